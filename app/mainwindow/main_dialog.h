@@ -21,6 +21,8 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+#include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
@@ -125,8 +127,6 @@ constexpr int kStartupCommand = 3332;
 constexpr int kRecentFileCount = 10;
 void AddToRecentFileList(const char* path);
 
-// The most files open at once.
-constexpr int kMaxOpenFiles = 45;
 // The analysis listener's target id.
 constexpr uint32_t kAnalysisResultCommand = 450;
 
@@ -148,27 +148,6 @@ int32_t GetPlaySpeedCommandId();
 // row with the id), or null.
 const char* CommandTitleFor(int command);
 
-// Where the window tab bar's buttons go: x from the bar's left edge.
-struct WindowTabPlan
-{
-    struct Button
-    {
-        int32_t id;
-        int x;
-        int width;
-    };
-    bool shown = false;
-    bool overflow = false;
-    int width = 0;
-    int height = 0;
-    std::vector<Button> buttons;
-    int32_t firstHiddenDocument = -1; // the document button after the last shown
-};
-// Tool tabs 200-207 in their fixed order, then document tabs from 400, then
-// the overflow button 210; sizes in points times scale, truncated.
-WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
-                             const std::vector<int32_t>& openTools, bool singleEmptyWindow);
-
 // The main window's logo: with the variant "FSwb" the vector logo drawn at
 // 350 x 350, else the bitmap logo tinted into the dark two-tone palette.
 // Empty when neither can be loaded.
@@ -187,7 +166,9 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogEffectCommandsHost,
                    public MainDialogToolEventsHost,
                    public MainDialogFurnitureHost,
-                   public MainDialogLifeHost
+                   public MainDialogLifeHost,
+                   public MainDialogWindowTabsHost,
+                   public MainDialogScrubPlayer
 {
 public:
     MainDialog();
@@ -251,7 +232,12 @@ public:
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
-#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+
+    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, *this};
+    // MainDialogWindowTabsHost: the frequency analysis window's refresh
+    // (tool_commands_fft.cpp).
+    void RefreshFrequencyAnalysis() override;
+
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
@@ -319,7 +305,7 @@ private:
     LWindow* RegionListWindow() override { return regionListWindow.get(); }
     bool& WasPlaying() override { return wasPlaying; }
     bool& WasScrubbing() override { return wasScrubbing; }
-    bool& ScrubActive() override { return scrubActive; }
+    bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
     KRPlayerPanel* PlayerPanel() override { return playerPanel.get(); }
     // Asked by one facet of another.
     void ShowOpenFileFirstPrompt(int command) override
@@ -358,6 +344,7 @@ private:
     int8_t VolumeMaximumDb() override { return volumeMaximumDb; }
     int SliderLevelForVolume(int db, int low, int high) override { return VolumeSliderLevel(db, low, high); }
     void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
+    void SelectWindowTab(int32_t id, bool activate) override { windowTabsFacet.SelectWindowTab(id, activate); }
     bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
                                   bool transaction, const char* title) override
     {
@@ -369,6 +356,24 @@ private:
     {
         dispatchFacet.SetToolBarButtonChecked(command, on);
     }
+    // MainDialogWindowTabsHost: the members the tab bar reads (the active container above).
+    const std::vector<KRTabbedFileWindow*>& Containers() override { return containerList; }
+    std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return bookmarkListWindow; }
+    std::unique_ptr<LWindow>& RegionListWindowHolder() override { return regionListWindow; }
+    std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return temporalFftWindow; }
+    std::unique_ptr<LWindow>& FftWindowHolder() override { return fftWindow; }
+    std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return effectChainWindow; }
+    std::unique_ptr<LWindow>& SpeechWindowHolder() override { return speechWindow; }
+    std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return liveFftWindow; }
+    bool IsPlayFollowerHeld() override { return follower.hold; }
+    bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
+
+    // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
+    bool ScrubSourceCanDeliver() override;
+    bool IsScrubPlayerActive() override;
+    void StartScrub() override;
+    void StopScrubPlayer() override;
+    void SetScrubPosition(LSoundTime position) override;
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

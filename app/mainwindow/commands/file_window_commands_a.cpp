@@ -119,8 +119,8 @@ bool MainDialog::IsMainWindowKey()
 {
     if (!view)
         return false;
-    if (keyWindowSeam)
-        return keyWindowSeam() == view.get();
+    if (MainDialogWindowTabsFacet::keyWindowSeam)
+        return MainDialogWindowTabsFacet::keyWindowSeam() == view.get();
     platform::Window* key = platform::Application::Shared().KeyWindow();
     return key && key->ContentView() == view.get();
 }
@@ -275,7 +275,7 @@ bool MainDialog::CloseProject()
         return false;
     project = KRProject();
     for (std::unique_ptr<LWindow>* slot :
-         {&bookmarkListWindow, &regionListWindow, &historyWindow, &fftWindow, &liveFftWindow,
+         {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &fftWindow, &liveFftWindow,
           &temporalFftWindow, &effectChainWindow, &speechWindow})
         CloseToolWindow(*slot);
     while (!containerList.empty()) {

@@ -118,10 +118,10 @@ bool MainDialog::SelectToFileEnd(bool toStart)
     const bool restart = restartAfterScrub || IsPlayerPlaying();
     bool keep = keepStoppedAfterScrub;
     if (IsScrubPlayerRunning()) {
-        keep = keep || scrubActive;
+        keep = keep || windowTabsFacet.scrubActive;
     } else {
-        scrubActive = false;
-        scrubPosition = 0;
+        windowTabsFacet.scrubActive = false;
+        windowTabsFacet.scrubPosition = 0;
     }
     if (restart && !keep)
         StopTransport(true);

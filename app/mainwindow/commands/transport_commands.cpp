@@ -57,7 +57,7 @@ void MainDialog::PlayToggle()
         Play(-1);
     } else if (!IsScrubPlayerRunning()) {
         scrubbing = false;
-        scrubPosition = 0;
+        windowTabsFacet.scrubPosition = 0;
         CallTransport(Call::kStopCommand, 0);
     } else if (!scrubbing) {
         CallTransport(Call::kStopCommand, 0);
@@ -101,7 +101,7 @@ void MainDialog::PauseOrScrub()
     }
     if (!IsScrubPlayerRunning()) {
         scrubbing = false;
-        scrubPosition = 0;
+        windowTabsFacet.scrubPosition = 0;
     }
     restartAfterScrub = restartAfterScrub || IsPlayerPlaying();
     if (!keepStoppedAfterScrub && restartAfterScrub)

@@ -119,7 +119,7 @@ void MainDialog::CloseDocumentAreaWindow(int32_t id)
         return;
     }
     if (id >= 200 && id <= 207) {
-        if (std::unique_ptr<LWindow>* slot = ToolWindowSlot(id))
+        if (std::unique_ptr<LWindow>* slot = windowTabsFacet.ToolWindowSlot(id))
             CloseToolWindow(*slot);
         return;
     }

@@ -628,7 +628,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     }
     // 4. Windows of the document area.
     if ((command >= 400 && command <= 445) || (command >= 200 && command <= 207)) {
-        SelectWindowTab(command, true);
+        windowTabsFacet.SelectWindowTab(command, true);
         return true;
     }
     // 5. A document tab's context menu.

@@ -250,7 +250,7 @@ MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
 
 std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
 {
-    const std::unique_ptr<LWindow>* all[] = {&bookmarkListWindow, &regionListWindow, &historyWindow,
+    const std::unique_ptr<LWindow>* all[] = {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow,
                                              &liveFftWindow,      &fftWindow,        &temporalFftWindow,
                                              &effectChainWindow,  &speechWindow};
     if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
@@ -275,7 +275,7 @@ std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
     };
     if (windowIsKey(bookmarkListWindow))
         return &bookmarkListWindow;
-    for (std::unique_ptr<LWindow>* pane : {&regionListWindow, &historyWindow, &temporalFftWindow, &fftWindow,
+    for (std::unique_ptr<LWindow>* pane : {&regionListWindow, &windowTabsFacet.historyWindow, &temporalFftWindow, &fftWindow,
                                            &liveFftWindow, &effectChainWindow})
         if (paneIsKey(*pane))
             return pane;
@@ -299,7 +299,7 @@ bool MainDialog::CloseKeyToolWindow()
         OnEvent(67, 0, 0);
     else if (slot == &regionListWindow)
         OnEvent(84, 0, 0);
-    else if (slot == &historyWindow)
+    else if (slot == &windowTabsFacet.historyWindow)
         OnHistoryEvent(kEventHistoryClosed, 0);
     else if (slot == &temporalFftWindow)
         OnEvent(50, 0, 0);

@@ -147,7 +147,7 @@ bool MainDialog::HasOpenContent()
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (const std::unique_ptr<LWindow>* slot :
-         {&bookmarkListWindow, &regionListWindow, &historyWindow, &liveFftWindow, &fftWindow,
+         {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &liveFftWindow, &fftWindow,
           &temporalFftWindow, &effectChainWindow, &speechWindow})
         if (*slot && (*slot)->view)
             return true;

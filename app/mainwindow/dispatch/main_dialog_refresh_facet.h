@@ -11,7 +11,7 @@
     // A document container, a tool window or a side panel is open.
     virtual bool HasOpenContent();
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
-    virtual void UpdatePauseScrubButton();
+    void UpdatePauseScrubButton() override;
     virtual void ShowEffectsMenu(LMenu* menu);
     // The Undo and Redo rows and tool-bar tips name the step they take.
     void UpdateUndoRedoLabels() override;
@@ -42,7 +42,7 @@
     // the voice overlay is on and the window is not yet treated as voice.
     virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* window);
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
-    bool AnyFileHasAudio();
+    bool AnyFileHasAudio() override;
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
 
     // Furniture: tool bar contents, status bar, window controls, player panel.

@@ -152,7 +152,7 @@ void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
     CloseToolWindow(bookmarkListWindow);
     CloseFFTWindow(view.get());
     CloseToolWindow(effectChainWindow);
-    CloseToolWindow(historyWindow);
+    CloseToolWindow(windowTabsFacet.historyWindow);
     CloseToolWindow(regionListWindow);
 }
 

@@ -4,7 +4,10 @@
 // Also the scrub toggle (command 112) and what a cursor move does to the
 // players.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+
+#include "app/mainwindow/documents/open_file_limit.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
@@ -43,7 +46,14 @@ std::string TabFileName(const KRTabbedFileWindow* container)
 
 } // namespace
 
-platform::View* (*MainDialog::keyWindowSeam)() = nullptr;
+platform::View* (*MainDialogWindowTabsFacet::keyWindowSeam)() = nullptr;
+
+MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& window,
+                                                     MainDialogWindowTabsHost& host,
+                                                     MainDialogScrubPlayer& scrubPlayer)
+    : window_(window), host_(host), windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
+{
+}
 
 WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
                              const std::vector<int32_t>& openTools, bool singleEmptyWindow)
@@ -88,31 +98,31 @@ WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
     return plan;
 }
 
-std::unique_ptr<LWindow>* MainDialog::ToolWindowSlot(int32_t id)
+std::unique_ptr<LWindow>* MainDialogWindowTabsFacet::ToolWindowSlot(int32_t id)
 {
     switch (id) {
     case 200:
-        return &bookmarkListWindow;
+        return &host_.BookmarkListWindowHolder();
     case 201:
-        return &regionListWindow;
+        return &host_.RegionListWindowHolder();
     case 202:
-        return &temporalFftWindow;
+        return &host_.TemporalFftWindowHolder();
     case 203:
-        return &fftWindow;
+        return &host_.FftWindowHolder();
     case 204:
-        return &effectChainWindow;
+        return &host_.EffectChainWindowHolder();
     case 205:
-        return &speechWindow;
+        return &host_.SpeechWindowHolder();
     case 206:
         return &historyWindow;
     case 207:
-        return &liveFftWindow;
+        return &host_.LiveFftWindowHolder();
     default:
         return nullptr;
     }
 }
 
-std::vector<int32_t> MainDialog::OpenToolWindowTabs()
+std::vector<int32_t> MainDialogWindowTabsFacet::OpenToolWindowTabs()
 {
     std::vector<int32_t> open;
     for (int32_t id : kToolTabOrder) {
@@ -127,29 +137,29 @@ std::vector<int32_t> MainDialog::OpenToolWindowTabs()
     return open;
 }
 
-int MainDialog::CountTabbedWindows()
+int MainDialogWindowTabsFacet::CountTabbedWindows()
 {
-    return int(containerList.size() + OpenToolWindowTabs().size());
+    return int(host_.Containers().size() + OpenToolWindowTabs().size());
 }
 
-bool MainDialog::IsSingleEmptyWindow()
+bool MainDialogWindowTabsFacet::IsSingleEmptyWindow()
 {
-    if (containerList.size() != 1 || containerList.front()->windows.size() != 1)
+    if (host_.Containers().size() != 1 || host_.Containers().front()->windows.size() != 1)
         return false;
-    const KRFileWindow* window = containerList.front()->windows.front().get();
+    const KRFileWindow* window = host_.Containers().front()->windows.front().get();
     const KREditDocument* document = window ? window->Document() : nullptr;
     return document && document->sound.GetLength() == 0 && !document->noSuggestions;
 }
 
-bool MainDialog::UpdateWindowTabs()
+bool MainDialogWindowTabsFacet::UpdateWindowTabs()
 {
-    if (GetOpenFileCount() > kMaxOpenFiles)
+    if (host_.GetOpenFileCount() > kMaxOpenFiles)
         return false;
     if (CountTabbedWindows() < 2) {
         if (!tabBarShown)
             return false;
-        if (view)
-            LResizable::FitToScreen(this, this);
+        if (window_.view)
+            LResizable::FitToScreen(&window_, &window_);
         LayoutFileWindows();
         return true;
     }
@@ -166,25 +176,25 @@ bool MainDialog::UpdateWindowTabs()
     }
     if (!key)
         return needLayout;
-    const bool mainIsKey = view && key == view.get();
+    const bool mainIsKey = window_.view && key == window_.view.get();
     for (int32_t id : kToolTabOrder) {
         std::unique_ptr<LWindow>* slot = ToolWindowSlot(id);
         if (slot && *slot && (*slot)->view.get() == key)
             SelectWindowTab(id, false);
     }
     int32_t id = kFirstDocumentTab;
-    for (KRTabbedFileWindow* container : containerList) {
+    for (KRTabbedFileWindow* container : host_.Containers()) {
         if (id > kLastDocumentTab)
             break;
-        platform::View* button = view ? LControl::Find(view.get(), id) : nullptr;
+        platform::View* button = window_.view ? LControl::Find(window_.view.get(), id) : nullptr;
         if (!needLayout && (!button || !button->Superview() || button->IsHiddenOrHasHiddenAncestor()))
             needLayout = true;
         char title[260];
         EllipsizeMiddle(title, TabFileName(container).c_str(), kTabTitleChars);
         windowTabTitles[id] = title;
-        if (view)
-            LButton::SetText(view.get(), id, title);
-        if (container->OuterView() == key || (mainIsKey && container == activeContainer))
+        if (window_.view)
+            LButton::SetText(window_.view.get(), id, title);
+        if (container->OuterView() == key || (mainIsKey && container == host_.ActiveContainer()))
             SelectWindowTab(id, false);
         ++id;
     }
@@ -193,29 +203,29 @@ bool MainDialog::UpdateWindowTabs()
     return needLayout;
 }
 
-void MainDialog::LayoutFileWindows()
+void MainDialogWindowTabsFacet::LayoutFileWindows()
 {
-    const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    const int toolbar = view && isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    const double scale = window_.view ? GetBackingScaleFactor(window_.view.get()) : 1.0;
+    const int toolbar = window_.view && window_.isTopLevel ? GetToolbarHeight(window_.view.get()) : 0;
     // In pixels. Until the layout gives the bar its own place it sits at
     // the document area's top.
     const bool placed = tabBarWidth > 0;
-    const int available = placed ? tabBarWidth : int(documentArea.width * scale);
-    const int left = placed ? tabBarLeft : int(documentArea.x * scale);
-    const int top = placed ? tabBarTop : int(documentArea.y * scale) + toolbar;
+    const int available = placed ? tabBarWidth : int(window_.documentArea.width * scale);
+    const int left = placed ? tabBarLeft : int(window_.documentArea.x * scale);
+    const int top = placed ? tabBarTop : int(window_.documentArea.y * scale) + toolbar;
     const std::vector<int32_t> tools = OpenToolWindowTabs();
-    windowTabPlan = PlanWindowTabs(available, scale, int(containerList.size()), tools, IsSingleEmptyWindow());
+    windowTabPlan = PlanWindowTabs(available, scale, int(host_.Containers().size()), tools, IsSingleEmptyWindow());
     tabBarShown = windowTabPlan.shown;
-    if (!view)
+    if (!window_.view)
         return;
     auto place = [this, left, top](int32_t id, bool shown, int x, int width) {
-        platform::View* button = LControl::Find(view.get(), id);
+        platform::View* button = LControl::Find(window_.view.get(), id);
         if (!button)
             return;
         button->SetHidden(!shown);
         if (!shown)
             return;
-        PlaceSubview(button, left + x, top, width, windowTabPlan.height);
+        window_.PlaceSubview(button, left + x, top, width, windowTabPlan.height);
         // Above the document host's views, which may cover the same rows.
         platform::View* parent = button->Superview();
         if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != button) {
@@ -233,106 +243,106 @@ void MainDialog::LayoutFileWindows()
         place(b.id, true, b.x, b.width);
 }
 
-bool MainDialog::IsPlayerHeld()
+bool MainDialogWindowTabsFacet::IsPlayerHeld()
 {
-    return follower.hold || (player && player->IsFeederHeld());
+    return host_.IsPlayFollowerHeld() || host_.IsPlayerFeederHeld();
 }
 
-void MainDialog::SelectWindowTab(int32_t id, bool activate)
+void MainDialogWindowTabsFacet::SelectWindowTab(int32_t id, bool activate)
 {
     if (activate) {
         if (id >= 200 && id <= 207) {
             std::unique_ptr<LWindow>* slot = ToolWindowSlot(id);
             if (slot && *slot && (*slot)->view)
-                ActivateMDIChild((*slot)->view.get());
-            if ((id == 204 || id == 206) && view)
-                LResizable::FitToScreen(this, this);
+                window_.ActivateMDIChild((*slot)->view.get());
+            if ((id == 204 || id == 206) && window_.view)
+                LResizable::FitToScreen(&window_, &window_);
         }
-        const bool playing = IsPlayerPlaying() && !IsPlayerHeld();
+        const bool playing = host_.IsPlayerPlaying() && !IsPlayerHeld();
         bool scrubbing = false;
-        if (ScrubSourceCanDeliver()) {
+        if (scrubPlayer_->ScrubSourceCanDeliver()) {
             scrubbing = scrubActive;
         } else {
             scrubActive = false;
             scrubPosition = 0;
         }
-        if (!StopTransport(true))
+        if (!host_.StopTransport(true))
             return;
         if (id >= kFirstDocumentTab) {
             const size_t n = size_t(id - kFirstDocumentTab);
-            if (n < containerList.size() && containerList[n]->current)
-                ActivateFileWindow(containerList[n]->current);
+            if (n < host_.Containers().size() && host_.Containers()[n]->current)
+                host_.ActivateFileWindow(host_.Containers()[n]->current);
         }
         if (scrubbing)
             ToggleScrub(true);
         else if (playing)
-            Play(-1);
+            host_.Play(-1);
     }
-    if (!view)
+    if (!window_.view)
         return;
     for (int32_t t = kFirstDocumentTab; t <= 445; ++t)
-        LButton::SetToggled(this, t, false);
+        LButton::SetToggled(&window_, t, false);
     for (int32_t t = 200; t <= 207; ++t)
-        LButton::SetToggled(this, t, false);
-    LButton::SetToggled(this, id, true);
+        LButton::SetToggled(&window_, t, false);
+    LButton::SetToggled(&window_, id, true);
 }
 
-void MainDialog::ToggleScrub(bool start)
+void MainDialogWindowTabsFacet::ToggleScrub(bool start)
 {
-    if (!AnyFileHasAudio()) {
-        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(112);
+    if (!host_.AnyFileHasAudio()) {
+        host_.ShowOpenFileFirstPrompt(112);
         return;
     }
-    if (!StopTransport(true))
+    if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = host_.GetActiveFileWindow();
     if (!window || window->recording)
         return;
     if (start) {
-        StartScrub();
+        scrubPlayer_->StartScrub();
         IncrementUsageCounter("ScrubStart");
     } else {
-        StopScrubPlayer();
+        scrubPlayer_->StopScrubPlayer();
         scrubActive = false;
         scrubPosition = 0;
-        CheckMenuItem(112, false);
+        window_.CheckMenuItem(112, false);
         IncrementUsageCounter("ScrubStop");
     }
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
 }
 
-void MainDialog::OnCursorMoved(LSoundTime position, bool restart)
+void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
 {
-    const bool playing = IsPlayerPlaying();
+    const bool playing = host_.IsPlayerPlaying();
     if (playing) {
-        if (!IsScrubPlayerActive()) {
+        if (!scrubPlayer_->IsScrubPlayerActive()) {
             scrubActive = false;
             scrubPosition = 0;
-            Play(position);
+            host_.Play(position);
         } else if (scrubActive && !restart) {
-            SetScrubPosition(position);
+            scrubPlayer_->SetScrubPosition(position);
         } else if (scrubActive) {
-            StopScrubPlayer();
+            scrubPlayer_->StopScrubPlayer();
             scrubActive = false;
             scrubPosition = 0;
-            StartScrub();
+            scrubPlayer_->StartScrub();
         } else {
-            Play(position);
+            host_.Play(position);
         }
     }
-    if (IsRecording()) {
-        for (KRTabbedFileWindow* container : containerList)
+    if (host_.IsRecording()) {
+        for (KRTabbedFileWindow* container : host_.Containers())
             for (auto& w : container->windows)
                 if (w->recording && w->Document()) {
                     SelectionRange range;
                     range.start = range.end = w->Document()->cursor;
                     w->SetSelection(range, kSourceOther);
                 }
-        StopRecording(false);
+        host_.StopRecording(false);
     }
-    UpdateSelectionStatus(true);
+    host_.UpdateSelectionStatus(true);
     if (playing)
-        UpdatePauseScrubButton();
-    if (fftWindow)
-        RefreshFrequencyAnalysis();
+        host_.UpdatePauseScrubButton();
+    if (host_.FftWindowHolder())
+        host_.RefreshFrequencyAnalysis();
 }

@@ -1,8 +1,51 @@
-// MainDialog: the window tab bar, scrub and cursor moves.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Window tab bar, scrub and cursor moves (main_dialog_window_tabs.cpp) ---
+// The main window's tab bar, scrub toggle and cursor moves
+// (main_dialog_window_tabs.cpp): one toggle button per open tool window and
+// per document container, what choosing one does to the transport, and what
+// the scrub and a cursor move do to the players.
+
+#include "app/mainwindow/documents/scrub_player.h"
+#include "app/mainwindow/documents/window_tabs_facet_host.h"
+#include "toolkit/window/frames/main_window.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+class View;
+}
+
+// Where the window tab bar's buttons go: x from the bar's left edge.
+struct WindowTabPlan
+{
+    struct Button
+    {
+        int32_t id;
+        int x;
+        int width;
+    };
+    bool shown = false;
+    bool overflow = false;
+    int width = 0;
+    int height = 0;
+    std::vector<Button> buttons;
+    int32_t firstHiddenDocument = -1; // the document button after the last shown
+};
+// Tool tabs 200-207 in their fixed order, then document tabs from 400, then
+// the overflow button 210; sizes in points times scale, truncated.
+WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
+                             const std::vector<int32_t>& openTools, bool singleEmptyWindow);
+
+class MainDialogWindowTabsFacet
+{
+public:
+    MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
+                              MainDialogScrubPlayer& scrubPlayer);
+
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
     std::vector<int32_t> OpenToolWindowTabs();
@@ -11,19 +54,17 @@
     // Tab titles and selection; lays the bar out when needed (true then).
     bool UpdateWindowTabs();
     void LayoutFileWindows();
-    void SelectWindowTab(int32_t id, bool activate) override;
+    void SelectWindowTab(int32_t id, bool activate);
     void ToggleScrub(bool start);
     void OnCursorMoved(LSoundTime position, bool restart);
     // The main player is held: a live re-render holds its feeder, or the
     // play-position follower holds still.
     bool IsPlayerHeld();
-    // The players as the audio engine answers them.
-    virtual bool ScrubSourceCanDeliver();
-    virtual bool IsScrubPlayerActive();
-    virtual void StartScrub();
-    virtual void StopScrubPlayer();
-    virtual void SetScrubPosition(LSoundTime position);
-    virtual void RefreshFrequencyAnalysis();
+
+    // Who answers for the scrub on the main player (null: the window's own).
+    MainDialogScrubPlayer& ScrubPlayer() { return *scrubPlayer_; }
+    void SetScrubPlayer(MainDialogScrubPlayer* player) { scrubPlayer_ = player ? player : &windowScrubPlayer_; }
+
     // Tests: the key window's view (null: the toolkit's).
     static platform::View* (*keyWindowSeam)();
     std::unique_ptr<LWindow> historyWindow;
@@ -34,3 +75,10 @@
     bool tabBarShown = false;
     WindowTabPlan windowTabPlan;
     std::map<int32_t, std::string> windowTabTitles;
+
+private:
+    LDocumentHostMainWindow& window_;
+    MainDialogWindowTabsHost& host_;
+    MainDialogScrubPlayer& windowScrubPlayer_;
+    MainDialogScrubPlayer* scrubPlayer_;
+};

@@ -12,7 +12,7 @@
 
 KRHistoryManagerDlg* MainDialog::HistoryDialog()
 {
-    return dynamic_cast<KRHistoryManagerDlg*>(historyWindow.get());
+    return dynamic_cast<KRHistoryManagerDlg*>(windowTabsFacet.historyWindow.get());
 }
 
 void MainDialog::FillHistoryFileNames()
@@ -52,7 +52,7 @@ void MainDialog::ShowHistoryManager()
         if (!dialog) {
             auto made = std::make_unique<KRHistoryManagerDlg>();
             dialog = made.get();
-            historyWindow = std::move(made);
+            windowTabsFacet.historyWindow = std::move(made);
         }
         dialog->hostView = view.get();
         // 70 x 15 layout units, or where the pane was last placed.
@@ -69,7 +69,7 @@ void MainDialog::OnHistoryEvent(int32_t code, int64_t p1)
 {
     switch (code) {
     case kEventHistoryClosed:
-        CloseToolWindow(historyWindow);
+        CloseToolWindow(windowTabsFacet.historyWindow);
         break;
     case kEventHistoryJump:
         if (p1 >= 0 && p1 < int64_t(kUndoRingSize))

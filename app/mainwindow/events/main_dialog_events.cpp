@@ -644,7 +644,7 @@ void MainDialog::ReleaseClosedPluginWindows()
 
 void MainDialog::UpdateFileWindowLayout()
 {
-    UpdateWindowTabs();
+    windowTabsFacet.UpdateWindowTabs();
     if (!view)
         return;
     const platform::Rect bounds = view->Bounds();
@@ -775,11 +775,11 @@ void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
         return;
     if (RecorderState() == 1 || RecorderState() == 2)
         return;
-    if ((IsPlaying() || (IsScrubPlayerActive() && scrubbing)) && !StopTransport(true))
+    if ((IsPlaying() || (windowTabsFacet.ScrubPlayer().IsScrubPlayerActive() && scrubbing)) && !StopTransport(true))
         return;
-    if (!IsScrubPlayerActive()) {
+    if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
         scrubbing = false;
-        scrubPosition = 0;
+        windowTabsFacet.scrubPosition = 0;
     }
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || window->closing)

@@ -47,7 +47,7 @@
     // Binds the displays and the magnifier to their host views.
     void AttachTimeDisplays();
     // Both time displays from the active file window.
-    void UpdateSelectionStatus(bool refreshCommandBar);
+    void UpdateSelectionStatus(bool refreshCommandBar) override;
     void UpdateFileLengthStatus() override;
     // Event 403: the times typed into the displays go to the active window.
     void ApplyEditedTimes(int64_t fieldChanged);

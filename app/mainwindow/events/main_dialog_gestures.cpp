@@ -29,9 +29,9 @@ bool PlayRegionOn()
 
 void MainDialog::StartScrubAtPosition(LSoundTime position)
 {
-    scrubPosition = position;
-    StartScrub();
-    scrubActive = true;
+    windowTabsFacet.scrubPosition = position;
+    windowTabsFacet.ScrubPlayer().StartScrub();
+    windowTabsFacet.scrubActive = true;
     CheckMenuItem(kScrubCommand, true);
 }
 
@@ -42,11 +42,11 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         gestureWasPlaying = gestureWasPlaying || IsPlayerPlaying();
         if (gestureScrubActive && !nested)
             return false;
-        const bool scrubPlays = IsScrubPlayerActive();
-        gestureScrubActive = gestureScrubActive || (scrubPlays && scrubActive);
+        const bool scrubPlays = windowTabsFacet.ScrubPlayer().IsScrubPlayerActive();
+        gestureScrubActive = gestureScrubActive || (scrubPlays && windowTabsFacet.scrubActive);
         if (!scrubPlays) {
-            scrubActive = false;
-            scrubPosition = 0;
+            windowTabsFacet.scrubActive = false;
+            windowTabsFacet.scrubPosition = 0;
         }
         if (gestureWasPlaying && !gestureScrubActive)
             StopTransport(true);
@@ -54,7 +54,7 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
     };
     switch (code) {
     case 5:
-        OnCursorMoved(p2, false);
+        windowTabsFacet.OnCursorMoved(p2, false);
         if (IsAssistantBarShown()) {
             NoteAction(kActionCursorMoved);
             assistantCursorMoved = true;
@@ -67,13 +67,13 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         break;
     case 28:
         if (!gestureScrubActive) {
-            if (!IsScrubPlayerActive()) {
-                scrubActive = false;
-                scrubPosition = 0;
-            } else if (scrubActive) {
-                StopScrubPlayer();
-                scrubActive = false;
-                scrubPosition = 0;
+            if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
+                windowTabsFacet.scrubActive = false;
+                windowTabsFacet.scrubPosition = 0;
+            } else if (windowTabsFacet.scrubActive) {
+                windowTabsFacet.ScrubPlayer().StopScrubPlayer();
+                windowTabsFacet.scrubActive = false;
+                windowTabsFacet.scrubPosition = 0;
                 CheckMenuItem(kScrubCommand, false);
             }
         }
@@ -84,13 +84,13 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
     case 229:
         begin(true);
         if (IsPlayerPlaying()) {
-            if (!IsScrubPlayerActive()) {
-                scrubActive = false;
-                scrubPosition = 0;
-            } else if (scrubActive) {
-                StopScrubPlayer();
-                scrubActive = false;
-                scrubPosition = 0;
+            if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
+                windowTabsFacet.scrubActive = false;
+                windowTabsFacet.scrubPosition = 0;
+            } else if (windowTabsFacet.scrubActive) {
+                windowTabsFacet.ScrubPlayer().StopScrubPlayer();
+                windowTabsFacet.scrubActive = false;
+                windowTabsFacet.scrubPosition = 0;
                 CheckMenuItem(kScrubCommand, false);
                 StartScrubAtPosition(p2);
             }

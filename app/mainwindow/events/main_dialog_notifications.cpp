@@ -269,7 +269,7 @@ void MainDialog::OnPlaybackStopped()
     }
     window->playing = false;
     scrubbing = false;
-    scrubActive = false;
+    windowTabsFacet.scrubActive = false;
     ++meterPeakResets;
     // The player's last report carries the sound's last levels: left as
     // they are, the meter would stay lit after the sound ended.
@@ -301,7 +301,7 @@ void MainDialog::OnPlaybackStopped()
 
 void MainDialog::OnPlaybackPosition(LSoundTime position)
 {
-    if (RecorderActive() || scrubActive || scrubbing)
+    if (RecorderActive() || windowTabsFacet.scrubActive || scrubbing)
         return;
     if (position == trackStart)
         return;

@@ -402,7 +402,7 @@ void MainDialog::RunPostOpenChecks(KRFileWindow* window)
 void MainDialog::NoteActiveToolWindow(platform::Window* native)
 {
     const LWindow* tools[] = {liveFftWindow.get(),     fftWindow.get(),     temporalFftWindow.get(),
-                              bookmarkListWindow.get(), regionListWindow.get(), historyWindow.get(),
+                              bookmarkListWindow.get(), regionListWindow.get(), windowTabsFacet.historyWindow.get(),
                               effectChainWindow.get(),  speechWindow.get()};
     bool open = false;
     for (const LWindow* tool : tools) {

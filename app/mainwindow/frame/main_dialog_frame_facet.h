@@ -78,7 +78,7 @@
     // will answer them; until they land nothing plays or records.
     bool IsPlayerPlaying() override;
     virtual bool RecorderActive() { return RecorderState() == 1 || RecorderState() == 2; }
-    virtual bool StopRecording(bool userRequest);
+    bool StopRecording(bool userRequest) override;
     virtual void StopPlayback();
     void Play(LSoundTime position) override;
     // "Recorder"/"Mode" (default 3: playback goes on when a take stops).

@@ -56,7 +56,7 @@ int gLastWidth = -1, gLastHeight = -1;
 
 bool MainDialog::IsStartScreenOnly()
 {
-    return HasStartScreenWindow() && !HasOpenWindows() && !historyWindow && !IsAssistantBarShown();
+    return HasStartScreenWindow() && !HasOpenWindows() && !windowTabsFacet.historyWindow && !IsAssistantBarShown();
 }
 
 void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult* out)
@@ -76,9 +76,9 @@ void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult*
     in.openFiles = GetOpenFileCount();
     in.variantVZDj = VariantVZDj();
     in.assistantBarShown = IsAssistantBarShown();
-    in.tabbedWindows = CountTabbedWindows();
+    in.tabbedWindows = windowTabsFacet.CountTabbedWindows();
     in.containers = int(containerList.size());
-    in.singleEmptyWindow = IsSingleEmptyWindow();
+    in.singleEmptyWindow = windowTabsFacet.IsSingleEmptyWindow();
     in.transportButtons = playerPanel ? int(playerPanel->created.size()) : 0;
     in.quadTextWidth = QuadTextWidth();
     in.showMagnifier = OnUnlessZero("Settings", "ShowMagnifyWin");
@@ -120,7 +120,7 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         LayoutCommandBar();
     }
     // The window tab bar follows the file area it sits on.
-    LayoutFileWindows();
+    windowTabsFacet.LayoutFileWindows();
 
     // Arrangement: a new size asks for it unless the key window is zoomed;
     // a different number of containers asks for it too.

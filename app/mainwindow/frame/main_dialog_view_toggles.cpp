@@ -133,7 +133,7 @@ void MainDialog::RestartPlayback()
 {
     // The player alone: an overdub's recording goes on. A scrub reads the
     // sound without the mutes and is left as it is.
-    if (!IsPlayerPlaying() || (scrubActive && scrubSource))
+    if (!IsPlayerPlaying() || (windowTabsFacet.scrubActive && scrubSource))
         return;
     StopPlayback();
     Play(-1);

@@ -233,7 +233,7 @@ void MainDialog::Play(LSoundTime position)
         // Normal playback replaces a scrub on the same player.
         scrubSource = nullptr;
         scrubStream = LSoundSource();
-        scrubActive = scrubbing = false;
+        windowTabsFacet.scrubActive = scrubbing = false;
         if (Player().Play(source, LSoundPlayer::kPlayNow)) {
             follower = PlayFollower();
             follower.position = startAt;
@@ -263,11 +263,11 @@ void MainDialog::StopPlayback()
 {
     if (!IsPlayerPlaying() && !(player && player->output.state != 0))
         return;
-    if (scrubActive && scrubSource) {
+    if (windowTabsFacet.scrubActive && scrubSource) {
         // The scrub's end is shown on its menu item and button here; a posted
         // 112 would toggle the scrub on again.
         player->Stop();
-        scrubActive = false;
+        windowTabsFacet.scrubActive = false;
         scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
@@ -350,9 +350,9 @@ int64_t MainDialog::SamplesPerPixel(KRFileWindow* window)
 
 void MainDialog::UpdatePauseScrubButton()
 {
-    const bool scrub = IsScrubPlayerRunning() && scrubActive;
+    const bool scrub = IsScrubPlayerRunning() && windowTabsFacet.scrubActive;
     if (!scrub && !IsScrubPlayerRunning()) {
-        scrubActive = false;
+        windowTabsFacet.scrubActive = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
     }
@@ -407,12 +407,12 @@ bool MainDialog::UpdateScrubState()
 {
     if (!IsPlayerPlaying()) {
         // The scrub ended with the player: its source goes now.
-        scrubActive = false;
+        windowTabsFacet.scrubActive = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         return false;
     }
-    return scrubActive && IsScrubPlayerRunning();
+    return windowTabsFacet.scrubActive && IsScrubPlayerRunning();
 }
 
 bool MainDialog::ScrubSourceCanDeliver()
@@ -443,19 +443,19 @@ void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
     const LSoundTime minimumWindow = width == 0    ? 0
                                      : length >= 0 ? (length + width / 2) / width
                                                    : (length - width / 2) / width;
-    scrubActive = true;
+    windowTabsFacet.scrubActive = true;
     scrubbing = true;
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
     if (!Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
-        scrubActive = scrubbing = false;
+        windowTabsFacet.scrubActive = scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         return;
     }
     playedSource = scrubStream;
-    scrubPosition = position;
+    windowTabsFacet.scrubPosition = position;
     CheckMenuItem(112, true);
 }
 
@@ -471,5 +471,5 @@ void MainDialog::StopScrubPlayer()
 void MainDialog::SetScrubPosition(LSoundTime position)
 {
     SetScrubWindowPosition(position);
-    scrubPosition = position;
+    windowTabsFacet.scrubPosition = position;
 }

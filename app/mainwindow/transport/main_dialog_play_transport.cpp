@@ -91,7 +91,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         GoToBookmark(false);
         break;
     case TransportCall::kSetScrubbing:
-        ToggleScrub(value != 0);
+        windowTabsFacet.ToggleScrub(value != 0);
         break;
     case TransportCall::kAdvancePlayCursor:
         OnPlayPositionTimerFired();
@@ -174,8 +174,8 @@ void MainDialog::HeldMovementStart()
     wasPlaying = wasPlaying || IsPlayerPlaying();
     if (!wasScrubbing) {
         if (!IsPlayerPlaying())
-            scrubActive = false;
-        wasScrubbing = scrubActive;
+            windowTabsFacet.scrubActive = false;
+        wasScrubbing = windowTabsFacet.scrubActive;
     }
     if (wasPlaying && !wasScrubbing)
         StopTransport(true);
@@ -224,8 +224,8 @@ void MainDialog::SetPlayPosition(LSoundTime position, bool back, bool forward, b
     if (!IsPlayerPlaying())
         return;
     if (player->output.state == 0)
-        scrubActive = false;
-    if (scrubActive) {
+        windowTabsFacet.scrubActive = false;
+    if (windowTabsFacet.scrubActive) {
         SetScrubWindowPosition(position);
         return;
     }
@@ -329,7 +329,7 @@ void MainDialog::Shuttle(bool back)
         return;
     bool& mine = back ? rewinding : forwarding;
     bool& other = back ? forwarding : rewinding;
-    if (scrubActive && IsPlayerPlaying()) {
+    if (windowTabsFacet.scrubActive && IsPlayerPlaying()) {
         other = false;
         bool& key = back ? scrubRewindKey : scrubForwardKey;
         if (!key) {
@@ -346,7 +346,7 @@ void MainDialog::Shuttle(bool back)
         return;
     other = false;
     double speed = 0.0;
-    if (IsPlayerPlaying() && !scrubActive)
+    if (IsPlayerPlaying() && !windowTabsFacet.scrubActive)
         speed = PlaySpeedFactor(ReadSettingInt("Settings", "PlaySpeed", 3));
     HeldMovementStart();
     const KREditDocument& d = *window->Document();
@@ -401,7 +401,7 @@ void MainDialog::RewindOrForward(bool step)
     if (ReduceVolumeWhenRewinding())
         ChangePlayVolume(8);
     const bool back = rewinding;
-    if (!IsPlayerPlaying() || !scrubActive) {
+    if (!IsPlayerPlaying() || !windowTabsFacet.scrubActive) {
         // Where the shuttle was heard last becomes the cursor.
         if (player && player->IsPlaying())
             follower.position = ShuttlePosition();
@@ -468,8 +468,8 @@ void MainDialog::ZoomOut()
 void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
 {
     if (!IsPlayerPlaying() || player->output.state == 0)
-        scrubActive = false;
-    if (scrubActive && scrubSource) {
+        windowTabsFacet.scrubActive = false;
+    if (windowTabsFacet.scrubActive && scrubSource) {
         // The scrub window follows the zoom through the live re-render: what
         // plays never stops.
         player->HoldFeeder();
@@ -480,7 +480,7 @@ void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
         player->ReleaseFeeder();
     }
     const int32_t state = RecorderState();
-    if (state == 1 || state == 2 || !scrubActive) {
+    if (state == 1 || state == 2 || !windowTabsFacet.scrubActive) {
         tickInterval = PlayCursorTickInterval(window);
         trackStep = FollowerStepFrames(tickInterval, window ? window->Document()->sound.GetRate() : 0);
         follower.baseMs = tickInterval;
@@ -490,10 +490,10 @@ void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
 void MainDialog::SetScrubWindowPosition(LSoundTime position)
 {
     if (!IsPlayerPlaying() || player->output.state == 0) {
-        scrubActive = false;
+        windowTabsFacet.scrubActive = false;
         return;
     }
-    if (!scrubActive || !scrubSource)
+    if (!windowTabsFacet.scrubActive || !scrubSource)
         return;
     player->HoldFeeder();
     scrubSource->SetWindow(std::max<LSoundTime>(position - scrubSource->WindowLength() / 2, 0),

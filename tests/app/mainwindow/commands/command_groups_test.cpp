@@ -176,13 +176,13 @@ TEST_F(CommandGroups, PlayToggleTakesItsFourCases)
         d.recorder = c.recorder;
         d.scrubRunning = c.scrubRunning;
         d.scrubbing = c.scrubbing;
-        d.scrubPosition = 77;
+        d.windowTabsFacet.scrubPosition = 77;
         d.OnCommand(111, 0);
         EXPECT_EQ(d.plays.size(), c.plays ? 1u : 0u);
         const bool stopped = !d.calls.empty() && d.calls[0].first == Call::kStopCommand;
         EXPECT_EQ(stopped, c.stops);
         if (c.playing && !c.scrubRunning && c.recorder != 2) {
-            EXPECT_EQ(d.scrubPosition, 0u) << "a stopped scrub player clears the scrub state";
+            EXPECT_EQ(d.windowTabsFacet.scrubPosition, 0u) << "a stopped scrub player clears the scrub state";
         }
     }
 }

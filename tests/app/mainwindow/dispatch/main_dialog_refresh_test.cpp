@@ -956,17 +956,17 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     window.ShowBookmarkList();
     ASSERT_TRUE(window.IsBookmarkListOpen());
     window.ShowHistoryManager();
-    ASSERT_NE(window.historyWindow, nullptr);
+    ASSERT_NE(window.windowTabsFacet.historyWindow, nullptr);
 
     window.CloseFileWindow(first);
     EXPECT_TRUE(window.IsBookmarkListOpen()) << "a file is still open";
-    EXPECT_NE(window.historyWindow, nullptr);
+    EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr);
     ASSERT_EQ(window.GetOpenFileCount(), 1);
 
     window.CloseFileWindow(second);
     EXPECT_EQ(window.GetOpenFileCount(), 0);
     EXPECT_FALSE(window.IsBookmarkListOpen());
-    EXPECT_EQ(window.historyWindow, nullptr);
+    EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr);
     EXPECT_TRUE(window.containerList.empty());
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
     window.DestroyWindow();
@@ -998,7 +998,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     auto* list = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
     ASSERT_TRUE(list && list->frame && list->frame->nsWindow);
     window.ShowHistoryManager();
-    auto* history = dynamic_cast<LMDIWindow*>(window.historyWindow.get());
+    auto* history = dynamic_cast<LMDIWindow*>(window.windowTabsFacet.historyWindow.get());
     ASSERT_TRUE(history && history->frame && history->frame->nsWindow);
 
     struct Case
@@ -1023,11 +1023,11 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     list->frame->nsWindow->MakeKeyAndOrderFront();
     window.CloseFileCommand();
     EXPECT_EQ(window.bookmarkListWindow, nullptr) << "the key bookmark list closes";
-    EXPECT_NE(window.historyWindow, nullptr) << "the other tool window stays";
+    EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr) << "the other tool window stays";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     history->frame->nsWindow->MakeKeyAndOrderFront();
     window.CloseFileCommand();
-    EXPECT_EQ(window.historyWindow, nullptr) << "the key undo history closes";
+    EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr) << "the key undo history closes";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     EXPECT_EQ(ReadSettingInt("UsageStats", "ClsToolWin", 0), counted + 2);
     EXPECT_FALSE(window.IsToolWindowKey()) << "both closed";
@@ -1057,7 +1057,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         Add(window, 10 * 44100);
         window.UpdateControls();
         EXPECT_FALSE(Checked(112));
-        window.StartScrub();
+        window.windowTabsFacet.ScrubPlayer().StartScrub();
         ASSERT_TRUE(window.IsPlayerPlaying());
         window.UpdateControls();
         EXPECT_TRUE(Checked(112));
@@ -1069,7 +1069,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         ASSERT_FALSE(window.IsPlayerPlaying());
         window.UpdateControls();
         EXPECT_FALSE(Checked(112));
-        EXPECT_FALSE(window.scrubActive);
+        EXPECT_FALSE(window.windowTabsFacet.scrubActive);
         EXPECT_EQ(window.scrubSource, nullptr);
         window.player.reset();
         window.DestroyWindow();

@@ -40,17 +40,36 @@ enum class Held
     kFeeder,
 };
 
+// The scrub on the main player, answered and noted in the window's log.
+class NotedScrubPlayer : public MainDialogScrubPlayer
+{
+public:
+    explicit NotedScrubPlayer(Strings& log) : log_(log) {}
+    bool ScrubSourceCanDeliver() override { return canDeliver; }
+    bool IsScrubPlayerActive() override { return scrubPlayer; }
+    void StartScrub() override { log_.push_back("start scrub"); }
+    void StopScrubPlayer() override { log_.push_back("stop scrub"); }
+    void SetScrubPosition(LSoundTime p) override { log_.push_back("scrub to " + std::to_string(p)); }
+    bool canDeliver = false, scrubPlayer = false;
+
+private:
+    Strings& log_;
+};
+
 class TabDialog : public MainDialog
 {
 public:
-    TabDialog() { dispatchFacet.SetOpenFilePrompt(&prompt); }
-    ~TabDialog() override { dispatchFacet.SetOpenFilePrompt(nullptr); }
+    TabDialog()
+    {
+        dispatchFacet.SetOpenFilePrompt(&prompt);
+        windowTabsFacet.SetScrubPlayer(&scrub);
+    }
+    ~TabDialog() override
+    {
+        dispatchFacet.SetOpenFilePrompt(nullptr);
+        windowTabsFacet.SetScrubPlayer(nullptr);
+    }
     bool IsPlayerPlaying() override { return playing; }
-    bool ScrubSourceCanDeliver() override { return canDeliver; }
-    bool IsScrubPlayerActive() override { return scrubPlayer; }
-    void StartScrub() override { log.push_back("start scrub"); }
-    void StopScrubPlayer() override { log.push_back("stop scrub"); }
-    void SetScrubPosition(LSoundTime p) override { log.push_back("scrub to " + std::to_string(p)); }
     void StopPlayback() override
     {
         log.push_back("stop");
@@ -68,11 +87,12 @@ public:
         log.push_back("check " + std::to_string(command) + (check ? " on" : " off"));
     }
     void UpdatePauseScrubButton() override { log.push_back("pause button"); }
-    bool playing = false, canDeliver = false, scrubPlayer = false, recordingStops = true;
+    bool playing = false, recordingStops = true;
     int32_t recorder = 0;
     Strings log;
     OpenFilePromptStandIn prompt{
         [this](int command) { log.push_back("open first " + std::to_string(command)); }};
+    NotedScrubPlayer scrub{log};
 };
 
 class WindowTabs : public ShellSandbox
@@ -196,27 +216,27 @@ TEST_F(WindowTabs, TitlesAreCutInTheMiddleAndABarWithOneEntryGoes)
     const std::string name = std::string(52, 'a') + "_end.wav"; // 60 characters
     ASSERT_EQ(name.size(), 60u);
     ASSERT_NE(OpenInNewContainer(MakeWav(name)), nullptr);
-    EXPECT_EQ(window_.CountTabbedWindows(), 1);
-    EXPECT_FALSE(window_.UpdateWindowTabs()) << "one entry, no bar shown: nothing to do";
-    EXPECT_FALSE(window_.tabBarShown);
+    EXPECT_EQ(window_.windowTabsFacet.CountTabbedWindows(), 1);
+    EXPECT_FALSE(window_.windowTabsFacet.UpdateWindowTabs()) << "one entry, no bar shown: nothing to do";
+    EXPECT_FALSE(window_.windowTabsFacet.tabBarShown);
 
-    window_.tabBarWidth = 800;
+    window_.windowTabsFacet.tabBarWidth = 800;
     ASSERT_NE(OpenInNewContainer(MakeWav("short.wav")), nullptr);
-    ASSERT_EQ(window_.CountTabbedWindows(), 2);
-    EXPECT_TRUE(window_.tabBarShown) << "the refresh after opening laid the bar out";
-    const std::string cut = window_.windowTabTitles[400];
+    ASSERT_EQ(window_.windowTabsFacet.CountTabbedWindows(), 2);
+    EXPECT_TRUE(window_.windowTabsFacet.tabBarShown) << "the refresh after opening laid the bar out";
+    const std::string cut = window_.windowTabsFacet.windowTabTitles[400];
     EXPECT_EQ(cut.size(), 36u);
     EXPECT_EQ(cut.substr(0, 16), name.substr(0, 16));
     EXPECT_EQ(cut.substr(16, 3), "...");
     EXPECT_EQ(cut.substr(19), name.substr(60 - 17));
-    EXPECT_EQ(window_.windowTabTitles[401], "short.wav");
-    EXPECT_EQ(window_.windowTabPlan.width, 320);
+    EXPECT_EQ(window_.windowTabsFacet.windowTabTitles[401], "short.wav");
+    EXPECT_EQ(window_.windowTabsFacet.windowTabPlan.width, 320);
 
     // Closing one leaves one entry: the bar goes.
     window_.CloseFileWindow(window_.GetActiveFileWindow());
-    ASSERT_EQ(window_.CountTabbedWindows(), 1);
+    ASSERT_EQ(window_.windowTabsFacet.CountTabbedWindows(), 1);
     window_.UpdateFileDependentViews(false);
-    EXPECT_FALSE(window_.tabBarShown);
+    EXPECT_FALSE(window_.windowTabsFacet.tabBarShown);
 }
 
 TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
@@ -263,18 +283,18 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
         window_.follower.hold = c.held == Held::kFollower;
         if (c.held == Held::kFeeder)
             window_.player->HoldFeeder();
-        window_.canDeliver = c.canDeliver;
-        window_.scrubActive = c.scrubbing;
+        window_.scrub.canDeliver = c.canDeliver;
+        window_.windowTabsFacet.scrubActive = c.scrubbing;
         window_.recorder = c.recorder;
         window_.recordingStops = c.recordingStops;
         window_.log.clear();
-        window_.SelectWindowTab(c.tab, true);
+        window_.windowTabsFacet.SelectWindowTab(c.tab, true);
         window_.player->ReleaseFeeder();
         window_.follower.hold = false;
         EXPECT_EQ(window_.log, c.log) << c.what;
         EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
         if (!c.canDeliver) {
-            EXPECT_FALSE(window_.scrubActive) << c.what;
+            EXPECT_FALSE(window_.windowTabsFacet.scrubActive) << c.what;
         }
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
@@ -282,7 +302,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     // The tab buttons' commands choose the tab the same way.
     window_.recorder = 0;
     window_.playing = true;
-    window_.canDeliver = false;
+    window_.scrub.canDeliver = false;
     window_.log.clear();
     window_.OnCommand(400, 0);
     EXPECT_EQ(window_.GetActiveFileWindow(), first);
@@ -293,20 +313,20 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
 
 TEST_F(WindowTabs, ScrubToggleAndTheFourCursorMoveCases)
 {
-    window_.ToggleScrub(true);
+    window_.windowTabsFacet.ToggleScrub(true);
     EXPECT_EQ(window_.log, (Strings{"open first 112"})) << "no audio file open";
 
     ASSERT_NE(OpenInNewContainer(MakeWav("scrub.wav")), nullptr);
     window_.log.clear();
-    window_.ToggleScrub(true);
+    window_.windowTabsFacet.ToggleScrub(true);
     EXPECT_EQ(window_.log, (Strings{"stop", "pause button", "start scrub", "pause button"}));
-    window_.scrubActive = true;
-    window_.scrubPosition = 500;
+    window_.windowTabsFacet.scrubActive = true;
+    window_.windowTabsFacet.scrubPosition = 500;
     window_.log.clear();
-    window_.ToggleScrub(false);
+    window_.windowTabsFacet.ToggleScrub(false);
     EXPECT_EQ(window_.log, (Strings{"stop", "pause button", "stop scrub", "check 112 off", "pause button"}));
-    EXPECT_FALSE(window_.scrubActive);
-    EXPECT_EQ(window_.scrubPosition, 0);
+    EXPECT_FALSE(window_.windowTabsFacet.scrubActive);
+    EXPECT_EQ(window_.windowTabsFacet.scrubPosition, 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
 
@@ -324,16 +344,16 @@ TEST_F(WindowTabs, ScrubToggleAndTheFourCursorMoveCases)
     };
     for (const Case& c : cases) {
         window_.playing = true;
-        window_.scrubPlayer = c.scrubPlayer;
-        window_.scrubActive = c.scrubbing;
+        window_.scrub.scrubPlayer = c.scrubPlayer;
+        window_.windowTabsFacet.scrubActive = c.scrubbing;
         window_.log.clear();
-        window_.OnCursorMoved(700, c.restart);
+        window_.windowTabsFacet.OnCursorMoved(700, c.restart);
         EXPECT_EQ(window_.log, c.log) << c.what;
-        EXPECT_EQ(window_.scrubActive, c.scrubAfter) << c.what;
+        EXPECT_EQ(window_.windowTabsFacet.scrubActive, c.scrubAfter) << c.what;
     }
     window_.playing = false;
     window_.log.clear();
-    window_.OnCursorMoved(700, false);
+    window_.windowTabsFacet.OnCursorMoved(700, false);
     EXPECT_EQ(window_.log, Strings{}) << "a stopped player is left alone";
 }
 

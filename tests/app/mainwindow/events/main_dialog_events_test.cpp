@@ -684,11 +684,11 @@ TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
         typed(1250, 250, 1250);
         window_->log.clear();
         window_->scrubbing = true;
-        window_->scrubPosition = 77;
+        window_->windowTabsFacet.scrubPosition = 77;
         window_->OnEvent(403, c.p1, 0);
         if (c.p1 == 1 && c.recorder == 0) {
             EXPECT_FALSE(window_->scrubbing) << "the idle scrub player leaves no scrub state";
-            EXPECT_EQ(window_->scrubPosition, 0);
+            EXPECT_EQ(window_->windowTabsFacet.scrubPosition, 0);
         }
         if (c.applied) {
             EXPECT_EQ(d->cursor, 10004);

@@ -31,9 +31,41 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The scrub on the main player: whether it plays is the test's flag, a start
+// and a stop are noted in the log; the rest is the window's own.
+class NotedScrubPlayer : public MainDialogScrubPlayer
+{
+public:
+    NotedScrubPlayer(MainDialogScrubPlayer& real, bool& plays, Strings& log, const LSoundTime& position)
+        : real_(real), plays_(plays), log_(log), position_(position)
+    {
+    }
+    bool ScrubSourceCanDeliver() override { return real_.ScrubSourceCanDeliver(); }
+    bool IsScrubPlayerActive() override { return plays_; }
+    void StopScrubPlayer() override
+    {
+        log_.push_back("scrub stop");
+        plays_ = false;
+    }
+    void StartScrub() override
+    {
+        log_.push_back("scrub start " + std::to_string(position_));
+        plays_ = true;
+    }
+    void SetScrubPosition(LSoundTime position) override { real_.SetScrubPosition(position); }
+
+private:
+    MainDialogScrubPlayer& real_;
+    bool& plays_;
+    Strings& log_;
+    const LSoundTime& position_;
+};
+
 class RegionDialog : public MainDialog
 {
 public:
+    RegionDialog() { windowTabsFacet.SetScrubPlayer(&scrub); }
+    ~RegionDialog() override { windowTabsFacet.SetScrubPlayer(nullptr); }
     void UpdateControls() override { log.push_back("controls"); }
     int32_t RecorderState() override { return recorder; }
     bool StopRecording(bool user) override
@@ -53,17 +85,6 @@ public:
     {
         log.push_back("play " + std::to_string(at));
         playing = true;
-    }
-    bool IsScrubPlayerActive() override { return scrubPlays; }
-    void StopScrubPlayer() override
-    {
-        log.push_back("scrub stop");
-        scrubPlays = false;
-    }
-    void StartScrub() override
-    {
-        log.push_back("scrub start " + std::to_string(scrubPosition));
-        scrubPlays = true;
     }
     void CheckMenuItem(int command, bool on) override
     {
@@ -188,6 +209,7 @@ public:
     bool progressWindowSeen = false;
     int cancelAfterTests = 1000;
     std::string trash, mounts;
+    NotedScrubPlayer scrub{windowTabsFacet.ScrubPlayer(), scrubPlays, log, windowTabsFacet.scrubPosition};
 };
 
 class RegionEvents : public ShellSandbox
@@ -367,7 +389,7 @@ TEST_F(RegionEvents, GesturesPauseAndResumePlaybackAndTheScrub)
         SCOPED_TRACE(c.what);
         w->playing = c.playing;
         w->scrubPlays = c.scrubPlays;
-        w->scrubActive = c.scrubActive;
+        w->windowTabsFacet.scrubActive = c.scrubActive;
         w->recorder = c.recorder;
         w->recordingStops = c.recordingStops;
         w->gestureWasPlaying = w->gestureScrubActive = false;
@@ -378,7 +400,7 @@ TEST_F(RegionEvents, GesturesPauseAndResumePlaybackAndTheScrub)
         EXPECT_FALSE(w->gestureWasPlaying);
         EXPECT_FALSE(w->gestureScrubActive);
         if (!c.scrubPlays) {
-            EXPECT_FALSE(w->scrubActive);
+            EXPECT_FALSE(w->windowTabsFacet.scrubActive);
         }
     }
 }

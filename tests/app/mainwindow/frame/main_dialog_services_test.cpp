@@ -199,10 +199,10 @@ TEST_F(MainDialogServices, OpenContentIsAContainerOrALiveToolWindow)
     window_.speechWindow.reset();
     LWindow* tool = new LWindow();
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(tool, 200, 100, platform::kStyleTitled, false, nullptr));
-    window_.historyWindow.reset(tool);
+    window_.windowTabsFacet.historyWindow.reset(tool);
     EXPECT_TRUE(window_.HasOpenContent());
     tool->DestroyWindow();
-    window_.historyWindow.reset();
+    window_.windowTabsFacet.historyWindow.reset();
     EXPECT_FALSE(window_.HasOpenContent());
 
     ASSERT_NE(OpenSine("a.wav"), nullptr);

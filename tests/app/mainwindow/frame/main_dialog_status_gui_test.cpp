@@ -74,7 +74,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_STREQ(window->statusBar.GetText(1), "Sample Rate: 22050");
         EXPECT_STREQ(window->statusBar.GetText(2), "5.1");
         EXPECT_STREQ(window->statusBar.GetText(4), "BPM:");
-        EXPECT_TRUE(window->tabBarShown);
+        EXPECT_TRUE(window->windowTabsFacet.tabBarShown);
         platform::View* first = LControl::Find(window->view.get(), 400);
         platform::View* second = LControl::Find(window->view.get(), 401);
         ASSERT_NE(first, nullptr);
@@ -82,7 +82,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_FALSE(first->IsHiddenOrHasHiddenAncestor());
         EXPECT_FALSE(second->IsHiddenOrHasHiddenAncestor());
         EXPECT_EQ(int(first->Frame().width), 320) << "two tabs in a wide bar take the cap";
-        EXPECT_EQ(window->windowTabTitles[400], "stereo take.wav");
+        EXPECT_EQ(window->windowTabsFacet.windowTabTitles[400], "stereo take.wav");
         EXPECT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_status_tabs_gui.png").c_str()));
 

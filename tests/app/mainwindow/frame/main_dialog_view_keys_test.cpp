@@ -499,7 +499,7 @@ TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
 {
     window_->startScreen = true;
     EXPECT_TRUE(window_->IsStartScreenOnly());
-    for (std::unique_ptr<LWindow>* slot : {&window_->bookmarkListWindow, &window_->historyWindow,
+    for (std::unique_ptr<LWindow>* slot : {&window_->bookmarkListWindow, &window_->windowTabsFacet.historyWindow,
                                            &window_->speechWindow, &window_->liveFftWindow}) {
         *slot = std::make_unique<LWindow>();
         EXPECT_FALSE(window_->IsStartScreenOnly());

@@ -581,7 +581,7 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     EXPECT_EQ(scrub->WindowStart() + scrub->WindowLength() / 2, kRate);
     const LSoundSourceBase* playing = window_.player->Source().Get();
 
-    window_.OnCursorMoved(3 * kRate, false);
+    window_.windowTabsFacet.OnCursorMoved(3 * kRate, false);
     EXPECT_EQ(scrub->WindowStart(), 3 * kRate - scrub->WindowLength() / 2);
     EXPECT_EQ(window_.player->Source().Get(), playing);
 

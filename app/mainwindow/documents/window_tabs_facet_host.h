@@ -1,0 +1,55 @@
+#pragma once
+
+// What the window tab bar, the scrub toggle and a cursor move need of the
+// rest of the main window: the document containers, the tool windows the
+// bar shows a tab for, the transport and recorder around the player, and
+// the views a cursor move refreshes.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
+class LWindow;
+using LSoundTime = int64_t;
+
+class MainDialogWindowTabsHost
+{
+public:
+    virtual ~MainDialogWindowTabsHost() = default;
+
+    // The document containers in the bar's order and the active one.
+    virtual const std::vector<KRTabbedFileWindow*>& Containers() = 0;
+    virtual KRTabbedFileWindow* ActiveContainer() = 0;
+    virtual int GetOpenFileCount() const = 0;
+    virtual KRFileWindow* GetActiveFileWindow() = 0;
+    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
+    virtual bool AnyFileHasAudio() = 0;
+    virtual void ShowOpenFileFirstPrompt(int command) = 0;
+
+    // The tool windows with a tab (the history window is the bar's own).
+    virtual std::unique_ptr<LWindow>& BookmarkListWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& RegionListWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& TemporalFftWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& FftWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& EffectChainWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& SpeechWindowHolder() = 0;
+    virtual std::unique_ptr<LWindow>& LiveFftWindowHolder() = 0;
+
+    // The transport and the recorder.
+    virtual bool IsPlayerPlaying() = 0;
+    // The play-position follower holds still; a live re-render holds the
+    // main player's feeder.
+    virtual bool IsPlayFollowerHeld() = 0;
+    virtual bool IsPlayerFeederHeld() = 0;
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual bool IsRecording() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+
+    // What a scrub toggle or a cursor move refreshes.
+    virtual void UpdatePauseScrubButton() = 0;
+    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
+    virtual void RefreshFrequencyAnalysis() = 0;
+};
