@@ -30,6 +30,7 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/owned_window_holder.h"
@@ -102,8 +103,6 @@ struct WaveformRegion;
 class LPaintContext;
 struct KRSplitRequest;
 struct KRSplitPointSearch;
-class LOrvoLogoBackgroundControl;
-class LOrvoLogoQRBackgroundControl;
 class LScrubSource;
 class KRSoundProcessMulti;
 class LSoundProcess;
@@ -148,10 +147,6 @@ int32_t GetPlaySpeedCommandId();
 // row with the id), or null.
 const char* CommandTitleFor(int command);
 
-// The main window's logo: with the variant "FSwb" the vector logo drawn at
-// 350 x 350, else the bitmap logo tinted into the dark two-tone palette.
-// Empty when neither can be loaded.
-void MakeLogoBackgroundImage(LImageBuffer* image);
 
 class MainDialog : public LDocumentHostMainWindow,
                    public LClipboardDataProvider,
@@ -168,7 +163,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogFurnitureHost,
                    public MainDialogLifeHost,
                    public MainDialogWindowTabsHost,
-                   public MainDialogScrubPlayer
+                   public MainDialogScrubPlayer,
+                   public MainDialogLogoHost
 {
 public:
     MainDialog();
@@ -225,7 +221,8 @@ public:
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
-#include "app/mainwindow/guide/main_dialog_logo_facet.h"
+    bool HasDocumentContainers() override { return !containerList.empty(); }
+    MainDialogLogoFacet logoFacet{*this, *this};
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"

@@ -5,7 +5,7 @@
     // Command-state refresh ------------------------------------------------
     // What UpdateControls asks of its neighbours. Each answers "nothing
     // there" until the part of the window it stands for lands.
-    virtual bool HasStartScreenWindow();
+    bool HasStartScreenWindow() override;
     // Hides the start screen the first time; false when already hidden.
     virtual bool HideStartScreenOnce();
     // A document container, a tool window or a side panel is open.

@@ -41,7 +41,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         for (KRTabbedFileWindow* container : containerList)
             if (!container->floating && container->OuterView())
                 PlaceInDocumentArea(container);
-        LayoutLogoBackground();
+        logoFacet.LayoutLogoBackground();
         LayoutBackgroundPainter();
         LayoutStartScreen();
     }
@@ -226,7 +226,7 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown()) {
         container->Show();
-        LayoutLogoBackground();
+        logoFacet.LayoutLogoBackground();
     }
     if (!container)
         container = CreateTabContainer();

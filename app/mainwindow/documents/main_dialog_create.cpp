@@ -178,7 +178,7 @@ void MainDialog::StepRunCounter()
 
 void MainDialog::StepLogoBackgrounds()
 {
-    CreateLogoBackgrounds();
+    logoFacet.CreateLogoBackgrounds();
     RunHookedStep(10);
 }
 

@@ -31,7 +31,7 @@ void MainDialog::ShowDocumentArea()
 {
     if (activeContainer) {
         activeContainer->Show();
-        LayoutLogoBackground();
+        logoFacet.LayoutLogoBackground();
     }
 }
 

@@ -111,7 +111,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
     }
     if (IsDocumentAreaHidden() && activeContainer) {
         activeContainer->Show();
-        LayoutLogoBackground();
+        logoFacet.LayoutLogoBackground();
     }
     return true;
 }

@@ -263,7 +263,7 @@ void MainDialog::NewFileIfNoneOpen()
     if (KRFileWindow* window = GetActiveFileWindow())
         if (window->Document() && window->Document()->sound.GetLength() == 0)
             window->Document()->ClearModified();
-    LayoutLogoBackground();
+    logoFacet.LayoutLogoBackground();
 }
 
 void MainDialog::DeleteRegion(uint32_t id, bool recordUndo)

@@ -1,7 +1,7 @@
 // The logo backgrounds of the main window's empty document area: view 11000
 // shows the plain logo, or on some runs the logo with a QR code and two texts.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -10,6 +10,7 @@
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/paint/paint_types.h"
 #include "toolkit/window/paint/picture_ids.h"
 
@@ -62,24 +63,33 @@ void MakeLogoBackgroundImage(LImageBuffer* image)
         TintImageByLuminance(*image, kTintDark, kTintLight);
 }
 
-bool MainDialog::ShowsQRBackgroundOnRun(int32_t run)
+MainDialogLogoFacet::MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host)
+    : window_(window), host_(host)
+{
+}
+
+MainDialogLogoFacet::~MainDialogLogoFacet() = default;
+
+bool MainDialogLogoFacet::ShowsQRBackgroundOnRun(int32_t run)
 {
     return run >= 3 && (run - 3) % 5 == 0;
 }
 
-void MainDialog::CreateLogoBackgrounds()
+void MainDialogLogoFacet::CreateLogoBackgrounds()
 {
-    AddPaintControlHost(this, kLogoBackgroundId);
+    AddPaintControlHost(&window_, kLogoBackgroundId);
     // Nothing lays a new window out before it is resized: once creation is
-    // over, the frame is laid out so the empty area shows its panel.
-    if (view) {
-        platform::Ref<platform::View> keep = view;
-        platform::RunLoop::Post([this, keep] {
-            if (GetBoundWindow(keep.get()) != this || documentArea.width > 0)
+    // over, the frame is laid out so the empty area shows its panel. The post
+    // holds the window, not the facet: the view's binding says it still lives.
+    if (window_.view) {
+        platform::Ref<platform::View> keep = window_.view;
+        LDocumentHostMainWindow* window = &window_;
+        platform::RunLoop::Post([window, keep] {
+            if (GetBoundWindow(keep.get()) != window || window->documentArea.width > 0)
                 return;
             int clientWidth = 0, clientHeight = 0;
-            GetSize(&clientWidth, &clientHeight);
-            LayoutFrame(clientWidth, clientHeight);
+            window->GetSize(&clientWidth, &clientHeight);
+            window->LayoutFrame(clientWidth, clientHeight);
         });
     }
     // The run counter has counted this run already.
@@ -87,7 +97,7 @@ void MainDialog::CreateLogoBackgrounds()
     if (!ShowsQRBackgroundOnRun(run)) {
         logoBackground = std::make_unique<LOrvoLogoBackgroundControl>();
         LoadLogo(logoBackground->background.logo);
-        logoBackground->Attach(this, kLogoBackgroundId);
+        logoBackground->Attach(&window_, kLogoBackgroundId);
         return;
     }
     qrBackground = std::make_unique<LOrvoLogoQRBackgroundControl>();
@@ -98,27 +108,29 @@ void MainDialog::CreateLogoBackgrounds()
     b.extended = true;
     b.caption = kQRTitle;
     b.note = kQRText;
-    const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    const double scale = window_.view ? GetBackingScaleFactor(window_.view.get()) : 1.0;
     LGuiFont::CreateVariant(&b.captionFont, nullptr, nullptr, 1, 1, 1, 1, float(3.0 * scale));
     LGuiFont::CreateVariant(&b.noteFont, nullptr, nullptr, 1, 1, 1, 1, float(1.5 * scale));
     b.captionFont.MeasureText(b.caption.c_str(), -1, &b.captionWidth, &b.captionHeight);
     int32_t lineHeight = 0;
     b.noteFont.MeasureText(b.note.c_str(), -1, &b.noteWidth, &lineHeight);
     b.noteLineHeight = lineHeight;
-    qrBackground->Attach(this, kLogoBackgroundId);
+    qrBackground->Attach(&window_, kLogoBackgroundId);
 }
 
-void MainDialog::LayoutLogoBackground()
+void MainDialogLogoFacet::LayoutLogoBackground()
 {
-    platform::View* host = view ? LControl::Find(view.get(), kLogoBackgroundId) : nullptr;
+    platform::View* host = window_.view ? LControl::Find(window_.view.get(), kLogoBackgroundId) : nullptr;
     if (!host)
         return;
-    const double s = GetBackingScaleFactor(view.get());
-    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
-    PlaceSubview(host, int(documentArea.x * s), int(documentArea.y * s) + toolbar,
-                 int(documentArea.width * s), int(documentArea.height * s));
+    const double s = GetBackingScaleFactor(window_.view.get());
+    const int toolbar = window_.isTopLevel ? GetToolbarHeight(window_.view.get()) : 0;
+    const platform::Rect& area = window_.documentArea;
+    window_.PlaceSubview(host, int(area.x * s), int(area.y * s) + toolbar, int(area.width * s),
+                         int(area.height * s));
     // A hidden document area holds only the untouched empty file: the logo shows.
-    host->SetHidden(HasStartScreenWindow() || (!containerList.empty() && !IsDocumentAreaHidden()));
+    host->SetHidden(host_.HasStartScreenWindow() ||
+                    (host_.HasDocumentContainers() && !host_.IsDocumentAreaHidden()));
     // Above the document host's own views, which fill the same area.
     platform::View* parent = host->Superview();
     if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {

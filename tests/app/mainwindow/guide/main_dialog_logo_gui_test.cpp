@@ -77,8 +77,8 @@ TEST(MainDialogLogoGui, TheEmptyDocumentAreaShowsTheLogoPanel)
         GTEST_SKIP() << "no X display";
     WithEmptyMainWindow(1, "main_window_logo_gui.png",
                         [](MainDialog* window, int x, int y, int w, int h, const std::string& shot) {
-                            ASSERT_NE(window->logoBackground, nullptr);
-                            EXPECT_EQ(window->qrBackground, nullptr);
+                            ASSERT_NE(window->logoFacet.logoBackground, nullptr);
+                            EXPECT_EQ(window->logoFacet.qrBackground, nullptr);
                             ASSERT_GT(w, 300);
                             ASSERT_GT(h, 300);
                             EXPECT_EQ(PixelOf(shot, x + 4, y + 4), (std::array<int, 3>{48, 49, 55}));
@@ -97,8 +97,8 @@ TEST(MainDialogLogoGui, OnAQRRunTheCardShows)
         GTEST_SKIP() << "no X display";
     WithEmptyMainWindow(3, "main_window_qr_gui.png",
                         [](MainDialog* window, int x, int y, int w, int h, const std::string& shot) {
-                            ASSERT_NE(window->qrBackground, nullptr);
-                            const LExtendedBackground& b = window->qrBackground->background;
+                            ASSERT_NE(window->logoFacet.qrBackground, nullptr);
+                            const LExtendedBackground& b = window->logoFacet.qrBackground->background;
                             EXPECT_TRUE(b.extended);
                             EXPECT_EQ(b.caption, "Take Klangor Anywhere");
                             EXPECT_GT(b.captionWidth, 0);

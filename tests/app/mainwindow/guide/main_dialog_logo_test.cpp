@@ -1,7 +1,7 @@
 // Which runs show the QR card in the empty document area: none before the
 // third run, never more than one in any five runs in a row, and some do.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "core/settings/settings_store.h"
 #include "image/codecs/pixel_accessor.h"
 #include "platform/graphics/raster.h"
@@ -22,7 +22,7 @@ TEST(MainDialogLogo, TheQRCardShowsOnAtMostOneRunInFiveFromTheThird)
     bool shows[21] = {};
     int total = 0;
     for (int run = 1; run <= 20; ++run) {
-        shows[run] = MainDialog::ShowsQRBackgroundOnRun(run);
+        shows[run] = MainDialogLogoFacet::ShowsQRBackgroundOnRun(run);
         total += shows[run];
     }
     EXPECT_FALSE(shows[1]);
@@ -34,8 +34,8 @@ TEST(MainDialogLogo, TheQRCardShowsOnAtMostOneRunInFiveFromTheThird)
         EXPECT_LE(inWindow, 1) << "runs " << start << " to " << start + 4;
     }
     EXPECT_GE(total, 3) << "the card does show on some runs";
-    EXPECT_FALSE(MainDialog::ShowsQRBackgroundOnRun(0));
-    EXPECT_FALSE(MainDialog::ShowsQRBackgroundOnRun(-7));
+    EXPECT_FALSE(MainDialogLogoFacet::ShowsQRBackgroundOnRun(0));
+    EXPECT_FALSE(MainDialogLogoFacet::ShowsQRBackgroundOnRun(-7));
 }
 
 } // namespace
