@@ -21,6 +21,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -237,7 +238,7 @@ public:
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
-#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+    MainDialogCmdlineFacet cmdlineFacet;
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"

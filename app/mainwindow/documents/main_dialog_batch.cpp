@@ -52,8 +52,8 @@ void MainDialog::BatchConvertCommand(bool takePendingFiles)
 void MainDialog::RunBatchWizard()
 {
     KRBatchStateData& batchData = BatchData();
-    TakeBatchCommandLine(batchState, &batchData);
-    batchState = BatchState{};
+    TakeBatchCommandLine(cmdlineFacet.batchState, &batchData);
+    cmdlineFacet.batchState = MainDialogCmdlineFacet::BatchState{};
     {
         BatchConverterWizard wizard(&batchData);
         runningBatchConverter = &wizard;

@@ -107,25 +107,26 @@ bool MainDialog::IsActiveWindow()
 
 bool MainDialog::MustHoldLaterCommandLine()
 {
-    return !laterCommandLines.empty() || GetOtherModalView(this) || platform::RunLoop::Depth() > 1;
+    return !cmdlineFacet.laterCommandLines.empty() || GetOtherModalView(this) ||
+           platform::RunLoop::Depth() > 1;
 }
 
 void MainDialog::HoldLaterCommandLine(const SingleInstanceMessage& message)
 {
-    laterCommandLines.push_back(std::make_unique<SingleInstanceMessage>(message));
-    if (laterCommandLinesTimer)
+    cmdlineFacet.laterCommandLines.push_back(std::make_unique<SingleInstanceMessage>(message));
+    if (cmdlineFacet.laterCommandLinesTimer)
         return;
     std::weak_ptr<int> alive = deletionToken;
-    laterCommandLinesTimer = platform::RunLoop::AddRepeatingTimer(100, [this, alive] {
+    cmdlineFacet.laterCommandLinesTimer = platform::RunLoop::AddRepeatingTimer(100, [this, alive] {
         if (alive.expired())
             return false;
         if (GetOtherModalView(this) || platform::RunLoop::Depth() > 1)
             return true;
-        std::unique_ptr<SingleInstanceMessage> next = std::move(laterCommandLines.front());
-        laterCommandLines.pop_front();
-        const bool more = !laterCommandLines.empty();
+        std::unique_ptr<SingleInstanceMessage> next = std::move(cmdlineFacet.laterCommandLines.front());
+        cmdlineFacet.laterCommandLines.pop_front();
+        const bool more = !cmdlineFacet.laterCommandLines.empty();
         if (!more)
-            laterCommandLinesTimer = 0;
+            cmdlineFacet.laterCommandLinesTimer = 0;
         LDocumentHostMainWindow::OnSingleInstanceMessage(*next);
         return more;
     });
@@ -229,25 +230,25 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     }
                     const char* value = words[++i];
                     if (valued == &kMissingBatchValues[0]) {
-                        batchState.inputFolder = value;
-                        batchState.filesGiven = true;
+                        cmdlineFacet.batchState.inputFolder = value;
+                        cmdlineFacet.batchState.filesGiven = true;
                     } else if (valued == &kMissingBatchValues[1]) {
-                        batchState.outputFolder = value;
+                        cmdlineFacet.batchState.outputFolder = value;
                     } else {
-                        batchState.outputFormat = value;
+                        cmdlineFacet.batchState.outputFormat = value;
                     }
                 } else if (IsOption(arg, "-run")) {
-                    batchState.run = true;
+                    cmdlineFacet.batchState.run = true;
                 } else if (IsOption(arg, "-quit")) {
-                    batchState.run = true;
-                    batchState.quit = true;
+                    cmdlineFacet.batchState.run = true;
+                    cmdlineFacet.batchState.quit = true;
                 } else if (!arg[0]) {
                     // nothing to add
                 } else if (strcasecmp(ExtensionOf(arg).c_str(), ".krb") == 0) {
-                    batchState.script = MakeAbsolutePath(base, arg, "");
+                    cmdlineFacet.batchState.script = MakeAbsolutePath(base, arg, "");
                 } else {
                     AddBatchFile(arg);
-                    batchState.filesGiven = true;
+                    cmdlineFacet.batchState.filesGiven = true;
                 }
             }
             OpenBatchConverter(0);
@@ -328,7 +329,7 @@ bool MainDialog::IsMultitrackOfferRun(int32_t runs)
 
 void MainDialog::AddBatchFile(const char* path)
 {
-    batchState.files.emplace_back(path);
+    cmdlineFacet.batchState.files.emplace_back(path);
 }
 
 void MainDialog::OpenBatchConverter(int mode)

@@ -1,8 +1,20 @@
-// MainDialog: command-line, open-request and drop state.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Command line, open requests, drops and recent files: state ---------------
+// The main window's command-line state (main_dialog_cmdline.cpp): what
+// "-batch" hands the batch converter, and the later starts' command lines
+// held until no modal loop runs.
+
+#include "core/threads/single_instance.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MainDialogCmdlineFacet
+{
+public:
     // What the command line's "-batch" hands the batch converter.
     struct BatchState
     {
@@ -14,3 +26,4 @@
     BatchState batchState;
     std::deque<std::unique_ptr<SingleInstanceMessage>> laterCommandLines;
     uint32_t laterCommandLinesTimer = 0;
+};

@@ -29,7 +29,7 @@ public:
     }
     void OpenDocument(const char* path) override { opened.emplace_back(path); }
     // The wizard would run modally: note what it was handed instead.
-    void RunBatchWizard() override { batchFiles.push_back(batchState.files); }
+    void RunBatchWizard() override { batchFiles.push_back(cmdlineFacet.batchState.files); }
 
     bool walk = false;
     std::vector<std::vector<std::string>> batchFiles;

@@ -1,6 +1,6 @@
 #include "editor/commands/lists/batch_state.h"
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 TEST(BatchStateFill, CommandLineRecordFillsTheState)
 {
     const std::string deep = "/" + std::string(300, 'd') + "/song.mp3";
-    MainDialog::BatchState given;
+    MainDialogCmdlineFacet::BatchState given;
     given.files = {deep, "later.wav", "later.wav"};
     given.script = "/jobs/list.krb";
     given.inputFolder = "/in";
@@ -30,7 +30,7 @@ TEST(BatchStateFill, CommandLineRecordFillsTheState)
     EXPECT_TRUE(state.autoAdvance);
     EXPECT_EQ(state.commands.size(), 2u);
 
-    MainDialog::BatchState plain;
+    MainDialogCmdlineFacet::BatchState plain;
     KRBatchStateData empty;
     TakeBatchCommandLine(plain, &empty);
     EXPECT_TRUE(empty.files.empty());

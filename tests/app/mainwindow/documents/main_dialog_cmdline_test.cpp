@@ -200,7 +200,7 @@ TEST_F(MainDialogCommandLine, ALaterStartsLineWaitsForTheModalLoopToEnd)
     Calls both = one;
     both.insert(both.end(), one.begin(), one.end());
     EXPECT_EQ(window.calls, both);
-    EXPECT_TRUE(window.laterCommandLines.empty());
+    EXPECT_TRUE(window.cmdlineFacet.laterCommandLines.empty());
 }
 
 TEST_F(MainDialogCommandLine, AListFileIsReadUnderASharedLockLineByLineAndKeepsWholeNames)
@@ -281,7 +281,7 @@ TEST_F(MainDialogCommandLine, BatchTakesTheRestOfTheLineIntoTheConverterState)
     struct Case
     {
         std::vector<std::string> args;
-        MainDialog::BatchState state;
+        MainDialogCmdlineFacet::BatchState state;
         std::vector<std::string> alerts;
     } cases[] = {
         {{"-batch", "song.mp3", "jobs/list.KRB", "-output", "mp3", "-quit", "later.wav"},
@@ -298,7 +298,7 @@ TEST_F(MainDialogCommandLine, BatchTakesTheRestOfTheLineIntoTheConverterState)
         alerts_.clear();
         RequestDialog window;
         Run(window, c.args);
-        const MainDialog::BatchState& s = window.batchState;
+        const MainDialogCmdlineFacet::BatchState& s = window.cmdlineFacet.batchState;
         const std::string at = testing::PrintToString(c.args);
         EXPECT_EQ(s.files, c.state.files) << at;
         EXPECT_EQ(s.script, c.state.script) << at;

@@ -50,7 +50,7 @@ public:
     }
     void RunBatchWizard() override
     {
-        calls.push_back("wizard files=" + std::to_string(batchState.files.size()));
+        calls.push_back("wizard files=" + std::to_string(cmdlineFacet.batchState.files.size()));
     }
     std::vector<std::string> calls;
 };
@@ -172,7 +172,7 @@ TEST_F(MainDialogRecovery, BatchConvertMovesPendingFilesIntoTheConverterState)
     window.pendingBatchFiles = {"/m/a.wav", "/m/b.wav"};
     window.BatchConvertCommand(true);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=2"}));
-    EXPECT_EQ(window.batchState.files, (std::vector<std::string>{"/m/a.wav", "/m/b.wav"}));
+    EXPECT_EQ(window.cmdlineFacet.batchState.files, (std::vector<std::string>{"/m/a.wav", "/m/b.wav"}));
     EXPECT_TRUE(window.pendingBatchFiles.empty());
     EXPECT_EQ(window.runningBatchConverter, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 1);
