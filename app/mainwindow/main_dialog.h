@@ -27,6 +27,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
@@ -165,7 +166,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLifeHost,
                    public MainDialogWindowTabsHost,
                    public MainDialogScrubPlayer,
-                   public MainDialogLogoHost
+                   public MainDialogLogoHost,
+                   public MainDialogDevicesHost
 {
 public:
     MainDialog();
@@ -219,7 +221,11 @@ public:
     // the room's own header. The order is the members' order: keep it.
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
     MainDialogDispatchFacet dispatchFacet{*this, *this};
-#include "app/mainwindow/events/main_dialog_devices_facet.h"
+    bool AudioDeviceNoticesOn() override { return audioDeviceNotices; }
+    MainDialogDevicesFacet devicesFacet{*this, *this};
+    void ReservedE() override { devicesFacet.ReservedE(); }
+    void ProvideClipboardData(int i, const char* text) override { devicesFacet.ProvideClipboardData(i, text); }
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
     bool HasDocumentContainers() override { return !containerList.empty(); }

@@ -740,7 +740,14 @@ void MainDialog::OnDeactivate()
         window->mainView.CloseQuickMenu();
 }
 
-void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
+MainDialogDevicesFacet::MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host)
+    : window_(window), host_(host)
+{
+}
+
+MainDialogDevicesFacet::~MainDialogDevicesFacet() = default;
+
+void MainDialogDevicesFacet::OnDeviceNotice(const platform::DeviceNotice& notice)
 {
     switch (notice.kind) {
     case platform::DeviceNotice::kDiscArrived:
@@ -752,34 +759,34 @@ void MainDialog::OnDeviceNotice(const platform::DeviceNotice& notice)
         // The device list is kept between notices: it is read again now
         // even when the commands below are off.
         platform::audio::RescanDevices();
-        if (!audioDeviceNotices)
+        if (!host_.AudioDeviceNoticesOn())
             break;
         {
             // At once, not through the queue.
             const int32_t command = notice.kind == platform::DeviceNotice::kAudioDeviceArrived ? 3200 : 3201;
-            if (view)
-                SendCommandToView(view.get(), command);
+            if (window_.view)
+                SendCommandToView(window_.view.get(), command);
             else
-                OnCommand(command, 0);
+                window_.OnCommand(command, 0);
             break;
         }
     }
 }
 
-void MainDialog::ReservedE()
+void MainDialogDevicesFacet::ReservedE()
 {
     ++clipboardChanges;
 }
 
-void MainDialog::ProvideClipboardData(int index, const char*)
+void MainDialogDevicesFacet::ProvideClipboardData(int index, const char*)
 {
     clipboardRequests.push_back(index);
     // Another program pastes the audio copied here: it gets a WAV file's bytes.
-    if (index == kAIFFAudio)
-        CopyAudioToSystemClipboard(this, view.get());
+    if (index == LClipboardDataProvider::kAIFFAudio)
+        CopyAudioToSystemClipboard(&window_, window_.view.get());
 }
 
-void MainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
+void MainDialogDevicesFacet::OnMessage(int32_t id, int64_t p1, int64_t p2)
 {
-    OnEvent(id, p1, p2);
+    host_.OnEvent(id, p1, p2);
 }

@@ -197,16 +197,16 @@ void MainDialog::StepDiscNotifications()
 {
     if (deviceNotifyPort)
         return;
-    deviceMonitor = std::make_unique<platform::DeviceMonitor>(
-        [this](const platform::DeviceNotice& notice) { OnDeviceNotice(notice); });
+    devicesFacet.deviceMonitor = std::make_unique<platform::DeviceMonitor>(
+        [this](const platform::DeviceNotice& notice) { devicesFacet.OnDeviceNotice(notice); });
     // Discs reach the window through the observer, which sees the drives'
     // first reports only when it is in place before the monitor starts.
-    discObserver.Start(this, deviceMonitor.get());
-    discObserver.mediaInsertedCommand = 222;
-    discObserver.mediaRemovedCommand = 223;
+    devicesFacet.discObserver.Start(this, devicesFacet.deviceMonitor.get());
+    devicesFacet.discObserver.mediaInsertedCommand = 222;
+    devicesFacet.discObserver.mediaRemovedCommand = 223;
     // Without udev there are no device notices; creation goes on.
-    deviceMonitor->Start();
-    deviceNotifyPort = deviceMonitor.get();
+    devicesFacet.deviceMonitor->Start();
+    deviceNotifyPort = devicesFacet.deviceMonitor.get();
 }
 
 void MainDialog::StepSpeechFeature()
@@ -297,9 +297,9 @@ void MainDialog::StepClipboard()
 {
     if (GetClipboardPasteboard())
         SetClipboardPromiseKeeper(this);
-    if (!clipboardWatcher) {
-        clipboardWatcher = std::make_unique<LCocoaPasteBoard>([this] { ReservedE(); });
-        clipboardWatcher->ScheduleEventMonitorHandle();
+    if (!devicesFacet.clipboardWatcher) {
+        devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([this] { ReservedE(); });
+        devicesFacet.clipboardWatcher->ScheduleEventMonitorHandle();
     }
 }
 

@@ -1,8 +1,30 @@
-// MainDialog: devices and the clipboard.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Devices and the clipboard ------------------------------------------
+// The main window's devices and the clipboard: the device monitor and the
+// disc observer riding on it, the clipboard watcher and the data promised to
+// other programs, and the window's posted events on their way to the
+// dispatcher (main_dialog_dispatch.cpp).
+
+#include "app/mainwindow/events/devices_facet_host.h"
+#include "toolkit/controls/disc_media_observer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class LCocoaPasteBoard;
+class LMainWindow;
+namespace platform {
+class DeviceMonitor;
+struct DeviceNotice;
+} // namespace platform
+
+class MainDialogDevicesFacet
+{
+public:
+    MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host);
+    ~MainDialogDevicesFacet();
+
     std::unique_ptr<platform::DeviceMonitor> deviceMonitor;
     // Disc media presence on the monitor's drive reports: commands 222 and 223.
     LDiscMediaObserver discObserver;
@@ -10,10 +32,15 @@
     int clipboardChanges = 0;
     // Device notices, from the monitor, on the main thread.
     void OnDeviceNotice(const platform::DeviceNotice& notice);
-    // LMainWindow's spare operation: the clipboard changed.
-    void ReservedE() override;
-    // LClipboardDataProvider: data promised to other programs.
-    void ProvideClipboardData(int index, const char* text) override;
+    // The window's spare operation (LMainWindow::ReservedE): the clipboard changed.
+    void ReservedE();
+    // The window's LClipboardDataProvider: data promised to other programs.
+    void ProvideClipboardData(int index, const char* text);
     std::vector<int> clipboardRequests;
-    // Posted events: analysis results (450) and the rest.
-    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+    // The window's posted events: analysis results (450) and the rest.
+    void OnMessage(int32_t id, int64_t p1, int64_t p2);
+
+private:
+    LMainWindow& window_;
+    MainDialogDevicesHost& host_;
+};

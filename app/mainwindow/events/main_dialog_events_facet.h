@@ -5,7 +5,7 @@
     // Posted events, time displays and magnifier (main_dialog_events.cpp) ----
     // Every event posted to the main window, on the main thread; codes
     // without a handler are ignored. Pointer parameters are not kept.
-    virtual void OnEvent(int32_t code, int64_t p1, int64_t p2);
+    void OnEvent(int32_t code, int64_t p1, int64_t p2) override;
     static bool HandlesEvent(int32_t code);
     // Quick-action suggestions, tool-window notices and search results, codes
     // 800-849 and 902-911 (events/main_dialog_suggestions.cpp); false for a

@@ -100,10 +100,10 @@ void MainDialog::RunTeardown()
     Note("timers");
     busyWindow.reset();
 
-    discObserver.Stop();
-    deviceMonitor.reset();
+    devicesFacet.discObserver.Stop();
+    devicesFacet.deviceMonitor.reset();
     deviceNotifyPort = nullptr;
-    clipboardWatcher.reset();
+    devicesFacet.clipboardWatcher.reset();
     SetClipboardPromiseKeeper(nullptr);
     if (menuDelegate)
         menuDelegate->SetWindow(nullptr);

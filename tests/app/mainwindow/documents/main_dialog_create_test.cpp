@@ -125,7 +125,7 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
         // The analysis listener and the posted-event record are the window's.
         ASSERT_NE(FindWindowEventHandler(&window), nullptr);
         EXPECT_EQ(FindWindowEventHandler(&window)->handler, static_cast<LInterWinMessageHandler*>(&window));
-        EXPECT_EQ(window.deviceNotifyPort, window.deviceMonitor.get());
+        EXPECT_EQ(window.deviceNotifyPort, window.devicesFacet.deviceMonitor.get());
     }
     EXPECT_EQ(GetMainWindow(), nullptr) << "still published after the window went";
 }
@@ -138,14 +138,14 @@ TEST_F(MainDialogCreate, TheWindowWatchesTheClipboardAndKeepsItsPromises)
     bool cleared = false;
     ClipboardBeginWrite(&cleared);
     ClipboardPutData(kUTTypeAIFFAudio, nullptr, 0); // promised, made on demand
-    EXPECT_EQ(window.clipboardChanges, 0);
+    EXPECT_EQ(window.devicesFacet.clipboardChanges, 0);
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
-    EXPECT_GT(window.clipboardChanges, 0) << "the watcher calls the window's change operation";
-    EXPECT_TRUE(window.clipboardRequests.empty());
+    EXPECT_GT(window.devicesFacet.clipboardChanges, 0) << "the watcher calls the window's change operation";
+    EXPECT_TRUE(window.devicesFacet.clipboardRequests.empty());
     LVector<uint8_t> bytes;
     ReadClipboardFlavor(kUTTypeAIFFAudio, &bytes);
-    EXPECT_EQ(window.clipboardRequests, (std::vector<int>{LClipboardDataProvider::kAIFFAudio}));
+    EXPECT_EQ(window.devicesFacet.clipboardRequests, (std::vector<int>{LClipboardDataProvider::kAIFFAudio}));
 }
 
 TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
@@ -165,18 +165,18 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
     } window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    ASSERT_TRUE(window.deviceMonitor);
+    ASSERT_TRUE(window.devicesFacet.deviceMonitor);
     window.calls.clear();
     window.playbackDeviceFlags[0] = window.playbackDeviceFlags[1] = true;
-    window.deviceMonitor->HandleEvent(ready);
+    window.devicesFacet.deviceMonitor->HandleEvent(ready);
     EXPECT_TRUE(window.playbackDeviceFlags[0]) << "3200 keeps the flags";
-    window.deviceMonitor->HandleEvent(gone);
+    window.devicesFacet.deviceMonitor->HandleEvent(gone);
     EXPECT_FALSE(window.playbackDeviceFlags[0] || window.playbackDeviceFlags[1]) << "3201 clears them";
     const std::vector<MainDialog::TransportCall> applied(
         2, MainDialog::TransportCall::kApplyPlaybackDeviceSetting);
     EXPECT_EQ(window.calls, applied);
     window.audioDeviceNotices = false; // as before step 35
-    window.deviceMonitor->HandleEvent(ready);
+    window.devicesFacet.deviceMonitor->HandleEvent(ready);
     EXPECT_EQ(window.calls.size(), 2u);
 }
 

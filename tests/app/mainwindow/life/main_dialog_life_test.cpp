@@ -522,7 +522,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
                                             "message list", "analyzers", "cache scan", "shutdown"}));
         // The keeper still answered when the desktop took the data.
         EXPECT_EQ(backend.results.size(), backend.types.size());
-        EXPECT_FALSE(window.clipboardRequests.empty());
+        EXPECT_FALSE(window.devicesFacet.clipboardRequests.empty());
         EXPECT_EQ(GetAudioClipboardRing().count, 0);
         EXPECT_EQ(GetAudioClipboardRing().Last(), nullptr);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"stop now", "stop standby"}));
