@@ -21,6 +21,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
@@ -167,7 +168,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogWindowTabsHost,
                    public MainDialogScrubPlayer,
                    public MainDialogLogoHost,
-                   public MainDialogDevicesHost
+                   public MainDialogDevicesHost,
+                   public MainDialogMenubarHost
 {
 public:
     MainDialog();
@@ -230,7 +232,10 @@ public:
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
     bool HasDocumentContainers() override { return !containerList.empty(); }
     MainDialogLogoFacet logoFacet{*this, *this};
-#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+    platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
+    std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return menuShortcutKeys; }
+    void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { menuDelegate = std::move(d); }
+    MainDialogMenubarFacet menubarFacet{*this, *this};
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
@@ -349,6 +354,7 @@ private:
     int SliderLevelForVolume(int db, int low, int high) override { return VolumeSliderLevel(db, low, high); }
     void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
     void SelectWindowTab(int32_t id, bool activate) override { windowTabsFacet.SelectWindowTab(id, activate); }
+    void BuildWindowMenu() override { menubarFacet.BuildWindowMenu(); }
     bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
                                   bool transaction, const char* title) override
     {

@@ -66,7 +66,7 @@ template <typename Fill> platform::MenuItem* Submenu(LMenu* holder, const char* 
 // menu bar is built from), added to holder.
 void AddMenuBarRows(LMenu* holder, const char* title)
 {
-    MainMenuFlags flags = MainDialog::AskMainMenuFlags();
+    MainMenuFlags flags = MainDialogMenubarFacet::AskMainMenuFlags();
     flags.fadeSubmenu = true;
     auto description = std::make_unique<LMenuDescription>();
     FillMainMenuDescription(flags, description.get());

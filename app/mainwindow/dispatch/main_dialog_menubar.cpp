@@ -2,9 +2,10 @@
 // tests, the menus built from it, then the Window and Help menus and the
 // recent files, and the bar installed for the window.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 
 #include "app/mainwindow/dispatch/command_state.h"
+#include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/recent_files.h"
@@ -12,6 +13,8 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "toolkit/window/base/keys.h"
+#include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/menus/menu.h"
 
 #include <memory>
 #include <mutex>
@@ -75,7 +78,12 @@ void ResetMenuVariantCaches()
     }
 }
 
-MainMenuFlags MainDialog::AskMainMenuFlags()
+MainDialogMenubarFacet::MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host)
+    : window_(window), host_(host)
+{
+}
+
+MainMenuFlags MainDialogMenubarFacet::AskMainMenuFlags()
 {
     MainMenuFlags f;
     f.fadeSubmenu = IsFadeMenuVariantOn();
@@ -91,7 +99,7 @@ MainMenuFlags MainDialog::AskMainMenuFlags()
     return f;
 }
 
-void MainDialog::BuildWindowMenu()
+void MainDialogMenubarFacet::BuildWindowMenu()
 {
     platform::Menu* main = GetMainMenu();
     if (!main)
@@ -104,7 +112,7 @@ void MainDialog::BuildWindowMenu()
     platform::Ref<platform::Menu> windows = LCocoaMenuImpl::CreateMenu("Window");
     LMenu holder;
     holder.menu = windows.get();
-    holder.window = this;
+    holder.window = &window_;
     LCocoaMenuImpl::AddSeparator(windows.get());
     LMenu::AddCommand(&holder, kCmdMaximize, "Maximize");
     LMenu::AddCommandWithShortcut(&holder, kCmdMiniaturize, "Minimize", LKey::Raw('M' | kLKeyCommand));
@@ -123,10 +131,10 @@ void MainDialog::BuildWindowMenu()
         LCocoaMenuImpl::RemoveSubmenu(main, old);
     }
     LCocoaMenuImpl::AddSubmenu(main, "Window", windows.get());
-    AssociateWindowWithMenuTree(windows.get(), this);
+    AssociateWindowWithMenuTree(windows.get(), &window_);
 }
 
-void MainDialog::BuildMenuBar()
+void MainDialogMenubarFacet::BuildMenuBar()
 {
     if (!menuDescription)
         menuDescription = std::make_unique<LMenuDescription>();
@@ -134,23 +142,24 @@ void MainDialog::BuildMenuBar()
     // The tree stays well inside the list; a refused record would only
     // shorten the last menus, never write past the list.
     FillMainMenuDescription(AskMainMenuFlags(), menuDescription.get());
-    if (menuShortcutKeys.empty())
-        menuShortcutKeys = MainWindowShortcutKeys();
+    std::vector<LKeyToCommandMap>& shortcutKeys = host_.MenuShortcutKeys();
+    if (shortcutKeys.empty())
+        shortcutKeys = MainWindowShortcutKeys();
 
-    BuildMainMenuBar(this, menuDescription->begin(), size_t(menuDescription->count), menuShortcutKeys.data(),
-                     menuShortcutKeys.size());
+    BuildMainMenuBar(&window_, menuDescription->begin(), size_t(menuDescription->count), shortcutKeys.data(),
+                     shortcutKeys.size());
     if (GetMainMenu()) {
         BuildWindowMenu();
-        BuildHelpMenu(this);
+        BuildHelpMenu(&window_);
     }
     // The recent files hang under "More Recent Files" after every build.
-    ShowRecentFilesMenu(this);
-    if (mainMenu) {
+    ShowRecentFilesMenu(&window_);
+    if (platform::Menu* mainMenu = host_.WindowMainMenu()) {
         // Set again only when another bar took its place: setting it forgets
         // the installed delegate, which the menus kept would still point to.
-        if (GetMainMenu() != mainMenu.get())
-            SetMainMenu(mainMenu.get());
-        SetMainMenuWindow(this);
-        menuDelegate = InstallMainMenuDelegate(this, 1062);
+        if (GetMainMenu() != mainMenu)
+            SetMainMenu(mainMenu);
+        SetMainMenuWindow(&window_);
+        host_.KeepMenuDelegate(InstallMainMenuDelegate(&window_, 1062));
     }
 }

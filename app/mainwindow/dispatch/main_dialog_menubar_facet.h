@@ -1,8 +1,21 @@
-// MainDialog: the menu bar.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Menu bar (main_dialog_menubar.cpp), creation step 6 -----------------
+// The main window's menu bar, creation step 6 (main_dialog_menubar.cpp): the
+// menu description filled from the feature tests, every menu of the bar built
+// from it, then Window, Help and the recent files.
+
+#include "app/mainwindow/dispatch/menubar_facet_host.h"
+#include "editor/furniture/menus/main_menu_table.h"
+
+#include <memory>
+
+class LMainWindow;
+
+class MainDialogMenubarFacet
+{
+public:
+    MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host);
+
     // Fills the menu description from the feature tests and builds every
     // menu of the bar from it, then Window, Help and the recent files; a
     // second build leaves one copy of each menu.
@@ -11,6 +24,11 @@
     static MainMenuFlags AskMainMenuFlags();
     // A fresh Window menu (Maximize, Minimize, Minimize All, then the
     // arrangement items of the one built from the description).
-    void BuildWindowMenu() override;
+    void BuildWindowMenu();
     // What the menu bar was built from; the feature search walks it.
     std::unique_ptr<LMenuDescription> menuDescription;
+
+private:
+    LMainWindow& window_;
+    MainDialogMenubarHost& host_;
+};

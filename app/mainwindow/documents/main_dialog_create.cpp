@@ -135,7 +135,7 @@ void MainDialog::StepPostedEventBinding()
 void MainDialog::StepMenuBar()
 {
     CreateApplicationMenus();
-    BuildMenuBar();
+    menubarFacet.BuildMenuBar();
     menuItemCount = mainMenu ? uint64_t(mainMenu->ItemCount()) : 0;
 }
 

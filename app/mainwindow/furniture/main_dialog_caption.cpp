@@ -85,7 +85,7 @@ void MainDialog::BuildCaptionToolBar()
     static_cast<KRSearchBox*>(searchField.get())->WatchWindowClicks(captionToolbar.get());
     FeatureIndexSources sources;
     sources.toolBar = toolBarModel.get();
-    sources.menu = menuDescription.get();
+    sources.menu = menubarFacet.menuDescription.get();
     sources.presets = &voicePresets;
     sources.commandTable = &commandTable;
     searchField->items.clear();

@@ -94,8 +94,8 @@ TEST_F(MainDialogMenuBar, TheBarReadsKlangorFileToHelpAndASecondBuildKeepsOneOfE
     MainDialog window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    ASSERT_NE(window.menuDescription, nullptr);
-    EXPECT_EQ(window.menuDescription->count, 409u);
+    ASSERT_NE(window.menubarFacet.menuDescription, nullptr);
+    EXPECT_EQ(window.menubarFacet.menuDescription->count, 409u);
     EXPECT_EQ(TopTitles(), kBar);
     EXPECT_EQ(GetApplicationHelpMenu(), FindMenuByTitle("Help"));
     EXPECT_EQ(GetApplicationWindowsMenu(), LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window"));
@@ -103,7 +103,7 @@ TEST_F(MainDialogMenuBar, TheBarReadsKlangorFileToHelpAndASecondBuildKeepsOneOfE
     EXPECT_EQ(window.menuDelegate->MenuOpeningCommand(), 1062);
     EXPECT_EQ(FindMenuByTitle("Edit")->Delegate(), window.menuDelegate.get());
 
-    window.BuildMenuBar();
+    window.menubarFacet.BuildMenuBar();
     EXPECT_EQ(TopTitles(), kBar) << "a second build replaces every menu";
     // Every menu, the application menu kept from before included, tells
     // the delegate the window holds now.
@@ -124,7 +124,7 @@ TEST_F(MainDialogMenuBar, WindowAndHelpMenusAreRebuiltByHand)
     MainDialog window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    EXPECT_EQ(window.menuDescription->count, 394u);
+    EXPECT_EQ(window.menubarFacet.menuDescription->count, 394u);
     platform::Menu* windows = LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window");
     EXPECT_EQ(Items(windows),
               (std::vector<std::string>{"|", "Maximize", "Minimize", "Minimize All", "|", "Cascade",

@@ -223,7 +223,7 @@ class FeatureSearchWindow : public ShellSandbox
 protected:
     static void BuildUpToTheCaptionBar(MainDialog& window)
     {
-        window.BuildMenuBar();
+        window.menubarFacet.BuildMenuBar();
         window.commandTable = BuildCommandTable(window.voicePresets, CommandTableOptions{});
         window.BuildTabbedToolBar();
         window.BuildCaptionToolBar();
