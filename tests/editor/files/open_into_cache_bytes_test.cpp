@@ -36,11 +36,11 @@ bool RunShell(const std::string& command)
     return system((command + " 2>/dev/null").c_str()) == 0;
 }
 
-// sox's decode of the file as raw 32-bit floats (code over 2^(bits-1)).
-std::vector<float> SoxFloats(const std::string& path)
+// The raw 32-bit floats a decoder's command writes to its standard output.
+std::vector<float> FloatsFromCommand(const std::string& command)
 {
     std::vector<float> out;
-    FILE* pipe = popen(("sox '" + path + "' -t f32 -e floating-point - 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
     if (!pipe)
         return out;
     float buffer[4096];
@@ -48,6 +48,12 @@ std::vector<float> SoxFloats(const std::string& path)
         out.insert(out.end(), buffer, buffer + n);
     pclose(pipe);
     return out;
+}
+
+// sox's decode of the file as raw 32-bit floats (code over 2^(bits-1)).
+std::vector<float> SoxFloats(const std::string& path)
+{
+    return FloatsFromCommand("sox '" + path + "' -t f32 -e floating-point -");
 }
 
 // The cache's scale, from sox's: an integer code over its largest positive
@@ -104,15 +110,7 @@ std::vector<uint8_t> PeakRecords(const std::vector<float>& samples, int channels
 // mpg123's float decode of an MP3 (gapless, as the LAME tag asks).
 std::vector<float> Mpg123Floats(const std::string& path)
 {
-    std::vector<float> out;
-    FILE* pipe = popen(("mpg123 -q -e f32 -s '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return out;
-    float buffer[4096];
-    for (size_t n; (n = fread(buffer, sizeof(float), 4096, pipe)) > 0;)
-        out.insert(out.end(), buffer, buffer + n);
-    pclose(pipe);
-    return out;
+    return FloatsFromCommand("mpg123 -q -e f32 -s '" + path + "'");
 }
 
 std::vector<float> FloatsOf(const std::vector<uint8_t>& bytes)
