@@ -23,6 +23,7 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -169,7 +170,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogScrubPlayer,
                    public MainDialogLogoHost,
                    public MainDialogDevicesHost,
-                   public MainDialogMenubarHost
+                   public MainDialogMenubarHost,
+                   public MainDialogDocuments
 {
 public:
     MainDialog();

@@ -64,7 +64,7 @@
     // locked walk, when the list is released.
     void CloseFileWindow(KRFileWindow* window) override;
     // 200-207 tool windows, 400 + n the n-th open file window.
-    virtual void ActivateDocumentAreaWindow(int id, int flag);
+    void ActivateDocumentAreaWindow(int id, int flag) override;
 
     std::vector<std::unique_ptr<KRTabbedFileWindow>> containers;
     std::vector<KRTabbedFileWindow*> containerList; // what the walk sees
