@@ -221,6 +221,9 @@ public:
     // Also the dispatch facet's host operation (public: it hides the frame's).
     KRFileWindow* GetEditableFileWindow() override { return KREditorFrame::GetEditableFileWindow(); }
 
+    // The open documents, as a facet is handed them.
+    MainDialogDocuments& Documents() { return *this; }
+
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
