@@ -1,13 +1,20 @@
 #pragma once
 
 // The main window as file windows, editing commands and dialogs see it. The
-// editor sits below the application, so the main window implements this
-// interface and the editing code calls it only through here. The frame side
+// editor sits below the application, so the main window implements the
+// services this frame gathers (the documents, the transport, the project,
+// the views an edit refreshes and the tools it calls on, each an interface
+// of its own) and the editing code calls them only through here. The frame side
 // also keeps the undo machinery every edit goes through (undo points, Undo,
 // Redo, the after-edit checks) and the guards that pick the window an edit
 // may act on.
 
 #include "audio/storage/cut_list.h"
+#include "editor/commands/editor_documents.h"
+#include "editor/commands/editor_project.h"
+#include "editor/commands/editor_tools.h"
+#include "editor/commands/editor_transport.h"
+#include "editor/commands/editor_views.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>
@@ -35,69 +42,15 @@ constexpr uint32_t kActionFinishedEdit = 0x80000;
 // The undo ring's "go back to the newest state" target.
 constexpr int kUndoNewest = -1;
 
-class KREditorFrame
+class KREditorFrame : public KREditorDocuments,
+                      public KREditorTransport,
+                      public KREditorProject,
+                      public KREditorViews,
+                      public KREditorTools
 {
 public:
     KREditorFrame();
-    virtual ~KREditorFrame();
-
-    // The services, in their fixed order. Operations whose work comes with a
-    // later part of the main window do nothing and answer "not done".
-    virtual void AutoTrim() = 0;
-    virtual void DisableAutoTrimRegions() = 0;
-    virtual void PreviewSavedFile() = 0;
-    virtual void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) = 0;
-    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
-    virtual void UnlockFileWindowList() = 0;
-    virtual int32_t GetCloseState() const = 0;
-    virtual bool IsAllFilesSelected() = 0;
-    // Converts the active file to what the save path's format takes; false
-    // when nothing was converted.
-    virtual bool ConformToSaveFormat(const char* path, LCutListAudio* sound) = 0;
-    // 0 done, 1 cancelled, 2 failed (or not done).
-    virtual int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
-                                       LMP3LosslessContext* context) = 0;
-    virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
-    // A file of the project was renamed: its regions follow.
-    virtual void RenameProjectFile(const char* newPath, const char* oldPath) = 0;
-    // 0 on success, else an error number.
-    virtual int AutoSaveProject() = 0;
-    virtual KRFileWindow* GetActiveFileWindow() = 0;
-    virtual KRFileWindow* GetCurrentFileWindow() = 0;
-    virtual KRProject* GetProject() = 0;
-    virtual const KRProject* GetProject() const = 0;
-    // Stops recording and playback; false while recording goes on.
-    virtual bool StopTransport(bool userRequest) = 0;
-    virtual void PlayFromCursor() = 0;
-    virtual bool IsPlaying() = 0;
-    virtual bool IsLoopPlay() = 0;
-    virtual void SetLoopPlay(bool on) = 0;
-    virtual bool IsRecording() = 0;
-    virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual void RefreshActiveFileState(KRFileWindow* window) = 0;
-    virtual void AddRecentFile(const char* path) = 0;
-    virtual void UpdateUndoRedoLabels() = 0;
-    virtual void UpdateSelectionStatus() = 0;
-    virtual void UpdateCommandBarStates() = 0;
-    virtual void UpdatePlaySpeedChecks() = 0;
-    virtual void ReservedFrameSlot() {}
-    virtual void RefreshRegions() = 0;
-    virtual bool SaveProject() = 0;
-    virtual bool SaveProjectToPath(const char* path) = 0;
-    virtual bool SaveProjectAs() = 0;
-    virtual void ExportToVideo() = 0;
-    virtual void DeleteRegionsInRange(LSoundTime start, LSoundTime end) = 0;
-    // Shows a window made for a new sound; false when it was not taken.
-    virtual bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) = 0;
-    virtual void NoteAction(uint32_t action) = 0;
-    virtual void ShowLowDiskSpaceMessage() = 0;
-
-    // Steps of the main window the editing code runs; the refresh of the
-    // active file fills them.
-    virtual void RunSilenceDetection() {}
-    virtual void RunTrimAnalysis() {}
-    // The open project's region list (undo states keep a copy), or null.
-    virtual RegionList* ProjectRegions() { return nullptr; }
+    ~KREditorFrame() override;
 
     // Undo points ---------------------------------------------------------
     // Saves the window's state as the newest undo state; in separate-channel
@@ -146,17 +99,6 @@ public:
     // Selection [start, end] and the cursor of the window (change source 4),
     // keeping the channel range.
     void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end, LSoundTime cursor);
-    // The main window's parts these reach; each does nothing until its part lands.
-    virtual platform::View* ProgressOwnerView() { return nullptr; }
-    virtual LWindow* ProgressOwnerWindow() { return nullptr; }
-    // Moves the open project's regions of the active file after at by delta.
-    virtual void ShiftProjectRegions(LSoundTime /*at*/, int64_t /*delta*/) {}
-    // The select-region dialog with the action in its title; false when dismissed.
-    virtual bool RunSelectRegionDialog(KRFileWindow* /*window*/, const char* /*action*/) { return false; }
-    // Speech synthesis of text into a WAV file; false when cancelled or absent.
-    virtual bool SynthesizeSpeechToFile(const char* /*text*/, const char* /*path*/) { return false; }
-    // Whether the assistant bar is shown (Delete records its action only then).
-    virtual bool IsAssistantBarActive() { return false; }
 
     // Normalize (normalize_command.cpp) -----------------------------------
     // Normalize (4002) or, automatic, Auto Normalize (4437) of the editable
@@ -166,8 +108,6 @@ public:
     // record filled.
     virtual bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection,
                                     NormalizeSettings* settings);
-    // The open file windows of each container, closing ones left out.
-    virtual std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() { return {}; }
 
     // One-click clean-up (one_click_cleanup.cpp) ------------------------------
     // Each is one undo step over the editable window's selection (the whole

@@ -1,0 +1,35 @@
+#pragma once
+
+// What an edit refreshes around the document and where its messages and
+// progress windows go: the status items, labels, command bars, the action
+// record of the assistant bar.
+
+#include <cstdint>
+
+class KRFileWindow;
+class LWindow;
+namespace platform {
+class View;
+}
+
+class KREditorViews
+{
+public:
+    virtual ~KREditorViews() = default;
+
+    virtual void UpdateFileDependentViews(bool newFile) = 0;
+    virtual void RefreshActiveFileState(KRFileWindow* window) = 0;
+    virtual void AddRecentFile(const char* path) = 0;
+    virtual void UpdateUndoRedoLabels() = 0;
+    virtual void UpdateSelectionStatus() = 0;
+    virtual void UpdateCommandBarStates() = 0;
+    virtual void UpdatePlaySpeedChecks() = 0;
+    virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
+    virtual void NoteAction(uint32_t action) = 0;
+    virtual void ShowLowDiskSpaceMessage() = 0;
+    // Whether the assistant bar is shown (Delete records its action only then).
+    virtual bool IsAssistantBarActive() { return false; }
+    // Owners of message boxes and progress windows; null before the window exists.
+    virtual platform::View* ProgressOwnerView() { return nullptr; }
+    virtual LWindow* ProgressOwnerWindow() { return nullptr; }
+};
