@@ -27,6 +27,7 @@
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
@@ -171,7 +172,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLogoHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
-                   public MainDialogDocuments
+                   public MainDialogDocuments,
+                   public MainDialogClipboardHost
 {
 public:
     MainDialog();
@@ -243,7 +245,18 @@ public:
     MainDialogMenubarFacet menubarFacet{*this, *this};
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
-#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+    MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents()};
+    void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
+    void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
+    void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
+    void NewFileIfNoneOpen() override { clipboardFacet.NewFileIfNoneOpen(); }
+    void DeleteRegionsInRange(LSoundTime s, LSoundTime e) override { clipboardFacet.DeleteRegionsInRange(s, e); }
+    void ShiftProjectRegions(LSoundTime at, int64_t delta) override { clipboardFacet.ShiftProjectRegions(at, delta); }
+    bool SynthesizeSpeechToFile(const char* t, const char* p) override { return clipboardFacet.SynthesizeSpeechToFile(t, p); }
+    void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
+    platform::View* ProgressOwnerView() override { return view.get(); }
+    LWindow* ProgressOwnerWindow() override { return this; }
+    bool IsAssistantBarActive() override { return assistantBarAttached; }
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 
@@ -383,6 +396,9 @@ private:
     bool IsPlayFollowerHeld() override { return follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
 
+    // MainDialogClipboardHost: the message bar's last text and the logo.
+    void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
+    void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
     // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
     bool ScrubSourceCanDeliver() override;
     bool IsScrubPlayerActive() override;

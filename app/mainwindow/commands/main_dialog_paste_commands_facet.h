@@ -5,7 +5,7 @@
     // Paste, Paste Cycle, Paste as New, the quick transport commands
     // (commands/paste_commands.cpp) and the automatic split's search ----------
     // 2053: the clipboard's audio as a new file window; false when nothing was made.
-    bool PasteAsNewCommand();
+    bool PasteAsNewCommand() override;
     // 3020: stops and plays again from where the last Play Again started.
     void PlayAgain();
     // Select to Start (toStart) or to End; false without an audio file.

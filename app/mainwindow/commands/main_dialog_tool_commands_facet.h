@@ -25,7 +25,7 @@
     virtual bool RunVocalToolDialog(VocalToolDialogRequest* request);
     // The Synthesize Speech dialog over the text; true when it made a file,
     // which SynthesizeSpeechToFile then hands over.
-    virtual bool RunTextToSpeechDialog(std::string* text);
+    bool RunTextToSpeechDialog(std::string* text) override;
     // The sound library window over the main player (stock_sound_dialog.cpp):
     // 0 nothing chosen, 1 a clip downloaded (its path), 2 the catalogue
     // could not be had.

@@ -40,35 +40,35 @@ bool AutoArrangeWindows()
 
 } // namespace
 
-void MainDialog::PasteCommand()
+void MainDialogClipboardFacet::PasteCommand()
 {
     if (!PasteboardHoldsAudioOrText()) {
-        if (!HasActiveAudioFile())
-            ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
+        if (!documents_.HasActiveAudioFile())
+            host_.ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
         else
-            ShowPasteMixTip(GetActiveFileWindow(), "Please make a selection and copy");
+            host_.ShowPasteMixTip(documents_.GetActiveFileWindow(), "Please make a selection and copy");
         return;
     }
-    const bool areaHidden = IsDocumentAreaHidden();
+    const bool areaHidden = documents_.IsDocumentAreaHidden();
     if (areaHidden)
-        ShowDocumentArea();
-    KRFileWindow* window = GetActiveFileWindow();
+        host_.ShowDocumentArea();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
-        const bool pasted = CheckDiskSpaceForEdit(window) && Paste(window, -1);
+        const bool pasted = CheckDiskSpaceForEdit(window) && frame_.Paste(window, -1);
         if (areaHidden)
-            UpdateControls();
+            window_.UpdateControls();
         if (!pasted)
             return;
     } else {
-        if (!PasteAsNewCommand())
+        if (!host_.PasteAsNewCommand())
             return;
         // The new file is the pasted clip: selected, it becomes the region.
-        window = GetActiveFileWindow();
+        window = documents_.GetActiveFileWindow();
         if (window && window->Document())
-            SetActiveSelection(window, 0, window->Document()->sound.GetLength(), 0);
+            frame_.SetActiveSelection(window, 0, window->Document()->sound.GetLength(), 0);
     }
     if (MarkPastedClip())
-        AddRegion(true, true);
+        host_.AddRegion(true, true);
 }
 
 void MainDialog::PasteCycleCommand()
@@ -79,7 +79,7 @@ void MainDialog::PasteCycleCommand()
         ring.lastWritten = (ring.lastWritten > 0 ? ring.lastWritten : ring.count) - 1;
     if (!PasteboardHoldsAudioOrText())
         return;
-    PasteCommand();
+    clipboardFacet.PasteCommand();
     IncrementUsageCounter("PasteCycle");
 }
 

@@ -556,7 +556,7 @@ void MainDialog::PlaylistCommand()
         }
     if (!RunPlaylistDialog(paths))
         return;
-    ShowPlainMessageBar("Playlist file created successfully.", 0);
+    clipboardFacet.ShowPlainMessageBar("Playlist file created successfully.", 0);
     timers.SetTimer(14, 1500); // hides the bar again
 }
 
@@ -583,7 +583,7 @@ void MainDialog::RingtoneCommand()
     if (!sentTo.empty()) {
         char text[600];
         snprintf(text, sizeof text, "Your file has been successfully sent to %s", sentTo.c_str());
-        ShowPlainMessageBar(text, 0);
+        clipboardFacet.ShowPlainMessageBar(text, 0);
     }
     IncrementUsageCounter("CrRingtone");
 }

@@ -115,7 +115,7 @@ void MainDialog::ToggleClipTypeColoringSetting()
 void MainDialog::CloseDocumentAreaWindow(int32_t id)
 {
     if (id == 203) {
-        CloseFFTWindow(view.get());
+        clipboardFacet.CloseFFTWindow(view.get());
         return;
     }
     if (id >= 200 && id <= 207) {

@@ -251,15 +251,15 @@ void MainDialog::AddSilenceSuggestion(KRProject* target, KREditDocument* documen
 
 // Overlays ------------------------------------------------------------------------------
 
-void MainDialog::SyncRegionOverlays(KRFileWindow* window)
+void MainDialogClipboardFacet::SyncRegionOverlays(KRFileWindow* window)
 {
     if (!window)
         return;
     // The suggestions have overlays of their own, not region overlays.
     RegionList regions;
-    for (const RegionNode& region : project.regions)
+    for (const RegionNode& region : host_.GetProject()->regions)
         if (!IsSilenceSuggestion(region))
             regions.push_back(region);
     window->RefreshRegions(regions, true, 0, true, 0);
-    SyncSuggestionOverlays(window, project.regions, SettingOn("MiddleSilenceDetectionEnable"));
+    SyncSuggestionOverlays(window, host_.GetProject()->regions, SettingOn("MiddleSilenceDetectionEnable"));
 }

@@ -518,7 +518,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleUndoRedoCommand(command))
             break;
-        if (HandleClipboardCommand(command))
+        if (clipboardFacet.HandleClipboardCommand(command))
             break;
         if (HandleEffectCommand(command) || HandleFadeCommand(command))
             break;

@@ -150,7 +150,7 @@ void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
         return;
     // The last file went: the windows about the files go with it.
     CloseToolWindow(bookmarkListWindow);
-    CloseFFTWindow(view.get());
+    clipboardFacet.CloseFFTWindow(view.get());
     CloseToolWindow(effectChainWindow);
     CloseToolWindow(windowTabsFacet.historyWindow);
     CloseToolWindow(regionListWindow);

@@ -11,9 +11,9 @@
     KRTabbedFileWindow* CreateTabContainer() override;
     // Puts the document into the active window when that is empty and untouched.
     bool ReuseEmptyActiveWindow(const KREditDocumentPtr& document);
-    bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName);
+    bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName) override;
     // A window for a sound without a file (new file, paste to new ...).
-    void NewFileWindowForSound(const LCutListAudio& sound);
+    void NewFileWindowForSound(const LCutListAudio& sound) override;
     KRFileWindow* FindWindowByFileName(const char* name) override;
     void OnFilesDropped(const std::vector<std::string>& files) override;
     // Files dropped on the window open through OpenFile.
@@ -37,7 +37,7 @@
     bool AllowAnotherFile() override;
     void AddRecentFile(const char* path) override;
     void ShowWrongExtensionNotice(const char* fileName, const char* brand) override;
-    void ShowOpenNotice(const char* text) override { ShowPlainMessageBar(text, 0); }
+    void ShowOpenNotice(const char* text) override { clipboardFacet.ShowPlainMessageBar(text, 0); }
     LOpenFileCommand openCommand;
     KRProject project;
     std::unique_ptr<LDragDropHandler> fileDropHandler;

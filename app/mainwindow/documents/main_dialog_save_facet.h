@@ -52,7 +52,7 @@
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
 
     // New File and the Open File dialog (main_dialog_newfile.cpp) ----------
-    bool NewFile(bool quiet);
+    bool NewFile(bool quiet) override;
     bool AskNewFileFormat();
     void NewFileInNewContainer();
     bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) override;

@@ -1,7 +1,13 @@
 // The main window's clipboard and delete commands, Split at Cursor, and the
 // upkeep of the open project's regions and of bookmarks as audio moves.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_names.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
@@ -25,7 +31,7 @@ constexpr const char kOpenAndSelect[] = "Please open a file and make a selection
 
 } // namespace
 
-bool MainDialog::HandleClipboardCommand(int command)
+bool MainDialogClipboardFacet::HandleClipboardCommand(int command)
 {
     switch (command) {
     case 2004:
@@ -51,107 +57,107 @@ bool MainDialog::HandleClipboardCommand(int command)
         CopySelectionToNewFile();
         return true;
     case 2008:
-        if (RequireOpenFile(false, 2008))
-            DuplicateFileWindow(GetActiveFileWindow());
+        if (documents_.RequireOpenFile(false, 2008))
+            DuplicateFileWindow(documents_.GetActiveFileWindow());
         return true;
     default:
         return false;
     }
 }
 
-void MainDialog::CopyCommand()
+void MainDialogClipboardFacet::CopyCommand()
 {
-    if (!RequireOpenFile(false, 2004))
+    if (!documents_.RequireOpenFile(false, 2004))
         return;
-    if (!HasActiveAudioFile()) {
-        ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
+    if (!documents_.HasActiveAudioFile()) {
+        host_.ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
         return;
     }
-    CopySelection(GetActiveFileWindow());
+    frame_.CopySelection(documents_.GetActiveFileWindow());
 }
 
-void MainDialog::CopySelectionToNewFile()
+void MainDialogClipboardFacet::CopySelectionToNewFile()
 {
-    if (!RequireOpenFile(false, 2007))
+    if (!documents_.RequireOpenFile(false, 2007))
         return;
-    if (!HasActiveAudioFile()) {
-        ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
+    if (!documents_.HasActiveAudioFile()) {
+        host_.ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
         return;
     }
     if (!EnsureSelectionForEdit("Copy To New"))
         return;
-    const KREditDocument& d = *GetActiveFileWindow()->Document();
+    const KREditDocument& d = *documents_.GetActiveFileWindow()->Document();
     LCutListAudio part;
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
                         &part);
-    if (part.GetLength() == 0 || !CheckOpenFileLimit())
+    if (part.GetLength() == 0 || !documents_.CheckOpenFileLimit())
         return;
-    NewFileWindowForSound(part);
-    UpdateHistoryDialog();
-    RequestArrange();
+    host_.NewFileWindowForSound(part);
+    host_.UpdateHistoryDialog();
+    host_.RequestArrange();
     IncrementUsageCounter("CopyToNew");
 }
 
-bool MainDialog::EnsureSelectionForEdit(const char* actionName)
+bool MainDialogClipboardFacet::EnsureSelectionForEdit(const char* actionName)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     KREditDocument& d = *window->Document();
     if (d.IsSelectionValid())
         return true;
-    if (RunSelectRegionDialog(window, actionName))
+    if (frame_.RunSelectRegionDialog(window, actionName))
         return true;
-    SetActiveSelection(window, d.cursor, d.cursor, d.cursor);
+    frame_.SetActiveSelection(window, d.cursor, d.cursor, d.cursor);
     return false;
 }
 
-void MainDialog::CutCommand()
+void MainDialogClipboardFacet::CutCommand()
 {
-    if (!RequireOpenFile(false, kCmdCut))
+    if (!documents_.RequireOpenFile(false, kCmdCut))
         return;
-    if (!HasActiveAudioFile()) {
-        ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
+    if (!documents_.HasActiveAudioFile()) {
+        host_.ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
         return;
     }
     if (!EnsureSelectionForEdit("Cut"))
         return;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = documents_.GetActiveFileWindow();
     if (active && active->Document()->IsSelectionValid()) {
-        KRFileWindow* window = GetEditableFileWindow();
+        KRFileWindow* window = frame_.GetEditableFileWindow();
         if (IsUsableFileWindow(window))
-            CutSelection(window);
+            frame_.CutSelection(window);
         return;
     }
     ShowPlainMessageBar("Please select a valid region to cut.", 2);
 }
 
-void MainDialog::DeleteCommand()
+void MainDialogClipboardFacet::DeleteCommand()
 {
-    if (!RequireOpenFile(false, 2010))
+    if (!documents_.RequireOpenFile(false, 2010))
         return;
-    if (!HasActiveAudioFile()) {
-        ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
+    if (!documents_.HasActiveAudioFile()) {
+        host_.ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
         return;
     }
     if (!EnsureSelectionForEdit("Delete"))
         return;
-    DeleteSelection();
-    if (IsAssistantBarActive())
-        NoteAction(kActionDelete);
+    frame_.DeleteSelection();
+    if (frame_.IsAssistantBarActive())
+        host_.NoteAction(kActionDelete);
 }
 
-void MainDialog::ShowPlainMessageBar(const char* text, int32_t style)
+void MainDialogClipboardFacet::ShowPlainMessageBar(const char* text, int32_t style)
 {
-    dispatchFacet.lastMessageBarText = text;
-    if (!view)
+    host_.SetLastMessageBarText(text);
+    if (!window_.view)
         return;
-    if (!messageBar.BarView())
-        messageBar.Create(this);
-    messageBar.Show(text, nullptr, 0, nullptr, 0, nullptr, 0, 11001, style);
+    if (!window_.messageBar.BarView())
+        window_.messageBar.Create(&window_);
+    window_.messageBar.Show(text, nullptr, 0, nullptr, 0, nullptr, 0, 11001, style);
 }
 
-KRFileWindow* MainDialog::CreateFileWindowFrom(KRFileWindow* source, const char* suffix)
+KRFileWindow* MainDialogClipboardFacet::CreateFileWindowFrom(KRFileWindow* source, const char* suffix)
 {
     if (!source || !source->Document())
         return nullptr;
@@ -164,20 +170,20 @@ KRFileWindow* MainDialog::CreateFileWindowFrom(KRFileWindow* source, const char*
         GetFileTitle(title, source->Document()->Path());
         GetFileExtension(extension, source->Document()->Path());
         const std::string name = std::string(title) + suffix + extension;
-        MakeUniqueFileName(&unique, name.c_str(), false);
+        host_.MakeUniqueFileName(&unique, name.c_str(), false);
         d.path = folder.empty() ? unique : folder + (folder == "/" ? "" : "/") + unique;
-    } else if (MakeUniqueFileName(&unique, GetFileNamePart(d.Path()), false)) {
+    } else if (host_.MakeUniqueFileName(&unique, GetFileNamePart(d.Path()), false)) {
         d.path = folder.empty() ? unique : folder + (folder == "/" ? "" : "/") + unique;
     }
     KRFileWindow* result = window.get();
-    AttachFileWindow(std::move(window));
-    project.AddDocument(result->document, true);
+    documents_.AttachFileWindow(std::move(window));
+    host_.GetProject()->AddDocument(result->document, true);
     return result;
 }
 
-void MainDialog::DuplicateFileWindow(KRFileWindow* source)
+void MainDialogClipboardFacet::DuplicateFileWindow(KRFileWindow* source)
 {
-    if (!source || !source->Document() || !CheckOpenFileLimit())
+    if (!source || !source->Document() || !documents_.CheckOpenFileLimit())
         return;
     KRFileWindow* copy = CreateFileWindowFrom(source, "_1");
     if (!copy)
@@ -185,18 +191,18 @@ void MainDialog::DuplicateFileWindow(KRFileWindow* source)
     char arrange[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     if (arrange[0] != 0 && arrange[0] != '0')
-        CascadeFileWindows();
-    LResizable::FitToScreen(this, this);
-    UpdateHistoryDialog();
-    FinishEditAction(copy, nullptr);
+        host_.CascadeFileWindows();
+    LResizable::FitToScreen(&window_, &window_);
+    host_.UpdateHistoryDialog();
+    frame_.FinishEditAction(copy, nullptr);
     IncrementUsageCounter("Duplicate");
     if (source->mainView.showBeatMarks)
-        SetBeatMarks(true);
+        host_.SetBeatMarks(true);
 }
 
-void MainDialog::SplitAtPosition(LSoundTime position)
+void MainDialogClipboardFacet::SplitAtPosition(LSoundTime position)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window)
         return;
     window->SetCursorPosition(position, kSourceOther);
@@ -204,19 +210,19 @@ void MainDialog::SplitAtPosition(LSoundTime position)
         SplitAtCursor(false);
 }
 
-void MainDialog::SplitAtCursor(bool twoNewFiles)
+void MainDialogClipboardFacet::SplitAtCursor(bool twoNewFiles)
 {
-    if (!StopTransport(true))
+    if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
-    if (!CheckOpenFileLimit())
+    if (!documents_.CheckOpenFileLimit())
         return;
     const KREditDocument& d = *window->Document();
     const LSoundTime c = d.cursor;
     if (c == 0 || (d.sound.SegmentCount() > 0 && c == d.sound.GetLength())) {
-        LMessageBox box(view.get(), "Please position the cursor where you want to apply the split",
+        LMessageBox box(window_.view.get(), "Please position the cursor where you want to apply the split",
                         "Split at Cursor");
         box.style = 1;
         box.Show();
@@ -228,73 +234,76 @@ void MainDialog::SplitAtCursor(bool twoNewFiles)
         b = CreateFileWindowFrom(window, "_2");
     if (!a || !b)
         return;
-    if (CreateUndoPoint(b, "Split", true, true, nullptr)) {
-        DeleteFromStart(b, c);
-        FinishEditAction(b, nullptr);
+    if (frame_.CreateUndoPoint(b, "Split", true, true, nullptr)) {
+        frame_.DeleteFromStart(b, c);
+        frame_.FinishEditAction(b, nullptr);
     }
     KRFileWindow* first = twoNewFiles ? a : window;
-    if (CreateUndoPoint(first, "Split", true, true, nullptr)) {
-        DeleteToEnd(first, c);
-        FinishEditAction(first, nullptr);
+    if (frame_.CreateUndoPoint(first, "Split", true, true, nullptr)) {
+        frame_.DeleteToEnd(first, c);
+        frame_.FinishEditAction(first, nullptr);
     }
     char arrange[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     if (arrange[0] != 0 && arrange[0] != '0')
-        TileHorizontally();
-    UpdateFileDependentViews(false);
-    if (IsAssistantBarActive())
-        NoteAction(kActionSplit);
+        host_.TileHorizontally();
+    host_.UpdateFileDependentViews(false);
+    if (frame_.IsAssistantBarActive())
+        host_.NoteAction(kActionSplit);
     IncrementUsageCounter("CmSplit");
 }
 
-void MainDialog::NewFileIfNoneOpen()
+void MainDialogClipboardFacet::NewFileIfNoneOpen()
 {
     // A main window on its way out opens nothing.
-    if (IsClosing())
+    if (host_.IsClosing())
         return;
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         if (!container->windows.empty())
             return;
-    if (!NewFile(true) || !activeContainer)
+    if (!host_.NewFile(true) || !documents_.ActiveContainer())
         return;
-    LWindow::Show(activeContainer, false);
+    LWindow::Show(documents_.ActiveContainer(), false);
     // Nobody asked for this file: it must not count as a change (a question
     // at quit, no place for the next file opened), nor hide the logo.
-    if (KRFileWindow* window = GetActiveFileWindow())
+    if (KRFileWindow* window = documents_.GetActiveFileWindow())
         if (window->Document() && window->Document()->sound.GetLength() == 0)
             window->Document()->ClearModified();
-    logoFacet.LayoutLogoBackground();
+    host_.LayoutLogoBackground();
 }
 
-void MainDialog::DeleteRegion(uint32_t id, bool recordUndo)
+void MainDialogClipboardFacet::DeleteRegion(uint32_t id, bool recordUndo)
 {
-    CreateUndoPointForActive("Delete Region", recordUndo, nullptr);
+    KRProject& project = *host_.GetProject();
+    frame_.CreateUndoPointForActive("Delete Region", recordUndo, nullptr);
     for (auto it = project.regions.begin(); it != project.regions.end(); ++it) {
         if (it->id == id) {
             project.regions.erase(it);
             break;
         }
     }
-    FinishEditForActive();
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    frame_.FinishEditForActive();
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& w : container->windows)
             if (!w->closing)
                 SyncRegionOverlays(w.get());
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
 }
 
-void MainDialog::DeleteRegionsInRange(LSoundTime start, LSoundTime end)
+void MainDialogClipboardFacet::DeleteRegionsInRange(LSoundTime start, LSoundTime end)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRProject& project = *host_.GetProject();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->closing)
         return;
     RemoveRegionsInRange(&project.regions, GetFileNamePart(window->Document()->Path()), start, end);
     SyncRegionOverlays(window);
 }
 
-void MainDialog::ShiftProjectRegions(LSoundTime at, int64_t delta)
+void MainDialogClipboardFacet::ShiftProjectRegions(LSoundTime at, int64_t delta)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRProject& project = *host_.GetProject();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
@@ -305,12 +314,12 @@ void MainDialog::ShiftProjectRegions(LSoundTime at, int64_t delta)
     if (result.secondListChanged)
         SyncRegionOverlays(window);
     if (result.firstListVisited || result.secondListChanged)
-        RefreshRegionListDialog();
+        host_.RefreshRegionListDialog();
 }
 
-void MainDialog::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)
+void MainDialogClipboardFacet::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     const platform::View* outer = window->OuterView();
@@ -320,14 +329,15 @@ void MainDialog::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)
     window->RefreshBookmarks();
 }
 
-void MainDialog::CloseFFTWindow(platform::View*)
+void MainDialogClipboardFacet::CloseFFTWindow(platform::View*)
 {
+    std::unique_ptr<LWindow>& fftWindow = host_.FftWindowHolder();
     if (!fftWindow || !fftWindow->view)
         return;
-    CloseMDIChild(fftWindow->view.get());
+    window_.CloseMDIChild(fftWindow->view.get());
     // A window not hosted as a document pane is detached here.
     if (fftWindow->view && fftWindow->view->Superview())
         fftWindow->view->RemoveFromSuperview();
-    DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(fftWindow)));
-    LResizable::FitToScreen(this, this);
+    host_.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(fftWindow)));
+    LResizable::FitToScreen(&window_, &window_);
 }

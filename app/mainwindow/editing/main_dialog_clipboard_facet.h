@@ -1,17 +1,45 @@
-// MainDialog: clipboard edits.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Clipboard edits: Copy, Cut, Paste, Delete, Split at Cursor, region
-    // upkeep (main_dialog_clipboard.cpp) ---------------------------------
+// The main window's clipboard edits: Copy, Cut, Paste, Delete, Split at
+// Cursor, copies of a file window, the upkeep of the project's regions and
+// the active file's bookmarks as audio moves, and the plain message bar
+// (main_dialog_clipboard.cpp, commands/paste_commands.cpp,
+// dispatch/main_dialog_active_refresh.cpp, speech/main_dialog_text_to_speech.cpp).
+// The edits go through the editor frame, the files through the documents.
+
+#include "app/mainwindow/editing/clipboard_facet_host.h"
+
+#include <cstdint>
+
+class KREditorFrame;
+class KRFileWindow;
+class LDocumentHostMainWindow;
+class MainDialogDocuments;
+using LSoundTime = int64_t;
+
+namespace platform {
+class View;
+}
+
+class MainDialogClipboardFacet
+{
+public:
+    MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
+                             MainDialogDocuments& documents)
+        : window_(window), frame_(frame), host_(host), documents_(documents)
+    {
+    }
+    MainDialogClipboardFacet(const MainDialogClipboardFacet&) = delete;
+    MainDialogClipboardFacet& operator=(const MainDialogClipboardFacet&) = delete;
+
     void CopyCommand();
     void CutCommand();
     void PasteCommand();
-    void DeleteCommand() override;
+    void DeleteCommand();
     // A valid selection, or the select-region dialog for the action; a
     // dismissed dialog leaves an empty selection at the cursor.
     bool EnsureSelectionForEdit(const char* actionName);
-    void SplitAtCursor(bool twoNewFiles) override;
+    void SplitAtCursor(bool twoNewFiles);
     void SplitAtPosition(LSoundTime position);
     // A copy of source as a new window of the active container; the suffix
     // goes between the file title and its extension.
@@ -21,25 +49,29 @@
     void DuplicateFileWindow(KRFileWindow* source);
     // 2007: the selection (asked for when there is none) as a new file.
     void CopySelectionToNewFile();
-    void DeleteRegion(uint32_t id, bool recordUndo) override;
+    void DeleteRegion(uint32_t id, bool recordUndo);
     // With no file window left: a quiet New File, its container hidden.
-    void NewFileIfNoneOpen() override;
-    void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
-    void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
+    void NewFileIfNoneOpen();
+    void DeleteRegionsInRange(LSoundTime start, LSoundTime end);
+    void ShiftProjectRegions(LSoundTime at, int64_t delta);
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);
     void CloseFFTWindow(platform::View* host);
     // The commands above; false for other commands.
     bool HandleClipboardCommand(int command);
-    platform::View* ProgressOwnerView() override { return view.get(); }
-    LWindow* ProgressOwnerWindow() override { return this; }
-    bool IsAssistantBarActive() override { return assistantBarAttached; }
-    // Text to speech (app/mainwindow/speech/main_dialog_text_to_speech.cpp):
-    // the file a Synthesize Speech dialog made for this text, else the
-    // dialog over the text, as 16-bit WAV at path.
-    bool SynthesizeSpeechToFile(const char* text, const char* path) override;
+    // Text to speech: the file a Synthesize Speech dialog made for this text,
+    // else the dialog over the text, as 16-bit WAV at path.
+    bool SynthesizeSpeechToFile(const char* text, const char* path);
     // Re-synchronises the window's overlays with the project's regions.
-    void SyncRegionOverlays(KRFileWindow* window) override;
+    void SyncRegionOverlays(KRFileWindow* window);
     // The message bar with plain text, no links, close command 11001.
-    virtual void ShowPlainMessageBar(const char* text, int32_t style);
+    void ShowPlainMessageBar(const char* text, int32_t style);
+
     // The position command 2082 splits at.
     LSoundTime storedSplitPosition = 0;
+
+private:
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogClipboardHost& host_;
+    MainDialogDocuments& documents_;
+};

@@ -90,7 +90,7 @@
     void ShowBookmarkList();
     // The list window, null while it is not open.
     BookmarkDlg* BookmarkListDialog();
-    virtual void AddRegion(bool quiet, bool pastedClip);
+    void AddRegion(bool quiet, bool pastedClip) override;
     // Events 57 (one id) and 98 (a list of count ids).
     virtual void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count);
     virtual bool SaveRegionAs(uint32_t id);
@@ -125,5 +125,5 @@
     // dialog was cancelled or a task stopped, 2 a task failed.
     int MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background, const char* undoName);
     // The bubble tip at the waveform's cursor (tests read the text).
-    void ShowPasteMixTip(KRFileWindow* window, const char* text);
+    void ShowPasteMixTip(KRFileWindow* window, const char* text) override;
     std::string lastPasteMixTip;

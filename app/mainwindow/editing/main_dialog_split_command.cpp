@@ -161,7 +161,7 @@ bool MainDialog::OpenSplitPartWindows(KRFileWindow* source,
         return false;
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-        KRFileWindow* part = CreateFileWindowFrom(source, suffixes[i].c_str());
+        KRFileWindow* part = clipboardFacet.CreateFileWindowFrom(source, suffixes[i].c_str());
         if (!part)
             break;
         const bool last = i + 1 == parts.size();

@@ -62,12 +62,12 @@ void RefreshControls(MainDialog& w, int64_t, int64_t)
 // clipboard commands.
 void CopyEvent(MainDialog& w, int64_t, int64_t)
 {
-    w.CopyCommand();
+    w.clipboardFacet.CopyCommand();
 }
 
 void CutEvent(MainDialog& w, int64_t, int64_t)
 {
-    w.CutCommand();
+    w.clipboardFacet.CutCommand();
 }
 
 void DeleteEvent(MainDialog& w, int64_t, int64_t)
@@ -224,7 +224,7 @@ void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
 {
     if (p1 == 0) {
         w.layoutRefreshPending = true;
-        w.CloseFFTWindow(w.view.get());
+        w.clipboardFacet.CloseFFTWindow(w.view.get());
         w.UpdateFileWindowLayout();
         return;
     }

@@ -436,11 +436,11 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         if (!button)
             break;
         if (code == 837) {
-            SplitAtPosition(button->anchor);
+            clipboardFacet.SplitAtPosition(button->anchor);
             break;
         }
         // "Split Here" splits where this button sits.
-        storedSplitPosition = button->anchor;
+        clipboardFacet.storedSplitPosition = button->anchor;
         [[fallthrough]];
     }
     case 829:

@@ -30,7 +30,7 @@
     // Regions of the file oldName (letter case ignored) move to newName.
     void RenameFileInRegions(const char* newName, const char* oldName);
     // Refills the region list window when it is open (it comes with its window).
-    virtual void RefreshRegionListDialog();
+    void RefreshRegionListDialog() override;
     int AutoSaveProject() override;
     KRProject* GetProject() override { return &project; }
     const KRProject* GetProject() const override { return &project; }

@@ -26,7 +26,7 @@
     // changed mute or solo is heard.
     void RestartPlayback() override;
     void RelayoutForCommandBar() override;
-    virtual void SetBeatMarks(bool on);
+    void SetBeatMarks(bool on) override;
     // The layout's neighbours: the start screen, the assistant bar, the
     // command bar's view and topics.
     virtual bool IsStartScreenOnly();
@@ -37,7 +37,7 @@
     bool IsCommandBarTopicExpanded(int topic);
     // The key window is zoomed: the arrangement leaves its size alone.
     virtual bool IsKeyWindowZoomed();
-    void RequestArrange() { arrangePending = true; }
+    void RequestArrange() override { arrangePending = true; }
     // The layout's figures for the client width and the height left between
     // top and the status bar; then the side bar and the arrangement after
     // the document area was placed.

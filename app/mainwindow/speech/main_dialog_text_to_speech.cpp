@@ -79,14 +79,14 @@ bool MainDialog::RunTextToSpeechDialog(std::string* text)
     return true;
 }
 
-bool MainDialog::SynthesizeSpeechToFile(const char* text, const char* path)
+bool MainDialogClipboardFacet::SynthesizeSpeechToFile(const char* text, const char* path)
 {
     if (!text || !path)
         return false;
     PendingSpeech& pending = Pending();
     if (pending.file.empty() || pending.text != text) {
         std::string edited = text;
-        if (!RunTextToSpeechDialog(&edited))
+        if (!host_.RunTextToSpeechDialog(&edited))
             return false;
     }
     const std::string made = pending.file;
@@ -99,7 +99,7 @@ bool MainDialog::SynthesizeSpeechToFile(const char* text, const char* path)
     if (!speech.IsEmpty() && speech->GetStatus() == 0 && speech->GetRate() > 0 && speech->GetChannels() > 0) {
         LSoundSink wave;
         CreateWaveSink(&wave, path, uint32_t(speech->GetRate()), speech->GetChannels(), 16, true);
-        result = RunFunctionWithProgress(this, view.get(), "Synthesize Speech", [&](LTaskContext* task) {
+        result = RunFunctionWithProgress(&window_, window_.view.get(), "Synthesize Speech", [&](LTaskContext* task) {
             SoundWriteJob job;
             job.title = "Converting Speech";
             job.source = speech.Get();

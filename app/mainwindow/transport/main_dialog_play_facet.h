@@ -57,7 +57,7 @@
 
     // Undo history window, effect chain, edit context menu, file-modified alert
     // (main_dialog_history*.cpp).
-    void UpdateHistoryDialog();
+    void UpdateHistoryDialog() override;
     void FillHistoryFileNames();
     KRHistoryManagerDlg* HistoryDialog();
     void ShowHistoryManager();

@@ -142,7 +142,7 @@ void MainDialog::MergeRecordedAudio()
         const int64_t growth = inserted - removed;
         if (mode != 1 && growth != 0) {
             const LSoundTime at = s + std::min(removed, inserted);
-            ShiftBookmarksOfActiveFile(at, growth);
+            clipboardFacet.ShiftBookmarksOfActiveFile(at, growth);
             ShiftProjectRegions(at, growth);
         }
     }

@@ -280,7 +280,7 @@ TEST_F(AutoTrim, DuplicateOpensACopyNamedWithOneUpToTheFileLimit)
 
     // 45 files open: only the limit's message.
     while (window_.GetOpenFileCount() < 45)
-        ASSERT_NE(window_.CreateFileWindowFrom(w, "_c"), nullptr);
+        ASSERT_NE(window_.clipboardFacet.CreateFileWindowFrom(w, "_c"), nullptr);
     window_.OnCommand(2008, 0);
     EXPECT_EQ(window_.GetOpenFileCount(), 45);
     ASSERT_EQ(alerts_.size(), 1u);

@@ -280,7 +280,7 @@ TEST_F(PasteCommands, PasteAsNewStopsAtFortyFiveOpenFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
         while (window_.GetOpenFileCount() < c.open)
-            ASSERT_NE(window_.CreateFileWindowFrom(
+            ASSERT_NE(window_.clipboardFacet.CreateFileWindowFrom(
                           source, ("_" + std::to_string(window_.GetOpenFileCount())).c_str()),
                       nullptr);
         alerts_.clear();

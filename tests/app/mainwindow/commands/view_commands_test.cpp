@@ -574,7 +574,7 @@ TEST_F(ViewCommands, SettingsCommandsOpenTheirPagesAndClearWhatTheyAnswer)
     ASSERT_TRUE(window_.messageBar.IsShown());
     Command(9096);
     EXPECT_FALSE(window_.messageBar.IsShown());
-    window_.ShowPlainMessageBar("Playlist file created successfully.", 0);
+    window_.clipboardFacet.ShowPlainMessageBar("Playlist file created successfully.", 0);
     ASSERT_TRUE(window_.messageBar.IsShown());
     Command(9096);
     EXPECT_TRUE(window_.messageBar.IsShown());

@@ -545,13 +545,13 @@ TEST_F(MainDialogClipboard, ClosedAnalysisWindowIsDestroyedLaterOutsideTheCall)
     auto fft = std::make_unique<WatchedWindow>(&destroyed);
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(fft.get(), 300, 200, platform::kStyleTitled, false, nullptr));
     window_.fftWindow = std::move(fft);
-    window_.CloseFFTWindow(window_.view.get());
+    window_.clipboardFacet.CloseFFTWindow(window_.view.get());
     EXPECT_EQ(window_.fftWindow, nullptr);
     EXPECT_FALSE(destroyed) << "not inside the call that closed it";
     for (int i = 0; i < 20 && !destroyed; ++i)
         platform::RunLoop::Step(false);
     EXPECT_TRUE(destroyed);
-    window_.CloseFFTWindow(window_.view.get()); // nothing open: nothing happens
+    window_.clipboardFacet.CloseFFTWindow(window_.view.get()); // nothing open: nothing happens
 }
 
 } // namespace

@@ -444,7 +444,7 @@ TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
         while (window_.GetOpenFileCount() < c.open) {
-            copies.push_back(window_.CreateFileWindowFrom(
+            copies.push_back(window_.clipboardFacet.CreateFileWindowFrom(
                 source, ("_c" + std::to_string(window_.GetOpenFileCount())).c_str()));
             ASSERT_NE(copies.back(), nullptr);
         }

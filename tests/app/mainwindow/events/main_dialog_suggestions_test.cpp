@@ -304,9 +304,9 @@ TEST_F(MainDialogSuggestions, SplitHereSplitsWhereTheButtonWhoseMenuShowedLastSi
     second.anchor = 12000;
     window_->OnEvent(836, int64_t(intptr_t(&first)), 0);
     EXPECT_EQ(popups_, 1);
-    EXPECT_EQ(window_->storedSplitPosition, 4000);
+    EXPECT_EQ(window_->clipboardFacet.storedSplitPosition, 4000);
     window_->OnEvent(836, int64_t(intptr_t(&second)), 0);
-    EXPECT_EQ(window_->storedSplitPosition, 12000);
+    EXPECT_EQ(window_->clipboardFacet.storedSplitPosition, 12000);
     EXPECT_EQ(shown_.front(), "2082 Split Here");
     window_->OnEvent(836, 0, 0);
     window_->OnEvent(837, 0, 0);

@@ -320,10 +320,10 @@ TEST_F(MainDialogToolEvents, EachWindowGetsTheBeatsOfItsOwnStretchesOfTheFile)
     ASSERT_NE(b, nullptr);
     window_.ActivateFileWindow(a);
     window_.SetActiveSelection(a, 8000, 16000, 8000);
-    window_.CopyCommand();
+    window_.clipboardFacet.CopyCommand();
     window_.ActivateFileWindow(b);
     window_.SetActiveSelection(b, 4000, 4000, 4000);
-    window_.PasteCommand();
+    window_.clipboardFacet.PasteCommand();
     ASSERT_EQ(b->Length(), 24000);
     // c holds nothing of a and keeps its marks.
     KRFileWindow* c = Open(MakeWav("third.wav", "1"));

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the clipboard edits, Split at Cursor and the region upkeep need of the
+// rest of the window: callouts and the message bar's last text, new files and
+// the project, the window's arrangement and refreshes, the transport and the
+// text to speech dialog.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KRFileWindow;
+class LCutListAudio;
+class KRProject;
+class LWindow;
+class LWindowDeleteChildSafeListItemBase;
+
+class MainDialogClipboardHost
+{
+public:
+    virtual ~MainDialogClipboardHost() = default;
+
+    // Callouts, tips, the message bar's last text and the assistant's actions.
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
+    virtual void ShowPasteMixTip(KRFileWindow* window, const char* text) = 0;
+    virtual void SetLastMessageBarText(const char* text) = 0;
+    virtual void NoteAction(uint32_t action) = 0;
+
+    // New files, the project and its regions.
+    virtual KRProject* GetProject() = 0;
+    virtual bool NewFile(bool quiet) = 0;
+    virtual void NewFileWindowForSound(const LCutListAudio& sound) = 0;
+    virtual bool PasteAsNewCommand() = 0;
+    virtual bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName) = 0;
+    virtual void AddRegion(bool quiet, bool pastedClip) = 0;
+    virtual bool IsClosing() = 0;
+
+    // The window's arrangement and refreshes.
+    virtual void ShowDocumentArea() = 0;
+    virtual void RequestArrange() = 0;
+    virtual void CascadeFileWindows() = 0;
+    virtual void TileHorizontally() = 0;
+    virtual void SetBeatMarks(bool on) = 0;
+    virtual void LayoutLogoBackground() = 0;
+    virtual void UpdateHistoryDialog() = 0;
+    virtual void RefreshRegionListDialog() = 0;
+    virtual void UpdateFileDependentViews(bool newFile) = 0;
+    virtual std::unique_ptr<LWindow>& FftWindowHolder() = 0;
+    virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
+
+    // The transport and the text to speech dialog (tests answer it).
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual bool RunTextToSpeechDialog(std::string* text) = 0;
+};
