@@ -31,6 +31,7 @@
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
@@ -134,17 +135,6 @@ void AddToRecentFileList(const char* path);
 // The analysis listener's target id.
 constexpr uint32_t kAnalysisResultCommand = 450;
 
-// The project's auto-save: the file written while working (A) and the
-// backup of what an earlier run left (B), whole paths.
-struct KRAutoSave
-{
-    std::string name;
-    std::string backupPath;
-    std::string autoSavePath;
-    bool overwriteAllowed = false;
-    bool flag = false;
-};
-
 // The command of the stored play speed ("Settings"/"PlaySpeed", 0-8, default 3).
 int32_t GetPlaySpeedCommandId();
 
@@ -173,7 +163,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
                    public MainDialogDocuments,
-                   public MainDialogClipboardHost
+                   public MainDialogClipboardHost,
+                   public MainDialogFrameHost
 {
 public:
     MainDialog();
@@ -244,7 +235,65 @@ public:
     void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { menuDelegate = std::move(d); }
     MainDialogMenubarFacet menubarFacet{*this, *this};
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
-#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+    // The editor frame: its own operations are the facet's; the rest of the
+    // frame's overrides are the window's (their rooms define them).
+    MainDialogFrameFacet frameFacet{*this, *this, *this, Documents()};
+    void ShowHelp() override { frameFacet.ShowHelp(); }
+    bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
+    void RenameProjectFile(const char* n, const char* o) override { frameFacet.RenameProjectFile(n, o); }
+    int AutoSaveProject() override { return frameFacet.AutoSaveProject(); }
+    bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
+    bool StopTransport() override { return StopTransport(true); }
+    bool IsPlaying() override { return frameFacet.IsPlaying(); }
+    bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
+    void SetLoopPlay(bool on) override { frameFacet.SetLoopPlay(on); }
+    bool IsRecording() override { return frameFacet.IsRecording(); }
+    void UpdatePlaySpeedChecks() override { frameFacet.UpdatePlaySpeedChecks(); }
+    void NoteAction(uint32_t action) override { frameFacet.NoteAction(action); }
+    void ShowLowDiskSpaceMessage() override { frameFacet.ShowLowDiskSpaceMessage(); }
+    void UndoCommand() override { frameFacet.UndoCommand(); }
+    void RedoCommand() override { frameFacet.RedoCommand(); }
+    void ShowMessageBarNotice(const char* t, const char* l, int32_t c, int32_t k) override { frameFacet.ShowMessageBarNotice(t, l, c, k); }
+    void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
+    bool IsBatchConverterRunning() override { return runningBatchConverter != nullptr; }
+    bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
+    bool IsRingtoneDialogRunning() override { return ringtoneWizardRunning; }
+    bool IsVideoExportWizardRunning() override { return videoExportRunning; }
+    bool videoExportRunning = false; // while the wizard or the export's progress window runs
+    void AutoTrim() override;
+    void DisableAutoTrimRegions() override;
+    void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
+    bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
+    int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound); // one undo step each conversion
+    int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
+    void NotifyTranscriptEditor(KRFileWindow* window) override;
+    void RefreshRegionListDialog() override; // refills the open region list window
+    KRProject* GetProject() override { return &project; }
+    const KRProject* GetProject() const override { return &project; }
+    void PlayFromCursor() override { Play(-1); }
+    void RefreshActiveFileState(KRFileWindow* window) override;
+    void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
+    // The overlays of every window and the region list, after an undo or redo.
+    void RefreshRegions() override { furnitureFacet.RefreshRegionsInAllWindows(); RefreshRegionListDialog(); }
+    bool SaveProject() override { return SaveOpenProject(); }
+    bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
+    bool SaveProjectAs() override;
+    void ExportToVideo() override { ExportToVideo("", "", false); }
+    // Empty texts mean "not given"; a given path only pre-fills the folder.
+    void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
+    virtual bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder); // false: cancelled
+    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
+    RegionList* ProjectRegions() override { return &project.regions; }
+    void CascadeFileWindows() override { CascadeMDIChildren(); }
+    bool IsPlayerPlaying() override;
+    bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
+    bool StopRecording(bool userRequest) override;
+    void StopPlayback() override;
+    void Play(LSoundTime position) override;
+    int32_t GuideStep() override; // the running guided tutorial's step, 0 when none runs
+    int WriteProjectFile(const char* path) override; // 0 on success, else an error number
+    void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
+    KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents()};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
@@ -317,7 +366,7 @@ private:
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return assistantBar.get(); }
     void SetAssistantBarAttached(bool attached) override { assistantBarAttached = attached; }
-    LAssistantBarActions& AssistantActions() override { return assistantActions; }
+    LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
     LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
@@ -362,7 +411,7 @@ private:
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
-    void SetAutoSaveFlag(bool flag) override { autoSave.flag = flag; }
+    void SetAutoSaveFlag(bool flag) override { frameFacet.autoSave.flag = flag; }
     bool SpeechWindowOpen() override { return speechWindow != nullptr; }
     void KillMainTimers() override { timers.KillAllTimers(); }
     void ResetRecordingSink() override { recordingSink.Reset(); }

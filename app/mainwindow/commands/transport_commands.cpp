@@ -212,7 +212,7 @@ bool MainDialog::HandleTransportCommand(int command)
             dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
             return true;
         }
-        SetLoopPlay(!loopPlay);
+        SetLoopPlay(!frameFacet.loopPlay);
         if (IsPlayerPlaying())
             Play(-1);
         IncrementUsageCounter("PlayRepeat");

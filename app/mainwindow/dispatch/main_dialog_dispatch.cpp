@@ -516,7 +516,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleSaveCloseCommand(command))
             break;
-        if (HandleUndoRedoCommand(command))
+        if (frameFacet.HandleUndoRedoCommand(command))
             break;
         if (clipboardFacet.HandleClipboardCommand(command))
             break;

@@ -402,7 +402,7 @@ bool MainDialog::OnKeyDown(LKey key)
             for (auto& w : container->windows)
                 if (w && !w->closing && w->Document())
                     w->SetSelection({0, w->Length()}, kSourceOther);
-        allFilesSelected = true;
+        frameFacet.allFilesSelected = true;
         return true;
     case K(0, kCmd | kShift, 'O'):
         // The options dialog's key stays unclaimed until the dialog exists.

@@ -10,7 +10,7 @@
     virtual bool HideStartScreenOnce();
     // A document container, a tool window or a side panel is open.
     virtual bool HasOpenContent();
-    virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
+    int32_t RecorderState() override { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
     virtual void ShowEffectsMenu(LMenu* menu);
     // The Undo and Redo rows and tool-bar tips name the step they take.

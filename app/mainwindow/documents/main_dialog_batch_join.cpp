@@ -54,7 +54,7 @@ void MainDialog::BatchJoin()
         if (MakeUniqueFileName(&name, "Untitled", false))
             window->Document()->SetFilePath(name.c_str());
         KREditDocumentPtr document = window->document;
-        if (AddFileWindow(std::move(window))) {
+        if (frameFacet.AddFileWindow(std::move(window))) {
             project.AddDocument(document, true);
             CreateUndoPointForActive("Batch Join", true, nullptr);
             if (parameters.normalize)

@@ -297,7 +297,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
             if (IsProjectExtension(extension)) {
                 LoadProject(word);
             } else if (strcasecmp(extension.c_str(), ".krb") == 0) {
-                if (IsActiveWindow() && !RecorderActive() && !recordingInProgress) {
+                if (IsActiveWindow() && !RecorderActive() && !frameFacet.recordingInProgress) {
                     WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile", word);
                     OpenBatchConverter(0);
                 }

@@ -42,7 +42,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
             if (!container->floating && container->OuterView())
                 PlaceInDocumentArea(container);
         logoFacet.LayoutLogoBackground();
-        LayoutBackgroundPainter();
+        frameFacet.LayoutBackgroundPainter();
         LayoutStartScreen();
     }
     FinishLayout(layout, width, height);

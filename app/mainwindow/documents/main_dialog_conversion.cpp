@@ -295,7 +295,7 @@ int MainDialog::BuildSoundCacheForSave(const char* path, KRFileWindow*, LCutList
 
 bool MainDialog::ShowNewFileWindow(std::unique_ptr<KRFileWindow> window)
 {
-    if (!AddFileWindow(std::move(window)))
+    if (!frameFacet.AddFileWindow(std::move(window)))
         return false;
     Normalize(true);
     return true;

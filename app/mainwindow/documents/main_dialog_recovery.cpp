@@ -64,14 +64,14 @@ void MainDialog::OfferCrashRecovery()
     // not a left-over: an unattended run says nothing of them.
     if (IsUnattendedRun() && IsRunMarkerHeld())
         return;
-    if (autoSave.autoSavePath.empty()) {
+    if (frameFacet.autoSave.autoSavePath.empty()) {
         std::string folder = GetWorkingFolder();
-        autoSave.autoSavePath = AutoSavePathIn(folder);
-        autoSave.backupPath = AutoSaveBackupPathIn(folder);
+        frameFacet.autoSave.autoSavePath = AutoSavePathIn(folder);
+        frameFacet.autoSave.backupPath = AutoSaveBackupPathIn(folder);
     }
     MainDialogRecovery host(*this);
     const CrashRecoveryResult result =
-        ::OfferCrashRecovery(host, autoSave.autoSavePath, autoSave.backupPath, &autoSave.overwriteAllowed);
+        ::OfferCrashRecovery(host, frameFacet.autoSave.autoSavePath, frameFacet.autoSave.backupPath, &frameFacet.autoSave.overwriteAllowed);
     if (result == CrashRecoveryResult::Recovered)
         lifeFacet.workRestored = true;
 }

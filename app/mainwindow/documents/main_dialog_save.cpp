@@ -35,7 +35,7 @@ public:
     void OnDocumentSaved(KRFileWindow* w) override { window_->RefreshTabTitle(w); }
     void RenameFileInRegions(const char* newName, const char* oldName) override
     {
-        window_->RenameFileInRegions(newName, oldName);
+        window_->frameFacet.RenameFileInRegions(newName, oldName);
     }
     bool ConvertChannels(KRFileWindow* w, uint8_t channels) override
     {

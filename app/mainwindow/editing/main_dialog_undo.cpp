@@ -1,6 +1,7 @@
 // Undo (9401) and Redo (9402) of the main window.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
 #include "app/mainwindow/dispatch/command_table.h"
 #include "editor/filewindow/file_window.h"
@@ -14,10 +15,8 @@ namespace {
 
 // The transcript editor takes Undo and Redo while its page shows the active
 // file's transcript and it waits for no edit of its own.
-KRTranscriptDlg* TranscriptEditorFor(MainDialog& m)
+KRTranscriptDlg* TranscriptEditorFor(KRTranscriptDlg* t, KRFileWindow* window)
 {
-    KRTranscriptDlg* t = m.toolEventsFacet.transcriptDialog.get();
-    KRFileWindow* window = m.GetActiveFileWindow();
     if (!t || !window || !t->HasPage() || t->pendingOperation != 0 || t->CurrentWindow() != window)
         return nullptr;
     return t;
@@ -70,7 +69,7 @@ void MainDialog::UpdateUndoRedoLabels()
         toolBarModel->SetButtonToolTip(2072, "Return to a previous action");
 }
 
-bool MainDialog::HandleUndoRedoCommand(int command)
+bool MainDialogFrameFacet::HandleUndoRedoCommand(int command)
 {
     if (command == 9401)
         UndoCommand();
@@ -81,32 +80,32 @@ bool MainDialog::HandleUndoRedoCommand(int command)
     return true;
 }
 
-void MainDialog::UndoCommand()
+void MainDialogFrameFacet::UndoCommand()
 {
-    if (!RequireOpenFile(false, 9401))
+    if (!documents_.RequireOpenFile(false, 9401))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->CanUndo()) {
         ShowToolbarButtonCallout(9401, 1, "No changes detected to Undo");
         return;
     }
-    if (KRTranscriptDlg* t = TranscriptEditorFor(*this)) {
+    if (KRTranscriptDlg* t = TranscriptEditorFor(host_.TranscriptDialog(), window)) {
         t->Undo();
         return;
     }
-    RestoreUndoStateForActive(kUndoNewest);
+    frame_.RestoreUndoStateForActive(kUndoNewest);
 }
 
-void MainDialog::RedoCommand()
+void MainDialogFrameFacet::RedoCommand()
 {
-    if (!RequireOpenFile(false, 9402))
+    if (!documents_.RequireOpenFile(false, 9402))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->CanRedo())
         ShowToolbarButtonCallout(9402, 1, "No changes detected to Redo");
-    if (KRTranscriptDlg* t = TranscriptEditorFor(*this)) {
+    if (KRTranscriptDlg* t = TranscriptEditorFor(host_.TranscriptDialog(), window)) {
         t->Redo();
         return;
     }
-    RedoUndoState(kUndoNewest);
+    frame_.RedoUndoState(kUndoNewest);
 }

@@ -203,7 +203,7 @@ void AddPostedFileWindow(MainDialog& w, int64_t p1)
 {
     if (!p1)
         return;
-    w.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
+    w.frameFacet.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
 }
 
 // The region assembly's result, an edit list, opens as a new file.

@@ -357,7 +357,7 @@ void MainDialog::OnWaitingForVoice()
 void MainDialog::OnRecordingStopped()
 {
     if (statusBar.Exists()) {
-        statusText0 = IdleCaption();
+        statusText0 = MainDialogFrameFacet::IdleCaption();
         statusBar.SetPartText(statusText0.c_str(), 0);
     }
     if (ReadSettingInt("Recorder", "Mode", 3) < 3) {
@@ -492,7 +492,7 @@ void MainDialog::OnRecordingFailed()
     recordingEditList = LCutListAudio();
     if (recorder)
         recorder->Stop();
-    statusText0 = IdleCaption();
+    statusText0 = MainDialogFrameFacet::IdleCaption();
     if (statusBar.Exists())
         statusBar.SetPartText(statusText0.c_str(), 0);
     UpdatePauseScrubButton();

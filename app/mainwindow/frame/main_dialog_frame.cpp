@@ -1,12 +1,16 @@
 // The main window's editor-frame services: help topics, the player band's
 // background, loop and speed checks, region renames, showing new windows.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "editor/files/file_names.h"
+#include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -21,11 +25,11 @@
 class KRMainBackgroundPainter : public LPaintControlPrePaint
 {
 public:
-    explicit KRMainBackgroundPainter(MainDialog* owner) : owner_(owner) {}
+    explicit KRMainBackgroundPainter(MainDialogFrameFacet* owner) : owner_(owner) {}
     void PaintContent(LPaintContext& context) override { owner_->PaintBackground(context); }
 
 private:
-    MainDialog* owner_;
+    MainDialogFrameFacet* owner_;
 };
 
 namespace {
@@ -45,6 +49,14 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 
 } // namespace
 
+MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
+                                           MainDialogFrameHost& host, MainDialogDocuments& documents)
+    : window_(window), frame_(frame), host_(host), documents_(documents)
+{
+}
+
+MainDialogFrameFacet::~MainDialogFrameFacet() = default;
+
 int32_t GetPlaySpeedCommandId()
 {
     int32_t index = ReadSettingInt("Settings", "PlaySpeed", 3);
@@ -56,32 +68,32 @@ int32_t GetPlaySpeedCommandId()
     return kPlaySpeedCommands[index];
 }
 
-void MainDialog::ShowHelp()
+void MainDialogFrameFacet::ShowHelp()
 {
     const char* topic = "index";
-    if (IsBatchConverterRunning())
+    if (host_.IsBatchConverterRunning())
         topic = "batch";
-    else if (IsNoiseRemovalWizardRunning())
+    else if (host_.IsNoiseRemovalWizardRunning())
         topic = "noisereduction";
-    else if (IsRingtoneDialogRunning())
+    else if (host_.IsRingtoneDialogRunning())
         topic = "createringtone";
-    else if (IsVideoExportWizardRunning())
+    else if (host_.IsVideoExportWizardRunning())
         topic = "exportvideo";
     OpenHelpTopic(topic);
 }
 
-void MainDialog::PaintBackground(LPaintContext& context)
+void MainDialogFrameFacet::PaintBackground(LPaintContext& context)
 {
     int width = 0, height = 0;
     context.GetPixelSize(&width, &height);
-    const double s = view ? GetBackingScaleFactor(view.get()) : context.view.backingScale;
+    const double s = window_.view ? GetBackingScaleFactor(window_.view.get()) : context.view.backingScale;
     const int band = int(std::trunc(52 * s));
     int y = height - band;
-    if (statusBar.Exists())
+    if (window_.statusBar.Exists())
         y -= int(std::trunc(30 * s));
-    if (messageBar.IsShown())
-        y -= int(std::trunc(2.375 * charHeightPixels + 0.5));
-    const float left = float(std::trunc(documentArea.x * s));
+    if (window_.messageBar.IsShown())
+        y -= int(std::trunc(2.375 * window_.charHeightPixels + 0.5));
+    const float left = float(std::trunc(window_.documentArea.x * s));
     context.FillRectRGBA(0x4100, 0x4300, 0x4C00, 255, left, float(y), float(width), float(band));
     // (0.1294, 0.1333, 0.1412) rounded to bytes.
     context.SetStrokeColour(LRGBColor::FromBytes(33, 34, 36), 255);
@@ -89,13 +101,14 @@ void MainDialog::PaintBackground(LPaintContext& context)
     context.DrawLine(int(left), y, width, y);
 }
 
-void MainDialog::LayoutBackgroundPainter()
+void MainDialogFrameFacet::LayoutBackgroundPainter()
 {
+    platform::Ref<platform::View>& view = window_.view;
     if (!view)
         return;
     platform::View* host = LControl::Find(view.get(), kBackgroundPainterId);
     if (!host) {
-        AddPaintControlHost(this, kBackgroundPainterId);
+        AddPaintControlHost(&window_, kBackgroundPainterId);
         host = LControl::Find(view.get(), kBackgroundPainterId);
         if (!host)
             return;
@@ -103,59 +116,59 @@ void MainDialog::LayoutBackgroundPainter()
         if (auto* impl = dynamic_cast<LCocoaPaintControlImpl*>(host))
             impl->SetIgnoresMouseEvents(true);
         backgroundPainter = std::make_unique<KRMainBackgroundPainter>(this);
-        backgroundPainter->Attach(this, kBackgroundPainterId);
+        backgroundPainter->Attach(&window_, kBackgroundPainterId);
     }
     // Behind everything else.
     if (!view->Subviews().empty() && view->Subviews().front().get() != host) {
         platform::Ref<platform::View> keep(host);
         view->AddSubview(keep.get(), platform::View::Place::Below);
     }
-    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    const int toolbar = window_.isTopLevel ? GetToolbarHeight(view.get()) : 0;
     int width = 0, height = 0;
-    GetSize(&width, &height);
-    PlaceSubview(host, 0, toolbar, width, height - toolbar);
+    window_.GetSize(&width, &height);
+    window_.PlaceSubview(host, 0, toolbar, width, height - toolbar);
     backgroundPainter->UpdateSizeFromView();
     host->SetNeedsDisplay();
 }
 
-void MainDialog::SetLoopPlay(bool on)
+void MainDialogFrameFacet::SetLoopPlay(bool on)
 {
     loopPlay = on;
-    CheckMenuItem(119, on);
-    if (toolBar)
-        toolBar->CheckButton(119, on);
+    window_.CheckMenuItem(119, on);
+    if (window_.toolBar)
+        window_.toolBar->CheckButton(119, on);
 }
 
-void MainDialog::UpdatePlaySpeedChecks()
+void MainDialogFrameFacet::UpdatePlaySpeedChecks()
 {
     const int32_t command = GetPlaySpeedCommandId();
-    CheckMenuRadioItem(3033, 3038, command);
-    CheckMenuRadioItem(3003, 3005, command);
+    window_.CheckMenuRadioItem(3033, 3038, command);
+    window_.CheckMenuRadioItem(3003, 3005, command);
 }
 
-bool MainDialog::IsPlaying()
+bool MainDialogFrameFacet::IsPlaying()
 {
-    return IsPlayerPlaying();
+    return host_.IsPlayerPlaying();
 }
 
-bool MainDialog::IsRecording()
+bool MainDialogFrameFacet::IsRecording()
 {
-    return RecorderState() == 2 || recordingInProgress;
+    return host_.RecorderState() == 2 || recordingInProgress;
 }
 
-void MainDialog::RenameProjectFile(const char* newPath, const char* oldPath)
+void MainDialogFrameFacet::RenameProjectFile(const char* newPath, const char* oldPath)
 {
     if (newPath && oldPath)
         RenameFileInRegions(GetFileNamePart(newPath), GetFileNamePart(oldPath));
 }
 
-void MainDialog::RenameFileInRegions(const char* newName, const char* oldName)
+void MainDialogFrameFacet::RenameFileInRegions(const char* newName, const char* oldName)
 {
     // Regions name their file without its folder.
     if (!newName || !oldName || !oldName[0])
         return;
     bool changed = false;
-    for (RegionNode& region : project.regions) {
+    for (RegionNode& region : frame_.GetProject()->regions) {
         if (strcasecmp(region.fileName.c_str(), oldName) != 0)
             continue;
         region.fileName = newName;
@@ -163,41 +176,41 @@ void MainDialog::RenameFileInRegions(const char* newName, const char* oldName)
         changed = true;
     }
     if (changed)
-        RefreshRegionListDialog();
+        host_.RefreshRegionListDialog();
 }
 
-bool MainDialog::AddFileWindow(std::unique_ptr<KRFileWindow> window)
+bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
 {
-    if (!window || !CheckOpenFileLimit())
+    if (!window || !documents_.CheckOpenFileLimit())
         return false;
     char arrange[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     const bool autoArrange = arrange[0] != 0 && arrange[0] != '0';
     if (autoArrange)
-        CascadeFileWindows();
-    AttachFileWindow(std::move(window));
-    UpdateFileDependentViews(true);
+        host_.CascadeFileWindows();
+    documents_.AttachFileWindow(std::move(window));
+    frame_.UpdateFileDependentViews(true);
     if (autoArrange)
-        TileHorizontally();
+        host_.TileHorizontally();
     char silence[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", silence);
     if (silence[0] != '0')
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
     return true;
 }
 
-void MainDialog::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
+void MainDialogFrameFacet::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
 {
-    messageBarKind = kind;
-    dispatchFacet.lastMessageBarText = text;
-    if (!view)
+    host_.SetMessageBarKind(kind);
+    host_.SetLastMessageBarText(text);
+    if (!window_.view)
         return;
-    if (!messageBar.BarView())
-        messageBar.Create(this);
-    messageBar.Show(text, link, command, nullptr, -1, nullptr, -1, 11001, 0);
+    if (!window_.messageBar.BarView())
+        window_.messageBar.Create(&window_);
+    window_.messageBar.Show(text, link, command, nullptr, -1, nullptr, -1, 11001, 0);
 }
 
-void MainDialog::ShowLowDiskSpaceMessage()
+void MainDialogFrameFacet::ShowLowDiskSpaceMessage()
 {
     ShowMessageBarNotice(
         "You are running out of disk space. You can change your working folder to a different "
@@ -205,10 +218,11 @@ void MainDialog::ShowLowDiskSpaceMessage()
         "Audio Options", 9096, 14);
 }
 
-void MainDialog::ShowToolbarButtonCallout(int command, int tab, const char* text)
+void MainDialogFrameFacet::ShowToolbarButtonCallout(int command, int tab, const char* text)
 {
     // The request is kept (what was asked for, shown or not).
     toolbarCallouts.push_back({command, text ? text : ""});
+    LTabbedToolBarModel* toolBarModel = host_.ToolBarModel();
     if (!toolBarModel || tab < 0 || tab >= toolBarModel->TabCount())
         return;
     if (toolBarModel->currentTab != tab)

@@ -66,7 +66,7 @@ void MainDialog::SetWindowTitle()
     // A window without a title has no name in the desktop's window list and
     // switcher: without a project it is named after the program.
     const std::string title = WindowTitleOf(project);
-    SetTitle(title.empty() ? IdleCaption() : title.c_str());
+    SetTitle(title.empty() ? MainDialogFrameFacet::IdleCaption() : title.c_str());
     if (statusBar.Exists())
         statusBar.SetPartText(ProductStatusLine().c_str(), 0);
     if (view && startScreenView && HasStartScreenWindow())

@@ -41,7 +41,7 @@ void MainDialog::StartAssistant(uint32_t id)
         assistantBar->DeleteQueuedPanels();
     MainDialogGuides host(*this);
     // A new guide starts from no noted actions.
-    assistantActions.ForgetAll();
+    frameFacet.assistantActions.ForgetAll();
     ::StartAssistant(host, id);
     // The scroll view the bar sits in, not only its document.
     if (assistantBar && assistantBar->OuterView())

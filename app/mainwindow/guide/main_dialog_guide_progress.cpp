@@ -136,7 +136,7 @@ void MainDialog::RefreshAssistantBar()
         if (task.actions.flags[0])
             return;
     } else {
-        assistantActions.ForgetAll();
+        frameFacet.assistantActions.ForgetAll();
         assistantBar->ClearOnceFlags();
     }
     if (task.reference < 0)

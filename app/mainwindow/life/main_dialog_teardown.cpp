@@ -126,10 +126,10 @@ void MainDialog::RunTeardown()
 
     // A clean end with overwriting allowed leaves no auto-save file: the next
     // start has nothing to recover. Otherwise the file and its backup stay.
-    if (autoSave.overwriteAllowed && !autoSave.autoSavePath.empty()) {
+    if (frameFacet.autoSave.overwriteAllowed && !frameFacet.autoSave.autoSavePath.empty()) {
         struct stat st;
-        if (lstat(autoSave.autoSavePath.c_str(), &st) == 0)
-            unlink(autoSave.autoSavePath.c_str());
+        if (lstat(frameFacet.autoSave.autoSavePath.c_str(), &st) == 0)
+            unlink(frameFacet.autoSave.autoSavePath.c_str());
     }
     Note("auto-save");
 

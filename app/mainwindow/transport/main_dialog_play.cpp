@@ -62,7 +62,7 @@ bool MainDialog::IsMetronomeOn(bool whileRecording)
     const int32_t state = RecorderState();
     if (whileRecording && state != 1 && state != 2)
         return false;
-    return RecordMode() != 1 && SettingOn("Settings", "MetronomeEnabled");
+    return MainDialogFrameFacet::RecordMode() != 1 && SettingOn("Settings", "MetronomeEnabled");
 }
 
 bool MainDialog::IsPlayerPlaying()
@@ -207,7 +207,7 @@ void MainDialog::Play(LSoundTime position)
         spectrumDisplay->EnableFromSetting();
     }
     const LSoundTime loopStart = d.IsSelectionEffective() ? d.selectionStart : 0;
-    if (loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
+    if (frameFacet.loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
         CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
     // An open plug-in window plays the range in a loop; a live one plays it
     // through its plug-in (a bypassed plug-in is heard as it was).
@@ -364,7 +364,7 @@ void MainDialog::UpdatePauseScrubButton()
     const bool stopped = !scrub && !plain && !recording && !recordingPaused && !rewinding && !forwarding;
     transportPressed[111] = plain;
     transportPressed[118] = recording || recordingPaused;
-    transportPressed[119] = loopPlay;
+    transportPressed[119] = frameFacet.loopPlay;
     transportPressed[112] = scrub || recordingPaused;
     transportPressed[113] = audio && stopped;
     transportPressed[115] = rewinding;

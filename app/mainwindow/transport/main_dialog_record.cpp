@@ -106,7 +106,7 @@ void MainDialog::RecordCommand()
 {
     if (!CheckMicrophoneAccess())
         return;
-    const int32_t mode = RecordMode();
+    const int32_t mode = MainDialogFrameFacet::RecordMode();
     if (mode == 2) {
         StartPunchAndRoll();
         return;
@@ -137,7 +137,7 @@ void MainDialog::RecordCommand()
         ClearTakeMembers();
     };
     if (mode == 1) {
-        if (RecordMode() != 1) {
+        if (MainDialogFrameFacet::RecordMode() != 1) {
             giveUp();
             return;
         }
@@ -270,7 +270,7 @@ LSoundSinkBase* MainDialog::CreateRecordingSink(LCutListAudio* recorded)
     }
     overdubSink = nullptr;
     KRFileWindow* active = GetActiveFileWindow();
-    if (RecordMode() == 1 && active && active->Document() && active->Document()->sound.GetLength() > 0) {
+    if (MainDialogFrameFacet::RecordMode() == 1 && active && active->Document() && active->Document()->sound.GetLength() > 0) {
         LSoundSource playback, mixing;
         CreatePlaybackSource(playback, active);
         CreatePlaybackSource(mixing, active);
@@ -320,7 +320,7 @@ void MainDialog::ClearTakeMembers()
     clipFlag = false;
     endBookmarkFlag = false;
     recordingPaused = false;
-    recordingInProgress = false;
+    frameFacet.recordingInProgress = false;
     countdownRunning = false;
     countdownSeconds = 0;
 }
@@ -337,7 +337,7 @@ void MainDialog::FailedTakeStart(KRFileWindow* target)
 
 void MainDialog::MarkTakeRunning(KRFileWindow* target)
 {
-    recordingInProgress = true;
+    frameFacet.recordingInProgress = true;
     statusText0 = "Recording...";
     if (statusBar.Exists())
         statusBar.SetPartText(statusText0.c_str(), 0);
@@ -353,7 +353,7 @@ void MainDialog::StartRecording()
     KRFileWindow* target = recordingTarget;
     if (!target)
         return;
-    const int32_t mode = RecordMode();
+    const int32_t mode = MainDialogFrameFacet::RecordMode();
     if (mode == 1) {
         StartOverdub();
         return;
@@ -377,7 +377,7 @@ void MainDialog::StartRecording()
 void MainDialog::StartOverdub()
 {
     KRFileWindow* target = recordingTarget;
-    if (!target || RecordMode() != 1)
+    if (!target || MainDialogFrameFacet::RecordMode() != 1)
         return;
     CreateUndoPoint(target, "Record", true, true, nullptr);
     if (!StartRecorder(target, 1, recordingSink)) {
@@ -426,7 +426,7 @@ void MainDialog::ContinueRecording()
     KRFileWindow* target = recordingTarget;
     if (!target)
         return;
-    const int32_t mode = RecordMode();
+    const int32_t mode = MainDialogFrameFacet::RecordMode();
     CreateUndoPoint(target, "Record", true, true, nullptr);
     if (!StartRecorder(target, mode, recordingSink)) {
         FailedTakeStart(target);
@@ -464,7 +464,7 @@ void MainDialog::StartRecordingCommand()
         messageBarKind = 25;
         WriteSettingInt("Record", "Start", shown + 1);
     }
-    SetRecordMode(RecordMode(), false);
+    SetRecordMode(MainDialogFrameFacet::RecordMode(), false);
 }
 
 // Punch and roll --------------------------------------------------------------
@@ -677,7 +677,7 @@ bool MainDialog::StopRecording(bool byUser)
         RecordUsageChoice("CfmRrdStop", 1);
         return false;
     }
-    if (RecordMode() == 1)
+    if (MainDialogFrameFacet::RecordMode() == 1)
         StopPlayback();
     if (SettingOn("Settings", "MetronomeEnabled"))
         StopPlayback();

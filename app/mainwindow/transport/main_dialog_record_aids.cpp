@@ -58,7 +58,7 @@ void MainDialog::UpdateRecordButtonForMode(bool recording)
     if (plainImageFirst &&
         playerPanel->SetButtonImage(kRecordButton, GetPlayerButtonImageId(kRecordButton, recording)))
         recordButtonImage = GetPlayerButtonImageId(kRecordButton, recording);
-    const RecordButtonLook look = RecordButtonLookFor(RecordMode(), recordingImages);
+    const RecordButtonLook look = RecordButtonLookFor(MainDialogFrameFacet::RecordMode(), recordingImages);
     if (playerPanel->FindInfo(kRecordButton)) {
         recordButtonTip = look.toolTip;
         playerPanel->SetButtonToolTip(kRecordButton, look.toolTip);

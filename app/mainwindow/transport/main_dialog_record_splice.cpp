@@ -97,7 +97,7 @@ void MainDialog::MergeRecordedAudio()
     if (length == 0)
         return;
     const LSoundTime s = d.selectionStart, e = d.selectionEnd;
-    const int32_t mode = RecordMode();
+    const int32_t mode = MainDialogFrameFacet::RecordMode();
     LSoundTime end = s + length;
     // [s, s + removed) of the document is replaced by inserted frames of the take.
     LSoundTime removed = -1, inserted = length;

@@ -1,10 +1,12 @@
 // Stopping the transport, and the project's auto-save with its backup.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
 #include "core/files/file_io.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/unattended_run.h"
+#include "editor/files/file_names.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,40 +24,40 @@ bool Exists(const std::string& path)
 
 } // namespace
 
-int32_t MainDialog::RecordMode()
+int32_t MainDialogFrameFacet::RecordMode()
 {
     return ReadSettingInt("Recorder", "Mode", 3);
 }
 
-bool MainDialog::StopTransport(bool userRequest)
+bool MainDialogFrameFacet::StopTransport(bool userRequest)
 {
-    if (RecorderActive() || recordingInProgress) {
-        const int32_t step = GuideStep();
+    if (host_.RecorderActive() || recordingInProgress) {
+        const int32_t step = host_.GuideStep();
         if (userRequest && (step == 12173 || step == 12174))
             return false;
-        if (!StopRecording(userRequest))
+        if (!host_.StopRecording(userRequest))
             return false;
         if (RecordMode() == 3)
             return true;
     }
-    StopPlayback();
-    if (statusBar.Exists())
-        statusBar.SetPartText(IdleCaption(), 0);
-    UpdatePauseScrubButton();
+    host_.StopPlayback();
+    if (window_.statusBar.Exists())
+        window_.statusBar.SetPartText(IdleCaption(), 0);
+    host_.UpdatePauseScrubButton();
     return true;
 }
 
-int MainDialog::AutoSaveProject()
+int MainDialogFrameFacet::AutoSaveProject()
 {
     // A run nobody watches works on files already on disk; the auto-save
     // files belong to the last run a person had, and stay as they are.
-    if (IsDocumentAreaHidden() || IsUnattendedRun())
+    if (documents_.IsDocumentAreaHidden() || IsUnattendedRun())
         return 0;
     const std::string& a = autoSave.autoSavePath;
     const std::string& b = autoSave.backupPath;
     if (a.empty())
         return EINVAL;
-    if (project.documents.empty()) {
+    if (frame_.GetProject()->documents.empty()) {
         if (Exists(a) && autoSave.overwriteAllowed)
             unlink(a.c_str());
         return 0;
@@ -75,7 +77,7 @@ int MainDialog::AutoSaveProject()
         if (Exists(a) && unlink(a.c_str()) != 0)
             return errno;
     }
-    const int result = WriteProjectFile(a.c_str());
+    const int result = host_.WriteProjectFile(a.c_str());
     if (result != 0)
         return result;
     if (Exists(b))

@@ -447,8 +447,8 @@ TEST_F(CommandGroups, SaveCountsOnlyRealSaves)
     KRFileWindow* w = Open(in);
     dialog->OnCommand(1004, 0);
     EXPECT_EQ(Setting("Settings", "SaveCount"), "<none>") << "no changes";
-    ASSERT_FALSE(dialog->toolbarCallouts.empty());
-    EXPECT_EQ(dialog->toolbarCallouts.back().second, "No changes detected to Save");
+    ASSERT_FALSE(dialog->frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(dialog->frameFacet.toolbarCallouts.back().second, "No changes detected to Save");
     for (int i = 1; i <= 2; ++i) {
         w = dialog->GetActiveFileWindow();
         ASSERT_NE(w, nullptr);

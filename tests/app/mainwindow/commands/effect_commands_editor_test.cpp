@@ -414,7 +414,7 @@ TEST_F(EditorEffectCommands, WithEveryFileSelectedEachOtherFileGetsItsOwnAmplify
     KRFileWindow* b = Open(Sox("b.wav", "-r 44100 -c 2", "synth 1 sine 400 vol 0.4"));
     KRFileWindow* c = Open(Sox("c.wav", "-r 22050 -c 1", "synth 1 sine 500 vol 0.3"));
     const uint32_t loaded = a->Document()->UndoIndex();
-    window_.allFilesSelected = true;
+    window_.frameFacet.allFilesSelected = true;
     window_.amplifyEdit = [](AmplifySettings& s) { s.joint.gain = 2.0f; };
     window_.OnCommand(4001, 0);
     const double peaks[] = {0.4, 0.8, 0.6};
@@ -542,7 +542,7 @@ TEST_F(EditorEffectCommands, SuspendedAnalyzersAreBackOnAfterSuccessFailureAndCa
     EXPECT_EQ(ReadSettingInt("UsageStats", "ReduceVox", 0), 1);
     // The assistant bar was hidden: no feature codes.
     for (uint32_t code : {12271u, 12274u, 0x100000u})
-        EXPECT_FALSE(window_.assistantActions.Done(code)) << code;
+        EXPECT_FALSE(window_.frameFacet.assistantActions.Done(code)) << code;
 
     // With the bar shown both commands note theirs.
     window_.assistantBar = true;
@@ -551,7 +551,7 @@ TEST_F(EditorEffectCommands, SuspendedAnalyzersAreBackOnAfterSuccessFailureAndCa
     window_.OnCommand(4061, 0);
     window_.OnCommand(4029, 0);
     for (uint32_t code : {12271u, 12274u, 0x100000u})
-        EXPECT_TRUE(window_.assistantActions.Done(code)) << code;
+        EXPECT_TRUE(window_.frameFacet.assistantActions.Done(code)) << code;
 }
 
 TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
@@ -716,7 +716,7 @@ TEST_F(EditorEffectCommands, OneNoiseWizardAtATimeAndItsRecords)
     EXPECT_EQ(ReadSettingInt("UsageStats", "NWizFTlMn", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4046);
     // The wizard's feature first, the finished one after the edit's own mark.
-    const std::vector<uint32_t> features = window_.assistantActions.Actions();
+    const std::vector<uint32_t> features = window_.frameFacet.assistantActions.Actions();
     ASSERT_GE(features.size(), 2u);
     EXPECT_EQ(features.front(), 0x200000u);
     EXPECT_EQ(features.back(), 12244u);
@@ -954,7 +954,7 @@ TEST_F(EditorEffectCommands, TheOtherFilesWalkSkipsTheDoneFileAndStopsAtACancel)
     EXPECT_EQ(AmplifyOpenFiles(&off, job), 2) << "not asked for all open files";
     EXPECT_TRUE(off.lines.empty());
 
-    window_.allFilesSelected = true;
+    window_.frameFacet.allFilesSelected = true;
     RecordingTask task;
     task.cancelAt = 3; // cancelled as the third file comes up
     EXPECT_EQ(AmplifyOpenFiles(&task, job), 1);

@@ -226,9 +226,9 @@ TEST_F(FadeCommands, ADurationOf1000MsCoversWholeFramesPerMillisecond)
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmFadeIn", 0), 3);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4006);
-    EXPECT_NE(std::find(window_.assistantActions.Actions().begin(), window_.assistantActions.Actions().end(),
+    EXPECT_NE(std::find(window_.frameFacet.assistantActions.Actions().begin(), window_.frameFacet.assistantActions.Actions().end(),
                         16384u),
-              window_.assistantActions.Actions().end());
+              window_.frameFacet.assistantActions.Actions().end());
 }
 
 TEST_F(FadeCommands, AZeroDurationIsRefusedWithTheCommandsTitle)
@@ -423,7 +423,7 @@ TEST_F(FadeCommands, ACancelledFadeLeavesTheDocumentAndRecordsNothing)
     for (const char* counter : {"CmFadeIn", "CmFadeOut", "FadInTrim", "FadOutTrim"})
         EXPECT_EQ(Setting("UsageStats", counter), "<absent>") << counter;
     EXPECT_EQ(Setting("ContextMenu", "RecentEffect0"), "<absent>");
-    EXPECT_TRUE(window_.assistantActions.Actions().empty());
+    EXPECT_TRUE(window_.frameFacet.assistantActions.Actions().empty());
 }
 
 TEST_F(FadeCommands, TheTrimCommandsWithoutASelectionTakeStartAndDuration)

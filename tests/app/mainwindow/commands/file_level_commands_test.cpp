@@ -323,10 +323,10 @@ TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAu
     EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
 
     // Its feature code is noted only while the assistant bar shows.
-    EXPECT_FALSE(dialog->assistantActions.Done(0x40000));
+    EXPECT_FALSE(dialog->frameFacet.assistantActions.Done(0x40000));
     dialog->assistantBar = true;
     dialog->OnCommand(1006, 0);
-    EXPECT_TRUE(dialog->assistantActions.Done(0x40000));
+    EXPECT_TRUE(dialog->frameFacet.assistantActions.Done(0x40000));
 }
 
 // The burner: a script that writes its argument count and each argument on a line.
@@ -452,7 +452,7 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     EXPECT_EQ(saved->Document()->modified, 1);
     EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
     EXPECT_TRUE(alerts.empty());
-    EXPECT_FALSE(dialog->assistantActions.Done(0x20000)) << "the assistant bar is hidden";
+    EXPECT_FALSE(dialog->frameFacet.assistantActions.Done(0x20000)) << "the assistant bar is hidden";
 
     // Declined: nothing counted, the document as it was.
     dialog->tagConfirms = false;
@@ -465,7 +465,7 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     dialog->tagConfirms = true;
     dialog->assistantBar = true;
     dialog->OnCommand(1018, 0);
-    EXPECT_TRUE(dialog->assistantActions.Done(0x20000));
+    EXPECT_TRUE(dialog->frameFacet.assistantActions.Done(0x20000));
     EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "2");
 
     // Never saved: the question, and "Don't Save" ends it.

@@ -457,7 +457,7 @@ TEST_F(InsertRepeatTrim, AFileAtAHigherRateRaisesTheDocumentAndKeepsEveryBookmar
     EXPECT_EQ(Setting("Settings", "PastedClipName"), clip);
     EXPECT_EQ(Setting("Settings", "InsertFileDir"), folder_);
     EXPECT_EQ(Setting("UsageStats", "InsertFile"), "3");
-    const std::vector<uint32_t>& features = window_.assistantActions.Actions();
+    const std::vector<uint32_t>& features = window_.frameFacet.assistantActions.Actions();
     EXPECT_NE(std::find(features.begin(), features.end(), 256u), features.end()) << "feature 256 noted";
 
     // Undo gives the 44100 Hz document back.

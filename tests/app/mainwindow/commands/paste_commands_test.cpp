@@ -197,9 +197,9 @@ TEST_F(PasteCommands, AnEmptyPasteboardTellsWhereToCopyFrom)
 {
     // No audio file: the callout at the Open button.
     window_.OnCommand(2005, 0);
-    ASSERT_EQ(window_.toolbarCallouts.size(), 1u);
-    EXPECT_EQ(window_.toolbarCallouts[0].first, 1002);
-    EXPECT_EQ(window_.toolbarCallouts[0].second, "Please open a file and copy a selection");
+    ASSERT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].first, 1002);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].second, "Please open a file and copy a selection");
     EXPECT_EQ(window_.GetOpenFileCount(), 0);
 
     // With one: the tip at the cursor; nothing changes. Paste Cycle says the same
@@ -214,7 +214,7 @@ TEST_F(PasteCommands, AnEmptyPasteboardTellsWhereToCopyFrom)
     EXPECT_EQ(window_.lastPasteMixTip, "");
     EXPECT_EQ(w->Length(), kRate);
     EXPECT_EQ(w->Document()->UndoIndex(), undoIndex);
-    EXPECT_EQ(window_.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);
     EXPECT_EQ(ReadSettingInt("UsageStats", "PasteCycle", 0), 0);
 }
 

@@ -737,8 +737,8 @@ TEST_F(ToolCommands, CommandsSharingARowReachTheSameOperation)
         EXPECT_EQ(window_.calls, c.calls) << c.id;
     }
     window_.OnCommand(7056, 0);
-    ASSERT_FALSE(window_.toolbarCallouts.empty());
-    EXPECT_EQ(window_.toolbarCallouts.back(),
+    ASSERT_FALSE(window_.frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts.back(),
               (std::pair<int, std::string>{7013, "Click here to enable Lossless MP3 Editing"}));
 }
 

@@ -258,8 +258,8 @@ TEST_F(MainDialogDispatch, VoicePresetIdsApplyTheirPresetToAnOpenAudioFile)
     window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     window.OnCommand(4500, 0);   // no file open
     EXPECT_TRUE(window.calls.empty());
-    ASSERT_EQ(window.toolbarCallouts.size(), 1u);
-    EXPECT_EQ(window.toolbarCallouts[0].first, 1002);
+    ASSERT_EQ(window.frameFacet.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window.frameFacet.toolbarCallouts[0].first, 1002);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_TRUE(reached_.empty());
 
@@ -332,12 +332,12 @@ TEST_F(MainDialogDispatch, RequireOpenFileAsksForAudioOnlyWhenNeeded)
     window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     const std::pair<int, std::string> prompt{1002, "Please open an audio file"};
     EXPECT_FALSE(window.RequireOpenFile(false, -1));
-    EXPECT_EQ(window.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt}));
+    EXPECT_EQ(window.frameFacet.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt}));
     Add(window, "new.wav", 0); // an empty new file
     EXPECT_TRUE(window.RequireOpenFile(false, -1));
-    EXPECT_EQ(window.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window.frameFacet.toolbarCallouts.size(), 1u);
     EXPECT_FALSE(window.RequireOpenFile(true, -1));
-    EXPECT_EQ(window.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt, prompt}));
+    EXPECT_EQ(window.frameFacet.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt, prompt}));
     Add(window, "take.wav", 100);
     EXPECT_TRUE(window.RequireOpenFile(true, -1));
 }

@@ -352,7 +352,7 @@ TEST_F(MainDialogDropDowns, MenusThatNeedAFileShowTheOpenAFilePromptInstead)
         MainDialog window;
         window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
         window.OnCommand(c.command, 0);
-        EXPECT_EQ(window.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
+        EXPECT_EQ(window.frameFacet.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
         EXPECT_EQ(window.lastDropDownRows.empty() && window.dispatchFacet.lastPopupMenu.empty(), c.needsFile)
             << c.command;
     }
@@ -363,17 +363,17 @@ TEST_F(MainDialogDropDowns, UndoMenuOrCalloutWhenNothingToUndo)
     MainDialog window;
     KRFileWindow* w = Add(window, 1000);
     EXPECT_TRUE(Rows(window, 2139).empty());
-    ASSERT_FALSE(window.toolbarCallouts.empty());
-    EXPECT_EQ(window.toolbarCallouts.back(),
+    ASSERT_FALSE(window.frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(window.frameFacet.toolbarCallouts.back(),
               (std::pair<int, std::string>{9401, "No changes detected to Undo"}));
 
     // The first state recorded is the file as opened; the second is an edit.
-    window.toolbarCallouts.clear();
+    window.frameFacet.toolbarCallouts.clear();
     w->Document()->PushUndoState("Open", false);
     w->Document()->PushUndoState("Amplify", true);
     EXPECT_EQ(Rows(window, 2139),
               (std::vector<std::string>{"Undo Last Action@9401", "Revert to Last Saved Version@2070-"}));
-    EXPECT_TRUE(window.toolbarCallouts.empty());
+    EXPECT_TRUE(window.frameFacet.toolbarCallouts.empty());
 }
 
 TEST_F(MainDialogDropDowns, OpenFilesMenuNumbersEveryWindowFrom400)

@@ -417,7 +417,7 @@ TEST_F(ConversionCommands, WithEveryFileSelectedEachFileGetsItsOwnUndoStep)
     const uint32_t loaded = a->Document()->UndoIndex();
     ASSERT_EQ(b->Document()->UndoIndex(), loaded);
     ASSERT_EQ(c->Document()->UndoIndex(), loaded);
-    window_.allFilesSelected = true;
+    window_.frameFacet.allFilesSelected = true;
     window_.OnCommand(4437, 0);
     int i = 0;
     for (KRFileWindow* w : {a, b, c}) {
@@ -431,7 +431,7 @@ TEST_F(ConversionCommands, WithEveryFileSelectedEachFileGetsItsOwnUndoStep)
     EXPECT_EQ(Setting("UsageStats", "Normalize"), "3");
 
     // Off: only the active file.
-    window_.allFilesSelected = false;
+    window_.frameFacet.allFilesSelected = false;
     window_.OnCommand(4437, 0);
     EXPECT_EQ(c->Document()->UndoIndex(), loaded + 2);
     EXPECT_EQ(a->Document()->UndoIndex(), loaded + 1);
@@ -559,7 +559,7 @@ TEST_F(ConversionCommands, TheAllFilesRunStopsAtACancelKeepingTheFilesBefore)
     EXPECT_EQ(NormalizeAllFiles(&off, request), 2) << "the all-files mode is off";
     EXPECT_TRUE(off.texts.empty());
 
-    window_.allFilesSelected = true;
+    window_.frameFacet.allFilesSelected = true;
     CancelAtFile task("Applying to 2.wav");
     EXPECT_EQ(NormalizeAllFiles(&task, request), 1);
     EXPECT_EQ(task.texts, (std::vector<std::string>{"Applying to 1.wav", "Applying to 2.wav"}));

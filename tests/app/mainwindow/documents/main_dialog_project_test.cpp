@@ -317,9 +317,9 @@ TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
 {
     ASSERT_NE(Open("auto.wav", "-r 22050 -c 1", "synth 0.5 sine 440"), nullptr);
     window_.project.path = folder_ + "/real.krp";
-    window_.autoSave.autoSavePath = folder_ + "/auto.krp";
-    window_.autoSave.backupPath = folder_ + "/auto.bak";
-    window_.autoSave.overwriteAllowed = true;
+    window_.frameFacet.autoSave.autoSavePath = folder_ + "/auto.krp";
+    window_.frameFacet.autoSave.backupPath = folder_ + "/auto.bak";
+    window_.frameFacet.autoSave.overwriteAllowed = true;
     KREditDocument* doc = window_.GetActiveFileWindow()->Document();
     doc->projectModified = 1;
     ASSERT_EQ(window_.AutoSaveProject(), 0);

@@ -95,9 +95,9 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     }
     RecoveringDialog window;
     window.OfferCrashRecovery();
-    EXPECT_EQ(window.autoSave.autoSavePath, work_ + "/autosave");
-    EXPECT_EQ(window.autoSave.backupPath, work_ + "/autosavebak");
-    EXPECT_TRUE(window.autoSave.overwriteAllowed);
+    EXPECT_EQ(window.frameFacet.autoSave.autoSavePath, work_ + "/autosave");
+    EXPECT_EQ(window.frameFacet.autoSave.backupPath, work_ + "/autosavebak");
+    EXPECT_TRUE(window.frameFacet.autoSave.overwriteAllowed);
     EXPECT_TRUE(window.lifeFacet.workRestored);
     ASSERT_GE(window.calls.size(), 2u);
     EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");

@@ -237,14 +237,14 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSaveAs");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
     EXPECT_EQ(window.saveState.resultCode, kSaveCodeNone);
-    EXPECT_FALSE(window.assistantActions.Done(64)) << "no guide runs";
+    EXPECT_FALSE(window.frameFacet.assistantActions.Done(64)) << "no guide runs";
     // Saved: counted, the share message on the first save; the running
     // guide notes the save its last step waits for.
     panelPick_ = files_ + "/copy.au";
     panelGroup_ = 9; // "Sun AU (*.au)"
     window.GetAssistantBar().guideRunning = true;
     EXPECT_TRUE(window.SaveAsCommand(""));
-    EXPECT_TRUE(window.assistantActions.Done(64));
+    EXPECT_TRUE(window.frameFacet.assistantActions.Done(64));
     EXPECT_EQ(Shell("soxi -t '" + files_ + "/copy.au' 2>/dev/null") + " " +
                   Shell("soxi -D '" + files_ + "/copy.au' 2>/dev/null"),
               "au 0.200000");

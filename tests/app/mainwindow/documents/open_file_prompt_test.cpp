@@ -71,9 +71,9 @@ protected:
     // The prompt's answer and the callout it left, if any.
     std::pair<bool, std::vector<Callout>> Ask(int32_t command)
     {
-        window_.toolbarCallouts.clear();
+        window_.frameFacet.toolbarCallouts.clear();
         const bool stop = ShowOpenFileFirstPrompt(window_, command);
-        return {stop, window_.toolbarCallouts};
+        return {stop, window_.frameFacet.toolbarCallouts};
     }
 
     PromptDialog window_;
@@ -170,9 +170,9 @@ TEST_F(OpenFilePrompt, TheCalloutShowsOnlyWhenTheOpenButtonDoes)
     EXPECT_EQ(Ask(3002).second.size(), 1u);
 
     // The main window's own entry point takes the same road.
-    window_.toolbarCallouts.clear();
+    window_.frameFacet.toolbarCallouts.clear();
     window_.dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(3006);
-    EXPECT_EQ(window_.toolbarCallouts, (std::vector<Callout>{{1002, "Open an audio file to stop"}}));
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts, (std::vector<Callout>{{1002, "Open an audio file to stop"}}));
 }
 
 } // namespace

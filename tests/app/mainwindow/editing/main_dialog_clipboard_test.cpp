@@ -177,7 +177,7 @@ TEST_F(MainDialogClipboard, CopyFillsTheSourceRecordAndThePastedClipNameUnlessMa
     Select(w, 0, 88200);
     window_.OnCommand(2004, 0);
     EXPECT_EQ(GetClipSourceRecord().wholeFile, 1);
-    EXPECT_EQ(window_.assistantActions.Actions(), std::vector<uint32_t>{kActionCopy});
+    EXPECT_EQ(window_.frameFacet.assistantActions.Actions(), std::vector<uint32_t>{kActionCopy});
 }
 
 TEST_F(MainDialogClipboard, ClipOfAnotherRateIsConvertedOnceAndTheRingGainsTheConvertedEntry)

@@ -456,7 +456,7 @@ TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnre
     window_.BuildTabbedToolBar();
     window_.OnCommand(2009, 0);
     EXPECT_TRUE(alerts_.empty());
-    EXPECT_EQ(window_.toolbarCallouts,
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts,
               (std::vector<std::pair<int, std::string>>{{1002, "Open an audio file to use Paste Mix"}}));
 
     KRFileWindow* w = Open(Sox("doc.wav", "-r 44100 -c 1", "synth 1 sine 700 vol 0.3"));

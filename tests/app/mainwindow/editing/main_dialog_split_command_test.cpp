@@ -262,7 +262,7 @@ TEST_F(MainDialogSplitCommand, EqualPartsOpenAsNewWindows)
     // With the assistant bar shown the split is noted as feature 1024; a
     // cancelled dialog notes nothing.
     const auto noted = [this] {
-        const std::vector<uint32_t>& a = window_.assistantActions.Actions();
+        const std::vector<uint32_t>& a = window_.frameFacet.assistantActions.Actions();
         return std::find(a.begin(), a.end(), 1024u) != a.end();
     };
     EXPECT_FALSE(noted()) << "not while the bar is hidden";

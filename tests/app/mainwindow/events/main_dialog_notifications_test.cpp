@@ -344,7 +344,7 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     ASSERT_TRUE(WaitFor([&] { return window.Count(Call::kUpdateRecordModeUi) >= 2; }));
     EXPECT_TRUE(window.timers.HasTimer(6));
     // 13: the project's auto-save, then 60000 ms again.
-    window.autoSave.autoSavePath = folder_ + "/auto.kproj";
+    window.frameFacet.autoSave.autoSavePath = folder_ + "/auto.kproj";
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(13)));
     ASSERT_TRUE(WaitFor([&] { return window.TimerMs(13) > 59000; }));
     // 9 and 8 with the loudest level below their thresholds.

@@ -379,11 +379,11 @@ TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
         window_.OnEvent(c.code, 0, 0);
         EXPECT_EQ(window_.dispatchFacet.effectChainTargetMode, c.mode);
         EXPECT_EQ(calls, c.calls);
-        const auto& actions = window_.assistantActions.Actions();
+        const auto& actions = window_.frameFacet.assistantActions.Actions();
         EXPECT_NE(std::find(actions.begin(), actions.end(), c.action), actions.end());
     }
     window_.OnEvent(217, 0, 0);
-    const auto& actions = window_.assistantActions.Actions();
+    const auto& actions = window_.frameFacet.assistantActions.Actions();
     EXPECT_NE(std::find(actions.begin(), actions.end(), 12253u), actions.end());
 
     // With two files open the chooser of files comes instead.

@@ -451,7 +451,7 @@ TEST_F(RegionEvents, TheCursorMoveNotesTheAssistantAndTheDragEndUsesTheMark)
     EXPECT_TRUE(w->assistantCursorMoved);
     w->OnEvent(230, 0, 800);
     EXPECT_FALSE(w->assistantCursorMoved);
-    EXPECT_EQ(w->assistantActions.Actions(), (std::vector<uint32_t>{512, 16}));
+    EXPECT_EQ(w->frameFacet.assistantActions.Actions(), (std::vector<uint32_t>{512, 16}));
 }
 
 TEST_F(RegionEvents, TypedLengthsSelectAtTheStartTheEndOrAroundTheCursor)

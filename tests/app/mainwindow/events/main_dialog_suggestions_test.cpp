@@ -444,8 +444,8 @@ TEST_F(MainDialogSuggestions, AToolbarResultShowsItsTabAndRunsOnceWhileASecondAr
     auto runs = [&] { return std::count(window_->commands.begin(), window_->commands.end(), command); };
     EXPECT_EQ(runs(), 1) << "the second result waited for none";
     EXPECT_EQ(bar.currentTab, recordTab);
-    ASSERT_FALSE(window_->toolbarCallouts.empty());
-    EXPECT_EQ(window_->toolbarCallouts.back(), (std::pair<int, std::string>{command, "Here it is"}));
+    ASSERT_FALSE(window_->frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(window_->frameFacet.toolbarCallouts.back(), (std::pair<int, std::string>{command, "Here it is"}));
     // The guard is down again: the next result runs.
     item = new AppSearchItem(command, "Found", "Here it is", "Toolbar - Record", -1);
     window_->OnEvent(902, int64_t(intptr_t(item)), 0);

@@ -158,8 +158,8 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     EXPECT_EQ(dialogs.size(), 1u) << "the second result ran nothing";
     EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
     EXPECT_FALSE(window_->searchResultBusy);
-    ASSERT_FALSE(window_->toolbarCallouts.empty());
-    EXPECT_EQ(window_->toolbarCallouts.back(), (std::pair<int, std::string>{1001, "Create a new file"}));
+    ASSERT_FALSE(window_->frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(window_->frameFacet.toolbarCallouts.back(), (std::pair<int, std::string>{1001, "Create a new file"}));
 
     // The guard is down: the next result runs its command again.
     WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "0");

@@ -201,7 +201,7 @@ struct Painted
         ctx.canvas = canvas.get();
         ctx.area = {0, 0, double(w), double(h)};
         ctx.baseTransform = canvas->GetCTM();
-        window.PaintBackground(ctx);
+        window.frameFacet.PaintBackground(ctx);
         canvas->Flush();
     }
     Pixel At(int x, int y) const
@@ -300,7 +300,7 @@ TEST_F(MainDialogFrame, RecordingFollowsTheRecorderStateAndTheTakeFlag)
     for (const Case& c : cases) {
         FrameDialog window;
         window.recorder = c.state;
-        window.recordingInProgress = c.flag;
+        window.frameFacet.recordingInProgress = c.flag;
         EXPECT_EQ(window.IsRecording(), c.recording) << c.state << " " << c.flag;
     }
 }
@@ -332,7 +332,7 @@ TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsByFileName)
     EXPECT_EQ(it->fileName, "take-final.wav");
     EXPECT_EQ(window.log, std::vector<std::string>{"region list"});
     window.log.clear();
-    window.RenameFileInRegions("x.wav", "nothing.wav");
+    window.frameFacet.RenameFileInRegions("x.wav", "nothing.wav");
     EXPECT_TRUE(window.log.empty()) << "no region changed, no refresh";
 }
 
@@ -384,10 +384,10 @@ TEST_F(MainDialogUndo, FortyEditsAllowTwentyEightUndosAndRedosBackToTheLastEdit)
         window_.OnCommand(9401, 0);
         EXPECT_EQ(d->sound.GetLength(), lengths[40 - n]) << "Undo " << n;
     }
-    EXPECT_TRUE(window_.toolbarCallouts.empty());
+    EXPECT_TRUE(window_.frameFacet.toolbarCallouts.empty());
     window_.OnCommand(9401, 0);
-    ASSERT_EQ(window_.toolbarCallouts.size(), 1u);
-    EXPECT_EQ(window_.toolbarCallouts[0], (std::pair<int, std::string>{9401, "No changes detected to Undo"}));
+    ASSERT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[0], (std::pair<int, std::string>{9401, "No changes detected to Undo"}));
     EXPECT_EQ(d->sound.GetLength(), lengths[12]) << "the 29th Undo changed nothing";
 
     for (int n = 1; n <= 28; ++n) {
@@ -403,8 +403,8 @@ TEST_F(MainDialogUndo, FortyEditsAllowTwentyEightUndosAndRedosBackToTheLastEdit)
         ++a;
     }
     window_.OnCommand(9402, 0);
-    ASSERT_EQ(window_.toolbarCallouts.size(), 2u);
-    EXPECT_EQ(window_.toolbarCallouts[1], (std::pair<int, std::string>{9402, "No changes detected to Redo"}));
+    ASSERT_EQ(window_.frameFacet.toolbarCallouts.size(), 2u);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[1], (std::pair<int, std::string>{9402, "No changes detected to Redo"}));
     EXPECT_EQ(d->sound.GetLength(), lengths[40]);
 }
 
@@ -466,7 +466,7 @@ TEST_F(MainDialogFrame, TransportStopRespectsTheGuideTheRecorderAndTheRecordMode
         window.statusBar.Create(window.view.get());
         window.statusBar.SetPartText("Recording...", 0);
         window.recorder = c.recorder;
-        window.recordingInProgress = c.takeFlag;
+        window.frameFacet.recordingInProgress = c.takeFlag;
         window.guideStep = c.guideStep;
         window.recordingStops = c.recordingStops;
         EXPECT_EQ(window.StopTransport(c.user), c.result);
@@ -519,8 +519,8 @@ protected:
             KREditDocumentPtr::Adopt(new KREditDocument("/music/a.wav", LCutListAudio())), false);
         a_ = folder_ + "/autosave.krp";
         b_ = folder_ + "/autosave.bak.krp";
-        window_.autoSave.autoSavePath = a_;
-        window_.autoSave.backupPath = b_;
+        window_.frameFacet.autoSave.autoSavePath = a_;
+        window_.frameFacet.autoSave.backupPath = b_;
     }
     FrameDialog window_;
     std::string a_, b_;
@@ -537,7 +537,7 @@ TEST_F(MainDialogAutoSave, BackupOfAnUncleanExitSurvivesUntilOverwritingIsAllowe
         EXPECT_EQ(window_.writes, 0);
     }
     // A write that fails still keeps the backup.
-    window_.autoSave.overwriteAllowed = true;
+    window_.frameFacet.autoSave.overwriteAllowed = true;
     window_.writeError = ENOSPC;
     EXPECT_EQ(window_.AutoSaveProject(), ENOSPC);
     EXPECT_EQ(Contents(b_), "backup left by a crash\n");
@@ -569,7 +569,7 @@ TEST_F(MainDialogAutoSave, EarlierAutoSaveBecomesTheBackupUntilTheWriteSucceeds)
                 GTEST_SKIP() << "/dev/shm is on the same file system";
             }
             a_ = std::string(tmpl) + "/autosave.krp";
-            window_.autoSave.autoSavePath = a_;
+            window_.frameFacet.autoSave.autoSavePath = a_;
         }
         window_.writes = 0;
         Write(a_, "earlier auto-save\n");
@@ -580,11 +580,11 @@ TEST_F(MainDialogAutoSave, EarlierAutoSaveBecomesTheBackupUntilTheWriteSucceeds)
         // The next attempt finds the backup: it waits for overwriting.
         window_.writeError = 0;
         EXPECT_EQ(window_.AutoSaveProject(), EEXIST);
-        window_.autoSave.overwriteAllowed = true;
+        window_.frameFacet.autoSave.overwriteAllowed = true;
         EXPECT_EQ(window_.AutoSaveProject(), 0);
         EXPECT_EQ(Contents(a_), "project 2\n");
         EXPECT_EQ(Contents(b_), "<missing>");
-        window_.autoSave.overwriteAllowed = false;
+        window_.frameFacet.autoSave.overwriteAllowed = false;
         // A good first write leaves no backup behind.
         Write(a_, "earlier auto-save\n");
         EXPECT_EQ(window_.AutoSaveProject(), 0);
@@ -603,7 +603,7 @@ TEST_F(MainDialogAutoSave, WithoutDocumentsTheAutoSaveGoesOnlyWhenOverwritingIsA
     Write(a_, "old\n");
     EXPECT_EQ(window_.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "old\n");
-    window_.autoSave.overwriteAllowed = true;
+    window_.frameFacet.autoSave.overwriteAllowed = true;
     EXPECT_EQ(window_.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "<missing>");
     EXPECT_EQ(window_.writes, 0);
@@ -635,7 +635,7 @@ TEST_F(MainDialogUndo, LowSpaceAfterAnEditWarnsAndShowsTheNotice)
                   "then try again.");
     EXPECT_EQ(window_.messageBarKind, 14);
     EXPECT_EQ(w->Document()->sound.GetLength(), 44000);
-    EXPECT_EQ(window_.assistantActions.Actions(), std::vector<uint32_t>{kActionFinishedEdit});
+    EXPECT_EQ(window_.frameFacet.assistantActions.Actions(), std::vector<uint32_t>{kActionFinishedEdit});
 }
 
 TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
@@ -660,7 +660,7 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
                 DeleteSetting("Settings", name);
         }
         FrameDialog window;
-        EXPECT_TRUE(window.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr)));
+        EXPECT_TRUE(window.frameFacet.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr)));
         // The views' own refresh is not what is asked here.
         window.log.erase(std::remove(window.log.begin(), window.log.end(), "pause/scrub"), window.log.end());
         EXPECT_EQ(window.log, c.log);
@@ -671,7 +671,7 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
         full.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
     full.log.clear();
     alerts_.clear();
-    EXPECT_FALSE(full.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/b.wav", nullptr)));
+    EXPECT_FALSE(full.frameFacet.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/b.wav", nullptr)));
     EXPECT_TRUE(full.log.empty());
     EXPECT_EQ(full.GetOpenFileCount(), 45);
     ASSERT_EQ(alerts_.size(), 1u);
@@ -684,12 +684,12 @@ TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
     alerts_.clear();
     window.OnCommand(9401, 0);
     window.OnCommand(9402, 0);
-    EXPECT_EQ(window.toolbarCallouts,
+    EXPECT_EQ(window.frameFacet.toolbarCallouts,
               (std::vector<std::pair<int, std::string>>{{1002, "Open an audio file to use Undo"},
                                                         {1002, "Open an audio file to use Redo"}}))
         << "the open-a-file prompt for each, not the no-changes note";
     EXPECT_TRUE(alerts_.empty());
-    window.toolbarCallouts.clear();
+    window.frameFacet.toolbarCallouts.clear();
 
     window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
     KRFileWindow* w = window.GetCurrentFileWindow();

@@ -103,7 +103,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         input.Click(sx + e2 + 5, sy + 5); // the window takes the keys
         ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the click was never handled";
         input.Tap('a', true, true);
-        ASSERT_TRUE(xtest::Await([&] { return window->allFilesSelected; }));
+        ASSERT_TRUE(xtest::Await([&] { return window->frameFacet.allFilesSelected; }));
         EXPECT_EQ(d->selectionStart, 0);
         EXPECT_EQ(d->selectionEnd, 16000);
 

@@ -187,7 +187,7 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
     // Closing the project takes its name off the window.
     window_.OnCommand(1012, 0);
     EXPECT_TRUE(window_.project.path.empty());
-    EXPECT_EQ(window_.nsWindow->Title(), window_.IdleCaption());
+    EXPECT_EQ(window_.nsWindow->Title(), window_.frameFacet.IdleCaption());
 }
 
 TEST_F(MainDialogServices, OpenContentIsAContainerOrALiveToolWindow)

@@ -652,7 +652,7 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
         EXPECT_EQ(w->Document()->selectionStart, 0);
         EXPECT_EQ(w->Document()->selectionEnd, 16000);
     }
-    EXPECT_TRUE(window_->allFilesSelected);
+    EXPECT_TRUE(window_->frameFacet.allFilesSelected);
 }
 
 TEST_F(MainDialogViewKeys, MacrosRunInOrderStopOnRequestAndCountOnce)

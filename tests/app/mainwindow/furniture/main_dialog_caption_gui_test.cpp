@@ -123,13 +123,13 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         // Showing the list chooses nothing on its own; a click on a row
         // carries out that row's feature (a tool bar entry: its callout).
         // (The first-run tutorial callout may be there already.)
-        const size_t calloutsBefore = window->toolbarCallouts.size();
+        const size_t calloutsBefore = window->frameFacet.toolbarCallouts.size();
         input.Click(ax + r.left + 40, ay + (r.top + r.bottom) / 2);
         ASSERT_TRUE(xtest::Await([&] { return box->editing; }));
         input.Type("eq");
         ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown() && box->popup->Rows().size() == 6; }));
         xtest::RunFor(400); // fixed wait: no row may be chosen without a click
-        EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore) << "a row was chosen without a click";
+        EXPECT_EQ(window->frameFacet.toolbarCallouts.size(), calloutsBefore) << "a row was chosen without a click";
         const std::vector<SearchDropDownRow> rows = box->DropDownRows();
         int pick = -1;
         for (size_t i = 0; i < rows.size() && pick < 0; ++i)
@@ -151,11 +151,11 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &cx, &cy);
         ASSERT_TRUE(xtest::WidgetOrigin(child, &tx, &ty));
         input.Click(tx + cx + 30, ty + cy + cell.height / 2);
-        ASSERT_TRUE(xtest::Await([&] { return window->toolbarCallouts.size() > calloutsBefore; }))
+        ASSERT_TRUE(xtest::Await([&] { return window->frameFacet.toolbarCallouts.size() > calloutsBefore; }))
             << "the click on \"" << rows[size_t(pick)].text << "\" did nothing";
         xtest::RunFor(200); // fixed wait: the one click must not call out twice
-        EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore + 1);
-        EXPECT_EQ(window->toolbarCallouts.back().first, command) << rows[size_t(pick)].text;
+        EXPECT_EQ(window->frameFacet.toolbarCallouts.size(), calloutsBefore + 1);
+        EXPECT_EQ(window->frameFacet.toolbarCallouts.back().first, command) << rows[size_t(pick)].text;
 
         delegate.Quit(false);
         delegate.WillTerminate();

@@ -64,7 +64,7 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         // leaves the idle caption there.
         ASSERT_TRUE(window->statusBar.Exists());
         EXPECT_EQ(window->statusBar.PartCount(), 6);
-        EXPECT_STREQ(window->statusBar.GetText(0), window->IdleCaption());
+        EXPECT_STREQ(window->statusBar.GetText(0), window->frameFacet.IdleCaption());
         EXPECT_GT(window->statusBar.PartWidth(0), 1) << "the layout set the real edges";
         EXPECT_EQ(window->statusBar.Part(5)->iconCommand, 11101);
         platform::View* slider = LControl::Find(root, 11100);

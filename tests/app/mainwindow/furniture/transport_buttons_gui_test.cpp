@@ -132,11 +132,11 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     EXPECT_TRUE(xtest::Await([&] { return d.cursor == 0; }, 3000)) << d.cursor;
 
     // Loop on, then off.
-    const bool loop = window_->loopPlay;
+    const bool loop = window_->frameFacet.loopPlay;
     ASSERT_TRUE(ClickButton(input, 119));
-    EXPECT_TRUE(xtest::Await([&] { return window_->loopPlay != loop; }, 3000));
+    EXPECT_TRUE(xtest::Await([&] { return window_->frameFacet.loopPlay != loop; }, 3000));
     ASSERT_TRUE(ClickButton(input, 119));
-    EXPECT_TRUE(xtest::Await([&] { return window_->loopPlay == loop; }, 3000));
+    EXPECT_TRUE(xtest::Await([&] { return window_->frameFacet.loopPlay == loop; }, 3000));
 
     // Right of the record button's separator: the record modes, not a take.
     window_->dispatchFacet.lastPopupMenu.clear();
@@ -199,11 +199,11 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
     ASSERT_TRUE(ClickButton(input, 113));
     EXPECT_TRUE(xtest::Await([&] { return pressed(113) == 1; }, 3000)) << "stopped with audio: Stop pressed";
     EXPECT_EQ(pressed(111), 0);
-    EXPECT_EQ(pressed(119), window_->loopPlay ? 1 : 0);
+    EXPECT_EQ(pressed(119), window_->frameFacet.loopPlay ? 1 : 0);
     ASSERT_TRUE(PanelDrawn()) << "the pressed Stop was never drawn";
     const auto stopDown = stopFace();
 
-    const bool loop = window_->loopPlay;
+    const bool loop = window_->frameFacet.loopPlay;
     ASSERT_TRUE(ClickButton(input, 119));
     EXPECT_TRUE(xtest::Await([&] { return pressed(119) == (loop ? 0 : 1); }, 3000));
     ASSERT_TRUE(ClickButton(input, 119));

@@ -335,7 +335,7 @@ TEST_F(MainDialogGuideHints, EndGuideClearsEverything)
     EXPECT_FALSE(bar.guideRunning);
     EXPECT_FALSE(bar.shown);
     EXPECT_EQ(bar.CurrentStep(), 0);
-    EXPECT_TRUE(window_.assistantActions.Actions().empty());
+    EXPECT_TRUE(window_.frameFacet.assistantActions.Actions().empty());
     for (bool f : bar.assistant.Task().actions.flags)
         EXPECT_FALSE(f);
     EXPECT_FALSE(window_.guideFacet.IsGuideBubbleShown());

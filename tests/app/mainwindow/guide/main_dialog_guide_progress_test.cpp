@@ -377,7 +377,7 @@ protected:
         return window_.GetActiveFileWindow();
     }
     LAssistantBar& Bar() { return window_.GetAssistantBar(); }
-    std::vector<uint32_t> Actions() { return window_.assistantActions.Actions(); }
+    std::vector<uint32_t> Actions() { return window_.frameFacet.assistantActions.Actions(); }
 
     GuideDialog window_;
 };

@@ -526,7 +526,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_EQ(GetAudioClipboardRing().count, 0);
         EXPECT_EQ(GetAudioClipboardRing().Last(), nullptr);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"stop now", "stop standby"}));
-        EXPECT_FALSE(window.autoSave.flag) << "no open documents";
+        EXPECT_FALSE(window.frameFacet.autoSave.flag) << "no open documents";
         EXPECT_FALSE(window.lifeFacet.scanCacheThread.IsRunning());
         EXPECT_EQ(Setting("Player", "Volume"), "-24");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "1");
@@ -551,7 +551,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         Add(window, "open.wav", false);
         ASSERT_FALSE(window.IsDocumentAreaHidden());
         window.lifeFacet.RunShutdown();
-        EXPECT_TRUE(window.autoSave.flag);
+        EXPECT_TRUE(window.frameFacet.autoSave.flag);
         EXPECT_EQ(Setting("Player", "Volume"), "-127");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "0");
     }

@@ -151,9 +151,9 @@ TEST_F(MainDialogTeardown, AutoSaveFileGoesOnlyWhenOverwritingIsAllowed)
         std::ofstream(b) << "backup";
         {
             MainDialog window;
-            window.autoSave.autoSavePath = a;
-            window.autoSave.backupPath = b;
-            window.autoSave.overwriteAllowed = allowed;
+            window.frameFacet.autoSave.autoSavePath = a;
+            window.frameFacet.autoSave.backupPath = b;
+            window.frameFacet.autoSave.overwriteAllowed = allowed;
         }
         EXPECT_EQ(Exists(a), !allowed) << allowed;
         EXPECT_TRUE(Exists(b)) << "the backup is the next start's to resolve";

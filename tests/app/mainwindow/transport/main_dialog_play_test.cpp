@@ -665,8 +665,8 @@ TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
     bar.SelectTab(tab == 0 ? 1 : 0);
     window_.ShowToolbarButtonCallout(1002, tab, "Open an audio file to play");
     EXPECT_EQ(bar.currentTab, tab);
-    ASSERT_FALSE(window_.toolbarCallouts.empty());
-    EXPECT_EQ(window_.toolbarCallouts.back().second, "Open an audio file to play");
+    ASSERT_FALSE(window_.frameFacet.toolbarCallouts.empty());
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts.back().second, "Open an audio file to play");
 }
 
 // Play with no audio file open plays nothing and points at the Open button.
@@ -674,12 +674,12 @@ TEST_F(MainDialogPlay, PlayWithoutAFileShowsTheOpenPrompt)
 {
     window_.BuildTabbedToolBar();
     ASSERT_NE(window_.toolBarModel, nullptr);
-    window_.toolbarCallouts.clear();
+    window_.frameFacet.toolbarCallouts.clear();
     window_.OnCommand(3002, 0);
     EXPECT_FALSE(window_.IsPlayerPlaying());
-    ASSERT_EQ(window_.toolbarCallouts.size(), 1u);
-    EXPECT_EQ(window_.toolbarCallouts[0].first, 1002);
-    EXPECT_EQ(window_.toolbarCallouts[0].second, "Open an audio file to play");
+    ASSERT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].first, 1002);
+    EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].second, "Open an audio file to play");
 }
 
 // Under a take with the metronome on, Play plays the click track: alone, or

@@ -253,7 +253,7 @@ TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
     EXPECT_EQ(window_.cutListSink, nullptr);
     EXPECT_TRUE(window_.recordingSink->HasFailed()) << "a null sink";
     EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
-    EXPECT_FALSE(window_.recordingInProgress);
+    EXPECT_FALSE(window_.frameFacet.recordingInProgress);
     EXPECT_FALSE(w->recording);
     EXPECT_FALSE(w->mainView.recordingLock);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmRecord", 0), 0);
@@ -440,7 +440,7 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     EXPECT_EQ(window_.cursorTips[0],
               "Please select the audio region that you would like to record over to use Punch and Roll");
     EXPECT_EQ(window_.recordingTarget, nullptr);
-    EXPECT_EQ(window_.RecordMode(), 2);
+    EXPECT_EQ(window_.frameFacet.RecordMode(), 2);
 
     WriteSettingInt("PunchAndRoll", "PlaybackBefore", 0);
     window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);

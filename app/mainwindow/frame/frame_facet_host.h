@@ -1,0 +1,45 @@
+#pragma once
+
+// What the editor frame's own operations (help topics, the player band's
+// background, loop and speed checks, region renames, new windows, the
+// message-bar notices, Undo and Redo, the transport stop and the auto-save)
+// need of the rest of the window: the running wizards, the recorder and the
+// player, the guide, the region list, the arrangement and the undo target.
+
+#include <cstdint>
+
+class KRTranscriptDlg;
+class LTabbedToolBarModel;
+
+class MainDialogFrameHost
+{
+public:
+    virtual ~MainDialogFrameHost() = default;
+
+    // Which wizard or dialog runs; the help topic follows them.
+    virtual bool IsBatchConverterRunning() = 0;
+    virtual bool IsNoiseRemovalWizardRunning() = 0;
+    virtual bool IsRingtoneDialogRunning() = 0;
+    virtual bool IsVideoExportWizardRunning() = 0;
+
+    // The transport: the recorder (1 waiting, 2 recording), the player and the guide's step.
+    virtual int32_t RecorderState() = 0;
+    virtual bool RecorderActive() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual bool IsPlayerPlaying() = 0;
+    virtual void StopPlayback() = 0;
+    virtual void UpdatePauseScrubButton() = 0;
+    virtual int32_t GuideStep() = 0;
+
+    // Regions, new windows and the project's writer.
+    virtual void RefreshRegionListDialog() = 0;
+    virtual void CascadeFileWindows() = 0;
+    virtual void TileHorizontally() = 0;
+    virtual int WriteProjectFile(const char* path) = 0;
+
+    // The message bar's kind and text, the tool bar and the transcript editor.
+    virtual void SetMessageBarKind(int32_t kind) = 0;
+    virtual void SetLastMessageBarText(const char* text) = 0;
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+    virtual KRTranscriptDlg* TranscriptDialog() = 0;
+};
