@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::WriteScratch(path, data, size))
         return 0;
     MainDialog::MacroKeysManager manager;
-    MainDialog::MacroFileStatus status = MainDialog::ReadMacroKeysFile(path, &manager);
-    FUZZ_CHECK(status != MainDialog::MacroFileStatus::kNotOpened);
+    MainDialogPasteCommandsFacet::MacroFileStatus status = MainDialogPasteCommandsFacet::ReadMacroKeysFile(path, &manager);
+    FUZZ_CHECK(status != MainDialogPasteCommandsFacet::MacroFileStatus::kNotOpened);
     // A macro is at least its 8-byte key and a count after the version byte.
     FUZZ_CHECK(manager.macros.size() <= size / 8);
     for (const MainDialog::MacroKey& macro : manager.macros)

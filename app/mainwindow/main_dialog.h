@@ -15,8 +15,10 @@
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/commands/shown_paste_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
@@ -164,7 +166,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogMenubarHost,
                    public MainDialogDocuments,
                    public MainDialogClipboardHost,
-                   public MainDialogFrameHost
+                   public MainDialogFrameHost,
+                   public MainDialogPasteCommandsHost
 {
 public:
     MainDialog();
@@ -255,7 +258,7 @@ public:
     void RedoCommand() override { frameFacet.RedoCommand(); }
     void ShowMessageBarNotice(const char* t, const char* l, int32_t c, int32_t k) override { frameFacet.ShowMessageBarNotice(t, l, c, k); }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
-    bool IsBatchConverterRunning() override { return runningBatchConverter != nullptr; }
+    bool IsBatchConverterRunning() override { return pasteCommandsFacet.runningBatchConverter != nullptr; }
     bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
     bool IsRingtoneDialogRunning() override { return ringtoneWizardRunning; }
     bool IsVideoExportWizardRunning() override { return videoExportRunning; }
@@ -293,6 +296,7 @@ public:
     int32_t GuideStep() override; // the running guided tutorial's step, 0 when none runs
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
     void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
+    bool PasteAsNewCommand() override { return pasteCommandsFacet.PasteAsNewCommand(); }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents()};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
@@ -352,8 +356,26 @@ public:
     KRSaveState& SaveState() override { return saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
+    // Record modes and splicing: the take's state (transport/main_dialog_record*.cpp).
+    int64_t overwriteLength = 0;           // frames of the selection the take may overwrite; 0 inserts
+    LSoundTime recordPosition = 0;         // where the take starts
+    uint8_t clipFlag = 0;                  // the selection lies on clips of type 1 only
+    uint8_t endBookmarkFlag = 0;           // a bookmark at the take's end when it stops
+    AudioCacheSink* cutListSink = nullptr; // owns the take's cache file; the record sink holds it
+    KROverdubSink* overdubSink = nullptr;
+    bool punchOutSpliced = false; // punch mode 1: the take reached the punch-out
+    LSoundTime splicedLength = 0; // frames of the take in the document after the last splice
+    // The recovery project's load (never cancelled) and its windows (main_dialog_project_load.cpp).
+    virtual bool LoadRecoveryProject(const char* path);
+    virtual void OpenProjectWindows();
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
-#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+    // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
+    ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet};
+    MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs};
+    bool ApplyEffectChainPreset(int32_t c, const char* n, const std::string& p, const std::string& t) override { return pasteCommandsFacet.ApplyEffectChainPreset(c, n, p, t); }
+    void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
+    LAssistantBar& GetAssistantBar() override { return pasteCommandsFacet.GetAssistantBar(); }
+    void RelayoutForAssistant() override { pasteCommandsFacet.RelayoutForAssistant(); }
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -364,7 +386,7 @@ public:
 
 private:
     // MainDialogGuideHost: the members the guide reads.
-    LAssistantBar* AssistantBarIfMade() override { return assistantBar.get(); }
+    LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
     void SetAssistantBarAttached(bool attached) override { assistantBarAttached = attached; }
     LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
@@ -400,13 +422,22 @@ private:
     int32_t MessageBarKind() override { return messageBarKind; }
     void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
-    std::unique_ptr<LExplorerBar>& SideBar() override { return sideBar; }
-    bool& ToolBarTabOrderApplied() override { return toolBarTabOrderApplied; }
-    std::vector<int32_t>& LastWizardMenuRows() override { return lastWizardMenuRows; }
-    std::unique_ptr<LHelpOverlayWindow>& HelpOverlay() override { return helpOverlay; }
     void SetHelpOverlayHeld(bool held) override { lifeFacet.helpOverlayHeld = held; }
     LTabbedToolBarModel* ToolBarModel() override { return toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
+    // MainDialogPasteCommandsHost: the members the paste facet reads.
+    LSoundTime& ScrubPosition() override { return windowTabsFacet.scrubPosition; }
+    bool& RestartAfterScrub() override { return restartAfterScrub; }
+    bool& KeepStoppedAfterScrub() override { return keepStoppedAfterScrub; }
+    LSoundTime& PlayAgainPosition() override { return toolEventsFacet.playAgainPosition; }
+    void CheckInvertedChannels(KRFileWindow* w, uint16_t id) override { toolEventsFacet.CheckInvertedChannels(w, id); }
+    const std::map<int, bool>& CaptionButtonsEnabled() override { return captionButtonsEnabled; }
+    void SetSearchBar(LAppSearchBar* bar) override { searchBar = bar; }
+    LMenuDescription* MenuDescription() override { return menubarFacet.menuDescription.get(); }
+    const VoicePresetLists& VoicePresets() override { return voicePresets; }
+    KRMacroKeysManager& MacroKeys() override { return macroKeys; }
+    MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
+    void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override { *l = sideStripLeft, *t = lastLayout.areaY, *w = sideStripWidth, *h = fileAreaHeight; }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;
@@ -446,7 +477,6 @@ private:
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
 
     // MainDialogClipboardHost: the message bar's last text and the logo.
-    void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
     void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
     // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
     bool ScrubSourceCanDeliver() override;

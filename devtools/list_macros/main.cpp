@@ -15,19 +15,19 @@
 
 int main(int argc, char** argv)
 {
-    const std::string path = argc > 1 ? std::string(argv[1]) : MainDialog::MacroKeysFilePath();
+    const std::string path = argc > 1 ? std::string(argv[1]) : MainDialogPasteCommandsFacet::MacroKeysFilePath();
     MainDialog::MacroKeysManager manager;
-    switch (MainDialog::ReadMacroKeysFile(path.c_str(), &manager)) {
-    case MainDialog::MacroFileStatus::kNotOpened:
+    switch (MainDialogPasteCommandsFacet::ReadMacroKeysFile(path.c_str(), &manager)) {
+    case MainDialogPasteCommandsFacet::MacroFileStatus::kNotOpened:
         std::fprintf(stderr, "%s: cannot be opened\n", path.c_str());
         return 1;
-    case MainDialog::MacroFileStatus::kBadVersion:
+    case MainDialogPasteCommandsFacet::MacroFileStatus::kBadVersion:
         std::fprintf(stderr,
                      "%s: This file does not have the same version as this version of Klangor or it is "
                      "corrupted.\n",
                      path.c_str());
         return 2;
-    case MainDialog::MacroFileStatus::kRead:
+    case MainDialogPasteCommandsFacet::MacroFileStatus::kRead:
         break;
     }
     for (const MainDialog::MacroKey& macro : manager.macros) {

@@ -191,7 +191,6 @@ void MainDialogFurnitureFacet::ShowQuickStartWizardMenu()
     holder.flag = true;
     holder.menu = menu.get();
     holder.window = &window_;
-    std::vector<int32_t>& lastWizardMenuRows = host_.LastWizardMenuRows();
     lastWizardMenuRows.clear();
     for (const GuideMenuRow& row : QuickStartWizardRows(ProcessGuideMenuConditions())) {
         LMenu::AddCommand(&holder, row.command, row.text);

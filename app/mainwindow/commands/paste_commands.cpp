@@ -83,48 +83,48 @@ void MainDialog::PasteCycleCommand()
     IncrementUsageCounter("PasteCycle");
 }
 
-bool MainDialog::PasteAsNewCommand()
+bool MainDialogPasteCommandsFacet::PasteAsNewCommand()
 {
     if (!PasteboardHoldsAudioOrText())
         return false;
     LCutListAudio sound;
-    if (ReadClipboardAudio(&sound, this) != 0 || sound.SegmentCount() == 0 || sound.GetLength() == 0)
+    if (ReadClipboardAudio(&sound, &frame_) != 0 || sound.SegmentCount() == 0 || sound.GetLength() == 0)
         return false;
-    if (!CheckOpenFileLimit())
+    if (!documents_.CheckOpenFileLimit())
         return false;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = documents_.GetActiveFileWindow();
     const bool wasEmpty = active && active->Document() && active->Document()->sound.GetLength() == 0 &&
                           !active->Document()->modified;
-    NewFileWindowForSound(sound);
-    SetFirstHistoryName(this, 3); // "Paste to New File"
-    UpdateHistoryDialog();
+    host_.NewFileWindowForSound(sound);
+    SetFirstHistoryName(&files_, 3); // "Paste to New File"
+    host_.UpdateHistoryDialog();
     const bool arrange = AutoArrangeWindows();
     if (arrange)
-        CascadeMDIChildren();
-    RequestArrange();
+        window_.CascadeMDIChildren();
+    host_.RequestArrange();
     IncrementUsageCounter("PasteAsNew");
     if (wasEmpty)
-        RefreshActiveFileState(true, nullptr);
+        host_.RefreshActiveFileState(true, nullptr);
     return true;
 }
 
 // Select to Start and Select to End: the range from the cursor to that end,
 // playback restarted from the cursor when it ran.
-bool MainDialog::SelectToFileEnd(bool toStart)
+bool MainDialogPasteCommandsFacet::SelectToFileEnd(bool toStart)
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!HasActiveAudioFile() || !window)
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!documents_.HasActiveAudioFile() || !window)
         return false;
-    const bool restart = restartAfterScrub || IsPlayerPlaying();
-    bool keep = keepStoppedAfterScrub;
-    if (IsScrubPlayerRunning()) {
-        keep = keep || windowTabsFacet.scrubActive;
+    const bool restart = host_.RestartAfterScrub() || host_.IsPlayerPlaying();
+    bool keep = host_.KeepStoppedAfterScrub();
+    if (host_.IsScrubPlayerRunning()) {
+        keep = keep || host_.ScrubActive();
     } else {
-        windowTabsFacet.scrubActive = false;
-        windowTabsFacet.scrubPosition = 0;
+        host_.ScrubActive() = false;
+        host_.ScrubPosition() = 0;
     }
     if (restart && !keep)
-        StopTransport(true);
+        frame_.StopTransport(true);
     KREditDocument& d = *window->Document();
     const LSoundTime cursor = d.cursor;
     SelectionRange range;
@@ -133,39 +133,40 @@ bool MainDialog::SelectToFileEnd(bool toStart)
     window->SetCursorPosition(cursor, kSourceOther);
     window->SetSelection(range, kSourceOther);
     if (restart && !keep)
-        Play(-1);
-    restartAfterScrub = false;
-    keepStoppedAfterScrub = false;
+        host_.Play(-1);
+    host_.RestartAfterScrub() = false;
+    host_.KeepStoppedAfterScrub() = false;
     IncrementUsageCounter(toStart ? "Sel2Start" : "Sel2End");
     return true;
 }
 
 bool MainDialog::SelectToStart()
 {
-    return SelectToFileEnd(true);
+    return pasteCommandsFacet.SelectToFileEnd(true);
 }
 
 bool MainDialog::SelectToEnd()
 {
-    return SelectToFileEnd(false);
+    return pasteCommandsFacet.SelectToFileEnd(false);
 }
 
-void MainDialog::PlayAgain()
+void MainDialogPasteCommandsFacet::PlayAgain()
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
-    if (!window || !HasActiveAudioFile())
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    if (!window || !documents_.HasActiveAudioFile())
         return;
     const LSoundTime cursor = window->Document()->cursor;
     LSoundTime used = cursor;
-    if (IsPlayerPlaying()) {
-        StopCommand();
-        Play(toolEventsFacet.playAgainPosition);
-        if (toolEventsFacet.playAgainPosition >= 0)
-            used = toolEventsFacet.playAgainPosition;
+    LSoundTime& playAgainPosition = host_.PlayAgainPosition();
+    if (host_.IsPlayerPlaying()) {
+        host_.StopCommand();
+        host_.Play(playAgainPosition);
+        if (playAgainPosition >= 0)
+            used = playAgainPosition;
     } else {
-        Play(-1);
+        host_.Play(-1);
     }
-    toolEventsFacet.playAgainPosition = used;
+    playAgainPosition = used;
 }
 
 void MainDialog::PlayFromCursorAtRate(double rate)

@@ -75,7 +75,7 @@ std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
 {
     static const std::vector<LKeyToCommandMap> builtins = MainWindowShortcutKeys();
     KeysPageServices services;
-    services.keysFilePath = MacroKeysFilePath();
+    services.keysFilePath = MainDialogPasteCommandsFacet::MacroKeysFilePath();
     // Names and groups from the command table, as the command lists show them.
     services.commandName = [](int32_t command) { return GetCommandName(uint32_t(command)); };
     services.commandCategory = [](int32_t command) { return int(GetCommandCategory(uint32_t(command))); };

@@ -4,7 +4,7 @@
 
     // Active-file refresh, silence suggestions, status items and command bar
     // states (main_dialog_active_refresh.cpp, main_dialog_status.cpp) ------
-    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
+    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
     void AutoArrangeIfEnabled();
     void RunSilenceDetection() override;
     void RunTrimAnalysis() override;
@@ -36,7 +36,7 @@
     virtual bool ClipboardCanPaste();
     virtual void EnableCaptionButton(int command, bool enabled);
     std::map<int, bool> captionButtonsEnabled;
-    virtual bool IsGuideRunning() { return GuideStep() != 0 || (assistantBar && assistantBar->guideRunning); }
+    virtual bool IsGuideRunning() { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
     LSoundTime activeFileLength = 0;
     std::map<int, bool> commandBarTopicsHidden, commandBarItemsHidden;
     bool commandBarLayoutSuspended = false;

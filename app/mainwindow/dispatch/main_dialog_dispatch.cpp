@@ -244,7 +244,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         PasteCycleCommand();
         break;
     case 2053:
-        PasteAsNewCommand();
+        pasteCommandsFacet.PasteAsNewCommand();
         break;
     case 2012:
         SelectToStart();

@@ -1,6 +1,8 @@
 // The keyboard macros of "keys.dat", read when the window is created.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "editor/furniture/menus/macro_keys.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
@@ -22,7 +24,7 @@ uint32_t LittleEndian32(const uint8_t* p)
 
 } // namespace
 
-std::string MainDialog::MacroKeysFilePath()
+std::string MainDialogPasteCommandsFacet::MacroKeysFilePath()
 {
     std::string folder;
     GetAppSupportFolder(folder);
@@ -31,7 +33,8 @@ std::string MainDialog::MacroKeysFilePath()
     return folder + "/keys.dat";
 }
 
-MainDialog::MacroFileStatus MainDialog::ReadMacroKeysFile(const char* path, MacroKeysManager* manager)
+MainDialogPasteCommandsFacet::MacroFileStatus MainDialogPasteCommandsFacet::ReadMacroKeysFile(const char* path,
+                                                                                          KRMacroKeysManager* manager)
 {
     if (!path || !*path)
         return MacroFileStatus::kNotOpened;
@@ -60,7 +63,7 @@ MainDialog::MacroFileStatus MainDialog::ReadMacroKeysFile(const char* path, Macr
         uint8_t head[8];
         if (ReadFully(fd, head, sizeof head) < sizeof head)
             break;
-        MacroKey macro;
+        LKRMacroKeys macro;
         macro.key = LKey::Raw(LittleEndian32(head), head[4] != 0, head[5] != 0);
         uint8_t count = 0;
         ReadFully(fd, &count, 1);
@@ -76,12 +79,12 @@ MainDialog::MacroFileStatus MainDialog::ReadMacroKeysFile(const char* path, Macr
     return MacroFileStatus::kRead;
 }
 
-void MainDialog::LoadMacroKeys()
+void MainDialogPasteCommandsFacet::LoadMacroKeys()
 {
     const std::string path = MacroKeysFilePath();
-    if (ReadMacroKeysFile(path.c_str(), &macroKeys) != MacroFileStatus::kBadVersion)
+    if (ReadMacroKeysFile(path.c_str(), &host_.MacroKeys()) != MacroFileStatus::kBadVersion)
         return;
-    LMessageBox box(view.get(),
+    LMessageBox box(window_.view.get(),
                     "This file does not have the same version as this version of Klangor or it is corrupted.",
                     "File Error");
     box.Show();

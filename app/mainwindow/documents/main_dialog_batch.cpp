@@ -1,10 +1,13 @@
 // The Batch Convert command around the batch converter's wizard.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/shown_paste_dialogs.h"
 
 #include "batch/batch_converter.h"
 #include "core/settings/unattended_run.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/lists/batch_wizard.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 namespace {
@@ -20,50 +23,58 @@ KRBatchStateData& BatchData()
 class MainDialogBatch : public LBatchConvertHost
 {
 public:
-    explicit MainDialogBatch(MainDialog& w) : w_(w) {}
-    bool StopTransport() override { return w_.StopTransport(true); }
+    MainDialogBatch(MainDialogPasteCommandsFacet& facet, LMainWindow& window, KREditorFrame& frame,
+                    MainDialogPasteCommandsHost& host, MainDialogPasteDialogs& dialogs)
+        : w_(facet), window_(window), frame_(frame), host_(host), dialogs_(dialogs)
+    {
+    }
+    bool StopTransport() override { return frame_.StopTransport(true); }
     std::vector<std::string>& PendingBatchFiles() override { return w_.pendingBatchFiles; }
-    void AddBatchFile(const std::string& path) override { w_.AddBatchFile(path.c_str()); }
+    void AddBatchFile(const std::string& path) override { host_.AddBatchFile(path.c_str()); }
     void RunBatchWizard() override
     {
         w_.quitAskedDuringBatch = false;
-        w_.RunBatchWizard();
+        dialogs_.RunBatchWizard();
     }
     bool QuitRequestedMeanwhile() override { return w_.quitAskedDuringBatch; }
     void TryClose() override
     {
         w_.quitAskedDuringBatch = false;
-        LWindow::TryClose(&w_);
+        LWindow::TryClose(&window_);
     }
     void DestroyBatchWizard() override { w_.runningBatchConverter = nullptr; }
 
 private:
-    MainDialog& w_;
+    MainDialogPasteCommandsFacet& w_;
+    LMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogPasteCommandsHost& host_;
+    MainDialogPasteDialogs& dialogs_;
 };
 
 } // namespace
 
-void MainDialog::BatchConvertCommand(bool takePendingFiles)
+void MainDialogPasteCommandsFacet::BatchConvertCommand(bool takePendingFiles)
 {
-    MainDialogBatch host(*this);
+    MainDialogBatch host(*this, window_, frame_, host_, *dialogs_);
     RunBatchConvertCommand(host, takePendingFiles);
 }
 
-void MainDialog::RunBatchWizard()
+void ShownPasteDialogs::RunBatchWizard()
 {
     KRBatchStateData& batchData = BatchData();
-    TakeBatchCommandLine(cmdlineFacet.batchState, &batchData);
-    cmdlineFacet.batchState = MainDialogCmdlineFacet::BatchState{};
+    TakeBatchCommandLine(host_.BatchCommandLine(), &batchData);
+    host_.BatchCommandLine() = MainDialogCmdlineFacet::BatchState{};
     {
         BatchConverterWizard wizard(&batchData);
-        runningBatchConverter = &wizard;
-        wizard.Run(view.get());
-        runningBatchConverter = nullptr;
+        commands_.runningBatchConverter = &wizard;
+        wizard.Run(window_.view.get());
+        commands_.runningBatchConverter = nullptr;
     }
     // A run with nobody at the screen ends with the wizard, also when a page
     // stopped it (and cleared the flag): nothing would close the window.
     if (batchData.quitWhenDone || IsUnattendedRun())
-        quitAskedDuringBatch = true;
+        commands_.quitAskedDuringBatch = true;
     // The pages let go of the files; the command line's values were for this run.
     batchData.files.clear();
     batchData.inputFolder.clear();

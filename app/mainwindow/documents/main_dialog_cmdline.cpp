@@ -336,11 +336,11 @@ void MainDialog::OpenBatchConverter(int mode)
 {
     // Mode 1 comes from the suggestion naming the files to convert.
     if (mode == 1) {
-        pendingBatchFiles.insert(pendingBatchFiles.end(), batchConverterSuggestionFiles.begin(),
-                                 batchConverterSuggestionFiles.end());
+        std::vector<std::string>& pending = pasteCommandsFacet.pendingBatchFiles;
+        pending.insert(pending.end(), batchConverterSuggestionFiles.begin(), batchConverterSuggestionFiles.end());
         batchConverterSuggestionFiles.clear();
     }
-    BatchConvertCommand(true);
+    pasteCommandsFacet.BatchConvertCommand(true);
 }
 
 void MainDialog::OnOpenDocumentEvent(const char* path)

@@ -248,7 +248,7 @@ void MainDialog::StepTransportTips()
 
 void MainDialog::StepCaptionToolBar()
 {
-    BuildCaptionToolBar();
+    pasteCommandsFacet.BuildCaptionToolBar();
     RunHookedStep(20);
 }
 
@@ -307,7 +307,7 @@ void MainDialog::StepKeyboardMacros()
 {
     if (view)
         InstallKeyHandler();
-    LoadMacroKeys();
+    pasteCommandsFacet.LoadMacroKeys();
     RunHookedStep(29);
 }
 

@@ -145,20 +145,20 @@ bool RunSavedFilePlayer(KRSavedFilePlayDlg* dialog, platform::View* ownerView)
     return dialog->DoModal(ownerView ? GetBoundWindow(ownerView) : nullptr, kPositionOnScreen);
 }
 
-platform::View* MainDialog::PreviewOwnerView()
+platform::View* MainDialogPasteCommandsFacet::PreviewOwnerView()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window && !window->closing && window->Document() && window->view)
         if (platform::View* owner = GetOwnerView(window->view.get()))
             return owner;
-    return view.get();
+    return window_.view.get();
 }
 
 bool MainDialog::OpenPreviewPlayer(const char* path)
 {
     if (!path || !*path)
         return false;
-    platform::View* owner = PreviewOwnerView();
+    platform::View* owner = pasteCommandsFacet.PreviewOwnerView();
     KRFileSourceProvider provider(path, owner);
     LSoundSource first;
     provider.GetSource(first);

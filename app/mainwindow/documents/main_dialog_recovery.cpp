@@ -38,7 +38,7 @@ public:
     void ShowBeatMarks(KRFileWindow* window) override { window->ShowBeatMarks(true); }
     void ActivateFileWindow(KRFileWindow* window) override { w_.ActivateFileWindow(window); }
     void SetBeatMarks(bool on) override { w_.SetBeatMarks(on); }
-    void RunPostOpenChecks(KRFileWindow* window) override { w_.RunPostOpenChecks(window); }
+    void RunPostOpenChecks(KRFileWindow* window) override { w_.pasteCommandsFacet.RunPostOpenChecks(window); }
 
 private:
     MainDialog& w_;

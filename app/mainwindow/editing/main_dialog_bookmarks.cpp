@@ -91,8 +91,8 @@ public:
     {
         dialog.NoteAction(4);
         // The stop-recording hint may show again.
-        if (dialog.assistantBar)
-            dialog.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;
+        if (dialog.pasteCommandsFacet.assistantBar)
+            dialog.pasteCommandsFacet.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;
     }
 
     MainDialog& dialog;

@@ -294,7 +294,7 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
     const LSoundTime length = d->sound.GetLength();
     const LSoundTime expected = (length + partLength - 1) / partLength;
     KRSplitPointSearch search(d, request->intervalMs);
-    RunAutoSplitSearch(&search);
+    pasteCommandsFacet.Dialogs().RunAutoSplitSearch(&search);
     if (search.count == 0)
         return;
     const LSoundTime n = search.count;
@@ -331,9 +331,9 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
         IncrementUsageCounter("AutoSplit");
 }
 
-void MainDialog::RunAutoSplitSearch(KRSplitPointSearch* search)
+void ShownPasteDialogs::RunAutoSplitSearch(KRSplitPointSearch* search)
 {
-    RunEffectTask("Autosplit", [search](LTaskContext* task) {
+    host_.RunEffectTask("Autosplit", [search](LTaskContext* task) {
         FindAutoSplitPoints(task, search);
         return 0;
     });

@@ -233,7 +233,7 @@ void MainDialog::CheckSearchScreen()
     if (checking)
         return;
     FlagHold hold(checking);
-    const bool active = searchField && searchField->editing;
+    const bool active = pasteCommandsFacet.searchField && pasteCommandsFacet.searchField->editing;
     if (!active) {
         searchSnapshot.reset();
     } else if (!searchSnapshot) {
@@ -242,12 +242,12 @@ void MainDialog::CheckSearchScreen()
     } else if (searchSnapshot->format.width > 0 && searchSnapshot->format.height > 0 && searchSnapshot->Pixels()) {
         LImageBuffer now;
         if (CaptureMainScreen(&now) && ScreenChangedSince(*searchSnapshot, now)) {
-            searchField->EndSearch();
+            pasteCommandsFacet.searchField->EndSearch();
             searchSnapshot.reset();
         }
     }
-    if (captionToolbar && captionToolbar->view)
-        captionToolbar->view->SetNeedsDisplay();
+    if (pasteCommandsFacet.captionToolbar && pasteCommandsFacet.captionToolbar->view)
+        pasteCommandsFacet.captionToolbar->view->SetNeedsDisplay();
 }
 
 // Suggestion menus ----------------------------------------------------------------
@@ -475,8 +475,8 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         std::unique_ptr<AppSearchItem> item(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
         if (!item) {
             // The search was dismissed: the box rests again.
-            if (searchField)
-                searchField->EndSearch();
+            if (pasteCommandsFacet.searchField)
+                pasteCommandsFacet.searchField->EndSearch();
             break;
         }
         // A command may pump the event loop: a second result waits for none.

@@ -386,7 +386,7 @@ void MainDialogToolEventsFacet::CheckInvertedChannels(KRFileWindow* window, uint
         host_.OnNoticeEvent(148, 0, 0);
 }
 
-void MainDialog::RunPostOpenChecks(KRFileWindow* window)
+void MainDialogPasteCommandsFacet::RunPostOpenChecks(KRFileWindow* window)
 {
     if (!window || !window->Document())
         return;
@@ -395,7 +395,7 @@ void MainDialog::RunPostOpenChecks(KRFileWindow* window)
         if (segment.id == kSilenceCacheId || std::find(seen.begin(), seen.end(), segment.id) != seen.end())
             continue;
         seen.push_back(segment.id);
-        toolEventsFacet.CheckInvertedChannels(window, segment.id);
+        host_.CheckInvertedChannels(window, segment.id);
     }
 }
 

@@ -30,7 +30,7 @@
     // The layout's neighbours: the start screen, the assistant bar, the
     // command bar's view and topics.
     virtual bool IsStartScreenOnly();
-    bool IsAssistantBarShown() override { return assistantBar && assistantBar->shown; }
+    bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
     // The command bar's view exists (made with the window's view).
     bool IsCommandBarAlive() override;
     // The side bar's topic (creation order) is shown unfolded.
@@ -217,7 +217,7 @@
     virtual void BringForward();
     // A folder's projects and audio files, in name order, while the limit allows.
     virtual void LoadFolderOfFiles(const char* folder);
-    void AddBatchFile(const char* path);
+    void AddBatchFile(const char* path) override;
     // Saves the window to path without the format settings; true when saved.
     bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false) override;
     // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling

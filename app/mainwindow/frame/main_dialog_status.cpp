@@ -241,8 +241,8 @@ void MainDialog::SetCommandBarItemHidden(int command, bool hide)
         return;
     commandBarItemsHidden[command] = hide;
     commandBarLayoutRequested = true;
-    if (sideBar)
-        sideBar->SetItemHidden(command, hide);
+    if (furnitureFacet.sideBar)
+        furnitureFacet.sideBar->SetItemHidden(command, hide);
 }
 
 void MainDialog::SuspendCommandBarLayout(bool suspend)
@@ -267,8 +267,8 @@ bool MainDialog::ClipboardCanPaste()
 void MainDialog::EnableCaptionButton(int command, bool enabled)
 {
     captionButtonsEnabled[command] = enabled;
-    if (captionToolbar)
-        SetCaptionToolbarButtonEnabled(captionToolbar.get(), command, enabled);
+    if (pasteCommandsFacet.captionToolbar)
+        SetCaptionToolbarButtonEnabled(pasteCommandsFacet.captionToolbar.get(), command, enabled);
 }
 
 void MainDialog::UpdateCommandBarStates()

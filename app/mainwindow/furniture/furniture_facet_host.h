@@ -13,8 +13,6 @@
 class KRFileWindow;
 class KRProject;
 class KRTabbedFileWindow;
-class LExplorerBar;
-class LHelpOverlayWindow;
 class LMenu;
 class LTabbedToolBarModel;
 class LWindowDeleteChildSafeListItemBase;
@@ -24,12 +22,7 @@ class MainDialogFurnitureHost
 public:
     virtual ~MainDialogFurnitureHost() = default;
 
-    // The side bar and help overlay state the window holds.
-    virtual std::unique_ptr<LExplorerBar>& SideBar() = 0;
-    virtual bool& ToolBarTabOrderApplied() = 0;
-    // The Quick Start Wizard menu's ids as last built.
-    virtual std::vector<int32_t>& LastWizardMenuRows() = 0;
-    virtual std::unique_ptr<LHelpOverlayWindow>& HelpOverlay() = 0;
+    // The help overlay's hold and the side bar's state the window holds.
     virtual void SetHelpOverlayHeld(bool held) = 0;
     virtual bool IsCommandBarAlive() = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;

@@ -423,7 +423,6 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
     overlay->charHeightPixels = window_.charHeightPixels;
     overlay->charWidthPoints = window_.charWidthPoints;
     overlay->charHeightPoints = window_.charHeightPoints;
-    std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
     helpOverlay = std::move(overlay); // an older one goes
     const LImageBuffer& picture = helpOverlay->control.picture;
     if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !window_.view) {
@@ -433,7 +432,6 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
     // Softened off the main thread; the overlay shows when the picture is
     // back and is held meanwhile, so no start screen comes up under it.
     helpOverlay->SoftenPicture([this, x, y, width, height] {
-        std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
         if (!helpOverlay)
             return;
         if (!window_.view || !helpOverlay->ShowBorderless(&window_, x, y, width, height, true)) {
@@ -455,7 +453,6 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
 
 void MainDialogFurnitureFacet::OnHelpOverlayClosed()
 {
-    std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
     if (helpOverlay)
         host_.DeferDeletion(
             new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));

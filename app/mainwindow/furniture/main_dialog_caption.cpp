@@ -1,7 +1,9 @@
 // The caption tool bar in the main window's title bar, its search field and
 // the field's feature index.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "editor/furniture/menus/macro_keys.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "app/mainwindow/furniture/search_box.h"
@@ -48,46 +50,46 @@ void ResetSearchBarVariantCache()
     gSearchBarVariant = -1;
 }
 
-void MainDialog::BuildCaptionToolBar()
+void MainDialogPasteCommandsFacet::BuildCaptionToolBar()
 {
     if (IsSearchBarVariantOn()) {
         searchField = std::make_unique<KRSearchBox>();
         SetUpSearchBarText(searchField.get());
         searchField->iconId = kSearchMagnifierImage;
-        searchField->Attach(this, 1000, 1001, 1002);
+        searchField->Attach(&window_, 1000, 1001, 1002);
         // The window the box's dialog runs over and keys bring to the front.
-        searchField->resultList = this;
-        searchBar = searchField.get();
+        searchField->resultList = &window_;
+        host_.SetSearchBar(searchField.get());
     }
 
     // The title bar's accessory replaces the title on some systems: keep it
     // and set it again once the bar is in place.
-    const std::string kept = title;
+    const std::string kept = window_.title;
     captionToolbar = std::make_unique<LCaptionToolbar>();
-    if (captionToolbar->Create(this)) {
+    if (captionToolbar->Create(&window_)) {
         if (searchField)
             searchField->toolbarView = captionToolbar->view.get();
         captionToolbar->view->UpdateTitlebarAccessoryLayout();
-        SetTitle(kept.c_str());
+        window_.SetTitle(kept.c_str());
     }
     static const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
     captionToolbar->shortcuts = keys.data();
     captionToolbar->shortcutCount = keys.size();
     for (const CaptionButton& b : kCaptionButtons)
         AddCaptionToolbarButton(captionToolbar.get(), b.image, b.command, b.tip);
-    for (const auto& [command, enabled] : captionButtonsEnabled)
+    for (const auto& [command, enabled] : host_.CaptionButtonsEnabled())
         SetCaptionToolbarButtonEnabled(captionToolbar.get(), command, enabled);
 
     if (!searchField)
         return;
-    searchField->Attach(this, 902, 903, 904);
+    searchField->Attach(&window_, 902, 903, 904);
     captionToolbar->searchBox = searchField.get();
     static_cast<KRSearchBox*>(searchField.get())->WatchWindowClicks(captionToolbar.get());
     FeatureIndexSources sources;
-    sources.toolBar = toolBarModel.get();
-    sources.menu = menubarFacet.menuDescription.get();
-    sources.presets = &voicePresets;
-    sources.commandTable = &commandTable;
+    sources.toolBar = host_.ToolBarModel();
+    sources.menu = host_.MenuDescription();
+    sources.presets = &host_.VoicePresets();
+    sources.commandTable = &host_.CommandTable();
     searchField->items.clear();
     BuildFeatureSearchIndex(sources, &searchField->items);
 }

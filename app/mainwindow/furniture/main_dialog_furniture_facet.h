@@ -8,9 +8,14 @@
 
 #include "app/mainwindow/furniture/furniture_facet_host.h"
 #include "app/mainwindow/furniture/main_dialog_help_overlay.h"
+#include "app/mainwindow/furniture/help_overlay.h"
 #include "audio/storage/mp3_lossless_context.h"
+#include "toolkit/controls/explorer_bar.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class KRFileWindow;
 class LMainWindow;
@@ -45,6 +50,13 @@ public:
     KRFileWindow* OpenSecondWindow(KRFileWindow* source);
     // Every open window shows the project's regions again.
     void RefreshRegionsInAllWindows();
+
+    // Side bar, guides and help overlay: state.
+    std::unique_ptr<LExplorerBar> sideBar;
+    bool toolBarTabOrderApplied = false;
+    // The Quick Start Wizard menu's ids as last built.
+    std::vector<int32_t> lastWizardMenuRows;
+    std::unique_ptr<LHelpOverlayWindow> helpOverlay;
 
     // File tab, plug-in and lossless events: state.
     LMP3LosslessContext losslessContext;

@@ -330,7 +330,7 @@ MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDial
 void MainDialogFurnitureFacet::ApplyToolBarTabOrderOnce()
 {
     // Moving a tab to the third place twice would move another tab.
-    bool& applied = host_.ToolBarTabOrderApplied();
+    bool& applied = toolBarTabOrderApplied;
     LTabbedToolBarModel* model = host_.ToolBarModel();
     if (applied || !model)
         return;
@@ -353,7 +353,7 @@ LGuiColor BarColour(int r, int g, int b)
 
 void MainDialogFurnitureFacet::MakeSideBarView()
 {
-    LExplorerBar& bar = *host_.SideBar();
+    LExplorerBar& bar = *sideBar;
     // A scroll view tagged with the bar's id holds the bar's own view: the
     // layout places the scroll view, the bar scrolls inside it when its
     // topics are taller than the window.
@@ -394,7 +394,6 @@ void MainDialogFurnitureFacet::MakeSideBarView()
 
 void MainDialogFurnitureFacet::BuildSideBarContent()
 {
-    std::unique_ptr<LExplorerBar>& sideBar = host_.SideBar();
     if (!sideBar)
         sideBar = std::make_unique<LExplorerBar>();
     sideBar->panelId = kSideBarControlId;
@@ -408,6 +407,7 @@ void MainDialogFurnitureFacet::BuildSideBarContent()
 
 bool MainDialog::IsCommandBarAlive()
 {
+    const std::unique_ptr<LExplorerBar>& sideBar = furnitureFacet.sideBar;
     return sideBar && sideBar->view && sideBar->scroll.scrollView;
 }
 
@@ -415,7 +415,7 @@ void MainDialogFurnitureFacet::PlaceSideBar(bool docked, int x, int y, int width
 {
     if (!host_.IsCommandBarAlive())
         return;
-    LExplorerBar& bar = *host_.SideBar();
+    LExplorerBar& bar = *sideBar;
     platform::View* outer = bar.scroll.scrollView.get();
     outer->SetHidden(!docked);
     if (!docked)
@@ -430,7 +430,6 @@ void MainDialogFurnitureFacet::PlaceSideBar(bool docked, int x, int y, int width
 
 void MainDialogFurnitureFacet::DestroySideBarView()
 {
-    std::unique_ptr<LExplorerBar>& sideBar = host_.SideBar();
     if (!sideBar || !sideBar->view)
         return;
     platform::Ref<LCustomCocoaScrollView> outer = sideBar->scroll.scrollView;
@@ -443,12 +442,13 @@ void MainDialogFurnitureFacet::DestroySideBarView()
 
 void MainDialog::SetSideBarTopicHidden(int topic, bool hidden)
 {
-    if (sideBar)
-        sideBar->SetTopicHidden(topic, hidden);
+    if (furnitureFacet.sideBar)
+        furnitureFacet.sideBar->SetTopicHidden(topic, hidden);
 }
 
 bool MainDialog::IsCommandBarTopicExpanded(int topic)
 {
+    const std::unique_ptr<LExplorerBar>& sideBar = furnitureFacet.sideBar;
     if (!sideBar || topic < 0)
         return false;
     int i = 0;

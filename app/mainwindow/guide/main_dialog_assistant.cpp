@@ -1,32 +1,40 @@
 // The assistant's guides in the main window's assistant bar.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/menus/assistant_guides.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/main_window.h"
 
 namespace {
 
 class MainDialogGuides : public LAssistantGuideHost
 {
 public:
-    explicit MainDialogGuides(MainDialog& w) : w_(w) {}
-    bool StopTransport() override { return w_.StopTransport(true); }
+    MainDialogGuides(MainDialogPasteCommandsFacet& facet, LMainWindow& window, KREditorFrame& frame)
+        : w_(facet), window_(window), frame_(frame)
+    {
+    }
+    bool StopTransport() override { return frame_.StopTransport(true); }
     LAssistantBar& AssistantBar() override { return w_.GetAssistantBar(); }
     void RelayoutForAssistant() override { w_.RelayoutForAssistant(); }
-    void Redraw() override { w_.Redraw(); }
+    void Redraw() override { window_.Redraw(); }
 
 private:
-    MainDialog& w_;
+    MainDialogPasteCommandsFacet& w_;
+    LMainWindow& window_;
+    KREditorFrame& frame_;
 };
 
 } // namespace
 
-LAssistantBar& MainDialog::GetAssistantBar()
+LAssistantBar& MainDialogPasteCommandsFacet::GetAssistantBar()
 {
     if (!assistantBar) {
         assistantBar = std::make_unique<LAssistantBar>();
-        if (view) {
-            assistantBar->AttachToParent(this);
+        if (window_.view) {
+            assistantBar->AttachToParent(&window_);
             static_cast<LEmbeddedWindow*>(assistantBar.get())->Create();
             assistantBar->isOpen = true;
         }
@@ -34,32 +42,34 @@ LAssistantBar& MainDialog::GetAssistantBar()
     return *assistantBar;
 }
 
-void MainDialog::StartAssistant(uint32_t id)
+void MainDialogPasteCommandsFacet::StartAssistant(uint32_t id)
 {
     // The panes the last guide queued had their windows destroyed then.
     if (assistantBar)
         assistantBar->DeleteQueuedPanels();
-    MainDialogGuides host(*this);
+    MainDialogGuides host(*this, window_, frame_);
     // A new guide starts from no noted actions.
-    frameFacet.assistantActions.ForgetAll();
+    host_.AssistantActions().ForgetAll();
     ::StartAssistant(host, id);
     // The scroll view the bar sits in, not only its document.
     if (assistantBar && assistantBar->OuterView())
         assistantBar->OuterView()->SetHidden(!assistantBar->shown);
     // Commands note what the user did while a guide is shown.
-    assistantBarAttached = IsAssistantBarShown();
+    host_.SetAssistantBarAttached(host_.IsAssistantBarShown());
     // The guide finds its first step.
-    RefreshAssistantBar();
+    host_.RefreshAssistantBar();
 }
 
-void MainDialog::RelayoutForAssistant()
+void MainDialogPasteCommandsFacet::RelayoutForAssistant()
 {
-    if (view) {
-        UpdateFileWindowLayout();
-        LResizable::FitToScreen(this, this);
+    if (window_.view) {
+        host_.UpdateFileWindowLayout();
+        LResizable::FitToScreen(&window_, &window_);
         // The bar fills the side strip the layout keeps for it.
-        if (assistantBar && assistantBar->view && sideStripWidth > 0)
-            assistantBar->SetRect(sideStripLeft, lastLayout.areaY, sideStripWidth, fileAreaHeight);
+        int32_t left = 0, top = 0, width = 0, height = 0;
+        host_.SideStrip(&left, &top, &width, &height);
+        if (assistantBar && assistantBar->view && width > 0)
+            assistantBar->SetRect(left, top, width, height);
     }
-    UpdateControls();
+    window_.UpdateControls();
 }

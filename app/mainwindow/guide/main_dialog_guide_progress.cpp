@@ -123,6 +123,7 @@ void MainDialogGuideFacet::RestartGuide()
 
 void MainDialog::RefreshAssistantBar()
 {
+    OwnedWindowHolder<LAssistantBar>& assistantBar = pasteCommandsFacet.assistantBar;
     if (!assistantBar || !assistantBar->shown || gRefreshingAssistantBar)
         return;
     if (view && view->IsHiddenOrHasHiddenAncestor())
@@ -155,5 +156,6 @@ void MainDialog::RefreshAssistantBar()
 
 int32_t MainDialog::GuideStep()
 {
+    const OwnedWindowHolder<LAssistantBar>& assistantBar = pasteCommandsFacet.assistantBar;
     return assistantBar && assistantBar->guideRunning ? assistantBar->CurrentStep() : 0;
 }

@@ -133,7 +133,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     // Play Again (commands/paste_commands.cpp).
     case TransportCall::kPlayAgain:
-        PlayAgain();
+        pasteCommandsFacet.PlayAgain();
         break;
     // Go to start and end, play speeds, the Record Settings window.
     case TransportCall::kGoToStart:

@@ -28,8 +28,19 @@ public:
             MainDialog::ProcessCommandLine(words, count);
     }
     void OpenDocument(const char* path) override { opened.emplace_back(path); }
+    RecordingMainDialog() { pasteCommandsFacet.SetDialogs(&wizard); }
     // The wizard would run modally: note what it was handed instead.
-    void RunBatchWizard() override { batchFiles.push_back(cmdlineFacet.batchState.files); }
+    struct WizardStandIn : MainDialogPasteDialogs
+    {
+        explicit WizardStandIn(RecordingMainDialog& w) : w(w) {}
+        void RunAutoSplitSearch(KRSplitPointSearch* s) override { w.shownPasteDialogs.RunAutoSplitSearch(s); }
+        bool RunEffectChainPreview(EffectChainPreviewDialog& d) override
+        {
+            return w.shownPasteDialogs.RunEffectChainPreview(d);
+        }
+        void RunBatchWizard() override { w.batchFiles.push_back(w.cmdlineFacet.batchState.files); }
+        RecordingMainDialog& w;
+    } wizard{*this};
 
     bool walk = false;
     std::vector<std::vector<std::string>> batchFiles;

@@ -255,11 +255,11 @@ TEST_F(RecentFilesRecord, OwnFilesAndDesktopFilesInterleaveUntilTheListIsCleared
                                                             {0, ""},
                                                             {9060, "Clear Recent Files List"}}));
         // The side bar's first topic offers them too.
-        ASSERT_NE(window.sideBar, nullptr);
-        ASSERT_NE(window.sideBar->FindItem(9052), nullptr);
-        EXPECT_EQ(window.sideBar->FindItem(9052)->text, "x.wav");
-        EXPECT_EQ(window.sideBar->FindItem(9052)->toolTip, x);
-        EXPECT_EQ(window.sideBar->groups.head->items.head->command, 9050);
+        ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
+        ASSERT_NE(window.furnitureFacet.sideBar->FindItem(9052), nullptr);
+        EXPECT_EQ(window.furnitureFacet.sideBar->FindItem(9052)->text, "x.wav");
+        EXPECT_EQ(window.furnitureFacet.sideBar->FindItem(9052)->toolTip, x);
+        EXPECT_EQ(window.furnitureFacet.sideBar->groups.head->items.head->command, 9050);
 
         // A newly added file leads; the desktop's follow the second own one.
         const std::string c = MakeFile("c.wav", 60);
@@ -270,13 +270,13 @@ TEST_F(RecentFilesRecord, OwnFilesAndDesktopFilesInterleaveUntilTheListIsCleared
         EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9060, "No Recent Files"}}));
         EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), 9060));
         EXPECT_TRUE(Places().empty());
-        EXPECT_FALSE(window.sideBar->FindItem(9050)->visible);
+        EXPECT_FALSE(window.furnitureFacet.sideBar->FindItem(9050)->visible);
         // No desktop documents for the rest of the run.
         MainRecentFileRecord().AddFile(b.c_str());
         MainRecentFileRecord().AddFile(a.c_str());
         EXPECT_EQ(Places(), (std::vector<std::string>{a, b}));
-        EXPECT_TRUE(window.sideBar->FindItem(9050)->visible);
-        EXPECT_EQ(window.sideBar->FindItem(9050)->text, "a.wav");
+        EXPECT_TRUE(window.furnitureFacet.sideBar->FindItem(9050)->visible);
+        EXPECT_EQ(window.furnitureFacet.sideBar->FindItem(9050)->text, "a.wav");
     }
     // Shut-down keeps the program's own list only.
     EXPECT_EQ(Places(), (std::vector<std::string>{a, b}));

@@ -87,6 +87,7 @@ public:
 class EffectCommandsDialog : public MainDialog
 {
 public:
+    EffectCommandsDialog() { pasteCommandsFacet.SetDialogs(&presetPreview); }
     bool RunEffectDialog(KRFileWindow*, EffectDialogRequest* request) override
     {
         dialogs.push_back(request->command);
@@ -115,12 +116,6 @@ public:
         return step != failingStep;
     }
 
-    // The voice presets' preview: its title recorded, confirmed unless told.
-    bool RunEffectChainPreview(EffectChainPreviewDialog& dialog) override
-    {
-        previews.push_back(dialog.title ? dialog.title : "");
-        return previewAnswer;
-    }
 
     std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
     {
@@ -166,6 +161,20 @@ public:
     std::vector<FadeStep> fadeSteps;
     std::vector<std::string> previews;
     bool previewAnswer = true;
+    // The voice presets' preview: its title recorded, confirmed unless told;
+    // the other runs are the window's own.
+    struct PresetPreviewStandIn : MainDialogPasteDialogs
+    {
+        explicit PresetPreviewStandIn(EffectCommandsDialog& w) : w(w) {}
+        void RunAutoSplitSearch(KRSplitPointSearch* s) override { w.shownPasteDialogs.RunAutoSplitSearch(s); }
+        bool RunEffectChainPreview(EffectChainPreviewDialog& dialog) override
+        {
+            w.previews.push_back(dialog.title ? dialog.title : "");
+            return w.previewAnswer;
+        }
+        void RunBatchWizard() override { w.shownPasteDialogs.RunBatchWizard(); }
+        EffectCommandsDialog& w;
+    } presetPreview{*this};
 };
 
 std::string Setting(const char* section, const char* key)

@@ -209,5 +209,5 @@ TEST_F(GuideCommandsMain, TheWizardMenuOfAFreshInstallListsSeventeenRows)
 {
     // No referral data: no theme, so no featured row.
     window_.furnitureFacet.ShowQuickStartWizardMenu();
-    EXPECT_EQ(window_.lastWizardMenuRows, kList);
+    EXPECT_EQ(window_.furnitureFacet.lastWizardMenuRows, kList);
 }

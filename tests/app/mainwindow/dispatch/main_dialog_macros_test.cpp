@@ -103,7 +103,7 @@ protected:
     // keys.dat in the application-support folder.
     std::string Write(const std::string& bytes)
     {
-        const std::string path = MainDialog::MacroKeysFilePath();
+        const std::string path = MainDialogPasteCommandsFacet::MacroKeysFilePath();
         EXPECT_EQ(path, folder_ + "/data/klangor/keys.dat");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         return path;
@@ -160,7 +160,7 @@ TEST_F(KeyboardMacros, TheFileIsReadRecordByRecordAndABadVersionIsTold)
         Write(c.bytes);
         alerts_.clear();
         MainDialog window;
-        window.LoadMacroKeys();
+        window.pasteCommandsFacet.LoadMacroKeys();
         EXPECT_EQ(MacrosOf(window.macroKeys), c.macros);
         EXPECT_EQ(alerts_, c.told ? std::vector<std::string>{kVersionMessage} : std::vector<std::string>{});
     }
@@ -169,26 +169,26 @@ TEST_F(KeyboardMacros, TheFileIsReadRecordByRecordAndABadVersionIsTold)
 TEST_F(KeyboardMacros, AMissingOrLockedFileGivesNoMacrosAndNoMessage)
 {
     MainDialog window;
-    window.LoadMacroKeys();
+    window.pasteCommandsFacet.LoadMacroKeys();
     EXPECT_TRUE(window.macroKeys.macros.empty());
 
     const std::string path = Write(kDoneWhenFile);
     {
         ForeignLockHolder writer(path, LOCK_EX);
-        window.LoadMacroKeys();
+        window.pasteCommandsFacet.LoadMacroKeys();
         EXPECT_TRUE(window.macroKeys.macros.empty()) << "read while the macro editor writes";
     }
     // Readers share the file.
     {
         ForeignLockHolder reader(path, LOCK_SH);
-        window.LoadMacroKeys();
+        window.pasteCommandsFacet.LoadMacroKeys();
         EXPECT_EQ(window.macroKeys.macros.size(), 1u);
     }
     // A folder where the file should be cannot be read.
     unlink(path.c_str());
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     MainDialog other;
-    other.LoadMacroKeys();
+    other.pasteCommandsFacet.LoadMacroKeys();
     EXPECT_TRUE(other.macroKeys.macros.empty());
     EXPECT_TRUE(alerts_.empty());
 }
@@ -265,7 +265,7 @@ TEST_F(KeyboardMacros, TheDeveloperToolListsTheFileOfTheDataFolder)
 
 TEST_F(KeyboardMacros, WhatTheKeysPageWritesTheWindowReadsBackAsItWas)
 {
-    const std::string path = MainDialog::MacroKeysFilePath();
+    const std::string path = MainDialogPasteCommandsFacet::MacroKeysFilePath();
     std::vector<LKRMacroKeys> written(3);
     written[0].key = LKey::Raw(0x7a000053);
     written[0].commands = {1004, 1003};
@@ -276,7 +276,7 @@ TEST_F(KeyboardMacros, WhatTheKeysPageWritesTheWindowReadsBackAsItWas)
         written[2].commands.push_back(9000 + i);
     ASSERT_TRUE(WriteMacroKeysFile(path.c_str(), written));
     MainDialog::MacroKeysManager read;
-    ASSERT_EQ(MainDialog::ReadMacroKeysFile(path.c_str(), &read), MainDialog::MacroFileStatus::kRead);
+    ASSERT_EQ(MainDialogPasteCommandsFacet::ReadMacroKeysFile(path.c_str(), &read), MainDialogPasteCommandsFacet::MacroFileStatus::kRead);
     written[2].commands.resize(255); // the count byte's limit
     std::vector<Macro> expected;
     for (const LKRMacroKeys& m : written)

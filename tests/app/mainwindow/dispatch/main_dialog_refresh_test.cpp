@@ -731,10 +731,10 @@ TEST_F(MainDialogRefresh, TheTutorialTopicIsHiddenOncePerProcess)
         for (int run = 0; run < 2; ++run) {
             RefreshDialog window;
             window.furnitureFacet.BuildSideBarContent();
-            ASSERT_NE(window.sideBar, nullptr);
-            const std::vector<int> before = hidden(*window.sideBar);
+            ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
+            const std::vector<int> before = hidden(*window.furnitureFacet.sideBar);
             window.UpdateControls();
-            for (int topic : hidden(*window.sideBar))
+            for (int topic : hidden(*window.furnitureFacet.sideBar))
                 if (std::find(before.begin(), before.end(), topic) == before.end())
                     topics.push_back("topic " + std::to_string(topic) + " hidden");
         }

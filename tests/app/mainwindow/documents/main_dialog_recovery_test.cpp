@@ -27,6 +27,7 @@ namespace {
 class RecoveringDialog : public MainDialog
 {
 public:
+    RecoveringDialog() { pasteCommandsFacet.SetDialogs(&wizard); }
     bool LoadRecoveryProject(const char* path) override
     {
         calls.push_back("load " + std::string(path));
@@ -48,11 +49,22 @@ public:
         calls.push_back("stop");
         return true;
     }
-    void RunBatchWizard() override
-    {
-        calls.push_back("wizard files=" + std::to_string(cmdlineFacet.batchState.files.size()));
-    }
     std::vector<std::string> calls;
+    // The batch wizard notes what it was handed; the other runs are the window's own.
+    struct WizardStandIn : MainDialogPasteDialogs
+    {
+        explicit WizardStandIn(RecoveringDialog& w) : w(w) {}
+        void RunAutoSplitSearch(KRSplitPointSearch* s) override { w.shownPasteDialogs.RunAutoSplitSearch(s); }
+        bool RunEffectChainPreview(EffectChainPreviewDialog& d) override
+        {
+            return w.shownPasteDialogs.RunEffectChainPreview(d);
+        }
+        void RunBatchWizard() override
+        {
+            w.calls.push_back("wizard files=" + std::to_string(w.cmdlineFacet.batchState.files.size()));
+        }
+        RecoveringDialog& w;
+    } wizard{*this};
 };
 
 class MainDialogRecovery : public ShellSandbox
@@ -169,12 +181,12 @@ TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
 TEST_F(MainDialogRecovery, BatchConvertMovesPendingFilesIntoTheConverterState)
 {
     RecoveringDialog window;
-    window.pendingBatchFiles = {"/m/a.wav", "/m/b.wav"};
-    window.BatchConvertCommand(true);
+    window.pasteCommandsFacet.pendingBatchFiles = {"/m/a.wav", "/m/b.wav"};
+    window.pasteCommandsFacet.BatchConvertCommand(true);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=2"}));
     EXPECT_EQ(window.cmdlineFacet.batchState.files, (std::vector<std::string>{"/m/a.wav", "/m/b.wav"}));
-    EXPECT_TRUE(window.pendingBatchFiles.empty());
-    EXPECT_EQ(window.runningBatchConverter, nullptr);
+    EXPECT_TRUE(window.pasteCommandsFacet.pendingBatchFiles.empty());
+    EXPECT_EQ(window.pasteCommandsFacet.runningBatchConverter, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 1);
 }
 

@@ -62,6 +62,7 @@ bool RecordReveal(const char* path)
 class SplitDialog : public MainDialog
 {
 public:
+    SplitDialog() { pasteCommandsFacet.SetDialogs(&pointSearch); }
     bool RunSplitFileDialog(KRFileWindow*, KRSplitRequest* request) override
     {
         kinds.push_back(request->kind);
@@ -72,20 +73,6 @@ public:
         answer(request);
         return true;
     }
-    // The point search answered by a count of evenly spaced points when
-    // scriptedPoints is set; the real search otherwise.
-    void RunAutoSplitSearch(KRSplitPointSearch* search) override
-    {
-        if (scriptedPoints < 0) {
-            MainDialog::RunAutoSplitSearch(search);
-            return;
-        }
-        const int64_t length = search->document->sound.GetLength();
-        search->points.clear();
-        for (int i = 1; i <= scriptedPoints; ++i)
-            search->points.push_back(length * i / scriptedPoints);
-        search->count = uint32_t(scriptedPoints);
-    }
     int32_t RecorderState() override { return recorderState; }
     bool IsAssistantBarShown() override { return assistantShown; }
     std::vector<std::function<void(KRSplitRequest*)>> answers;
@@ -93,6 +80,30 @@ public:
     int scriptedPoints = -1;
     int32_t recorderState = 0;
     bool assistantShown = false;
+    // The point search answered by a count of evenly spaced points when
+    // scriptedPoints is set; the real search otherwise (and the other runs).
+    struct PointSearchStandIn : MainDialogPasteDialogs
+    {
+        explicit PointSearchStandIn(SplitDialog& w) : w(w) {}
+        void RunAutoSplitSearch(KRSplitPointSearch* search) override
+        {
+            if (w.scriptedPoints < 0) {
+                w.shownPasteDialogs.RunAutoSplitSearch(search);
+                return;
+            }
+            const int64_t length = search->document->sound.GetLength();
+            search->points.clear();
+            for (int i = 1; i <= w.scriptedPoints; ++i)
+                search->points.push_back(length * i / w.scriptedPoints);
+            search->count = uint32_t(w.scriptedPoints);
+        }
+        bool RunEffectChainPreview(EffectChainPreviewDialog& d) override
+        {
+            return w.shownPasteDialogs.RunEffectChainPreview(d);
+        }
+        void RunBatchWizard() override { w.shownPasteDialogs.RunBatchWizard(); }
+        SplitDialog& w;
+    } pointSearch{*this};
 };
 
 class MainDialogSplitCommand : public ShellSandbox

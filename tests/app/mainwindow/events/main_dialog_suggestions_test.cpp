@@ -468,9 +468,9 @@ TEST_F(MainDialogSuggestions, AToolbarResultShowsItsTabAndRunsOnceWhileASecondAr
 // "Search", and no dialog opens.
 TEST_F(MainDialogSuggestions, ADismissedSearchResetsTheBox)
 {
-    if (!window_->searchField)
-        window_->searchField = std::make_unique<KRSearchBox>();
-    auto* box = static_cast<KRSearchBox*>(window_->searchField.get());
+    if (!window_->pasteCommandsFacet.searchField)
+        window_->pasteCommandsFacet.searchField = std::make_unique<KRSearchBox>();
+    auto* box = static_cast<KRSearchBox*>(window_->pasteCommandsFacet.searchField.get());
     box->window = window_.get();
     box->editing = true;
     box->SetText("reverb");
@@ -483,19 +483,19 @@ TEST_F(MainDialogSuggestions, ADismissedSearchResetsTheBox)
 TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)
 {
     // Headless: no screen to capture, so no snapshot and the search goes on.
-    if (!window_->searchField)
-        window_->searchField = std::make_unique<KRSearchBox>();
-    window_->searchField->editing = true;
+    if (!window_->pasteCommandsFacet.searchField)
+        window_->pasteCommandsFacet.searchField = std::make_unique<KRSearchBox>();
+    window_->pasteCommandsFacet.searchField->editing = true;
     window_->OnEvent(903, 0, 0);
     EXPECT_EQ(window_->searchSnapshot, nullptr);
-    EXPECT_TRUE(window_->searchField->editing);
+    EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
     // A snapshot from before meets a capture that fails: nothing ends.
     window_->searchSnapshot = Picture(4, 3, 0);
     window_->OnEvent(903, 0, 0);
-    EXPECT_TRUE(window_->searchField->editing);
+    EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
     EXPECT_NE(window_->searchSnapshot, nullptr);
     // A search that ended drops its snapshot.
-    window_->searchField->editing = false;
+    window_->pasteCommandsFacet.searchField->editing = false;
     window_->OnEvent(903, 0, 0);
     EXPECT_EQ(window_->searchSnapshot, nullptr);
 }

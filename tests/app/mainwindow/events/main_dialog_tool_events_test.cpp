@@ -416,7 +416,7 @@ TEST_F(MainDialogToolEvents, InvertedChannelAnswersShowTheNoticeFromTheEventAndA
         if (c.byEvent)
             Result(IdOf(c.window), 64 | 128);
         else
-            window_.RunPostOpenChecks(c.window);
+            window_.pasteCommandsFacet.RunPostOpenChecks(c.window);
         EXPECT_EQ(noticeShown(), c.shown) << c.what;
     }
 }

@@ -170,8 +170,8 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
 TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen)
 {
     // The caption bar makes its search box once the window is up.
-    xtest::Await([&] { return window_->searchField != nullptr; }, 5000);
-    ASSERT_NE(window_->searchField, nullptr);
+    xtest::Await([&] { return window_->pasteCommandsFacet.searchField != nullptr; }, 5000);
+    ASSERT_NE(window_->pasteCommandsFacet.searchField, nullptr);
     // A plain window nearly the size of the screen, all but a corner of it
     // off the screen.
     GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -209,7 +209,7 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
         20000, 100))
         << "the screen never settled";
 
-    window_->searchField->editing = true;
+    window_->pasteCommandsFacet.searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
     xtest::Await([&] { return window_->searchSnapshot != nullptr; });
@@ -217,7 +217,7 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     EXPECT_GT(window_->searchSnapshot->format.width, 0);
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
-    EXPECT_TRUE(window_->searchField->editing);
+    EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
     EXPECT_NE(window_->searchSnapshot, nullptr);
 
     // The window moved over the screen between two captures.
@@ -230,8 +230,8 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     })) << "the window never moved";
     EXPECT_TRUE(xtest::AwaitRedrawn(cover)) << "the moved window was never drawn";
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
-    xtest::Await([&] { return !window_->searchField->editing; });
-    EXPECT_FALSE(window_->searchField->editing) << "the search ended";
+    xtest::Await([&] { return !window_->pasteCommandsFacet.searchField->editing; });
+    EXPECT_FALSE(window_->pasteCommandsFacet.searchField->editing) << "the search ended";
     EXPECT_EQ(window_->searchSnapshot, nullptr) << "the snapshot went with it";
     gtk_widget_destroy(cover);
     EXPECT_TRUE(xtest::AwaitInputHandled()) << "the window's going was never handled";

@@ -172,7 +172,7 @@ TEST_F(MainDialogFrame, HelpOpensTheTopicOfTheRunningWizard)
         KRBatchStateData data;
         BatchConverterWizard wizard(&data);
         if (c.batch)
-            window.runningBatchConverter = &wizard;
+            window.pasteCommandsFacet.runningBatchConverter = &wizard;
         window.noise = c.noise;
         window.ringtone = c.ringtone;
         window.video = c.video;

@@ -226,7 +226,7 @@ protected:
         window.menubarFacet.BuildMenuBar();
         window.commandTable = BuildCommandTable(window.voicePresets, CommandTableOptions{});
         window.BuildTabbedToolBar();
-        window.BuildCaptionToolBar();
+        window.pasteCommandsFacet.BuildCaptionToolBar();
     }
     void SetUp() override
     {
@@ -253,13 +253,13 @@ TEST_F(FeatureSearchWindow, TheCaptionStepIndexesTheWindowsOwnToolBarMenusAndTab
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
     MainDialog window;
     BuildUpToTheCaptionBar(window);
-    ASSERT_NE(window.searchField, nullptr);
-    EXPECT_EQ(window.searchBar, window.searchField.get());
-    EXPECT_EQ(window.searchField->iconId, 346);
-    EXPECT_EQ(window.searchField->id, 902);
-    EXPECT_EQ(window.searchField->editor.redrawMessage, 903);
-    EXPECT_EQ(window.searchField->editor.changeMessage, 904);
-    const std::vector<AppSearchItem>& items = window.searchField->items;
+    ASSERT_NE(window.pasteCommandsFacet.searchField, nullptr);
+    EXPECT_EQ(window.searchBar, window.pasteCommandsFacet.searchField.get());
+    EXPECT_EQ(window.pasteCommandsFacet.searchField->iconId, 346);
+    EXPECT_EQ(window.pasteCommandsFacet.searchField->id, 902);
+    EXPECT_EQ(window.pasteCommandsFacet.searchField->editor.redrawMessage, 903);
+    EXPECT_EQ(window.pasteCommandsFacet.searchField->editor.changeMessage, 904);
+    const std::vector<AppSearchItem>& items = window.pasteCommandsFacet.searchField->items;
     ASSERT_FALSE(items.empty());
 
     // Every shown button of the bar, tab by tab, and nothing else, first.
@@ -297,9 +297,9 @@ TEST_F(FeatureSearchWindow, WithoutTheVariantThereIsNoFieldAndNoIndex)
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3off");
     MainDialog window;
     BuildUpToTheCaptionBar(window);
-    EXPECT_EQ(window.searchField, nullptr);
+    EXPECT_EQ(window.pasteCommandsFacet.searchField, nullptr);
     EXPECT_EQ(window.searchBar, nullptr);
-    ASSERT_NE(window.captionToolbar, nullptr) << "the caption tool bar is built all the same";
+    ASSERT_NE(window.pasteCommandsFacet.captionToolbar, nullptr) << "the caption tool bar is built all the same";
 }
 
 } // namespace
@@ -310,8 +310,8 @@ TEST_F(FeatureSearchWindow, AudioSetupFindsThePreferencesFirst)
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
     MainDialog window;
     BuildUpToTheCaptionBar(window);
-    ASSERT_NE(window.searchField, nullptr);
-    const std::vector<AppSearchItem>& index = window.searchField->items;
+    ASSERT_NE(window.pasteCommandsFacet.searchField, nullptr);
+    const std::vector<AppSearchItem>& index = window.pasteCommandsFacet.searchField->items;
     const AppSearchItem* first = nullptr;
     for (const AppSearchItem& e : index)
         if (e.command == 0x70726566 && !first)

@@ -44,8 +44,8 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         ASSERT_TRUE(xtest::Await(
             [&] {
                 platform::gtk::Sync();
-                overlay = window->helpOverlay && window->helpOverlay->nsWindow
-                              ? platform::gtk::WindowWidget(window->helpOverlay->nsWindow.get())
+                overlay = window->furnitureFacet.helpOverlay && window->furnitureFacet.helpOverlay->nsWindow
+                              ? platform::gtk::WindowWidget(window->furnitureFacet.helpOverlay->nsWindow.get())
                               : nullptr;
                 return overlay && gtk_widget_get_mapped(overlay);
             },
@@ -57,7 +57,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
             LImageBuffer expected;
             ASSERT_TRUE(LoadResourceImageBuffer("2106", expected));
             ASSERT_TRUE(SoftenImageBuffer(expected));
-            const LImageBuffer& shown = window->helpOverlay->control.picture;
+            const LImageBuffer& shown = window->furnitureFacet.helpOverlay->control.picture;
             ASSERT_TRUE(shown.IsUsable());
             ASSERT_EQ(shown.format.width, expected.format.width);
             ASSERT_EQ(shown.format.height, expected.format.height);
@@ -66,10 +66,10 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
                 shown.Pixels(), shown.Pixels() + shown.format.rowStride * size_t(shown.format.height),
                 expected.Pixels());
         }
-        ASSERT_TRUE(xtest::Await([&] { return window->helpOverlay->bubbles.size() == 10; }, 5000))
+        ASSERT_TRUE(xtest::Await([&] { return window->furnitureFacet.helpOverlay->bubbles.size() == 10; }, 5000))
             << "the hint bubbles were not placed";
         int tipsShown = 0;
-        for (const auto& bubble : window->helpOverlay->bubbles)
+        for (const auto& bubble : window->furnitureFacet.helpOverlay->bubbles)
             tipsShown += bubble && bubble->tip->isShown() ? 1 : 0;
         EXPECT_EQ(tipsShown, 10) << "hint bubbles on screen";
         int ox = 0, oy = 0;
@@ -77,7 +77,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         ASSERT_TRUE(xtest::AwaitRedrawn(overlay)) << "the overlay was never drawn";
 
         // The button redraws on entering and leaving, not on moves within it.
-        KRGetStartedControl& control = window->helpOverlay->control;
+        KRGetStartedControl& control = window->furnitureFacet.helpOverlay->control;
         const LRectangle hot = control.hot;
         ASSERT_GT(hot.Width(), 0);
         // Each move is handled before the count is read or the next goes.
@@ -98,7 +98,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         redrawsAfterLeave = control.buttonRedraws;
 
         input.Click(ox + 20, oy + 20);
-        closed = xtest::Await([&] { return window->helpOverlay == nullptr; }, 5000);
+        closed = xtest::Await([&] { return window->furnitureFacet.helpOverlay == nullptr; }, 5000);
         startScreen = xtest::Await([&] { return window->startScreenView != nullptr; }, 5000);
 
         delegate.Quit(false);

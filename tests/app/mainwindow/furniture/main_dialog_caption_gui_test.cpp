@@ -43,8 +43,8 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_NE(window->captionToolbar, nullptr);
-        LCaptionToolbar& bar = *window->captionToolbar;
+        ASSERT_NE(window->pasteCommandsFacet.captionToolbar, nullptr);
+        LCaptionToolbar& bar = *window->pasteCommandsFacet.captionToolbar;
         struct Expected
         {
             int command;
@@ -68,9 +68,9 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         }
         EXPECT_EQ(window->nsWindow->Title(), "Klangor") << "the window manager's name for it";
         EXPECT_EQ(window->title, "Klangor");
-        ASSERT_NE(window->searchField, nullptr);
-        EXPECT_EQ(window->searchField->toolbarView, bar.view.get());
-        EXPECT_GT(window->searchField->items.size(), 100u);
+        ASSERT_NE(window->pasteCommandsFacet.searchField, nullptr);
+        EXPECT_EQ(window->pasteCommandsFacet.searchField->toolbarView, bar.view.get());
+        EXPECT_GT(window->pasteCommandsFacet.searchField->items.size(), 100u);
 
         GtkWidget* area = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
@@ -99,7 +99,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         EXPECT_LE(bar.titleRect.right, bar.searchBox->BoxRect().left) << "the title stops before the box";
 
         // A click into the box and typing open the drop-down under it.
-        auto* box = static_cast<KRSearchBox*>(window->searchField.get());
+        auto* box = static_cast<KRSearchBox*>(window->pasteCommandsFacet.searchField.get());
         const LRectangle r = box->BoxRect();
         ASSERT_GT(r.right, r.left);
         input.Click(ax + r.left + 40, ay + (r.top + r.bottom) / 2);

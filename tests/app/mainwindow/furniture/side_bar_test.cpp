@@ -366,9 +366,9 @@ TEST_F(SideBarSettings, TopicsStartCollapsedFromTheBarsOwnSectionWhichIsNeverWri
         WriteSettingString(kSettingsCurrentUser, "ExplorerBar0", "Topic4", "1");
         MainDialog window;
         window.furnitureFacet.BuildSideBarContent();
-        ASSERT_NE(window.sideBar, nullptr);
+        ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
         int i = 0;
-        for (LExplorerBarGroup* g = window.sideBar->groups.head; g; g = g->next, ++i)
+        for (LExplorerBarGroup* g = window.furnitureFacet.sideBar->groups.head; g; g = g->next, ++i)
             EXPECT_EQ(g->collapsed, i == 3 && c.collapsed)
                 << (c.value ? c.value : "(absent)") << " topic " << i;
     }
@@ -407,10 +407,10 @@ TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
         window.ComputeLayout(0, 1600, 900, &before);
         EXPECT_EQ(before.commandBarWidth, 220) << c.what << ": no side bar yet";
         window.furnitureFacet.BuildSideBarContent();
-        ASSERT_NE(window.sideBar, nullptr);
+        ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
         if (c.hide0) {
             window.SetSideBarTopicHidden(0, true);
-            EXPECT_FALSE(window.sideBar->IsTopicVisible(0)) << c.what;
+            EXPECT_FALSE(window.furnitureFacet.sideBar->IsTopicVisible(0)) << c.what;
         }
         MainLayoutResult r;
         window.ComputeLayout(0, 1600, 900, &r);

@@ -613,9 +613,9 @@ TEST_F(MainDialogLife, ShutdownDestroysTheAssistantBarsWindow)
     LifeDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     window.GetAssistantBar();
-    ASSERT_TRUE(window.assistantBar && window.assistantBar->view);
+    ASSERT_TRUE(window.pasteCommandsFacet.assistantBar && window.pasteCommandsFacet.assistantBar->view);
     window.lifeFacet.RunShutdown();
-    EXPECT_EQ(window.assistantBar->view, nullptr);
+    EXPECT_EQ(window.pasteCommandsFacet.assistantBar->view, nullptr);
     // A later layout of the closing window finds no bar to place.
     window.RelayoutForAssistant();
     window.DestroyWindow();

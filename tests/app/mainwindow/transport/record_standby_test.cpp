@@ -154,8 +154,8 @@ TEST_F(RecordStandby, EarlyRefusalsLeaveTheMeterAsItWas)
     const Case cases[] = {
         {"start screen", [&] { window_.startScreenView = std::make_unique<KRViewMDIStartScreen>(); },
          [&] { window_.startScreenView.reset(); }},
-        {"help overlay", [&] { window_.helpOverlay = std::make_unique<LHelpOverlayWindow>(); },
-         [&] { window_.helpOverlay.reset(); }},
+        {"help overlay", [&] { window_.furnitureFacet.helpOverlay = std::make_unique<LHelpOverlayWindow>(); },
+         [&] { window_.furnitureFacet.helpOverlay.reset(); }},
         {"no input device", [&] { pa::testing::SetDeviceTable(&noDevices_); },
          [&] { pa::testing::SetDeviceTable(&table_); }},
         {"playing", [&] { window_.playing = true; }, [&] { window_.playing = false; }},

@@ -1,0 +1,28 @@
+#pragma once
+
+// The paste facet's modal runs as a person sees them, over the main window.
+
+#include "app/mainwindow/commands/paste_commands_dialogs.h"
+
+class LMainWindow;
+class MainDialogPasteCommandsFacet;
+class MainDialogPasteCommandsHost;
+
+class ShownPasteDialogs : public MainDialogPasteDialogs
+{
+public:
+    ShownPasteDialogs(LMainWindow& window, MainDialogPasteCommandsHost& host,
+                      MainDialogPasteCommandsFacet& commands)
+        : window_(window), host_(host), commands_(commands)
+    {
+    }
+
+    void RunAutoSplitSearch(KRSplitPointSearch* search) override;
+    bool RunEffectChainPreview(EffectChainPreviewDialog& dialog) override;
+    void RunBatchWizard() override;
+
+private:
+    LMainWindow& window_;
+    MainDialogPasteCommandsHost& host_;
+    MainDialogPasteCommandsFacet& commands_;
+};
