@@ -16,9 +16,11 @@
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
+#include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
@@ -167,7 +169,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogDocuments,
                    public MainDialogClipboardHost,
                    public MainDialogFrameHost,
-                   public MainDialogPasteCommandsHost
+                   public MainDialogPasteCommandsHost,
+                   public MainDialogToolCommandsHost
 {
 public:
     MainDialog();
@@ -260,7 +263,7 @@ public:
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     bool IsBatchConverterRunning() override { return pasteCommandsFacet.runningBatchConverter != nullptr; }
     bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
-    bool IsRingtoneDialogRunning() override { return ringtoneWizardRunning; }
+    bool IsRingtoneDialogRunning() override { return toolCommandsFacet.ringtoneWizardRunning; }
     bool IsVideoExportWizardRunning() override { return videoExportRunning; }
     bool videoExportRunning = false; // while the wizard or the export's progress window runs
     void AutoTrim() override;
@@ -325,7 +328,124 @@ public:
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
-#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+    // The tool and AI commands, with their modal runs; the panes, speech,
+    // drop-down and bookmark commands beside them are still the window's.
+    ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
+    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet, shownToolDialogs};
+    // The Synthesize Speech dialog over the text; true when it made a file,
+    // which SynthesizeSpeechToFile then hands over.
+    bool RunTextToSpeechDialog(std::string* text) override;
+    // Opens the analysis pane (true) or refreshes the open one (false).
+    void ShowFrequencyAnalysis(bool create) override;
+    void BatchConverterCommand(int mode) override { OpenBatchConverter(mode); }
+    void SurroundSoundCommand(bool needAudio) override { effectCommandsFacet.SurroundSoundEdit(needAudio); }
+    // Opens the live analysis pane and its input (true) or feeds it the
+    // newest input (false, every other call).
+    void ShowLiveFft(bool open) override;
+    // 7025 and 7037: the transcript editor for the active file window.
+    void TranscriptEditCommand() override { OpenTranscriptEditor(); }
+    // Components first (a failed download ends it quietly), then the
+    // window's transcript made current and the editor shown anew.
+    void OpenTranscriptEditor();
+    // Sends the command to the active file window's view (event 905).
+    void ForwardCommandToActiveFile(int commandId);
+    // The active file window's wave redrawn when new speech words wait for it
+    // (its pending flag, cleared here); nothing otherwise.
+    void RedrawActiveFileIfPending();
+    void RemoveFillerWordsCommand() override;
+    // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
+    void ShowSpeechNavigator() override;
+    void CloseSpeechNavigator() override;
+    void ToggleSpeechAnalysis(bool shown) override;
+    // 7011 (Navigate Speech) and 7016 (the overlay; extra: turn it over
+    // without the tip).
+    void OnSpeechNavigatorCommand(int commandId, bool extra);
+    void SetSpeechAnalysisShown(bool shown);
+    // Recognition again in the Navigate Speech window when it shows the active window.
+    void RestartSpeechNavigator(bool showInWave);
+    KRSpeechToTextDlg* SpeechNavigator();
+    // "Speech Analysis" progress over DownloadSpeechComponents; its result.
+    virtual int DownloadSpeechComponentsWithProgress();
+    // Event 55: the window's selection in frames on the file window it shows.
+    void ApplySpeechSelection(int64_t start, int64_t end);
+    // 55, 810, 814, 815, 908 and 909; false for other codes.
+    bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2);
+    // The speech settings dialog the Navigate Speech window opens; unset
+    // until that dialog exists, and the window's "Settings..." stays off.
+    std::function<bool(KRSpeechToTextDlg&)> runSpeechSettingsDialog;
+    // The active window's speech strip analysed again.
+    void RefreshSpeechPhrases() override;
+    // The window's speech strip drops its phrases and reads them again.
+    void RefreshSpeechPanel(KRFileWindow* window) override;
+    void RemoveRepeatedPhrasesCommand() override;
+    // From the transcript editor (1) or the menu (0): asks for the minimum
+    // length, then cuts the pauses in the editor's transcript, the Navigate
+    // Speech phrases or a fresh recognition (the editor's request: only its
+    // own transcript).
+    void RemoveLongSilencesCommand(int fromTranscriptEditor) override;
+    // The number dialog with a slider over the main window; false unless it
+    // ended with OK.
+    virtual bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
+                                 double* value);
+    // 4610: the Audio Enhancer over the selection as one undo step.
+    void AudioEnhancerCommand() override;
+    // An enhancer chain can run: the voice cleaner is installed, or online
+    // separation is allowed.
+    bool IsAudioEnhancerAvailable() override;
+    // The editor's decision (the feature and its variant pair), once per process.
+    bool IsSpeechVoiceOverlayOn() override;
+    // Classifies the clip under the active window's cursor (its side file and its colours).
+    void SetClipTypeAtCursor(uint32_t type) override;
+    // Turns lossless MP3 editing over; the new state.
+    bool ToggleLosslessMp3Editing() override;
+
+    // Tool bar drop-down menus and tool bar adjustments; bookmark and region
+    // commands (main_dialog_dropdowns*.cpp, commands/bookmark_region_commands.cpp).
+    // 210 and 2104-2160; false for other commands.
+    bool HandleDropDownCommand(int command);
+    // Fills the holder with the drop-down's rows for the present state; false
+    // when no menu is to show (the open-a-file prompt or a callout was shown).
+    bool BuildDropDownMenu(int command, LMenu* holder);
+    // Builds the drop-down and shows it at the mouse.
+    void ShowDropDownMenu(int command) override;
+    // A menu the tool bar asked for with one of the commands drops under the
+    // pressed button; any other pops at the pointer.
+    void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) override;
+    // 2104, 2138 and 2148: the buttons hidden by the feature flags, once per process.
+    void AdjustToolBarOnce(int command);
+    void ShowSaveMenu(LMenu* menu, int kind);
+    void ShowFadeMenu(LMenu* menu);
+    void AddNoiseReductionMenu(LMenu* menu);
+    // The "Color" rows 8040-8046, the region's colour (135-141) ticked.
+    void AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled);
+    void AddVoicePresetMenu(LMenu* menu);
+    void AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled);
+    // 8000-8047 but the region-list actions of the fall-through; false for others.
+    bool HandleBookmarkRegionCommand(int command);
+    // The region list window; false until it exists.
+    bool ShowRegionList() override;
+    // The region assembly dialog; true when regions were assembled.
+    virtual bool AssembleRegions();
+    // 0 go to, 1 rename, 2 delete the bookmark chosen in the open list.
+    void BookmarkListCommand(int action);
+    // A bookmark at the cursor; quick takes the proposed name without asking.
+    void SetBookmarkCommand(bool quick);
+    // The code to the active file window when it is there and not loading.
+    void ForwardCommandToFileWindow(int code) override;
+    // The bookmark name prompt ("Enter Bookmark Name"); false when cancelled.
+    virtual bool AskBookmarkName(std::string* name);
+    // The region under the cursor of the window's main view, null when none.
+    static const WaveformRegion* CurrentRegionOf(KRFileWindow* window);
+
+    // Tool bar drop-down menus: the rows of the last one built ("title@id",
+    // "-" disabled, "*" ticked, "---" separator, submenu rows indented).
+    std::vector<std::string> lastDropDownRows;
+    int32_t lastDropDownCommand = 0;
+
+    // Undo history window, chain target menu, file-modified alert, context menu.
+    std::vector<std::string> historyFileNames;
+    std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
+    std::vector<KRMenuNode> lastEditContextMenu;
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
@@ -438,6 +558,9 @@ private:
     KRMacroKeysManager& MacroKeys() override { return macroKeys; }
     MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
     void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override { *l = sideStripLeft, *t = lastLayout.areaY, *w = sideStripWidth, *h = fileAreaHeight; }
+    // MainDialogToolCommandsHost: the members the tool commands read.
+    std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
+    void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;

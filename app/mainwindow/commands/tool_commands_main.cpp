@@ -2,9 +2,12 @@
 // converters, generators, speech tools and the neural separation and
 // clean-up tools, with the AI Tools pop-up menus.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
@@ -20,13 +23,17 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/small_param_dialogs.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/undo/undo_transaction.h"
+#include "editor/files/file_window_list.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "effects/processors/click_removal.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 #include "tools/playlist/playlist_dialog.h"
 
@@ -86,7 +93,7 @@ int LoadWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
 
 } // namespace
 
-bool MainDialog::HandleToolCommand(int command)
+bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
 {
     if (FindNeuralToolRow(command)) {
         RunNeuralTool(command);
@@ -94,13 +101,13 @@ bool MainDialog::HandleToolCommand(int command)
     }
     switch (command) {
     case 7001:
-        ShowFrequencyAnalysis(true);
+        host_.ShowFrequencyAnalysis(true);
         return true;
     case 7003:
-        BatchConverterCommand(0);
+        host_.BatchConverterCommand(0);
         return true;
     case 11012:
-        BatchConverterCommand(1);
+        host_.BatchConverterCommand(1);
         return true;
     case 7004:
     case 7036:
@@ -117,7 +124,7 @@ bool MainDialog::HandleToolCommand(int command)
         return true;
     case 7007:
     case 7028:
-        SurroundSoundCommand(true);
+        host_.SurroundSoundCommand(true);
         return true;
     case 7009:
     case 7018:
@@ -128,7 +135,7 @@ bool MainDialog::HandleToolCommand(int command)
         ClickPopRemovalCommand(command, true);
         return true;
     case 7011:
-        ShowSpeechNavigator();
+        host_.ShowSpeechNavigator();
         return true;
     case 7012:
         RingtoneCommand();
@@ -137,31 +144,31 @@ bool MainDialog::HandleToolCommand(int command)
         LosslessMp3Command();
         return true;
     case 7016:
-        CloseSpeechNavigator();
-        ToggleSpeechAnalysis(IsSpeechAnalysisShown());
+        host_.CloseSpeechNavigator();
+        host_.ToggleSpeechAnalysis(host_.IsSpeechAnalysisShown());
         return true;
     case 7017:
         SpeechPhrasesCommand();
         return true;
     case 7021:
-        ShowLiveFft(true);
+        host_.ShowLiveFft(true);
         return true;
     case 7022: {
         static const bool speechFeature =
             ChooseFeatureVariant("KLANGORNvispchdflton", "KLANGORNvispchdfltoff");
         if (speechFeature)
-            ShowSpeechNavigator();
+            host_.ShowSpeechNavigator();
         return true;
     }
     case 7023:
-        RunSpeechRecognitionSettings();
+        Dialogs().RunSpeechRecognitionSettings();
         return true;
     case 7024:
         PlaylistCommand();
         return true;
     case 7025:
     case 7037:
-        TranscriptEditCommand();
+        host_.TranscriptEditCommand();
         return true;
     // "Tone Generator..." of the Tools menu is the same tool as "Generate Tone".
     case 7002:
@@ -177,24 +184,24 @@ bool MainDialog::HandleToolCommand(int command)
     case 4611:
     case 4612:
     case 4613:
-        AudioEnhancerCommand();
+        host_.AudioEnhancerCommand();
         return true;
     case 7048:
-        RemoveFillerWordsCommand();
+        host_.RemoveFillerWordsCommand();
         return true;
     case 7051:
-        RemoveRepeatedPhrasesCommand();
+        host_.RemoveRepeatedPhrasesCommand();
         return true;
     case 7052:
-        RemoveLongSilencesCommand(0);
+        host_.RemoveLongSilencesCommand(0);
         return true;
     case 7056: {
         // The install theme orders the tabs: the callout goes to the tab that
         // holds the button in this order.
         int tab = -1, button = -1;
-        if (toolBarModel)
-            toolBarModel->FindButton(7013, &tab, &button);
-        ShowToolbarButtonCallout(7013, tab, "Click here to enable Lossless MP3 Editing");
+        if (LTabbedToolBarModel* model = host_.ToolBarModel())
+            model->FindButton(7013, &tab, &button);
+        host_.ShowToolbarButtonCallout(7013, tab, "Click here to enable Lossless MP3 Editing");
         return true;
     }
     default:
@@ -202,12 +209,12 @@ bool MainDialog::HandleToolCommand(int command)
     }
 }
 
-bool MainDialog::RunNeuralTool(int command)
+bool MainDialogToolCommandsFacet::RunNeuralTool(int command)
 {
     const NeuralToolRow* row = FindNeuralToolRow(command);
     if (!row)
         return false;
-    if (row->openFileCheck && !RequireOpenFile(true, command))
+    if (row->openFileCheck && !documents_.RequireOpenFile(true, command))
         return false;
     bool done = false;
     {
@@ -218,7 +225,7 @@ bool MainDialog::RunNeuralTool(int command)
     return done;
 }
 
-bool MainDialog::RunVocalToolDialog(VocalToolDialogRequest* request)
+bool ShownToolDialogs::RunVocalToolDialog(VocalToolDialogRequest* request)
 {
     if (!request || request->dialog == NeuralToolDialog::kNone)
         return false;
@@ -229,16 +236,16 @@ bool MainDialog::RunVocalToolDialog(VocalToolDialogRequest* request)
     CreateRangeSource(waveform, whole, request->previewStart, request->previewEnd - request->previewStart);
     request->method = 0;
     if (request->dialog == NeuralToolDialog::kIsolateVocals) {
-        IsolateVocalsDialog dialog(request->preview, waveform, &PreviewPlayer(), true);
-        return CreateInDialogUnits(&dialog, view.get(), kIsolateVocalsWidthUnits, kIsolateVocalsHeightUnits);
+        IsolateVocalsDialog dialog(request->preview, waveform, &host_.PreviewPlayer(), true);
+        return CreateInDialogUnits(&dialog, window_.view.get(), kIsolateVocalsWidthUnits, kIsolateVocalsHeightUnits);
     }
-    AmplifyVocalsDialog dialog(request->preview, waveform, &PreviewPlayer());
-    return CreateInDialogUnits(&dialog, view.get(), kAmplifyVocalsWidthUnits, kAmplifyVocalsHeightUnits);
+    AmplifyVocalsDialog dialog(request->preview, waveform, &host_.PreviewPlayer());
+    return CreateInDialogUnits(&dialog, window_.view.get(), kAmplifyVocalsWidthUnits, kAmplifyVocalsHeightUnits);
 }
 
-bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
+bool MainDialogToolCommandsFacet::RunNeuralToolSteps(const NeuralToolRow& row)
 {
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     KREditDocument& d = *window->Document();
@@ -256,14 +263,14 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
         d.sound.CopyRangeTo(start, end, &request.selection);
         LSoundSource whole;
         CreateCutListSource(whole, request.selection);
-        FindVocalPreviewRange(view.get(), &whole, &request.previewStart, &request.previewEnd);
+        FindVocalPreviewRange(window_.view.get(), &whole, &request.previewStart, &request.previewEnd);
         CreateRangeSource(request.preview, whole, request.previewStart,
                           request.previewEnd - request.previewStart);
         if (row.dialog == NeuralToolDialog::kIsolateVocals) {
             request.width = 62.5;
             request.height = 11.5;
         }
-        if (!RunVocalToolDialog(&request))
+        if (!Dialogs().RunVocalToolDialog(&request))
             return false;
         if (row.dialog == NeuralToolDialog::kIsolateVocals) {
             job.level = ReadSettingInt("IsoVocal", "PPLevel", 0);
@@ -276,12 +283,12 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
         }
     }
 
-    if (!CreateUndoPoint(window, row.undoName, true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, row.undoName, true, true, nullptr))
         return false;
     const int32_t rate = d.sound.GetRate();
     const uint8_t channels = d.sound.GetChannels();
     LCutListAudio copy;
-    int status = RunEffectTask(row.undoName, [&](LTaskContext* task) {
+    int status = host_.RunEffectTask(row.undoName, [&](LTaskContext* task) {
         d.sound.CopyRangeTo(start, end, &copy);
         job.audio = &copy;
         int result = RunNeuralJob(task, &job);
@@ -294,15 +301,15 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
     if (status == kNeuralJobDone && (copy.GetRate() != rate || copy.GetChannels() != channels))
         status = kNeuralJobFailed;
     if (status != kNeuralJobDone) {
-        DiscardLastUndoState(window);
+        frame_.DiscardLastUndoState(window);
         if (status == kNeuralJobFailed && job.downloadFailed && job.kind != NeuralJobKind::kOnline) {
-            LMessageBox box(view.get(),
+            LMessageBox box(window_.view.get(),
                             "The install-on-demand component could not be download or installed. Please "
                             "check your internet connection.",
                             "Install-on-Demand");
             box.Show();
         } else if (status == kNeuralJobNoConnection) {
-            LMessageBox box(view.get(), "Can't connect to server. Please try again later.",
+            LMessageBox box(window_.view.get(), "Can't connect to server. Please try again later.",
                             row.connection == NeuralConnectionTitle::kRequired
                                 ? "Internet Connection Required"
                                 : "No Internet Connection");
@@ -315,17 +322,17 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
     d.selectionStart = start;
     d.selectionEnd = start + copy.GetLength();
     window->SyncWithDocument();
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return false;
     }
     if (row.stem == NeuralStem::kSplit && job.other.GetLength() > 0)
-        OpenSoundAsNewFile(job.other, row.undoName);
+        host_.OpenSoundAsNewFile(job.other, row.undoName);
     RecordRecentEffect(row.id);
     return true;
 }
 
-bool MainDialog::WantsAutoNormalize(KRFileWindow* window)
+bool MainDialogToolCommandsFacet::WantsAutoNormalize(KRFileWindow* window)
 {
     if (!window || !window->Document() || window->normaliseWidgetDismissed)
         return false;
@@ -336,22 +343,22 @@ bool MainDialog::WantsAutoNormalize(KRFileWindow* window)
     return settings.enabled && view.filePeak > 0 && view.filePeak <= float(settings.detectPercent) / 100.0f;
 }
 
-void MainDialog::AutoNormalizeIfFlagged()
+void MainDialogToolCommandsFacet::AutoNormalizeIfFlagged()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (IsUsableFileWindow(window) && WantsAutoNormalize(window))
-        Normalize(true);
+        frame_.Normalize(true);
 }
 
-void MainDialog::TextToSpeechCommand()
+void MainDialogToolCommandsFacet::TextToSpeechCommand()
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
-    if (!IsUsableFileWindow(GetActiveFileWindow()) && !NewFile(true))
+    if (!IsUsableFileWindow(documents_.GetActiveFileWindow()) && !host_.NewFile(true))
         return;
-    if (IsDocumentAreaHidden())
-        ShowDocumentArea();
-    KRFileWindow* window = GetActiveFileWindow();
+    if (documents_.IsDocumentAreaHidden())
+        host_.ShowDocumentArea();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     // Without its private folder the speech has nowhere safe to go.
@@ -359,23 +366,23 @@ void MainDialog::TextToSpeechCommand()
     if (!scratch.Make())
         return;
     std::string text = StoredText("Settings", "TextToConvert", "");
-    if (!RunTextToSpeechDialog(&text))
+    if (!host_.RunTextToSpeechDialog(&text))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", text.c_str());
-    if (!SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))
+    if (!frame_.SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))
         return;
     LCutListAudio speech;
-    if (RunEffectTask("Loading Audio File Source", [&](LTaskContext* task) {
+    if (host_.RunEffectTask("Loading Audio File Source", [&](LTaskContext* task) {
             return LoadWaveFile(task, scratch.File().c_str(), &speech);
         }) != 0)
         return;
 
     AnalyzerSuspension suspended;
     KREditDocument& d = *window->Document();
-    if (!CreateUndoPoint(window, "Text To Speech", true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, "Text To Speech", true, true, nullptr))
         return;
     const LSoundTime at = std::clamp<LSoundTime>(d.cursor, 0, d.sound.GetLength());
-    const int status = RunEffectTask("Paste", [&](LTaskContext* task) {
+    const int status = host_.RunEffectTask("Paste", [&](LTaskContext* task) {
         if (speech.GetRate() != d.sound.GetRate() || speech.GetChannels() != d.sound.GetChannels()) {
             const int converted =
                 ConvertAudioFormat(task, {&speech, d.sound.GetRate(), d.sound.GetChannels()});
@@ -388,37 +395,37 @@ void MainDialog::TextToSpeechCommand()
         return 0;
     });
     if (status != 0) {
-        DiscardLastUndoState(window);
+        frame_.DiscardLastUndoState(window);
         return;
     }
     const LSoundTime length = speech.GetLength();
     d.ShiftBookmarks(at, length);
-    RefreshRegions();
+    frame_.RefreshRegions();
     d.selectionStart = at;
     d.selectionEnd = at + length;
     window->SyncWithDocument();
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return;
     }
     window->SetClipTypeFound(1);
-    RedrawActiveWaveform();
-    UpdateFileDependentViews(false);
-    ZoomFull();
+    host_.RedrawActiveWaveform();
+    frame_.UpdateFileDependentViews(false);
+    host_.ZoomFull();
     IncrementUsageCounter("Txt2Speech");
 }
 
-void MainDialog::StockSoundCommand(int command)
+void MainDialogToolCommandsFacet::StockSoundCommand(int command)
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
     std::string clip;
-    const int result = RunStockSoundDialog(command, &clip);
+    const int result = Dialogs().RunStockSoundDialog(command, &clip);
     if (result == 2) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "SndLibOpen");
         return;
     }
-    if (result != 1 || clip.empty() || !CheckOpenFileLimit())
+    if (result != 1 || clip.empty() || !documents_.CheckOpenFileLimit())
         return;
     std::string path = clip;
     if (IsStockCacheClip(clip.c_str())) {
@@ -427,20 +434,20 @@ void MainDialog::StockSoundCommand(int command)
         if (!MoveStockClipToFolder(clip.c_str(), folder.c_str(), &path))
             return;
     }
-    if (OpenFile(path.c_str()))
+    if (host_.OpenFile(path.c_str(), false, false, false))
         IncrementUsageCounter("SndLibOpen");
 }
 
-void MainDialog::ClickPopRemovalCommand(int command, bool parametric)
+void MainDialogToolCommandsFacet::ClickPopRemovalCommand(int command, bool parametric)
 {
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     std::vector<std::string> values = {StoredText("Settings", "ClickAuto", ""),
                                        StoredText("Settings", "ClickSensitivity", "50"),
                                        StoredText("Settings", "MaxClickLength", "8")};
     if (parametric) {
-        if (!RunClickPopDialog(&values))
+        if (!Dialogs().RunClickPopDialog(&values))
             return;
         WriteSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", values[0].c_str());
         WriteSettingString(kSettingsCurrentUser, "Settings", "ClickSensitivity", values[1].c_str());
@@ -450,7 +457,7 @@ void MainDialog::ClickPopRemovalCommand(int command, bool parametric)
     const uint32_t maxLength = uint32_t(std::clamp(strtol(values[2].c_str(), nullptr, 10), 1L, 1000L));
     const char* undoName = parametric ? "Auto Click/Pop Restoration" : "Auto Click/Pop Removal";
     const bool ok =
-        ApplyStreamToSelection(window, undoName, false, "Repairing Clicks and Pops",
+        host_.ApplyStreamToSelection(window, undoName, false, "Repairing Clicks and Pops",
                                [sensitivity, maxLength](LSoundSource& out, const LSoundSource& in) {
                                    out = LSoundSource(new ClickRemovalStream(in, sensitivity, maxLength));
                                });
@@ -460,35 +467,35 @@ void MainDialog::ClickPopRemovalCommand(int command, bool parametric)
     RecordRecentEffect(command);
 }
 
-bool MainDialog::RunClickPopDialog(std::vector<std::string>* values)
+bool ShownToolDialogs::RunClickPopDialog(std::vector<std::string>* values)
 {
     // The dialog reads and stores the values itself.
-    if (!::RunClickPopDialog(view.get()))
+    if (!::RunClickPopDialog(window_.view.get()))
         return false;
     *values = {StoredText("Settings", "ClickAuto", ""), StoredText("Settings", "ClickSensitivity", "50"),
                StoredText("Settings", "MaxClickLength", "8")};
     return true;
 }
 
-void MainDialog::ToneGeneratorCommand()
+void MainDialogToolCommandsFacet::ToneGeneratorCommand()
 {
-    if (!NewFile(true))
+    if (!host_.NewFile(true))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window) || !StopTransport(true))
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !frame_.StopTransport(true))
         return;
     KREditDocument& d = *window->Document();
     ToneGeneratorRequest request;
     // The tone is made at the new file's rate: a stored default rate could
     // differ and the rendered tone would then play at the wrong pitch.
     request.rate = d.sound.GetRate();
-    if (!RunToneGeneratorDialog(window, &request) || request.tone.IsEmpty())
+    if (!Dialogs().RunToneGeneratorDialog(window, &request) || request.tone.IsEmpty())
         return;
-    UndoTransaction undo(this, window, nullptr);
+    UndoTransaction undo(&frame_, window, nullptr);
     if (!undo.Begin("Generating Tone"))
         return;
     LCutListAudio tone;
-    const int status = RunEffectTask("Generating Tone", [&](LTaskContext* task) {
+    const int status = host_.RunEffectTask("Generating Tone", [&](LTaskContext* task) {
         const int rendered = RenderStreamToAudio(task, {&tone, request.tone.Get()});
         if (rendered != 0)
             return rendered;
@@ -508,68 +515,68 @@ void MainDialog::ToneGeneratorCommand()
     if (!undo.Commit())
         return;
     undo.End();
-    RedrawActiveWaveform();
-    UpdateFileDependentViews(false);
+    host_.RedrawActiveWaveform();
+    frame_.UpdateFileDependentViews(false);
 }
 
-bool MainDialog::RunSpeechRecognitionSettings()
+bool ShownToolDialogs::RunSpeechRecognitionSettings()
 {
-    return ::RunSpeechRecognitionSettings(view.get(), true);
+    return ::RunSpeechRecognitionSettings(window_.view.get(), true);
 }
 
-void MainDialog::LosslessMp3Command()
+void MainDialogToolCommandsFacet::LosslessMp3Command()
 {
-    if (!RequireOpenFile(true, 7013))
+    if (!documents_.RequireOpenFile(true, 7013))
         return;
-    dispatchFacet.SetToolBarButtonChecked(7013, ToggleLosslessMp3Editing());
+    host_.SetToolBarButtonChecked(7013, host_.ToggleLosslessMp3Editing());
 }
 
-void MainDialog::SpeechPhrasesCommand()
+void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
 {
-    if (!IsSpeechAnalysisShown())
+    if (!host_.IsSpeechAnalysisShown())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (IsSpeechVoiceOverlayOn() && ClipTypeAtCursor(window) != 1) {
-        LMessageBox box(view.get(), "This tool can be used on clips classified as voice.", "Speech Analysis");
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (host_.IsSpeechVoiceOverlayOn() && host_.ClipTypeAtCursor(window) != 1) {
+        LMessageBox box(window_.view.get(), "This tool can be used on clips classified as voice.", "Speech Analysis");
         strcpy(box.button1, "Classify Clip as Voice");
         strcpy(box.button2, "Close");
         if (box.Show() == 1) {
-            SetClipTypeAtCursor(1);
-            RefreshSpeechPhrases();
+            host_.SetClipTypeAtCursor(1);
+            host_.RefreshSpeechPhrases();
         }
         return;
     }
-    RefreshSpeechPanel(window);
+    host_.RefreshSpeechPanel(window);
 }
 
-void MainDialog::PlaylistCommand()
+void MainDialogToolCommandsFacet::PlaylistCommand()
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
     std::vector<std::string> paths;
-    for (const auto& group : OpenFileWindows())
+    for (const auto& group : files_.OpenFileWindows())
         for (KRFileWindow* w : group) {
             struct stat st;
             if (w->Document() && !w->Document()->path.empty() && w->Document()->sound.GetLength() > 0 &&
                 stat(w->Document()->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 paths.push_back(w->Document()->path);
         }
-    if (!RunPlaylistDialog(paths))
+    if (!Dialogs().RunPlaylistDialog(paths))
         return;
-    clipboardFacet.ShowPlainMessageBar("Playlist file created successfully.", 0);
-    timers.SetTimer(14, 1500); // hides the bar again
+    clipboard_.ShowPlainMessageBar("Playlist file created successfully.", 0);
+    host_.StartMainTimer(14, 1500); // hides the bar again
 }
 
-bool MainDialog::RunPlaylistDialog(const std::vector<std::string>& paths)
+bool ShownToolDialogs::RunPlaylistDialog(const std::vector<std::string>& paths)
 {
-    return RunPlaylistCreatorDialog(view.get(), paths);
+    return RunPlaylistCreatorDialog(window_.view.get(), paths);
 }
 
-void MainDialog::RingtoneCommand()
+void MainDialogToolCommandsFacet::RingtoneCommand()
 {
-    if (!RequireOpenFile(true, 7012))
+    if (!documents_.RequireOpenFile(true, 7012))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
@@ -578,41 +585,41 @@ void MainDialog::RingtoneCommand()
     if (!CopySelectedFrequencies(&selection, window))
         return;
     std::string sentTo;
-    if (!RunRingtoneWizard(window, selection, &sentTo))
+    if (!Dialogs().RunRingtoneWizard(window, selection, &sentTo))
         return;
     if (!sentTo.empty()) {
         char text[600];
         snprintf(text, sizeof text, "Your file has been successfully sent to %s", sentTo.c_str());
-        clipboardFacet.ShowPlainMessageBar(text, 0);
+        clipboard_.ShowPlainMessageBar(text, 0);
     }
     IncrementUsageCounter("CrRingtone");
 }
 
-void MainDialog::AiToolsMenuCommand(int command)
+void MainDialogToolCommandsFacet::AiToolsMenuCommand(int command)
 {
-    const bool hasAudio = HasActiveAudioFile();
+    const bool hasAudio = documents_.HasActiveAudioFile();
     std::vector<EffectMenuItem> items;
     if (command == 7039) {
         items = DrumToolsMenuItems(hasAudio);
     } else {
         AiToolsMenuFlags flags;
         flags.hasAudio = hasAudio;
-        flags.enhancerAvailable = IsAudioEnhancerAvailable();
+        flags.enhancerAvailable = host_.IsAudioEnhancerAvailable();
         flags.onlineIsolateDrums = IsFeatureVariantOn("ZRod");
         flags.onlineRemoveDrums = IsFeatureVariantOn("GYPk");
         flags.vocalCleanupOnline = IsAiVocalCleanupShown();
         items = AiToolsMenuItems(flags);
     }
-    lastEffectMenu = items;
-    if (!view)
+    host_.LastEffectMenu() = items;
+    if (!window_.view)
         return;
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
     for (const EffectMenuItem& item : items) {
         LMenu::AddCommand(&holder, item.id, item.title);
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
     }
-    PopUpUnderBarButton(&holder, {command});
+    host_.PopUpUnderBarButton(&holder, {command});
 }

@@ -1,27 +1,32 @@
 // Temporal Frequency Analysis (7005): a document pane holding a spectrogram
 // of the selection, and what the pane asks of the main window.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/spectrogram_view.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/frames/mdi_window.h"
 #include "tools/analysis/tfft_window.h"
 
 #include <algorithm>
 #include <cstring>
 
-void MainDialog::TemporalFrequencyAnalysisCommand()
+void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
 {
-    if (!StopTransport(true) || !RequireOpenFile(true, 7005))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 7005))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
@@ -31,24 +36,26 @@ void MainDialog::TemporalFrequencyAnalysisCommand()
     if (end <= start)
         return;
     auto pane = std::make_unique<LKRTFFTDlg>(d.sound, start, end, &d);
-    const int height = view ? std::max(200, int(view->Frame().height) / 2) : 300;
+    platform::View* owner = window_.view.get();
+    const int height = owner ? std::max(200, int(owner->Frame().height) / 2) : 300;
     // A pane already open gives way to the new one.
+    std::unique_ptr<LWindow>& temporalFftWindow = host_.TemporalFftWindowHolder();
     if (temporalFftWindow && temporalFftWindow->view)
-        CloseMDIChild(temporalFftWindow->view.get());
-    CloseToolWindow(temporalFftWindow);
+        window_.CloseMDIChild(temporalFftWindow->view.get());
+    host_.CloseToolWindow(temporalFftWindow);
     LKRTFFTDlg* made = pane.get();
     temporalFftWindow = std::move(pane);
     // The frame comes back at the panes' shared placement: the analysis
     // pane has its own width.
-    if (view &&
-        made->CreateFrame(view.get(), kTemporalAnalysisWidth, height, made->WindowTitle()) &&
+    if (owner &&
+        made->CreateFrame(owner, kTemporalAnalysisWidth, height, made->WindowTitle()) &&
         made->frame) {
         int w = 0, h = 0;
         made->frame->GetSize(&w, &h);
         made->frame->SetSize(kTemporalAnalysisWidth, h);
     }
-    AutoArrangeIfEnabled();
-    UpdateFileWindowLayout();
+    host_.AutoArrangeIfEnabled();
+    host_.UpdateFileWindowLayout();
     IncrementUsageCounter("TFFTAnlyz");
 }
 

@@ -359,7 +359,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 4612:
     case 4613:
     case 11012:
-        HandleToolCommand(command);
+        toolCommandsFacet.HandleToolCommand(command);
         break;
     // Tool bar drop-down menus and adjustments (210, 2065, 2067, 2104-2160),
     // then the Bookmarks and Regions commands (8000-8047).

@@ -230,7 +230,7 @@ TEST_F(TonePeakCommands, ToneDialogHandsBackTheToneAtTheRequestsRate)
             d.OnCommand(kToneChannelsChosen, 0);
             Press(d, ok ? kCmdOK : kCmdCancel);
         });
-        EXPECT_EQ(dialog->RunToneGeneratorDialog(w, &request), ok);
+        EXPECT_EQ(dialog->toolCommandsFacet.Dialogs().RunToneGeneratorDialog(w, &request), ok);
         if (!ok)
             continue;
         ASSERT_FALSE(request.tone.IsEmpty());

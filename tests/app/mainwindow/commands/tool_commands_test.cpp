@@ -4,13 +4,14 @@
 // switches around them, the vocal preview range, text to speech, the tone
 // generator, stock-library clips and the AI Tools menus.
 //
-// ToolCommandsDialog stands in for the dialogs that have not come to the
-// main window: each one is answered by the test.
+// ToolCommandsDialog hands the tool commands stand-ins for their dialogs:
+// each one is answered by the test.
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/level_analyzers.h"
+#include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_registry.h"
@@ -77,16 +78,56 @@ std::vector<std::string> AnalyzerValues()
 class ToolCommandsDialog : public MainDialog
 {
 public:
-    ToolCommandsDialog() { dispatchFacet.SetOpenFilePrompt(&prompt); }
-    ~ToolCommandsDialog() override { dispatchFacet.SetOpenFilePrompt(nullptr); }
-    bool RunVocalToolDialog(VocalToolDialogRequest* request) override
+    ToolCommandsDialog()
     {
-        vocalDialogs.push_back(*request);
-        if (LSoundSource& p = vocalDialogs.back().preview; !p.IsEmpty())
-            previewLengths.push_back(p->GetLength());
-        request->method = vocalMethod;
-        return vocalAnswer;
+        dispatchFacet.SetOpenFilePrompt(&prompt);
+        toolCommandsFacet.SetDialogs(&dialogs);
     }
+    ~ToolCommandsDialog() override
+    {
+        toolCommandsFacet.SetDialogs(nullptr);
+        dispatchFacet.SetOpenFilePrompt(nullptr);
+    }
+    // The tool commands' dialogs, answered from the fields below.
+    class ToolDialogs : public ShownToolDialogs
+    {
+    public:
+        explicit ToolDialogs(ToolCommandsDialog& owner)
+            : ShownToolDialogs(owner, owner, owner.toolCommandsFacet), owner_(owner)
+        {
+        }
+        bool RunVocalToolDialog(VocalToolDialogRequest* request) override
+        {
+            owner_.vocalDialogs.push_back(*request);
+            if (LSoundSource& p = owner_.vocalDialogs.back().preview; !p.IsEmpty())
+                owner_.previewLengths.push_back(p->GetLength());
+            request->method = owner_.vocalMethod;
+            return owner_.vocalAnswer;
+        }
+        bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest* request) override
+        {
+            owner_.toneRates.push_back(request->rate);
+            request->tone = LSoundSource(new LSineTableSource(request->rate, request->rate / 2));
+            return true;
+        }
+        int RunStockSoundDialog(int, std::string* clip) override
+        {
+            *clip = owner_.stockClip;
+            return owner_.stockResult;
+        }
+        bool RunClickPopDialog(std::vector<std::string>* values) override
+        {
+            if (owner_.realClickDialog)
+                return ShownToolDialogs::RunClickPopDialog(values);
+            owner_.clickValues = *values;
+            if (owner_.clickAnswer)
+                (*values)[1] = "80";
+            return owner_.clickAnswer;
+        }
+
+    private:
+        ToolCommandsDialog& owner_;
+    };
     bool RunTextToSpeechDialog(std::string* text) override
     {
         shownTexts.push_back(*text);
@@ -101,17 +142,6 @@ public:
         speechPaths.push_back(path);
         return system(("sox -n -r 22050 -c 1 -b 16 '" + std::string(path) + "' synth 1 sine 300 2>/dev/null")
                           .c_str()) == 0;
-    }
-    bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest* request) override
-    {
-        toneRates.push_back(request->rate);
-        request->tone = LSoundSource(new LSineTableSource(request->rate, request->rate / 2));
-        return true;
-    }
-    int RunStockSoundDialog(int, std::string* clip) override
-    {
-        *clip = stockClip;
-        return stockResult;
     }
 
     // The whole commands other parts own: the calls in order.
@@ -131,16 +161,6 @@ public:
     void RemoveRepeatedPhrasesCommand() override { calls.push_back("Repeats"); }
     void RemoveLongSilencesCommand(int n) override { calls.push_back("Silences " + std::to_string(n)); }
     void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
-    bool RunClickPopDialog(std::vector<std::string>* values) override
-    {
-        if (realClickDialog)
-            return MainDialog::RunClickPopDialog(values);
-        clickValues = *values;
-        if (clickAnswer)
-            (*values)[1] = "80";
-        return clickAnswer;
-    }
-
     std::vector<std::string> calls;
     bool speechShown = true;
     std::vector<std::string> clickValues;
@@ -158,6 +178,7 @@ public:
     std::vector<int32_t> toneRates;
     std::string stockClip;
     int stockResult = 0;
+    ToolDialogs dialogs{*this};
 };
 
 // What the scripted job saw and answers.
@@ -904,7 +925,7 @@ TEST_F(ToolCommands, AutoNormalizeFollowsTheDetectionSettingsAndThePeak)
         w->SyncWithDocument();
         w->normaliseWidgetDismissed = c.dismissed;
         ASSERT_EQ(w->Document()->modified, 0) << c.what;
-        window_.AutoNormalizeIfFlagged();
+        window_.toolCommandsFacet.AutoNormalizeIfFlagged();
         EXPECT_EQ(w->Document()->modified != 0, c.normalized) << c.what << ", peak " << w->mainView.filePeak;
     }
 }

@@ -556,7 +556,7 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(window_.GetActiveFileWindow(), b);
-    window_.TemporalFrequencyAnalysisCommand();
+    window_.toolCommandsFacet.TemporalFrequencyAnalysisCommand();
     auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->view);

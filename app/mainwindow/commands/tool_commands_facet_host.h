@@ -1,0 +1,85 @@
+#pragma once
+
+// What the tool and AI commands need of the rest of the main window, beyond
+// the editor frame, the documents and the clipboard facet: the whole
+// commands of other rooms the tools branch hands on, the speech strip, the
+// panes and the players.
+
+#include "audio/storage/cut_list.h"
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+class KRFileWindow;
+class LMenu;
+class LSoundSource;
+class LTabbedToolBarModel;
+class LTaskContext;
+class LWindow;
+struct EffectMenuItem;
+
+class MainDialogToolCommandsHost
+{
+public:
+    virtual ~MainDialogToolCommandsHost() = default;
+
+    // The whole commands the tools branch hands on.
+    virtual void ShowFrequencyAnalysis(bool create) = 0;
+    virtual void BatchConverterCommand(int mode) = 0;
+    virtual void SurroundSoundCommand(bool needAudio) = 0;
+    virtual void ShowLiveFft(bool open) = 0;
+    virtual void TranscriptEditCommand() = 0;
+    virtual void ShowSpeechNavigator() = 0;
+    virtual void CloseSpeechNavigator() = 0;
+    virtual void ToggleSpeechAnalysis(bool shown) = 0;
+    virtual bool IsSpeechAnalysisShown() = 0;
+    virtual void RemoveFillerWordsCommand() = 0;
+    virtual void RemoveRepeatedPhrasesCommand() = 0;
+    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor) = 0;
+    virtual void AudioEnhancerCommand() = 0;
+    virtual bool IsAudioEnhancerAvailable() = 0;
+    virtual bool ToggleLosslessMp3Editing() = 0;
+
+    // The tool bar and its pop-up menus.
+    virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
+    virtual std::vector<EffectMenuItem>& LastEffectMenu() = 0;
+
+    // The speech strip and the clip types.
+    virtual bool IsSpeechVoiceOverlayOn() = 0;
+    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window) = 0;
+    virtual void SetClipTypeAtCursor(uint32_t type) = 0;
+    virtual void RefreshSpeechPhrases() = 0;
+    virtual void RefreshSpeechPanel(KRFileWindow* window) = 0;
+
+    // New files, edits and what they refresh.
+    virtual bool NewFile(bool quiet) = 0;
+    virtual void ShowDocumentArea() = 0;
+    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
+    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
+    virtual bool RunTextToSpeechDialog(std::string* text) = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual bool
+    ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
+                           const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
+    virtual void RedrawActiveWaveform() = 0;
+    virtual void ZoomFull() = 0;
+
+    // The analysis panes and the main window's timers.
+    virtual std::unique_ptr<LWindow>& TemporalFftWindowHolder() = 0;
+    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
+    virtual void AutoArrangeIfEnabled() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void StartMainTimer(uint32_t id, uint32_t delayMs) = 0;
+
+    // The main player (the sound library's previews) and the preview player.
+    virtual LSoundPlayer& Player() = 0;
+    virtual LSoundPlayer& PreviewPlayer() = 0;
+};
