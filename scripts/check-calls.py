@@ -23,6 +23,10 @@ Rules (RULES below):
   times such a factor, a product with 0.001, and the whole seconds form
   "% 1000) * rate ... / 1000"; a formula broken over lines is caught too.
 
+- rounding-copy: a rounding rule of core/formats/rounding.h written again
+  under another name: a function or lambda of one double whose whole body
+  rounds it by one of the rules, in any integer cast.
+
 - body-include: an #include inside a class or function body, anywhere in the
   tree (tests, programs and tools too). A header is read alone, at namespace
   level; an X-macro table included into an initializer or an enum's list is
@@ -144,6 +148,44 @@ def copy_definition(line):
     return bool(_COPY.search(line))
 
 
+# A rounding rule of core/formats/rounding.h written again under another
+# name: a function or lambda of one double (or float) whose whole body returns
+# the value rounded by one of the rules as a whole number (add a half and truncate or floor,
+# halves away from zero by std::lround/std::round or by hand), in any integer
+# cast. A scaled or clamped value is another function and passes.
+_ROUND_FORMS = {"v+0.5", "std::trunc(v+0.5)", "std::floor(v+0.5)", "std::lround(v)", "std::llround(v)",
+                "std::round(v)", "v<0?v-0.5:v+0.5", "v>=0?v+0.5:v-0.5", "v>=0?std::floor(v+0.5):std::ceil(v-0.5)",
+                "v<0?std::ceil(v-0.5):std::floor(v+0.5)", "v<0?-std::floor(-v+0.5):std::floor(v+0.5)"}
+_ONE_VALUE = r"\(\s*(?:const\s+)?(?:double|float)\s+(\w+)\s*\)\s*(?:const\s*)?(?:->\s*[\w:]+\s*)?" \
+             r"\{\s*return\s+([^;{}]*);\s*\}"
+_ROUND_FUNCTION = re.compile(r"(?:\b(?:int|int16_t|int32_t|int64_t|long|long\s+long)\s+[A-Za-z_][\w:]*\s*|"
+                             r"\[[^\]]*\]\s*)" + _ONE_VALUE)
+_INT_CAST = re.compile(r"(?:static_cast<(?:int|int32_t|int64_t|long|longlong)>|\((?:int|int32_t|int64_t|long)\)|"
+                       r"\b(?:int|int32_t|int64_t|long))\(")
+
+
+def _round_form(body, name):
+    e = re.sub(r"\s+", "", body)
+    e = re.sub(r"\b" + re.escape(name) + r"\b", "v", e)
+    e = re.sub(r"(\d)f\b", r"\1", e)
+    while True:
+        m = _INT_CAST.search(e)
+        if not m:
+            break
+        depth, at = 1, m.end()
+        while at < len(e) and depth:
+            depth += {"(": 1, ")": -1}.get(e[at], 0)
+            at += 1
+        e = e[:m.start()] + e[m.end():at - 1] + e[at:]
+    while e.startswith("(") and e.endswith(")"):
+        e = e[1:-1]
+    return e
+
+
+def rounding_copy(text):
+    return [m.start() for m in _ROUND_FUNCTION.finditer(text) if _round_form(m.group(2), m.group(1)) in _ROUND_FORMS]
+
+
 RULES = {
     "copy": ("core/", copy_definition),
     "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
@@ -153,6 +195,7 @@ RULES = {
 # gives the offsets of the offences.
 TEXT_RULES = {
     "ms-to-frames": ("audio/stream/sound_source.cpp", ms_to_frames),
+    "rounding-copy": ("core/formats/rounding.h", rounding_copy),
 }
 
 

@@ -1,5 +1,7 @@
 #include "audio/stream/time_stretch.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/speed_source.h"
 
 #include <algorithm>
@@ -10,11 +12,6 @@
 namespace {
 
 constexpr double kEps = 2.220446049250313e-16;
-
-int64_t Rnd(double x)
-{
-    return static_cast<int64_t>(std::round(x));
-}
 
 } // namespace
 
@@ -41,7 +38,7 @@ LTimeStretchSource::LTimeStretchSource(const LSoundSource& input, uint8_t stretc
     // one past the window (a factor over 8, as a pitch ratio of 0.1 asks, or
     // no number at all) would move the buffer by a negative size.
     const double hop = static_cast<double>(an_.ho) * factor;
-    an_.hi = hop >= 1.0 ? (hop < double(n) ? std::max<int64_t>(1, Rnd(hop)) : n) : 1;
+    an_.hi = hop >= 1.0 ? (hop < double(n) ? std::max<int64_t>(1, RoundHalfAwayFromZero64(hop)) : n) : 1;
     read_index_ = an_.half;
     // Room for a window and a full hop even at absurdly low rates.
     capacity_ = std::max<int64_t>(5 * static_cast<int64_t>(std::max(GetRate(), 0)), 2 * n);
@@ -231,7 +228,7 @@ int64_t LVariableTimeStretchSource::HopFor(double rate, int64_t last) const
     if (!(rate > 0))
         return last;
     // A window never moves more than its own length, nor less than a frame.
-    return std::clamp<int64_t>(Rnd(rate * static_cast<double>(an_.ho)), 1, an_.n);
+    return std::clamp<int64_t>(RoundHalfAwayFromZero64(rate * static_cast<double>(an_.ho)), 1, an_.n);
 }
 
 void LVariableTimeStretchSource::ComputeOutputLength()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The two rounding rules of the program's figures; no other copy may exist
-// (scripts/check-calls.py fails on one).
+// The two rounding rules of the program's figures; no other copy may exist,
+// under any name (scripts/check-calls.py fails on one).
 
 #include <cmath>
 #include <cstdint>
@@ -19,4 +19,10 @@ inline int32_t RoundAddHalfTruncate(double v)
 inline int32_t RoundHalfAwayFromZero(double v)
 {
     return int32_t(std::lround(v));
+}
+
+// The same for a frame count or another figure that may pass 32 bits.
+inline int64_t RoundHalfAwayFromZero64(double v)
+{
+    return int64_t(std::llround(v));
 }

@@ -1,16 +1,8 @@
 #include "editor/filewindow/amplitude_zoom.h"
 
+#include "core/formats/rounding.h"
+
 #include <algorithm>
-
-namespace {
-
-// Halves away from zero.
-int32_t Nearest(double v)
-{
-    return int32_t(std::lround(v));
-}
-
-} // namespace
 
 void AmplitudeZoomLimits::Reset()
 {
@@ -83,7 +75,7 @@ int AmplitudeSliderPosition(float zoom, const AmplitudeZoomLimits& limits)
     const float span = limits.eMax - limits.eMin;
     if (span <= 0 || limits.lnBase == 0 || zoom <= 0)
         return 100;
-    return 100 - Nearest((100.0 * (std::log(zoom) / limits.lnBase) - limits.eMin) / span);
+    return 100 - RoundHalfAwayFromZero((100.0 * (std::log(zoom) / limits.lnBase) - limits.eMin) / span);
 }
 
 AmplitudeScrollBarState AmplitudeScrollBar(int32_t visible, int32_t content, int32_t offset)
@@ -106,7 +98,7 @@ int32_t OffsetFromAmplitudeScrollBar(int32_t page, int32_t position, int32_t vis
     if (page >= 100)
         return 0;
     const double R = content - visible;
-    return Nearest(double(100 - page - position) / (100 - page) * R - R / 2);
+    return RoundHalfAwayFromZero(double(100 - page - position) / (100 - page) * R - R / 2);
 }
 
 // Spectrogram ------------------------------------------------------------------------
@@ -148,7 +140,7 @@ int SpectrogramZoomState::SliderPosition() const
     const float span = eMax - eMin;
     if (span <= 0 || lnBase == 0 || zoom <= 0)
         return 100;
-    return 100 - Nearest((100.0 * (std::log(zoom) / lnBase) - eMin) / span);
+    return 100 - RoundHalfAwayFromZero((100.0 * (std::log(zoom) / lnBase) - eMin) / span);
 }
 
 AmplitudeScrollBarState SpectrogramZoomState::ScrollBar() const

@@ -1,5 +1,7 @@
 #include "editor/filewindow/file_window.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/disk_space.h"
@@ -29,11 +31,6 @@ bool SettingSet(const char* section, const char* name)
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, section, name, "", value);
     return value[0] != 0 && value[0] != '0';
-}
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
 }
 
 // The stretch that one drag step draws, rendered into its own small cache
@@ -111,9 +108,9 @@ void LayOutColumn(int x, int m, int top, int columnHeight, int b, int trackLimit
 void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* out)
 {
     *out = FileWindowLayout();
-    const int s = Nearest(2.94 * in.duy);
-    const int m = Nearest(2.75 * in.rulerDux);
-    const int b = Nearest(1.29 * in.rulerDuy);
+    const int s = RoundAddHalfTruncate(2.94 * in.duy);
+    const int m = RoundAddHalfTruncate(2.75 * in.rulerDux);
+    const int b = RoundAddHalfTruncate(1.29 * in.rulerDuy);
     const int A = in.height - s;
     const int w = in.width - m;
     const double k = in.scale;
@@ -145,7 +142,7 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
             out->dividerFraction = f;
         }
         out->dividerY = y;
-        const int g = in.dividerHasHost ? Nearest(in.dux) : 8;
+        const int g = in.dividerHasHost ? RoundAddHalfTruncate(in.dux) : 8;
         out->divider = {0, y, w, g};
         out->mainView = {0, o, w, y - o};
         out->spectrogram = {0, y + g, w, A - y - g};

@@ -1,5 +1,7 @@
 #include "editor/filewindow/quick_actions.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/analysis/analysis_readers.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
@@ -14,11 +16,6 @@
 #include <mutex>
 
 namespace {
-
-int32_t Nearest(double v)
-{
-    return int32_t(std::trunc(v + 0.5));
-}
 
 // Each variant is asked once per process; tests may forget the answers.
 struct Variant
@@ -64,13 +61,13 @@ QuickActionMetrics MakeQuickActionMetrics(float dux, float duy)
     QuickActionMetrics m;
     m.dux = dux;
     m.duy = duy;
-    m.boxWidth = Nearest(10.0 * dux);
-    m.boxHeight = Nearest(8.0 * dux);
-    m.rowHeight = Nearest(duy);
-    m.icon = Nearest(5.5 * dux);
-    m.closeSize = Nearest(1.5 * dux);
-    m.markSize = Nearest(1.25 * dux);
-    m.titleFont = Nearest(0.7 * duy);
+    m.boxWidth = RoundAddHalfTruncate(10.0 * dux);
+    m.boxHeight = RoundAddHalfTruncate(8.0 * dux);
+    m.rowHeight = RoundAddHalfTruncate(duy);
+    m.icon = RoundAddHalfTruncate(5.5 * dux);
+    m.closeSize = RoundAddHalfTruncate(1.5 * dux);
+    m.markSize = RoundAddHalfTruncate(1.25 * dux);
+    m.titleFont = RoundAddHalfTruncate(0.7 * duy);
     return m;
 }
 
@@ -121,8 +118,8 @@ void QuickActionButton::Layout()
     const int32_t h = metrics.boxHeight + metrics.rowHeight;
     const int32_t k = metrics.closeSize;
     const int32_t m = metrics.markSize;
-    const int32_t u = Nearest(0.8 * metrics.dux);
-    const int32_t v = Nearest(0.3 * metrics.duy);
+    const int32_t u = RoundAddHalfTruncate(0.8 * metrics.dux);
+    const int32_t v = RoundAddHalfTruncate(0.3 * metrics.duy);
     const int32_t l = x - w / 3;
     box = {l, y, l + w, y + h};
     area = {l, y, l + w - u - k, y + h};

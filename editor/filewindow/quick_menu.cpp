@@ -1,5 +1,7 @@
 #include "editor/filewindow/quick_menu.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/base/keys.h"
@@ -35,11 +37,6 @@ struct Shortcut
         FormatShortcutText(LKey::Raw(character | (modifiers << 16) | (keyCode << 24)), text);
     }
 };
-
-int32_t RoundHalfAway(double v)
-{
-    return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
-}
 
 } // namespace
 
@@ -284,7 +281,7 @@ void QuickMenu::PlaceAt(KRWaveformView& view, int32_t x, int32_t y)
     const int32_t W = view.geometry.W > 0 ? view.geometry.W : view.width;
     const int32_t Hp = view.geometry.H > 0 ? view.geometry.H : view.height;
     const double dux = view.DialogUnitX();
-    const int32_t gap = 2 * RoundHalfAway(2 * dux) + RoundHalfAway(dux);
+    const int32_t gap = 2 * RoundHalfAwayFromZero(2 * dux) + RoundHalfAwayFromZero(dux);
     if (remeasureItems) {
         Measure(items, &itemFirst, &itemSecond);
         remeasureItems = 0;

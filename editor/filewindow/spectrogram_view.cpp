@@ -1,5 +1,7 @@
 #include "editor/filewindow/spectrogram_view.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/stream_time.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/frequency_copy.h"
@@ -23,11 +25,6 @@
 namespace {
 
 constexpr int kCopyStopRows = 64;
-
-int64_t RoundHalfAway(double v)
-{
-    return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
-}
 
 } // namespace
 
@@ -70,7 +67,7 @@ int32_t SpectrogramLevel(float magnitude)
 {
     if (!(magnitude > 0))
         return -127;
-    const int64_t level = RoundHalfAway(20.0 * std::log10(double(magnitude) / 0.70710677));
+    const int64_t level = RoundHalfAwayFromZero64(20.0 * std::log10(double(magnitude) / 0.70710677));
     return int32_t(std::clamp<int64_t>(level, -127, 127));
 }
 
@@ -82,7 +79,7 @@ std::string SpectrogramNoteName(double frequency, double* deviation)
     if (!(frequency > 0))
         return std::string();
     // The note number is kept as a byte: far below the table wraps past its top.
-    const int64_t rounded = RoundHalfAway(12.0 * std::log(frequency / 440.0) / std::log(2.0)) + 69;
+    const int64_t rounded = RoundHalfAwayFromZero64(12.0 * std::log(frequency / 440.0) / std::log(2.0)) + 69;
     const uint8_t n = static_cast<uint8_t>(rounded);
     if (n >= 137)
         return std::string();
@@ -119,7 +116,7 @@ uint64_t KRSpectrogramView::RowToFrequency(int32_t row, int32_t h, bool log, uin
     if (s == 0)
         return lo;
     const double b = std::pow(2.0, s * ((h - 1 - row) + a / s)) - 1;
-    return uint64_t(std::max<int64_t>(RoundHalfAway(b), 0));
+    return uint64_t(std::max<int64_t>(RoundHalfAwayFromZero64(b), 0));
 }
 
 int32_t KRSpectrogramView::FrequencyToRow(int64_t b, int32_t h, bool log, int64_t lo, int64_t hi)

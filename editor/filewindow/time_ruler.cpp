@@ -1,5 +1,7 @@
 #include "editor/filewindow/time_ruler.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/controls.h"
@@ -16,16 +18,6 @@
 #include <cstring>
 
 namespace {
-
-int32_t RoundPositive(double v)
-{
-    return int32_t(v + 0.5);
-}
-
-int64_t RoundHalfAway(double v)
-{
-    return v >= 0 ? int64_t(std::floor(v + 0.5)) : int64_t(std::ceil(v - 0.5));
-}
 
 // On: present and not starting with '0'.
 bool SettingPresentOn(const char* name)
@@ -68,7 +60,7 @@ int32_t ZoomSliderValue(int64_t total, int64_t length)
     if (std::fabs(d) <= 2.220446049250313e-16)
         return -1;
     // 30 samples works out just above the slider's end: kept on it.
-    const int64_t v = RoundHalfAway(std::pow(32767.0, (d - double(length - 31)) / d));
+    const int64_t v = RoundHalfAwayFromZero64(std::pow(32767.0, (d - double(length - 31)) / d));
     return int32_t(std::clamp<int64_t>(v, 0, kRulerSliderMaximum));
 }
 
@@ -76,7 +68,8 @@ int64_t ZoomSliderLength(int64_t total, int32_t value)
 {
     if (value == 0)
         return total;
-    const int64_t r = RoundHalfAway(double(total - 31) * std::log10(double(value)) / std::log10(32767.0));
+    const int64_t r =
+        RoundHalfAwayFromZero64(double(total - 31) * std::log10(double(value)) / std::log10(32767.0));
     return total - 1 - r;
 }
 
@@ -235,7 +228,7 @@ void TimeRuler::OnLayout(int, int, int w, int h)
     rulerWidth = w;
     if (layoutMode >= 2)
         return;
-    const int32_t bh = RoundPositive(1.29 * Duy()), bw = RoundPositive(2.75 * Dux());
+    const int32_t bh = RoundAddHalfTruncate(1.29 * Duy()), bw = RoundAddHalfTruncate(2.75 * Dux());
     const int32_t y = h - bh;
     const int32_t L = (places[0] + places[1]) * bw + margins[0];
     const int32_t R = margins[1] + bw + (places[2] + places[3]) * bw;
@@ -257,13 +250,13 @@ void TimeRuler::OnLayout(int, int, int w, int h)
     }
     NativeMove(axisId, 0, 0, w, y);
     axis.UpdateSizeFromView();
-    const int32_t sh = RoundPositive(Duy());
-    NativeMove(kRulerScrollBarId, L + RoundPositive(0.25 * Dux()), y + (bh - sh) / 2, scroll, sh);
+    const int32_t sh = RoundAddHalfTruncate(Duy());
+    NativeMove(kRulerScrollBarId, L + RoundAddHalfTruncate(0.25 * Dux()), y + (bh - sh) / 2, scroll, sh);
     const int32_t x0 = w + 2 - R - z;
     NativeMove(kRulerZoomOutId, x0, y, bw, bh);
     int32_t x = x0 + bw;
     if (sliderShown) {
-        NativeMove(kRulerZoomSliderId, x, y, z - 3 * bw, RoundPositive(1.29 * Duy()));
+        NativeMove(kRulerZoomSliderId, x, y, z - 3 * bw, RoundAddHalfTruncate(1.29 * Duy()));
         x += z - 3 * bw;
     }
     NativeShow(kRulerZoomSliderId, sliderShown);
@@ -499,7 +492,7 @@ void BeatMarkerRuler::Create()
 void BeatMarkerRuler::OnLayout(int x, int y, int w, int h)
 {
     TimeRuler::OnLayout(x, y, w, h);
-    const int32_t bh = RoundPositive(1.29 * Duy()), bw = RoundPositive(2.75 * Dux());
+    const int32_t bh = RoundAddHalfTruncate(1.29 * Duy()), bw = RoundAddHalfTruncate(2.75 * Dux());
     const int32_t row = h - bh;
     static const int32_t kLeftGroup[] = {kViewRestoreDefault,    kViewSampleEdit,  kViewChannelsCombined,
                                          kViewChannelsSplit,     kViewChannelsSeparate, kViewMulticolour,

@@ -2,6 +2,7 @@
 // where it is scrolled, the controls of its zoom column, the spectrogram's
 // frequency zoom and the region colour commands.
 
+#include "core/formats/rounding.h"
 #include "editor/filewindow/file_window.h"
 
 #include "toolkit/controls/value_controls.h"
@@ -9,15 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-int32_t Nearest(double v)
-{
-    return int32_t(std::lround(v));
-}
-
-} // namespace
 
 // The view's side ---------------------------------------------------------------------
 
@@ -29,7 +21,7 @@ void KRWaveformView::RescaleVerticalScroll()
         return;
     const int32_t oldRange = oldContent - height;
     const int32_t newRange = contentHeight - height;
-    int32_t offset = oldRange != 0 ? Nearest(double(verticalOffset) * newRange / oldRange) : 0;
+    int32_t offset = oldRange != 0 ? RoundHalfAwayFromZero(double(verticalOffset) * newRange / oldRange) : 0;
     offset = std::clamp(offset, -std::abs(newRange / 2), std::abs(newRange / 2));
     if (zoomLimits.pending) {
         offset = CentredLaneOffset(contentHeight, LaneCount(), zoomLimits.laneToCentre);

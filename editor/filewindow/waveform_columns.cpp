@@ -5,6 +5,7 @@
 // edit markers.
 
 #include "audio/stream/sound_source.h"
+#include "core/formats/rounding.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 
@@ -18,11 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-int32_t Nearest(float x)
-{
-    return x >= 0 ? int32_t(std::floor(x + 0.5f)) : int32_t(std::ceil(x - 0.5f));
-}
 
 LGuiSolidBrush Brush(const LGuiColor& c)
 {
@@ -158,7 +154,9 @@ void KRWaveformView::AddMulticolourColumn(int32_t dataColumn, int32_t drawColumn
 {
     const WaveformPaintGeometry& g = geometry;
     const int channels = std::max<int>(cutList.GetChannels(), 1);
-    auto offset = [&](float v, int k) { return Nearest(float(g.H) * (v / headroom) * zoom / float(2 * k)); };
+    auto offset = [&](float v, int k) {
+        return RoundHalfAwayFromZero(float(g.H) * (v / headroom) * zoom / float(2 * k));
+    };
     auto value = [&](const std::vector<std::vector<float>>& arrays, size_t i) {
         return i < arrays.size() ? arrays[i][size_t(dataColumn)] : 0.0f;
     };
@@ -338,8 +336,8 @@ void KRWaveformView::DrawBeatMarks(LPaintContext& context)
     const WaveformPaintGeometry& g = geometry;
     if (overview || !showBeatMarks || beatMarks.empty())
         return;
-    const int32_t a = Nearest(0.5f * g.dux), b = Nearest(0.35f * g.duy);
-    const int32_t gap = Nearest(0.8f * g.dux) + a;
+    const int32_t a = RoundHalfAwayFromZero(0.5f * g.dux), b = RoundHalfAwayFromZero(0.35f * g.duy);
+    const int32_t gap = RoundHalfAwayFromZero(0.8f * g.dux) + a;
     const bool dense = columnCount <= 0 || (visibleLength + columnCount / 2) / columnCount < 500;
     int32_t last = -g.W;
     for (LSoundTime position : beatMarks) {
@@ -359,8 +357,9 @@ void KRWaveformView::DrawBookmarks(LPaintContext& context)
 {
     const WaveformPaintGeometry& g = geometry;
     const int64_t r = SoundReady() ? cutList.GetRate() : 44100;
-    const int32_t a = Nearest(0.5f * g.dux), b = Nearest(0.35f * g.duy), c = Nearest(0.82f * g.duy);
-    const int32_t q = Nearest(0.375f * g.duy);
+    const int32_t a = RoundHalfAwayFromZero(0.5f * g.dux), b = RoundHalfAwayFromZero(0.35f * g.duy),
+                  c = RoundHalfAwayFromZero(0.82f * g.duy);
+    const int32_t q = RoundHalfAwayFromZero(0.375f * g.duy);
     const LSoundTime length = cutList.GetLength();
     for (const WaveformBookmark& mark : bookmarks) {
         const LSoundTime sample = MillisecondsToFrames(mark.milliseconds, int32_t(r));
@@ -409,8 +408,9 @@ void KRWaveformView::DrawBookmarks(LPaintContext& context)
 void KRWaveformView::DrawRegions(LPaintContext& context)
 {
     const WaveformPaintGeometry& g = geometry;
-    const int32_t a = Nearest(0.5f * g.dux), e = Nearest(0.2f * g.duy), q = Nearest(0.375f * g.duy);
-    const int32_t t = Nearest(1.077f * g.duy);
+    const int32_t a = RoundHalfAwayFromZero(0.5f * g.dux), e = RoundHalfAwayFromZero(0.2f * g.duy),
+                  q = RoundHalfAwayFromZero(0.375f * g.duy);
+    const int32_t t = RoundHalfAwayFromZero(1.077f * g.duy);
     const LSoundTime length = cutList.GetLength();
     const int32_t dirtyHeight = g.dirtyBottom - g.dirtyTop;
     for (const WaveformRegion& region : regions) {

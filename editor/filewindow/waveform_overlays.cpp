@@ -1,5 +1,7 @@
 #include "editor/filewindow/waveform_overlays.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/analysis/analyzer_thread.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -16,11 +18,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t Nearest(double v)
-{
-    return int32_t(std::trunc(v + 0.5));
-}
 
 bool Holds(const LRectangle& r, int32_t x, int32_t y)
 {
@@ -52,7 +49,7 @@ int32_t MeasureWidth(const LGuiFont& font, const char* text)
 LGuiFont ViewFont(float pixels)
 {
     LGuiFont f;
-    f.SetSystemFont(std::max(1, Nearest(pixels)), 0);
+    f.SetSystemFont(std::max(1, RoundAddHalfTruncate(pixels)), 0);
     return f;
 }
 
@@ -347,9 +344,9 @@ void KRWaveformView::AttachOverlays()
     for (QuickMenu& m : quickMenus) {
         // Without a host the menu keeps readable sizes; only its gaps are 0.
         m.font = ViewFont(duy > 0 ? 0.8 * duy : 12);
-        m.itemHeight = uint32_t(duy > 0 ? Nearest(1.25 * duy) : 18);
-        m.firstWidth = Nearest(8 * dux);
-        m.secondWidth = Nearest(3 * dux);
+        m.itemHeight = uint32_t(duy > 0 ? RoundAddHalfTruncate(1.25 * duy) : 18);
+        m.firstWidth = RoundAddHalfTruncate(8 * dux);
+        m.secondWidth = RoundAddHalfTruncate(3 * dux);
         m.fallbackWidth = m.firstWidth + m.secondWidth;
     }
     ShowSelectionToolbar(1);
@@ -377,8 +374,8 @@ void DrawMenuRows(LPaintContext& c, const QuickMenu& m, const QuickMenuList& lis
                   int32_t c1, int32_t c2, double dux, bool onlyVisible, bool separator, uint8_t* submenuOpen)
 {
     const int32_t ih = int32_t(m.itemHeight);
-    const int32_t xt = box.left + Nearest(2 * dux);
-    int32_t y = box.top + Nearest(dux);
+    const int32_t xt = box.left + RoundAddHalfTruncate(2 * dux);
+    int32_t y = box.top + RoundAddHalfTruncate(dux);
     const QuickMenuItem* last = nullptr;
     for (const QuickMenuItem* i = list.first.get(); i; i = i->next.get()) {
         if (onlyVisible && !i->visible)
@@ -386,10 +383,10 @@ void DrawMenuRows(LPaintContext& c, const QuickMenu& m, const QuickMenuList& lis
         if (i->text[0])
             c.DrawText(i->text, 0, 0, 0, 0, false, float(xt), float(y), float(c1 + c2), float(ih));
         if (i->rightText[0])
-            c.DrawText(i->rightText, 2, 0, 0, 0, false, float(xt + c1 + Nearest(dux)), float(y), float(c2),
-                       float(ih));
+            c.DrawText(i->rightText, 2, 0, 0, 0, false, float(xt + c1 + RoundAddHalfTruncate(dux)), float(y),
+                       float(c2), float(ih));
         if (Holds(i->rect, m.mouseX, m.mouseY)) {
-            const int32_t in = Nearest(0.5 * dux);
+            const int32_t in = RoundAddHalfTruncate(0.5 * dux);
             StrokeBox(c, LRGBColor::FromBytes(255, 255, 255), i->rect.left + in, i->rect.top + in,
                       i->rect.right - in, i->rect.bottom - in);
             if (submenuOpen)
@@ -399,7 +396,7 @@ void DrawMenuRows(LPaintContext& c, const QuickMenu& m, const QuickMenuList& lis
         y += ih;
     }
     if (separator && last && c.canvas) {
-        const int32_t in = Nearest(0.5 * dux);
+        const int32_t in = RoundAddHalfTruncate(0.5 * dux);
         c.SetStrokeColour(LRGBColor::FromBytes(255, 255, 255));
         c.DrawLine(last->rect.left + in, last->rect.top, last->rect.right - in, last->rect.top);
     }
@@ -453,8 +450,10 @@ void KRWaveformView::LayoutSuggestionLabels()
     const double dux = DialogUnitX(), duy = DialogUnitY();
     const int32_t H = height;
     const int32_t row = LaneCount() == 1 ? H / 4 : H / 2;
-    const int32_t bw = Nearest(10 * dux), bh = Nearest(8 * dux) + Nearest(duy);
-    const int32_t cw = Nearest(2 * dux), ch = Nearest(duy), ms = Nearest(1.5 * dux);
+    const int32_t bw = RoundAddHalfTruncate(10 * dux),
+                  bh = RoundAddHalfTruncate(8 * dux) + RoundAddHalfTruncate(duy);
+    const int32_t cw = RoundAddHalfTruncate(2 * dux), ch = RoundAddHalfTruncate(duy),
+                  ms = RoundAddHalfTruncate(1.5 * dux);
     for (WaveformSuggestion& s : suggestions) {
         LayoutSuggestion(&s);
         const int32_t centre = (s.startColumn + s.endColumn) / 2;
@@ -481,7 +480,7 @@ void KRWaveformView::LayoutSuggestionLabels()
             s.visible = false;
             continue;
         }
-        s.visible = s.endColumn - s.startColumn >= Nearest(dux) && s.label.left >= 0 &&
+        s.visible = s.endColumn - s.startColumn >= RoundAddHalfTruncate(dux) && s.label.left >= 0 &&
                     !Overlap(s.label, trimStart) && !Overlap(s.label, trimEnd) &&
                     !(last && Overlap(s.label, *last));
         if (s.visible)
@@ -492,7 +491,7 @@ void KRWaveformView::LayoutSuggestionLabels()
 void KRWaveformView::DrawDragEdges(LPaintContext& c, int32_t left, int32_t right, int32_t top, int32_t bottom,
                                    LPaintContext* image)
 {
-    const int32_t d = Nearest(0.7 * DialogUnitY());
+    const int32_t d = RoundAddHalfTruncate(0.7 * DialogUnitY());
     const int32_t t = std::max(top, 0);
     if (d <= 0)
         return;
@@ -574,7 +573,7 @@ void KRWaveformView::PaintSuggestionItems(LPaintContext& c)
     const double dux = DialogUnitX(), duy = DialogUnitY();
     if (overview || focusMode || suggestions.empty())
         return;
-    const int32_t t = std::max(1, Nearest(dux));
+    const int32_t t = std::max(1, RoundAddHalfTruncate(dux));
     for (const WaveformSuggestion& s : suggestions) {
         if (s.startColumn < 0 || s.startColumn > g.W)
             continue;
@@ -596,8 +595,9 @@ void KRWaveformView::PaintSuggestionItems(LPaintContext& c)
         c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
         c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
         const char* text = s.type == 2 ? "Trim End" : s.type == 1 ? "Trim Start" : "Delete";
-        c.DrawText(text, 1, 0, 1, 0, false, float(s.label.left), float(s.label.bottom - Nearest(duy) - 2),
-                   float(s.label.Width()), float(std::max(1, Nearest(duy))));
+        c.DrawText(text, 1, 0, 1, 0, false, float(s.label.left),
+                   float(s.label.bottom - RoundAddHalfTruncate(duy) - 2), float(s.label.Width()),
+                   float(std::max(1, RoundAddHalfTruncate(duy))));
         c.font = c.savedFont;
     }
 }
@@ -647,12 +647,12 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         s->samples = visibleLength;
         s->columns = columnCount;
         const KREditDocument* doc = owner ? owner->Document() : nullptr;
-        const int32_t gap = Nearest(4 * dux);
+        const int32_t gap = RoundAddHalfTruncate(4 * dux);
         const int32_t dirtyTop = int32_t(c.area.y), bottom = int32_t(c.area.y + c.area.height);
         if (s->shownFlag && (!doc || !doc->modified) && bottom - dirtyTop > gap) {
             LRectangle strip{int32_t(c.area.x), bottom - gap, int32_t(c.area.x + c.area.width), bottom};
             if (doc && !doc->bookmarks.empty() && strip.Height() > 0) {
-                const int32_t up = Nearest(0.82 * duy);
+                const int32_t up = RoundAddHalfTruncate(0.82 * duy);
                 strip.top -= up;
                 strip.bottom -= up;
             }
@@ -743,8 +743,9 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         const int32_t bx = b.box.left + b.metrics.boxWidth / 3, by = b.box.top;
         const int32_t ms = b.metrics.markSize;
         if (b.icon && !b.icon->IsEmpty()) {
-            c.DrawImageOpaque(*b.icon, float(bx - Nearest(2 * dux)), float(by + Nearest(1.4 * dux)),
-                              float(b.metrics.icon), float(b.metrics.icon));
+            c.DrawImageOpaque(*b.icon, float(bx - RoundAddHalfTruncate(2 * dux)),
+                              float(by + RoundAddHalfTruncate(1.4 * dux)), float(b.metrics.icon),
+                              float(b.metrics.icon));
             if (theme && !theme->closeIcon.IsEmpty())
                 c.DrawImageOpaque(theme->closeIcon, float(b.close.left), float(b.close.top + ms / 2),
                                   float(b.close.Width()), float(b.close.Width()));
@@ -755,8 +756,9 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         c.savedFont = c.font;
         c.font = ViewFont(duy > 0 ? 0.7 * duy : 10);
         c.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
-        c.DrawText(b.label.c_str(), 1, 0, 1, 0, false, float(bx - Nearest(3.1 * dux)),
-                   float(by + Nearest(3.25 * duy)), float(b.box.Width()), float(std::max(1, Nearest(duy))));
+        c.DrawText(b.label.c_str(), 1, 0, 1, 0, false, float(bx - RoundAddHalfTruncate(3.1 * dux)),
+                   float(by + RoundAddHalfTruncate(3.25 * duy)), float(b.box.Width()),
+                   float(std::max(1, RoundAddHalfTruncate(duy))));
         c.font = c.savedFont;
     }
     // The quick menus last, over everything.

@@ -2,6 +2,7 @@
 // scale, full-scale lines, channel labels, cursor, the overview's window and
 // the markers, drawn back to front inside the dirty columns only.
 
+#include "core/formats/rounding.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 
@@ -17,12 +18,6 @@
 #include <limits>
 
 namespace {
-
-// The nearest integer of a 32-bit float, halves away from zero.
-int32_t Nearest(float x)
-{
-    return x >= 0 ? int32_t(std::floor(x + 0.5f)) : int32_t(std::ceil(x - 0.5f));
-}
 
 LGuiColorAlpha Opaque(const LGuiColor& c)
 {
@@ -116,7 +111,7 @@ void KRWaveformView::SetHeadroom(float range)
 int32_t KRWaveformView::AmplitudeOffset(float value) const
 {
     const WaveformPaintGeometry& g = geometry;
-    return Nearest(float(g.H) * (value / headroom) * zoom / float(2 * g.L));
+    return RoundHalfAwayFromZero(float(g.H) * (value / headroom) * zoom / float(2 * g.L));
 }
 
 void KRWaveformView::ComputeGeometry(const LPaintContext& context)
@@ -125,9 +120,9 @@ void KRWaveformView::ComputeGeometry(const LPaintContext& context)
     g.W = width;
     g.H = height;
     g.L = LaneCount();
-    g.peakOffset = Nearest(float(g.H) * (filePeak / headroom) * zoom / float(2 * g.L));
+    g.peakOffset = RoundHalfAwayFromZero(float(g.H) * (filePeak / headroom) * zoom / float(2 * g.L));
     UpdateLayout();
-    g.F = Nearest(float(g.H) * (1.0f / headroom) * zoom / float(2 * g.L));
+    g.F = RoundHalfAwayFromZero(float(g.H) * (1.0f / headroom) * zoom / float(2 * g.L));
     g.V = (contentHeight - g.H) / 2 - verticalOffset;
     g.DL = int32_t(context.area.x);
     g.DR = int32_t(context.area.x + context.area.width);
@@ -279,7 +274,7 @@ void KRWaveformView::UpdateMuteButtons()
         return;
     UpdateLayout();
     const float dux = window ? window->charWidthPixels : hostDux, duy = window ? window->charHeightPixels : hostDuy;
-    const int32_t size = Nearest(3 * duy), left = Nearest(dux);
+    const int32_t size = RoundHalfAwayFromZero(3 * duy), left = RoundHalfAwayFromZero(dux);
     const int32_t lanes = std::min<int32_t>(LaneCount(), int32_t(muteButtons.size()));
     for (int32_t i = 0; i < int32_t(muteButtons.size()); ++i) {
         MuteButtonRecord& m = muteButtons[size_t(i)];
@@ -482,7 +477,7 @@ void KRWaveformView::DrawChannelLabel(LPaintContext& context, int32_t lane, int3
         std::snprintf(text, sizeof text, "%s", lane == 0 ? "L" : "R");
     else
         std::snprintf(text, sizeof text, "%d", lane);
-    const int32_t s = Nearest(2.0f * g.duy);
+    const int32_t s = RoundHalfAwayFromZero(2.0f * g.duy);
     LGuiFont font;
     font.SetSystemFont(s, 400);
     PushFont(context, font);
@@ -551,7 +546,7 @@ void KRWaveformView::DrawOverviewWindow(LPaintContext& context)
     if (whole && !mouseInside)
         return;
     int32_t wl = SampleToColumn(overviewStart), wr = SampleToColumn(overviewEnd);
-    const int32_t gw = Nearest(1.85f * g.dux), k = Nearest(0.375f * g.duy);
+    const int32_t gw = RoundHalfAwayFromZero(1.85f * g.dux), k = RoundHalfAwayFromZero(0.375f * g.duy);
     if (mouseInside && whole) {
         wl += gw;
         wr -= gw;
@@ -592,7 +587,7 @@ void KRWaveformView::DrawFocusFrames(LPaintContext& context)
 void KRWaveformView::DrawEmptyView(LPaintContext& context)
 {
     const WaveformPaintGeometry& g = geometry;
-    const int32_t u = Nearest(1.077f * g.duy);
+    const int32_t u = RoundHalfAwayFromZero(1.077f * g.duy);
     // The block's gaps are fixed by the first empty paint of the process.
     static const int32_t gap = u / 4;
     static const int32_t block = 3 * u + 2 * gap;

@@ -1,5 +1,7 @@
 #include "effects/processors/spectral_dereverb.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/mix_source.h"
 #include "audio/stream/resample.h"
 #include "audio/stream/sample_array.h"
@@ -13,12 +15,6 @@ namespace {
 
 // The reference of the level histograms: a full-scale sine's bin magnitude.
 constexpr double kReference = 0.7071067690849304;
-
-// Whole dB, halves away from zero.
-int RoundDb(double db)
-{
-    return int(std::lround(db));
-}
 
 int ClampDb(int db)
 {
@@ -309,7 +305,7 @@ void LSpectralDereverb::BuildRatioTable(uint8_t* table)
 {
     table[0] = 0;
     for (uint32_t u = 1; u < 65536; ++u) {
-        const int db = RoundDb(20.0 * std::log10(double(u) / 65536.0));
+        const int db = RoundHalfAwayFromZero(20.0 * std::log10(double(u) / 65536.0));
         table[u] = db <= -127 ? 0 : uint8_t(127 + db);
     }
 }
@@ -408,8 +404,9 @@ int LSpectralDereverb::NoiseFloorPass(LTaskContext* task)
                         return kSTFTFailed;
                     int32_t* h = histograms[c].data();
                     for (uint64_t k = 0; k < K; ++k) {
-                        const int db =
-                            m[k] <= 0 ? -127 : ClampDb(RoundDb(20.0 * std::log10(double(m[k]) / kReference)));
+                        const int db = m[k] <= 0 ? -127
+                                                 : ClampDb(RoundHalfAwayFromZero(
+                                                       20.0 * std::log10(double(m[k]) / kReference)));
                         ++h[k * 256 + uint64_t(db + 128)];
                     }
                 }
@@ -518,7 +515,8 @@ int LSpectralDereverb::BlockGainPass(LTaskContext* task)
             int32_t h[256] = {};
             for (uint64_t b = 0; b < NB; ++b) {
                 const float l = levels_[c][b];
-                const int db = l == 0.0f ? -127 : ClampDb(RoundDb(20.0 * std::log10(2.0 * double(l))));
+                const int db =
+                    l == 0.0f ? -127 : ClampDb(RoundHalfAwayFromZero(20.0 * std::log10(2.0 * double(l))));
                 ++h[db + 128];
             }
             const double db = FloorDb(FloorIndex(h, NB));
@@ -541,16 +539,16 @@ int LSpectralDereverb::BlockGainPass(LTaskContext* task)
             const double e = level[b];
             if (e == 0)
                 continue;
-            const int eb = RoundDb(20.0 * std::log10(e / noise));
+            const int eb = RoundHalfAwayFromZero(20.0 * std::log10(e / noise));
             if (eb < 26)
                 continue;
             for (uint64_t j = 0; j < kBlockLags; ++j) {
                 const double l = level[b + 1 + j];
                 if (l == 0)
                     continue;
-                const int el = RoundDb(20.0 * std::log10(l / noise));
+                const int el = RoundHalfAwayFromZero(20.0 * std::log10(l / noise));
                 if (el >= 6)
-                    ++h[j * 255 + uint64_t(127 + ClampDb(RoundDb(20.0 * std::log10(l / e))))];
+                    ++h[j * 255 + uint64_t(127 + ClampDb(RoundHalfAwayFromZero(20.0 * std::log10(l / e))))];
             }
         }
         for (uint64_t j = 0; j < kBlockLags; ++j) {

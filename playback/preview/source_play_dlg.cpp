@@ -1,4 +1,5 @@
 #include "playback/preview/source_play_dlg.h"
+#include "core/formats/rounding.h"
 #include "platform/ui/event_keys.h"
 
 #include "toolkit/window/base/geometry.h"
@@ -7,12 +8,6 @@
 #include <cmath>
 
 namespace {
-
-// Halves away from zero.
-int Nearest(double v)
-{
-    return int(std::lround(v));
-}
 
 uint32_t FlagsOf(PlayDlgSoundProvider* provider)
 {
@@ -93,11 +88,12 @@ void KRSourcePlayDlg::OnTimer(uint32_t id)
 
 std::vector<PlayerControlPlace> KRSourcePlayDlg::Arrange(int W, int H, double cw, double F, bool withPreview)
 {
-    const int u = Nearest(0.5 * cw), Ls = Nearest(1.29 * F), Lb = Nearest(1.8 * F);
-    const bool tall = W < H && H > Nearest(17 * F);
+    const int u = RoundHalfAwayFromZero(0.5 * cw), Ls = RoundHalfAwayFromZero(1.29 * F),
+              Lb = RoundHalfAwayFromZero(1.8 * F);
+    const bool tall = W < H && H > RoundHalfAwayFromZero(17 * F);
     if (tall)
-        H -= Nearest(1.25 * F);
-    const int below = std::min(H, Nearest((tall ? 25 : 12) * F));
+        H -= RoundHalfAwayFromZero(1.25 * F);
+    const int below = std::min(H, RoundHalfAwayFromZero((tall ? 25 : 12) * F));
     const int wh = withPreview ? H - below : 0;
     const int Wc = W - 2 * u;
     std::vector<PlayerControlPlace> out;
@@ -117,7 +113,7 @@ std::vector<PlayerControlPlace> KRSourcePlayDlg::Arrange(int W, int H, double cw
     const int rows = (H - y1 - 2 * u) / (tall ? 2 : 1);
     const int h3 = (rows - 2 * u - Lb) / 3;
 
-    const int yI = tall ? y1 : y1 + Nearest(0.13 * F);
+    const int yI = tall ? y1 : y1 + RoundHalfAwayFromZero(0.13 * F);
     out.push_back({kPlayDlgTime, x, yI, cwid, h3, true});
     const int yA = yI + h3 + u;
     out.push_back({kPlayDlgMeter, x, yA, cwid, std::min(h3, H - 4 * u - yA), true});

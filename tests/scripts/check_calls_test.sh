@@ -147,6 +147,36 @@ for copy in "${copies[@]}"; do
 done
 rm "$work/tools/cd/copy.cpp"
 
+# The same rules renamed: a function or lambda whose whole body rounds its one
+# value by a rule of core fails, in every spelling; a scaled, clamped or
+# floating result is another function and passes.
+renamed=(
+  $'int Nearest(double v)\n{\n    return int(v + 0.5);\n}'
+  $'static int32_t Px(float x) { return static_cast<int32_t>(std::trunc(x + 0.5f)); }'
+  $'inline int R(double v)\n{\n    return int(std::floor(v + 0.5));\n}'
+  $'int64_t Rnd(double v) { return static_cast<int64_t>(std::round(v)); }'
+  $'int32_t RoundHalfAway(double v)\n{\n    return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));\n}'
+  $'int32_t Near(float x)\n{\n    return x >= 0 ? int32_t(std::floor(x + 0.5f)) : int32_t(std::ceil(x - 0.5f));\n}'
+  $'int HalfAway(double v) { return int(v < 0 ? v - 0.5 : v + 0.5); }'
+  $'auto r = [](double v) { return int(v + 0.5); };'
+  $'const auto round = [](double x) -> int32_t { return int32_t(std::lround(x)); };'
+)
+for copy in "${renamed[@]}"; do
+  printf 'namespace {\n\n%s\n\n} // namespace\n' "$copy" >"$work/tools/cd/renamed.cpp"
+  if out=$(check); then
+    printf 'the check passed a renamed rounding copy:\n%s\n' "$copy" >&2
+    exit 1
+  fi
+  grep -q '^tools/cd/renamed.cpp:3: rounding-copy:' <<<"$out" ||
+    { printf 'no rounding-copy offence for\n%s\nin:\n%s\n' "$copy" "$out" >&2; exit 1; }
+done
+printf '%s\n' 'int Byte(double v) { return int(std::lround(v * 255)); }' \
+  'int Twips(double v) { return int(std::lround(v * 20.0)); }' \
+  'float AlignToPixel(float v) { return v < 0 ? std::ceil(v - 0.5f) : std::floor(v + 0.5f); }' \
+  'int a = RoundAddHalfTruncate(x + 0.5);' >"$work/tools/cd/renamed.cpp"
+check >/dev/null || { echo "the check failed a scaled or floating rounding, or a call" >&2; check >&2; exit 1; }
+rm "$work/tools/cd/renamed.cpp"
+
 # An include inside a class or function body fails at its line, in a library
 # or a test; an X-macro table in an initializer or an enum's list, a namespace
 # or an extern "C" block is neither, whatever braces comments, strings and

@@ -438,7 +438,7 @@ void LButton::CreatePushButton(LWindow* window, int32_t id, const char* text)
     if (!window)
         return;
     CreatePushButtonAt(window, id, text, 0, 0, int(96 * Scale(window)),
-                       Nearest(1.23 * window->charHeightPixels));
+                       RoundAddHalfTruncate(1.23 * window->charHeightPixels));
 }
 
 void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int x, int y, int width,

@@ -33,7 +33,8 @@ int LButton::GetCheckBoxIdealWidth(LWindow* window, int32_t id)
     auto* b = Find<LCocoaButtonImpl>(window, id);
     if (!b)
         return 0;
-    return LControl::MeasureLabelTextWidth(b->title.c_str()) + Nearest(3 * window->charWidthPixels);
+    return LControl::MeasureLabelTextWidth(b->title.c_str()) +
+           RoundAddHalfTruncate(3 * window->charWidthPixels);
 }
 
 void LWindow::ShowControls(LWindow* window, int32_t first, int32_t last, bool show)
@@ -52,14 +53,14 @@ void LWindow::LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int
         return;
     platform::View* root = window->view.get();
     const double cw = window->charWidthPixels, lh = window->charHeightPixels;
-    const int bh = Nearest(1.23 * lh);
-    const int margin = Nearest(2 * cw);
-    const int top = y + height - bh - Nearest(0.94 * lh);
+    const int bh = RoundAddHalfTruncate(1.23 * lh);
+    const int margin = RoundAddHalfTruncate(2 * cw);
+    const int top = y + height - bh - RoundAddHalfTruncate(0.94 * lh);
     // Every placement is offset by x (not Help alone), so the row stays
     // inside an area that does not start at the window's left edge.
     if (LControl::Find(root, kControlIdSeparator))
-        MoveControl(window, kControlIdSeparator, x + margin, top - Nearest(lh), width - 2 * margin,
-                    Nearest(lh));
+        MoveControl(window, kControlIdSeparator, x + margin, top - RoundAddHalfTruncate(lh),
+                    width - 2 * margin, RoundAddHalfTruncate(lh));
     if (LControl::Find(root, kCmdHelp))
         MoveControl(window, kCmdHelp, x + margin, top, bh, bh);
     int right = x + width - margin;
@@ -69,7 +70,7 @@ void LWindow::LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int
             continue;
         int w = std::max(LButton::GetIdealWidth(window, id), minWidth);
         MoveControl(window, id, right - 4 - w, top, w, bh);
-        right = (right - 4 - w) - Nearest(1.25 * cw);
+        right = (right - 4 - w) - RoundAddHalfTruncate(1.25 * cw);
     }
     if (auto* extra = Find<LCocoaButtonImpl>(window, extraId)) {
         int w = extra->isTypeCheckBox() ? LButton::GetCheckBoxIdealWidth(window, extraId)

@@ -126,8 +126,13 @@ struct Row
 Row RowMetrics(LWindow* window, int h)
 {
     double U = window->charWidthPixels, V = window->charHeightPixels;
-    int bh = Nearest(1.23 * V);
-    return {U, V, GetBackingScaleFactor(window->view.get()), bh, h - bh - Nearest(0.94 * V), Nearest(2 * U)};
+    int bh = RoundAddHalfTruncate(1.23 * V);
+    return {U,
+            V,
+            GetBackingScaleFactor(window->view.get()),
+            bh,
+            h - bh - RoundAddHalfTruncate(0.94 * V),
+            RoundAddHalfTruncate(2 * U)};
 }
 
 } // namespace
@@ -157,12 +162,12 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
         width += px(a.w);
         height += px(a.h);
         if (kind == Kind::VolumeSlider)
-            y += Nearest(0.5 * window->charHeightPixels);
+            y += RoundAddHalfTruncate(0.5 * window->charHeightPixels);
         else if (kind == Kind::GroupBox)
             x -= px(6) / 2;
         else if (kind == Kind::ScrollBar) {
             // Centred across its length on the platform's bar width.
-            int t = Nearest(scale * platform::ScrollView::kScrollerWidth);
+            int t = RoundAddHalfTruncate(scale * platform::ScrollView::kScrollerWidth);
             if (width > height) {
                 if (height > t)
                     y -= (height - t) / 2;
@@ -180,7 +185,8 @@ void LWindow::LayoutDialogButtons(LWindow* window, int w, int h)
         return;
     const auto [U, V, scale, bh, rowY, m] = RowMetrics(window, h);
     if (Present(window, kControlIdSeparator))
-        MoveControl(window, kControlIdSeparator, m, rowY - Nearest(V), w - 2 * m, Nearest(2 * scale));
+        MoveControl(window, kControlIdSeparator, m, rowY - RoundAddHalfTruncate(V), w - 2 * m,
+                    RoundAddHalfTruncate(2 * scale));
     if (Present(window, kCmdHelp))
         MoveControl(window, kCmdHelp, m, rowY, bh, bh);
     int right = w - m;
@@ -189,7 +195,7 @@ void LWindow::LayoutDialogButtons(LWindow* window, int w, int h)
         int bw = std::max(LButton::GetIdealWidth(window, kCmdOK), minWidth);
         right = right - 4 - bw;
         MoveControl(window, kCmdOK, right, rowY, bw, bh);
-        right -= Nearest(1.25 * U);
+        right -= RoundAddHalfTruncate(1.25 * U);
     }
     if (Present(window, kCmdCancel)) {
         int bw = std::max(LButton::GetIdealWidth(window, kCmdCancel), minWidth);
@@ -205,7 +211,7 @@ void LWindow::LayoutWizardButtons(LWindow* wizard, int w, int h)
     int right = w - m;
     if (Present(wizard, kCmdHelp))
         MoveControl(wizard, kCmdHelp, m, rowY, bh, bh);
-    int minW = Nearest(8 * U);
+    int minW = RoundAddHalfTruncate(8 * U);
     int bw =
         std::max({LButton::GetIdealWidth(wizard, kCmdOK), LButton::GetIdealWidth(wizard, kCmdFinish), minW});
     int slot = right - bw;
@@ -213,7 +219,7 @@ void LWindow::LayoutWizardButtons(LWindow* wizard, int w, int h)
         MoveControl(wizard, kCmdOK, slot, rowY, bw, bh);
     if (Present(wizard, kCmdFinish))
         MoveControl(wizard, kCmdFinish, slot, rowY, bw, bh);
-    int gap = Nearest(1.25 * U);
+    int gap = RoundAddHalfTruncate(1.25 * U);
     int backW = std::max(LButton::GetIdealWidth(wizard, kCmdBack), minW);
     int backX = slot - gap - backW;
     if (Present(wizard, kCmdBack))

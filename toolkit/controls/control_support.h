@@ -3,6 +3,7 @@
 // Shared steps of the control creation functions: lookup by id with a class
 // check, adding to the window view, backing-pixel alignment.
 
+#include "core/formats/rounding.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
 #include "toolkit/controls/dark/dark_theme.h"
@@ -13,11 +14,6 @@
 #include <cstdint>
 
 namespace controls_detail {
-
-inline int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 // The control with the id under the view (or the window's view), when it is
 // of class T; found anew on every call.

@@ -1,6 +1,7 @@
 // The side bar's content from its topic and item tables, and the look-ups
 // that hide and retitle items afterwards.
 
+#include "core/formats/rounding.h"
 #include "toolkit/controls/explorer_bar.h"
 
 #include "toolkit/paint/meters/explorer_bar_items.h"
@@ -25,11 +26,6 @@ constexpr int32_t kCollapsedPicture = 658;
 constexpr int32_t kExpandedPicture = 659;
 static_assert(IsListedPicture(kCollapsedPicture) && IsListedPicture(kExpandedPicture));
 
-int Nearest(double v)
-{
-    return int(v + 0.5);
-}
-
 LGuiColor Colour(int r, int g, int b)
 {
     return LGuiColor{LRGBColor::FromBytes(uint8_t(r), uint8_t(g), uint8_t(b))};
@@ -49,9 +45,9 @@ std::unique_ptr<LExplorerBarTopic> MakeTopicView(LExplorerBar* bar, LExplorerBar
     auto topic = std::make_unique<LExplorerBarTopic>(bar);
     topic->group = group;
     topic->title = group->title;
-    topic->font.Set("", true, false, 0, Nearest(0.9 * bar->charHeightPoints));
-    topic->imageWidth = Nearest(2.3 * bar->charWidthPixels);
-    topic->imageHeight = Nearest(1.2 * bar->charHeightPixels);
+    topic->font.Set("", true, false, 0, RoundAddHalfTruncate(0.9 * bar->charHeightPoints));
+    topic->imageWidth = RoundAddHalfTruncate(2.3 * bar->charWidthPixels);
+    topic->imageHeight = RoundAddHalfTruncate(1.2 * bar->charHeightPixels);
     topic->collapsedImage.LoadResourceById(kCollapsedPicture, topic->imageWidth, topic->imageHeight);
     topic->expandedImage.LoadResourceById(kExpandedPicture, topic->imageWidth, topic->imageHeight);
     topic->headerLeft = Colour(72, 75, 86);
@@ -69,10 +65,12 @@ LExplorerBarLink* MakeItemView(LExplorerBar* bar, const LExplorerBarItem& item, 
     if (item.imageItem) {
         auto* tile = new LExplorerBarImageLink(bar);
         // Square: (5.5 lines - 1 character) / 2, each term to the nearest pixel.
-        const int side = (Nearest(5.5 * bar->charHeightPixels) - Nearest(bar->charWidthPixels)) / 2;
+        const int side =
+            (RoundAddHalfTruncate(5.5 * bar->charHeightPixels) - RoundAddHalfTruncate(bar->charWidthPixels)) /
+            2;
         if (item.image > 0)
             tile->image.LoadResourceById(item.image, side, side);
-        tile->captionFont.Set("", false, false, 0, Nearest(0.8 * bar->charHeightPoints));
+        tile->captionFont.Set("", false, false, 0, RoundAddHalfTruncate(0.8 * bar->charHeightPoints));
         tile->tileColour = Colour(58, 60, 68);
         tile->tileHoverColour = Colour(70, 73, 84);
         tile->framePen.colour = Colour(90, 93, 104);
@@ -80,7 +78,7 @@ LExplorerBarLink* MakeItemView(LExplorerBar* bar, const LExplorerBarItem& item, 
     } else {
         link = new LExplorerBarLink(bar);
     }
-    link->font.Set("", false, false, 0, Nearest(0.9 * bar->charHeightPoints));
+    link->font.Set("", false, false, 0, RoundAddHalfTruncate(0.9 * bar->charHeightPoints));
     link->text = item.text;
     link->commandId = item.command;
     link->textColour = Colour(215, 215, 215);

@@ -99,7 +99,8 @@ void LHyperLink::Create(LWindow* window, int32_t id, const char* text)
     if (!window || !window->view)
         return;
     double scale = Scale(window);
-    auto link = MakeLink(window, {0, -300, 8, Nearest(1.23 * window->charHeightPixels) / scale}, id, text);
+    auto link = MakeLink(window, {0, -300, 8, RoundAddHalfTruncate(1.23 * window->charHeightPixels) / scale},
+                         id, text);
     AddToWindow(window, link.get());
 }
 

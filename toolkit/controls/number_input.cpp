@@ -385,7 +385,7 @@ void LInputUpDown::Create(LWindow* window, int32_t id, uint32_t flags)
     if (!window)
         return;
     double s = Scale(window);
-    CreateUpDown(window, id, flags, {0, -300, 13, Nearest(1.29 * window->charHeightPixels) / s});
+    CreateUpDown(window, id, flags, {0, -300, 13, RoundAddHalfTruncate(1.29 * window->charHeightPixels) / s});
 }
 
 void LInputUpDown::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int)
@@ -394,8 +394,9 @@ void LInputUpDown::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, 
         return;
     double s = Scale(window);
     CreateUpDown(window, id, flags,
-                 AlignToBacking(
-                     {double(x), double(y), double(width), Nearest(1.29 * window->charHeightPixels) / s}, s));
+                 AlignToBacking({double(x), double(y), double(width),
+                                 RoundAddHalfTruncate(1.29 * window->charHeightPixels) / s},
+                                s));
 }
 
 int LInputUpDown::GetValue(platform::View* view, int32_t id)

@@ -207,7 +207,7 @@ void LTrackBar::CreateAt(LWindow* window, int32_t id, const LTrackBarFlags& flag
     if (!window || !window->view)
         return;
     // The line height is in pixels; the rectangle is in points.
-    double height = Nearest(window->charHeightPixels * 1.29) / Scale(window);
+    double height = RoundAddHalfTruncate(window->charHeightPixels * 1.29) / Scale(window);
     platform::Rect r = AlignToBacking({double(x), double(y), double(width), height}, Scale(window));
     auto* bar = MakeTrackBar(window, id, flags, r);
     bar->SetRange(0, 100);

@@ -1,5 +1,7 @@
 #include "tools/analysis/fft_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/analysis/note_name.h"
 #include "editor/commands/dialogs/graph_export.h"
 #include "tools/analysis/fft_export.h"
@@ -36,11 +38,6 @@ uint32_t RealClockMs()
 }
 
 uint32_t (*g_clock)() = RealClockMs;
-
-int32_t RoundInt(double v)
-{
-    return int32_t(std::lround(v));
-}
 
 void Fill(LPaintContext& context, LRGBColor colour, const platform::Rect& r)
 {
@@ -290,8 +287,9 @@ float FftPanel::CharHeight() const
 LRectangle FftPanel::TextBlock() const
 {
     const double cw = CharWidth(), ch = CharHeight();
-    const int32_t x = RoundInt(1.25 * cw), y = RoundInt(0.1 * ch);
-    return {x, y, x + RoundInt(50 * cw) + RoundInt(1.25 * cw), y + 3 * RoundInt(1.5 * ch)};
+    const int32_t x = RoundHalfAwayFromZero(1.25 * cw), y = RoundHalfAwayFromZero(0.1 * ch);
+    return {x, y, x + RoundHalfAwayFromZero(50 * cw) + RoundHalfAwayFromZero(1.25 * cw),
+            y + 3 * RoundHalfAwayFromZero(1.5 * ch)};
 }
 
 void FftPanel::OnMouseMove(int x, int y)
@@ -358,7 +356,7 @@ void FftPanel::PaintWith(LPaintContext& context, FftPaintState& state, bool grid
     if (context.canvas)
         context.canvas->SetAntialias(true);
     const uint32_t now = nowMs >= 0 ? uint32_t(uint64_t(nowMs)) : g_clock();
-    const int32_t textWidth = window ? RoundInt(50 * CharWidth()) : 0;
+    const int32_t textWidth = window ? RoundHalfAwayFromZero(50 * CharWidth()) : 0;
     const platform::Rect r = context.area;
 
     bool curves = true;
@@ -487,8 +485,8 @@ void FftPanel::RenderForExport(LPaintContext& context, bool watermark, bool grid
 void FftPanel::DrawLines(LPaintContext& context, const char* const* lines, int count)
 {
     const double cw = CharWidth(), ch = CharHeight();
-    const int32_t boxWidth = RoundInt(50 * cw);
-    const int32_t lineHeight = RoundInt(1.2 * ch);
+    const int32_t boxWidth = RoundHalfAwayFromZero(50 * cw);
+    const int32_t lineHeight = RoundHalfAwayFromZero(1.2 * ch);
     if (boxWidth <= 0 || lineHeight <= 0)
         return;
     LGuiFont font;
@@ -497,10 +495,11 @@ void FftPanel::DrawLines(LPaintContext& context, const char* const* lines, int c
     const LGuiColorAlpha savedColour = context.textColour;
     context.font = font;
     context.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
-    const int32_t x = RoundInt(1.25 * cw);
-    int32_t y = RoundInt(0.1 * ch);
+    const int32_t x = RoundHalfAwayFromZero(1.25 * cw);
+    int32_t y = RoundHalfAwayFromZero(0.1 * ch);
     for (int i = 0; i < count; ++i) {
-        context.DrawText(lines[i], 0, 0, 0, 0, true, float(x), float(y), float(boxWidth), float(RoundInt(1.5 * ch)));
+        context.DrawText(lines[i], 0, 0, 0, 0, true, float(x), float(y), float(boxWidth),
+                         float(RoundHalfAwayFromZero(1.5 * ch)));
         y += lineHeight;
     }
     context.font = saved;

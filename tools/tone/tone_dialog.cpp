@@ -1,6 +1,7 @@
 #include "tools/tone/tone_dialog.h"
 
 #include "audio/stream/sound_source.h"
+#include "core/formats/rounding.h"
 #include "platform/ui/application.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/list_view.h"
@@ -267,8 +268,9 @@ void KRToneDlg::BuildControls()
 void KRToneDlg::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    auto round = [](double x) { return int32_t(std::lround(x)); };
-    LGUILayoutTable* table = rootTable.AddMarginTable(round(2 * a), round(0.94 * line), round(2 * a), round(0.5 * line));
+    LGUILayoutTable* table =
+        rootTable.AddMarginTable(RoundHalfAwayFromZero(2 * a), RoundHalfAwayFromZero(0.94 * line),
+                                 RoundHalfAwayFromZero(2 * a), RoundHalfAwayFromZero(0.5 * line));
     LGUILayoutTable* choices = table->AddNestedTable(this);
     bool first = true;
     for (int32_t id : {int32_t(kToneCountId), int32_t(kToneWaveformId), int32_t(kToneSweepId),
@@ -276,29 +278,34 @@ void KRToneDlg::LayoutControls()
         if (!first)
             choices->AddStandardSpacing();
         first = false;
-        choices->AddControl(id, round(13 * a), round(1.23 * line), 100, 0);
+        choices->AddControl(id, RoundHalfAwayFromZero(13 * a), RoundHalfAwayFromZero(1.23 * line), 100, 0);
     }
     table->CloseRow();
-    table->AddSpacer(0, 0)->minHeight = round(0.59 * line);
+    table->AddSpacer(0, 0)->minHeight = RoundHalfAwayFromZero(0.59 * line);
     table->CloseRow();
     LGUILayoutTable* labels = table->AddNestedTable(this);
-    labels->AddControl(kToneListLabelId, round(10 * a), round(1.5 * line), 100, 0);
-    labels->AddControl(kToneDurationLabelId, round(12 * a), round(1.5 * line), 0, 0);
+    labels->AddControl(kToneListLabelId, RoundHalfAwayFromZero(10 * a), RoundHalfAwayFromZero(1.5 * line),
+                       100, 0);
+    labels->AddControl(kToneDurationLabelId, RoundHalfAwayFromZero(12 * a), RoundHalfAwayFromZero(1.5 * line),
+                       0, 0);
     labels->AddStandardSpacing();
-    labels->AddControl(kToneDurationId, round(12 * a), round(1.5 * line), 0, 0);
+    labels->AddControl(kToneDurationId, RoundHalfAwayFromZero(12 * a), RoundHalfAwayFromZero(1.5 * line), 0,
+                       0);
     table->CloseRow();
-    table->AddSpacer(0, 0)->minHeight = round(0.3 * line);
+    table->AddSpacer(0, 0)->minHeight = RoundHalfAwayFromZero(0.3 * line);
     table->CloseRow();
-    table->AddControl(kToneListId, round(40 * a), round(8 * line), 100, 100);
+    table->AddControl(kToneListId, RoundHalfAwayFromZero(40 * a), RoundHalfAwayFromZero(8 * line), 100, 100);
     table->CloseRow();
-    table->AddSpacer(0, 0)->minHeight = round(0.59 * line);
+    table->AddSpacer(0, 0)->minHeight = RoundHalfAwayFromZero(0.59 * line);
     table->CloseRow();
     LGUILayoutTable* buttons = table->AddNestedTable(this);
-    buttons->AddControl(kToneEditId, round(12 * a), round(1.23 * line), 0, 0);
+    buttons->AddControl(kToneEditId, RoundHalfAwayFromZero(12 * a), RoundHalfAwayFromZero(1.23 * line), 0, 0);
     buttons->AddStandardSpacing();
-    buttons->AddControl(kToneRemoveId, round(12 * a), round(1.23 * line), 0, 0);
+    buttons->AddControl(kToneRemoveId, RoundHalfAwayFromZero(12 * a), RoundHalfAwayFromZero(1.23 * line), 0,
+                        0);
     buttons->AddStandardSpacing();
-    buttons->AddControl(kToneClearId, round(12 * a), round(1.23 * line), 0, 0);
+    buttons->AddControl(kToneClearId, RoundHalfAwayFromZero(12 * a), RoundHalfAwayFromZero(1.23 * line), 0,
+                        0);
     // The buttons keep to the left.
     buttons->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     table->CloseRow();

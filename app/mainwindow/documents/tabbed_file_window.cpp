@@ -1,5 +1,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/files/show_in_folder.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
@@ -69,7 +71,7 @@ void KRTabbedFileWindow::Create()
     s.Layout();
     s.ClampScroll();
     s.fixedWidth = true;
-    s.fixedTabWidth = NearestInt(25 * charWidthPixels);
+    s.fixedTabWidth = RoundHalfAwayFromZero(25 * charWidthPixels);
     s.cmdBeforeSelect = 0;
     s.cmdAfterSelect = kTabSelectedCommand;
     s.cmdClose = kTabCloseButtonCommand;

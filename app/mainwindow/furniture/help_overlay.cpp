@@ -1,5 +1,7 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 
+#include "core/formats/rounding.h"
+
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/meters/logo_background.h"
@@ -36,12 +38,6 @@ constexpr double kSigmaRadius = 3.0;
 constexpr double kSqrtTwoPi = 2.5066282746310002;
 constexpr double kHalfPhiZero = 0.19947114020071635;
 constexpr double kFitRatio = 1.3;
-
-// Halves upwards.
-int32_t R(double v)
-{
-    return int32_t(std::floor(v + 0.5));
-}
 
 double Phi(int i)
 {
@@ -218,7 +214,10 @@ bool HelpOverlayFits(int pictureWidth, int pictureHeight, int windowWidth, int w
 
 double HelpBubbleScale(int windowWidth, int windowHeight, double charWidth, double charHeight)
 {
-    return windowHeight > R(58.4 * charHeight) && windowWidth > R(170.6 * charWidth) ? 1.3 : 1.0;
+    return windowHeight > RoundAddHalfTruncate(58.4 * charHeight) &&
+                   windowWidth > RoundAddHalfTruncate(170.6 * charWidth)
+               ? 1.3
+               : 1.0;
 }
 
 void HelpBubblePoint(int row, int x, int y, int width, int height, int* outX, int* outY)
@@ -231,9 +230,9 @@ void HelpBubblePoint(int row, int x, int y, int width, int height, int* outX, in
 
 LRectangle GetStartedButtonRect(int w, int h, double cw, double ch)
 {
-    const bool small = w < R(60 * cw) || h < R(30 * ch);
-    const int bw = small ? R(30 * cw) : R(58 * cw);
-    const int bh = small ? R(2.25 * ch) : R(6.0 * ch);
+    const bool small = w < RoundAddHalfTruncate(60 * cw) || h < RoundAddHalfTruncate(30 * ch);
+    const int bw = small ? RoundAddHalfTruncate(30 * cw) : RoundAddHalfTruncate(58 * cw);
+    const int bh = small ? RoundAddHalfTruncate(2.25 * ch) : RoundAddHalfTruncate(6.0 * ch);
     LRectangle r;
     r.left = (w - bw) / 2;
     r.top = (h - bh) / 2;
@@ -261,7 +260,7 @@ void KRGetStartedControl::Paint(LPaintContext& c)
         image.SetFromImageBuffer(picture, true);
     if (!image.IsEmpty())
         image.DrawStretched(c, 0, 0, w, h, 1.0f);
-    const bool small = w < R(60 * cw) || h < R(30 * ch);
+    const bool small = w < RoundAddHalfTruncate(60 * cw) || h < RoundAddHalfTruncate(30 * ch);
     if (!fontMade && view) {
         LGuiFont::CreateVariant(&font, view.get(), nullptr, 2, 0, 0, 0,
                                 float((small ? 1.5 : 2.5) * GetBackingScaleFactor(view.get())));
@@ -367,8 +366,8 @@ void LHelpOverlayWindow::PlaceHints()
         LCocoaTooltipImpl* tip = bubbles[size_t(i)]->tip.get();
         if (!tip)
             continue;
-        tip->setMaxWidthPts(float(R(hints[i].width * cw) * s / backing));
-        tip->setFontSizePts(float(R(ch * s) / backing));
+        tip->setMaxWidthPts(float(RoundAddHalfTruncate(hints[i].width * cw) * s / backing));
+        tip->setFontSizePts(float(RoundAddHalfTruncate(ch * s) / backing));
         tip->setText(hints[i].text);
         tip->setParentWindow(nsWindow.get());
         int px = 0, py = 0;

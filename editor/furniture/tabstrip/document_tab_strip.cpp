@@ -1,5 +1,7 @@
 #include "editor/furniture/tabstrip/document_tab_strip.h"
 
+#include "core/formats/rounding.h"
+
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "image/processing/image_buffer.h"
@@ -9,14 +11,9 @@
 #include <cmath>
 #include <cstring>
 
-int NearestInt(double x)
-{
-    return int(std::round(x)); // halves away from zero
-}
-
 int AtLeastOne(double x)
 {
-    return NearestInt(std::max(x, 1.0));
+    return RoundHalfAwayFromZero(std::max(x, 1.0));
 }
 
 void CopyTabText(char (&field)[260], const char* text)
@@ -57,7 +54,7 @@ void DocumentTabStrip::Attach(LWindow* ownerWindow, int32_t id)
 
 int DocumentTabStrip::UnitWidth() const
 {
-    return window ? NearestInt(window->charWidthPixels) : 0;
+    return window ? RoundHalfAwayFromZero(window->charWidthPixels) : 0;
 }
 
 float DocumentTabStrip::UnitHeight() const
@@ -93,7 +90,7 @@ int DocumentTabStrip::MeasureText(const char* text, int pixelSize) const
     if (!buffer.Create(format))
         return 0;
     LImageBufferPaintContext measuring(&buffer);
-    const int base = NearestInt(1.23 * owner->charHeightPixels);
+    const int base = RoundHalfAwayFromZero(1.23 * owner->charHeightPixels);
     const double scale = GetBackingScaleFactor(owner->view.get());
     LGuiFont font;
     LGuiFont::CreateVariant(&font, nullptr, "Arial", 0, 0, 0, 0,
@@ -108,7 +105,7 @@ int DocumentTabStrip::MeasureText(const char* text, int pixelSize) const
 int DocumentTabStrip::MeasureTitle(const char* title) const
 {
     const double scale = textScale != 0 ? textScale : 1.3;
-    return MeasureText(title, window ? NearestInt(scale * UnitHeight()) : 0);
+    return MeasureText(title, window ? RoundHalfAwayFromZero(scale * UnitHeight()) : 0);
 }
 
 void DocumentTabStrip::Layout()
@@ -133,7 +130,7 @@ void DocumentTabStrip::Layout()
             const int e = A - 2 * B;
             closeAllowance = AtLeastOne(0.2 * e) + AtLeastOne(0.7 * e);
         }
-        const int badge = t->badge[0] ? MeasureText(t->badge, NearestInt(0.8 * F)) + B : 0;
+        const int badge = t->badge[0] ? MeasureText(t->badge, RoundHalfAwayFromZero(0.8 * F)) + B : 0;
         const int tw = MeasureTitle(t->title);
         const bool hasClose = showCloseButtons && t->hasCloseButton;
         int tabWidth, textWidth;
@@ -147,7 +144,7 @@ void DocumentTabStrip::Layout()
         t->textRect = {x + U, textTop, x + U + textWidth, textBottom};
         if (t->badge[0])
             t->badgeRect = {t->textRect.right + B, textTop, t->textRect.right + badge,
-                            textTop + NearestInt(0.8 * F)};
+                            textTop + RoundHalfAwayFromZero(0.8 * F)};
         if (hasClose)
             t->closeRect = {x + tabWidth - closeAllowance - U, textTop, x + tabWidth - U, textBottom};
         t->tabRect = {x, top, x + tabWidth, bottom};
@@ -156,10 +153,10 @@ void DocumentTabStrip::Layout()
         total += tabWidth;
     }
     if (showNewTab) {
-        const int side = showCloseButtons ? NearestInt(0.7 * h) : 0;
+        const int side = showCloseButtons ? RoundHalfAwayFromZero(0.7 * h) : 0;
         // The fit test still sees the previous layout's button width.
         const int left = total <= GetTabAreaRight() - h / 2 ? h / 2 + total + U : width - U - side;
-        const int top = (h - NearestInt(0.1 * h) - side) / 2;
+        const int top = (h - RoundHalfAwayFromZero(0.1 * h) - side) / 2;
         newTabRect = {left, top, left + side, top + side};
     }
     if (window)

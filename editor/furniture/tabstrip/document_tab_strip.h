@@ -36,8 +36,7 @@ struct DocumentTab
 // before a character that would not fit whole.
 void CopyTabText(char (&field)[260], const char* text);
 
-// nearest(x): halves away from zero; r(x) = nearest(max(x, 1)).
-int NearestInt(double x);
+// RoundHalfAwayFromZero(max(x, 1)).
 int AtLeastOne(double x);
 
 // The right-pointing triangle of the given size centred on (cx, cy), mirrored

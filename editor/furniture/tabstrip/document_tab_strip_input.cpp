@@ -1,5 +1,7 @@
 #include "editor/furniture/tabstrip/document_tab_strip.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/text/formatter.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/geometry.h"
@@ -22,7 +24,8 @@ bool Contains(const LRectangle& r, int x, int y)
 bool DocumentTabStrip::HitLeftArrow(int x, int y) const
 {
     const int h = height;
-    return CanScrollLeft() && 1 <= x && x < NearestInt(0.9 * h) && 1 <= y && y < h - NearestInt(0.1 * h);
+    return CanScrollLeft() && 1 <= x && x < RoundHalfAwayFromZero(0.9 * h) && 1 <= y &&
+           y < h - RoundHalfAwayFromZero(0.1 * h);
 }
 
 bool DocumentTabStrip::HitRightArrow(int x, int y) const
@@ -32,9 +35,10 @@ bool DocumentTabStrip::HitRightArrow(int x, int y) const
         return false;
     if (showNewTab) {
         const int e = GetTabAreaRight();
-        return e - NearestInt(0.9 * h) < x && x < e;
+        return e - RoundHalfAwayFromZero(0.9 * h) < x && x < e;
     }
-    return width - NearestInt(0.9 * h) < x && x < width && 1 <= y && y < h - NearestInt(0.1 * h);
+    return width - RoundHalfAwayFromZero(0.9 * h) < x && x < width && 1 <= y &&
+           y < h - RoundHalfAwayFromZero(0.1 * h);
 }
 
 bool DocumentTabStrip::HitScrollArrow(int x, int y) const
@@ -167,7 +171,7 @@ void DocumentTabStrip::OnMouseMove(int x, int y)
         Redraw();
     }
     // A drag starts strictly beyond the threshold.
-    const int threshold = window ? NearestInt(1.25 * window->charWidthPixels) : 0;
+    const int threshold = window ? RoundHalfAwayFromZero(1.25 * window->charWidthPixels) : 0;
     if (tabPressPending && !dragStarted &&
         (std::abs(pressX - x) > threshold || std::abs(pressY - y) > threshold)) {
         dragStarted = true;

@@ -1,5 +1,7 @@
 #include "editor/furniture/tabstrip/document_tab_strip.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/colour.h"
 #include "platform/graphics/font.h"
 #include "platform/ui/view.h"
@@ -83,7 +85,7 @@ LGuiColor DocumentTabStrip::GetArrowPanelColour() const
 
 void DocumentTabStrip::BuildTabShape(LVectorPath& path, const DocumentTab* tab, bool inset) const
 {
-    const float yb = float(height - NearestInt(0.1 * height));
+    const float yb = float(height - RoundHalfAwayFromZero(0.1 * height));
     const float left = float(tab->tabRect.left + (inset ? 1 : 0));
     const float right = float(tab->tabRect.right - (inset ? 1 : 0));
     const float top = float(tab->tabRect.top + (inset ? 1 : 0));
@@ -128,7 +130,7 @@ namespace {
 // The title face at the pixel size, scaled as the owner's view is.
 LGuiFont TitleFont(const LWindow* owner, int pixelSize)
 {
-    const int base = NearestInt(1.23 * owner->charHeightPixels);
+    const int base = RoundHalfAwayFromZero(1.23 * owner->charHeightPixels);
     const double scale = GetBackingScaleFactor(owner->view.get());
     LGuiFont font;
     LGuiFont::CreateVariant(&font, nullptr, "Arial", 0, 0, 0, 0,
@@ -151,7 +153,7 @@ void DocumentTabStrip::DrawTabTitle(LPaintContext& context, const DocumentTab* t
     else
         grey = dark ? (enabled ? 205 : 160) : (enabled ? 0 : 128);
     const double scale = textScale != 0 ? textScale : 1.3;
-    context.font = TitleFont(owner, NearestInt(scale * UnitHeight()));
+    context.font = TitleFont(owner, RoundHalfAwayFromZero(scale * UnitHeight()));
     // Centred on the text rectangle; a line taller than it still shows (the
     // text layout leaves out lines that do not fit their box).
     float top = float(tab->textRect.top), bottom = float(tab->textRect.bottom);
@@ -172,7 +174,7 @@ void DocumentTabStrip::DrawTabBadge(LPaintContext& context, const DocumentTab* t
         return;
     const bool dark = IsDark(), enabled = IsEnabled();
     const uint8_t grey = dark ? (enabled ? 205 : 160) : (enabled ? 0 : 128);
-    context.font = TitleFont(owner, NearestInt(0.8 * UnitHeight()));
+    context.font = TitleFont(owner, RoundHalfAwayFromZero(0.8 * UnitHeight()));
     context.textColour = LGuiColorAlpha{Grey(grey).rgb, 255};
     // No bounding size: left and top aligned, no wrapping or truncation.
     context.DrawText(tab->badge, 0, 0, 0, 0, true, float(tab->badgeRect.left), float(tab->badgeRect.top),
@@ -207,27 +209,27 @@ void DocumentTabStrip::DrawCloseButton(LPaintContext& context, const DocumentTab
 void DocumentTabStrip::BuildLeftArrowPanel(LVectorPath& path, bool filled) const
 {
     const int h = height;
-    const float yb = float(h - NearestInt(0.1 * h));
+    const float yb = float(h - RoundHalfAwayFromZero(0.1 * h));
     const float r3 = float(AtLeastOne(0.03 * h));
     const float y0 = filled ? yb : float(h);
     path.AddLine(0, 0, 0, y0);
-    path.AddLine(0, r3, float(NearestInt(0.9 * h)), r3);
-    path.AddLine(float(NearestInt(1.2 * h)), float(h - NearestInt(0.1 * h)), float(NearestInt(1.2 * h)),
-                 float(h - NearestInt(0.1 * h)));
+    path.AddLine(0, r3, float(RoundHalfAwayFromZero(0.9 * h)), r3);
+    path.AddLine(float(RoundHalfAwayFromZero(1.2 * h)), float(h - RoundHalfAwayFromZero(0.1 * h)),
+                 float(RoundHalfAwayFromZero(1.2 * h)), float(h - RoundHalfAwayFromZero(0.1 * h)));
     if (filled)
-        path.AddLine(float(NearestInt(1.2 * h)), yb + 1, 0, yb + 1);
+        path.AddLine(float(RoundHalfAwayFromZero(1.2 * h)), yb + 1, 0, yb + 1);
 }
 
 void DocumentTabStrip::BuildRightArrowPanel(LVectorPath& path, bool filled) const
 {
     const int h = height;
     const int off = showNewTab ? (newTabRect.right - newTabRect.left) + 2 * UnitWidth() : 0;
-    const int extra = showNewTab ? NearestInt(0.1 * h) : 0;
+    const int extra = showNewTab ? RoundHalfAwayFromZero(0.1 * h) : 0;
     const float X = float(width - 1 - off);
-    const float yb = float(h - NearestInt(0.1 * h));
+    const float yb = float(h - RoundHalfAwayFromZero(0.1 * h));
     const float r3 = float(AtLeastOne(0.03 * h));
-    const float w12 = float(NearestInt(1.2 * h)), w09 = float(NearestInt(0.9 * h));
-    const float low = float(h - NearestInt(0.1 * h));
+    const float w12 = float(RoundHalfAwayFromZero(1.2 * h)), w09 = float(RoundHalfAwayFromZero(0.9 * h));
+    const float low = float(h - RoundHalfAwayFromZero(0.1 * h));
     if (filled) {
         path.AddLine(X, yb + 1, X - w12, yb + 1);
         path.AddLine(X - w12, low, X - w09, r3);
@@ -252,7 +254,7 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
 {
     const bool dark = IsDark(), enabled = IsEnabled();
     const int h = height, w = width;
-    const int yb = h - NearestInt(0.1 * h);
+    const int yb = h - RoundHalfAwayFromZero(0.1 * h);
     const LGuiColor background = dark ? Rgb(48, 49, 55) : Sys();
     const LGuiColor band = dark ? DarkBackground() : Sys();
     const LGuiColor outline = dark ? Grey(125) : Grey(128);
@@ -283,7 +285,7 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
         decorate(t);
     }
     // 3. The band below the base line.
-    context.FillRect(Solid(band), 0, float(yb), float(w), float(NearestInt(0.1 * h)));
+    context.FillRect(Solid(band), 0, float(yb), float(w), float(RoundHalfAwayFromZero(0.1 * h)));
     // 4. The selected tab on top, the base line open under it.
     if (selected) {
         PaintTab(context, selected);
@@ -311,7 +313,7 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
             context.FillRect(Solid(Grey(116)), float(b.left), float(b.top), float(bw), float(bh));
         else if (newTabHovered)
             context.FillRect(Solid(Grey(96)), float(b.left), float(b.top), float(bw), float(bh));
-        const int L = NearestInt(0.7 * bh);
+        const int L = RoundHalfAwayFromZero(0.7 * bh);
         const LGuiSolidBrush plus = Solid(Grey(205));
         context.FillRect(plus, float(b.left + (bw - L) / 2), float(b.top + bh / 2 - 1), float(L), 2);
         context.FillRect(plus, float(b.left + bw / 2 - 1), float(b.top + (bw - L) / 2), 2,
@@ -321,8 +323,8 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
     // 6. The arrow panels, last and only while the tabs overflow.
     if (TotalWidth() > GetTabAreaRight() - h / 2) {
         const float s = 0.45f * float(h);
-        const float cy = float(h - NearestInt(0.1 * h)) / 2.0f;
-        const float gradientEnd = float(h + 1 - NearestInt(0.1 * h));
+        const float cy = float(h - RoundHalfAwayFromZero(0.1 * h)) / 2.0f;
+        const float gradientEnd = float(h + 1 - RoundHalfAwayFromZero(0.1 * h));
         auto glyphColour = [&](bool hover) {
             if (hover)
                 return dark ? Grey(255) : SystemColour(platform::SystemColour::KeyboardFocus);
@@ -337,7 +339,7 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
             LVectorPath panel, glyph, edge;
             BuildLeftArrowPanel(panel, true);
             context.FillShape(Vertical(0, gradientEnd, panelTop(leftArrowHovered), band), panel);
-            BuildArrowGlyph(glyph, true, s, float(NearestInt(0.9 * h) / 2), cy);
+            BuildArrowGlyph(glyph, true, s, float(RoundHalfAwayFromZero(0.9 * h) / 2), cy);
             context.FillShape(Solid(glyphColour(leftArrowHovered)), glyph);
             BuildLeftArrowPanel(edge, false);
             context.StrokeShape(outlineBrush, edge, nullptr, 1.0f);
@@ -347,7 +349,7 @@ void DocumentTabStrip::OnPaint(LPaintContext& context)
             LVectorPath panel, glyph, edge;
             BuildRightArrowPanel(panel, true);
             context.FillShape(Vertical(0, gradientEnd, panelTop(rightArrowHovered), band), panel);
-            BuildArrowGlyph(glyph, false, s, float(w - NearestInt(0.9 * h) / 2 - off), cy);
+            BuildArrowGlyph(glyph, false, s, float(w - RoundHalfAwayFromZero(0.9 * h) / 2 - off), cy);
             context.FillShape(Solid(glyphColour(rightArrowHovered)), glyph);
             BuildRightArrowPanel(edge, false);
             context.StrokeShape(outlineBrush, edge, nullptr, 1.0f);

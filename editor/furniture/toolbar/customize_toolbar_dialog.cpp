@@ -1,5 +1,7 @@
 #include "editor/furniture/toolbar/customize_toolbar_dialog.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/files/process.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/maker_hosts.h"
@@ -13,11 +15,6 @@
 #include <string>
 
 namespace {
-
-int R(double v)
-{
-    return int(v + 0.5);
-}
 
 const LVColDynamicGlobal kColumns[] = {
     {"Name", 15, 0, false},
@@ -71,10 +68,11 @@ void LTabbedToolBarCustomizeDialog::LayOut(int w, int h)
 {
     const double ux = charWidthPixels, uy = charHeightPixels;
     LWindow::LayoutDialogButtons(this, w, h);
-    const int checkY = h - R(1.23 * uy) - 3 * R(0.94 * uy);
-    LWindow::MoveControl(this, kCustomizeDefaultTabId, int(2 * ux), checkY, w, R(1.23 * uy));
-    LWindow::MoveControl(this, kCustomizeListId, int(2 * ux), R(0.94 * uy), w - int(4 * ux),
-                         checkY - R(1.23 * uy));
+    const int checkY = h - RoundAddHalfTruncate(1.23 * uy) - 3 * RoundAddHalfTruncate(0.94 * uy);
+    LWindow::MoveControl(this, kCustomizeDefaultTabId, int(2 * ux), checkY, w,
+                         RoundAddHalfTruncate(1.23 * uy));
+    LWindow::MoveControl(this, kCustomizeListId, int(2 * ux), RoundAddHalfTruncate(0.94 * uy),
+                         w - int(4 * ux), checkY - RoundAddHalfTruncate(1.23 * uy));
 }
 
 void LTabbedToolBarCustomizeDialog::OnCommand(int command, int extraDetail)

@@ -1,6 +1,7 @@
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 
 #include "core/files/text_readers.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
@@ -10,8 +11,8 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
-#include "toolkit/window/transfer/image_states.h"
 #include "toolkit/window/paint/picture_ids.h"
+#include "toolkit/window/transfer/image_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,7 +63,6 @@ void LTabbedToolBarModel::Refresh()
     ux = window ? window->charWidthPixels : 0;
     uy = window ? window->charHeightPixels : 0;
     auto t = [](double v) { return int(v); };
-    auto r = [](double v) { return int(v + 0.5); };
     tabRowHeight = t(26 * s);
     tabTopMargin = t(2 * s);
     tabHeight = tabRowHeight - tabTopMargin;
@@ -70,8 +70,8 @@ void LTabbedToolBarModel::Refresh()
     tabSpacing = t(4 * s);
     buttonRowHeight = t(24 * s + t(26 * s) + 1);
     iconSize = t(24 * s);
-    helpIconSize = r(0.9411765 * uy);
-    shareItemWidth = r(0.9411765 * uy) + r(0.5 * ux);
+    helpIconSize = RoundAddHalfTruncate(0.9411765 * uy);
+    shareItemWidth = RoundAddHalfTruncate(0.9411765 * uy) + RoundAddHalfTruncate(0.5 * ux);
     // Laid out once, when the window gives the units; a scale change
     // rescales the offsets instead.
     if (shareScale == 0 && shareItemWidth > 0)

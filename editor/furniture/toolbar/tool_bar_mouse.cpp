@@ -2,6 +2,7 @@
 // radio, split and drop-down buttons, the overflow menu, the help icon and
 // the share strip. Every action ends in a command for the main window.
 
+#include "core/formats/rounding.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/ui/menu.h"
 #include "toolkit/window/base/command_routing.h"
@@ -48,8 +49,8 @@ bool InSplitArrow(const LTabbedToolBarButton& b, int x, float ux)
 {
     if (!(b.flags & kToolBarSplit))
         return false;
-    const auto r = [](double v) { return int(v + 0.5); };
-    const int divider = b.left + b.width - 1 - r(1.375 * ux) - r(0.5 * ux);
+    const int divider =
+        b.left + b.width - 1 - RoundAddHalfTruncate(1.375 * ux) - RoundAddHalfTruncate(0.5 * ux);
     return x >= std::min(b.left + b.width / 2 + 15, divider + 1);
 }
 

@@ -3,6 +3,7 @@
 // bar's own dark colours. Lines are filled pixel by pixel so that every
 // stroke lands on whole pixels whatever the backend's antialiasing.
 
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/graphics/canvas.h"
@@ -26,14 +27,6 @@ constexpr int kHelpIconImage = pictures::kToolBarHelp;
 int T(double v)
 {
     return int(v);
-}
-int R(double v)
-{
-    return int(v + 0.5);
-}
-int RoundHalfAway(double v)
-{
-    return int(v < 0 ? v - 0.5 : v + 0.5);
 }
 LRGBColor Grey(int g)
 {
@@ -125,7 +118,7 @@ void DrawArrow(LPaintContext& pc, int left, int top, int n)
 {
     const LRGBColor c = Grey(205);
     const bool open = LTabbedToolBarModel::OpenChevronArrows();
-    const int end = std::max(2, RoundHalfAway(n / 4.0));
+    const int end = std::max(2, RoundHalfAwayFromZero(n / 4.0));
     for (int k = 0; left + k < left + n - k; ++k) {
         const int y = top + k, a = left + k, b = left + n - k;
         if (!open) {
@@ -212,7 +205,7 @@ int LTabbedToolBarModel::TabWidth(const LTabbedToolBarTab& tab)
         RebuildFonts();
     int32_t w = 0, h = 0;
     tabFont.MeasureText(tab.name.c_str(), -1, &w, &h);
-    return std::max(minTabWidth, w + T(8 * scale)) + 2 * R(0.4 * ux) - tab.shrink;
+    return std::max(minTabWidth, w + T(8 * scale)) + 2 * RoundAddHalfTruncate(0.4 * ux) - tab.shrink;
 }
 
 int LTabbedToolBarModel::MeasureTabs()
@@ -238,11 +231,11 @@ int LTabbedToolBarModel::ButtonWidth(const LTabbedToolBarButton& b)
     int32_t w = 0, h = 0;
     if (b.label[0])
         labelFont.MeasureText(b.label, -1, &w, &h);
-    const int text = w + R(2 * ux);
-    const int base = std::max(text, T(24 * scale) + R(4 * ux));
-    const int a = R(1.875 * ux);
+    const int text = w + RoundAddHalfTruncate(2 * ux);
+    const int base = std::max(text, T(24 * scale) + RoundAddHalfTruncate(4 * ux));
+    const int a = RoundAddHalfTruncate(1.875 * ux);
     if (b.flags & kToolBarSplit)
-        return base + a - std::min(R(2.5 * ux), base - text);
+        return base + a - std::min(RoundAddHalfTruncate(2.5 * ux), base - text);
     if (b.flags & kToolBarDropDown)
         return base + a;
     return base;
@@ -429,7 +422,7 @@ void LTabbedToolBarModel::PaintButton(LPaintContext& pc, LTabbedToolBarButton& b
         else if (b.hovered)
             HoverFrame(pc, b);
         const int cx = b.left + b.width / 2, cy = b.top + b.height / 2;
-        const int a = R(0.4 * ux), d = R(0.5 * ux);
+        const int a = RoundAddHalfTruncate(0.4 * ux), d = RoundAddHalfTruncate(0.5 * ux);
         const LRGBColor colours[3] = {Grey(255), Grey(0), LRGBColor::FromBytes(96, 96, 128)};
         for (int k = 0; k < 3; ++k)
             for (int start : {cx, cx + d}) {
@@ -440,11 +433,11 @@ void LTabbedToolBarModel::PaintButton(LPaintContext& pc, LTabbedToolBarButton& b
     }
     const int i = iconSize;
     const bool split = (b.flags & kToolBarSplit) != 0, dropDown = (b.flags & kToolBarDropDown) != 0;
-    const int a = split || dropDown ? R(1.875 * ux) : 0;
+    const int a = split || dropDown ? RoundAddHalfTruncate(1.875 * ux) : 0;
     const int iconLeft = b.left - i / 2 + (b.width - a) / 2, iconTop = b.top + T(8 * scale);
     const LGuiImageStates* icons = IconSet(b.image);
     const bool down = b.pressed || b.checked;
-    const int k = OddUp(R(1.375 * ux));
+    const int k = OddUp(RoundAddHalfTruncate(1.375 * ux));
     if (b.disabledByWindow) {
         if (icons)
             DrawIcon(pc, icons->disabledImage, iconLeft, iconTop, i);
@@ -463,7 +456,7 @@ void LTabbedToolBarModel::PaintButton(LPaintContext& pc, LTabbedToolBarButton& b
             } else if (b.arrowPressed) {
                 HoverFrame(pc, b);
                 const int right = b.left + b.width - 1;
-                const int d = right - R(1.375 * ux) - R(0.5 * ux);
+                const int d = right - RoundAddHalfTruncate(1.375 * ux) - RoundAddHalfTruncate(0.5 * ux);
                 Line(pc, b.framePen.colour.rgb, d, b.top + 3, d, b.top + b.height - 5);
                 Gradient(pc, 100, 51, d + 1, b.top + 4, right - d, b.height - 8);
                 Gradient(pc, 51, 100, d + 1, b.top + 4, right - d, std::min(3, b.height - 8));
@@ -482,7 +475,10 @@ void LTabbedToolBarModel::PaintButton(LPaintContext& pc, LTabbedToolBarButton& b
     const int shift = b.pressed ? T(scale) : 0;
     const int arrowTop = (b.height - (T(scale) + n) / 2) / 2 + b.top + shift;
     if (split)
-        DrawArrow(pc, b.left + b.width - R(0.5 * ux) - k + RoundHalfAway((a - n) / 2.0) + shift, arrowTop, n);
+        DrawArrow(pc,
+                  b.left + b.width - RoundAddHalfTruncate(0.5 * ux) - k +
+                      RoundHalfAwayFromZero((a - n) / 2.0) + shift,
+                  arrowTop, n);
     else if (dropDown)
         DrawArrow(pc, b.left + b.width / 2 + T(15 * scale) + shift, arrowTop, n);
     // Label.
@@ -493,13 +489,13 @@ void LTabbedToolBarModel::PaintButton(LPaintContext& pc, LTabbedToolBarButton& b
     int x = b.left + (down ? 1 : 0), boxWidth = b.width;
     if (split) {
         x = b.left + (down ? 5 : 4);
-        boxWidth = b.width - 3 - R(0.5 * ux) - k - 1;
+        boxWidth = b.width - 3 - RoundAddHalfTruncate(0.5 * ux) - k - 1;
     }
     float mw = 0, mh = 0;
     const float box[4] = {0, 0, float(std::max(boxWidth, 1)), 10000.0f};
     pc.MeasureText(&mw, &mh, b.label, box, LDrawTextFormat{1, 0, 1, 0, 0, true, 0.0f});
     const int labelHeight = int(std::ceil(mh));
-    const int y = b.top + b.height - labelHeight - R(0.25 * uy);
+    const int y = b.top + b.height - labelHeight - RoundAddHalfTruncate(0.25 * uy);
     pc.textColour = {b.disabledByWindow ? Grey(160) : Grey(255), 255};
     pc.DrawText(b.label, 1, 0, 1, 0, true, float(x), float(y), float(boxWidth), float(labelHeight));
     pc.font = before;
@@ -515,7 +511,7 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
     // 1
     Fill(pc, background, 0, 0, W, tabRowHeight);
     // 2
-    tabStripRight = W - R(0.5 * ux) - helpIconSize - R(0.5 * ux);
+    tabStripRight = W - RoundAddHalfTruncate(0.5 * ux) - helpIconSize - RoundAddHalfTruncate(0.5 * ux);
     for (LTabbedToolBarTab& tab : tabs)
         tab.shrink = 0;
     // 3
@@ -546,7 +542,7 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
         excess -= room;
     }
     // 6
-    const int p = R(0.4 * ux);
+    const int p = RoundAddHalfTruncate(0.4 * ux);
     const int ts = T(scale);
     const LGuiFont before = pc.font;
     pc.font = tabFont;
@@ -574,7 +570,7 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
     }
     pc.font = before;
     // 7
-    shareRight = tabStripRight - R(0.5 * ux);
+    shareRight = tabStripRight - RoundAddHalfTruncate(0.5 * ux);
     shareTop = (tabRowHeight - helpIconSize) / 2;
     const bool fits = MeasureTabs() + tabSpacing <= shareRight - shareWidth;
     if ((!shareVisible && shareAllowed && fits) || (shareVisible && !fits)) {
@@ -586,7 +582,7 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
                 row.enabled = !shareVisible;
         }
     }
-    helpIconLeft = tabStripRight + R(0.5 * ux);
+    helpIconLeft = tabStripRight + RoundAddHalfTruncate(0.5 * ux);
     helpIconTop = shareTop;
     if (const LGuiImageStates* help = IconSet(kHelpIconImage))
         DrawIcon(pc, pressedHelpIcon == 1 && pressedInside ? help->pressedImage : help->image, helpIconLeft,

@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/auto_normalize_settings.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/processors/level_measure.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -16,11 +18,6 @@
 namespace {
 
 constexpr int kMethodCount = 5;
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 } // namespace
 
@@ -112,12 +109,14 @@ void AutoNormalizeSettingsPanel::Create()
 
     const double C = charWidthPixels, L = charHeightPixels;
     char text[260];
-    LGUILayoutTable* root = rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.7 * L), Nearest(2 * C), 0);
+    LGUILayoutTable* root = rootTable.ResetWithMargins(
+        RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.7 * L), RoundAddHalfTruncate(2 * C), 0);
     root->BeginRow();
     // The box as tall as GTK draws it, so the threshold row starts under it.
-    root->AddControl(kAutoNormalizeEnableId, LButton::GetCheckBoxIdealWidth(this, kAutoNormalizeEnableId),
-                     std::max<int>(Nearest(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)),
-                     100, 0);
+    root->AddControl(
+        kAutoNormalizeEnableId, LButton::GetCheckBoxIdealWidth(this, kAutoNormalizeEnableId),
+        std::max<int>(RoundAddHalfTruncate(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)),
+        100, 0);
     // The labels as wide as GTK draws their words on one line, which a
     // larger font makes wider than the platform font's measure.
     const int labelWidth =
@@ -129,29 +128,32 @@ void AutoNormalizeSettingsPanel::Create()
                   int(WidestNativeControl(this, kAutoNormalizeMethodLabelId))});
     // The threshold and the list keep the builder's 260 points, or the
     // list's own width where GTK draws it wider.
-    const int fieldWidth = std::max(Nearest(260 * GetBackingScaleFactor(v)),
+    const int fieldWidth = std::max(RoundAddHalfTruncate(260 * GetBackingScaleFactor(v)),
                                     int(WidestNativeControl(this, kAutoNormalizeMethodId)));
     root->BeginRow();
-    root->AddSpacer(Nearest(0.35 * L), 0);
+    root->AddSpacer(RoundAddHalfTruncate(0.35 * L), 0);
     root->BeginRow();
     LGUILayoutTable* row = root->AddNestedTable(this);
     row->horizontalWeight = 60;
     row->BeginRow();
-    row->AddControl(kAutoNormalizeThresholdLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
+    row->AddControl(kAutoNormalizeThresholdLabelId, labelWidth, RoundAddHalfTruncate(1.23 * L), 0, 0);
     row->AddStandardSpacing();
     row->AddCell(new LGUILayoutWindowCell(
-        &threshold, fieldWidth, std::max<int>(Nearest(1.29 * L), TallestNativeControl(threshold.view.get())), 0, 0));
+        &threshold, fieldWidth,
+        std::max<int>(RoundAddHalfTruncate(1.29 * L), TallestNativeControl(threshold.view.get())), 0, 0));
     row->CloseRow();
     root->BeginRow();
-    root->AddSpacer(Nearest(0.35 * L), 0);
+    root->AddSpacer(RoundAddHalfTruncate(0.35 * L), 0);
     root->BeginRow();
     row = root->AddNestedTable(this);
     row->horizontalWeight = 60;
     row->BeginRow();
-    row->AddControl(kAutoNormalizeMethodLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
+    row->AddControl(kAutoNormalizeMethodLabelId, labelWidth, RoundAddHalfTruncate(1.23 * L), 0, 0);
     row->AddStandardSpacing();
-    row->AddControl(kAutoNormalizeMethodId, fieldWidth,
-                    std::max<int>(Nearest(1.29 * L), TallestNativeControl(this, kAutoNormalizeMethodId)), 0, 0);
+    row->AddControl(
+        kAutoNormalizeMethodId, fieldWidth,
+        std::max<int>(RoundAddHalfTruncate(1.29 * L), TallestNativeControl(this, kAutoNormalizeMethodId)), 0,
+        0);
     row->CloseRow();
     root->CloseRow();
     int w = 0, h = 0;

@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/compressor_curve_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "effects/framework/dialogs/drc_settings_panel.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -10,15 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-int Nearest(double v)
-{
-    return int(std::lround(v));
-}
-
-} // namespace
 
 CompressorCurvePanel::~CompressorCurvePanel()
 {
@@ -143,23 +136,23 @@ void CompressorCurvePanel::OnLayout(int x, int, int w, int h)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
     const double scale = view ? std::max(1.0, GetBackingScaleFactor(view.get())) : 1.0;
-    const int top = Nearest(0.94 * L), rowH = Nearest(1.23 * L);
+    const int top = RoundHalfAwayFromZero(0.94 * L), rowH = RoundHalfAwayFromZero(1.23 * L);
     char text[260];
     const int labelW = LControl::MeasureTextWidth(this, kCurvePanelPresetLabelId,
                                                   LControl::GetText(this, kCurvePanelPresetLabelId, text));
-    const int labelX = x + Nearest(2 * C);
+    const int labelX = x + RoundHalfAwayFromZero(2 * C);
     LWindow::MoveControl(this, kCurvePanelPresetLabelId, labelX, top, labelW, rowH);
-    const int listX = labelX + labelW + Nearest(1.25 * C);
-    const int listW = Nearest(160 * scale);
+    const int listX = labelX + labelW + RoundHalfAwayFromZero(1.25 * C);
+    const int listW = RoundHalfAwayFromZero(160 * scale);
     LWindow::MoveControl(this, kCurvePanelPresetListId, listX, top + 1, listW, rowH);
-    const int buttonX = listX + listW + Nearest(1.25 * C);
+    const int buttonX = listX + listW + RoundHalfAwayFromZero(1.25 * C);
     LWindow::MoveControl(this, kCurvePanelDefaultId, buttonX, top,
                          LButton::GetIdealWidth(this, kCurvePanelDefaultId), rowH);
-    const int graphTop = Nearest(0.94 * L + 1.23 * L + 0.59 * L);
-    const int graphW = std::max(1, w - Nearest(4 * C));
+    const int graphTop = RoundHalfAwayFromZero(0.94 * L + 1.23 * L + 0.59 * L);
+    const int graphW = std::max(1, w - RoundHalfAwayFromZero(4 * C));
     const int graphH = std::max(1, h - graphTop - top);
     if (graph.view) {
-        PlaceSubview(graph.view.get(), Nearest(2 * C), graphTop, graphW, graphH);
+        PlaceSubview(graph.view.get(), RoundHalfAwayFromZero(2 * C), graphTop, graphW, graphH);
         graph.UpdateSizeFromView();
         graph.OnSize();
         graph.Redraw();

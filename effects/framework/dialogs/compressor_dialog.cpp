@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/compressor_dialog.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/drc_settings.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -8,15 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
-
-} // namespace
 
 void MakeStoredCompressorStream(LSoundSource& out, const LSoundSource& input)
 {
@@ -88,11 +81,12 @@ void CompressorDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
 void CompressorDialog::LayoutControls()
 {
     const double C = charWidthPixels, L = charHeightPixels;
-    const int side = Nearest(1.25 * C), top = Nearest(0.94 * L);
+    const int side = RoundAddHalfTruncate(1.25 * C), top = RoundAddHalfTruncate(0.94 * L);
     int w = 0, h = 0;
     GetSize(&w, &h);
     LGUILayoutTable* table = rootTable.AddMarginTable(side, top, side, top);
     table->BeginRow();
-    table->AddCell(new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), Nearest(25 * L), 100, 0));
+    table->AddCell(
+        new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), RoundAddHalfTruncate(25 * L), 100, 0));
     table->EndRow();
 }

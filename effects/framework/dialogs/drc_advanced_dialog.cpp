@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/drc_advanced_dialog.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/decibel.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/drc_settings.h"
@@ -18,11 +20,6 @@
 #include <cstring>
 
 namespace {
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 struct Range
 {
@@ -165,18 +162,19 @@ void DRCAdvancedDialog::Create()
 
     // 6. The layout table.
     const double C = charWidthPixels, L = charHeightPixels;
-    const int line = Nearest(1.23 * L), inputH = Nearest(1.29 * L);
-    const int input = Nearest(72 * (charWidthPoints > 0 ? C / charWidthPoints : 1.0));
-    const int label = Nearest(16 * C);
+    const int line = RoundAddHalfTruncate(1.23 * L), inputH = RoundAddHalfTruncate(1.29 * L);
+    const int input = RoundAddHalfTruncate(72 * (charWidthPoints > 0 ? C / charWidthPoints : 1.0));
+    const int label = RoundAddHalfTruncate(16 * C);
     // Cells go straight into the open row: AddControl would start a row of its own.
     auto cell = [&](LGUILayoutTable* t, int32_t id, int w, int h, int hWeight) {
         t->AddCell(new LGUILayoutControlCell(id, w, h, hWeight, 0, 0, 1));
     };
     LGUILayoutTable* root =
-        rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L), Nearest(2 * C), Nearest(0.94 * L));
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L),
+                                   RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L));
     auto gap = [&] {
         root->BeginRow();
-        root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+        root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
         root->EndRow();
     };
 
@@ -198,7 +196,7 @@ void DRCAdvancedDialog::Create()
     for (int r = 0; r < 2; ++r) {
         if (r) {
             group->BeginRow();
-            group->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 0, 0));
+            group->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 0, 0));
             group->EndRow();
         }
         group->BeginRow();

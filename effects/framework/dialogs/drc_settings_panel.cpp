@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/drc_settings_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/decibel.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/drc_settings.h"
@@ -26,11 +28,6 @@ namespace {
 constexpr int kRatioCount = 5;
 constexpr int kGateRatioCount = 6;
 const char* const kRatios[kGateRatioCount] = {"1:1", "2:1", "3:1", "4:1", "5:1", "Infinite"};
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 // A stored level as a signed byte: 127 at most, silence at or below -127.
 LdB<signed char> ByteLevel(int32_t db)
@@ -172,17 +169,19 @@ void DRCSettingsPanel::Create()
     }
 
     // 4. Layout.
-    const int line = Nearest(1.23 * L), inputH = Nearest(1.29 * L);
+    const int line = RoundAddHalfTruncate(1.23 * L), inputH = RoundAddHalfTruncate(1.29 * L);
     char text[260];
     auto textWidth = [&](int32_t id) {
-        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) + Nearest(C);
+        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) +
+               RoundAddHalfTruncate(C);
     };
     LGUILayoutTable* root = rootTable.ResetWithMargins(0, 0, 0, 0);
     root->BeginRow();
-    root->AddControl(kDRCTabViewId, Nearest(20 * C), Nearest(2 * L), 100, 0);
+    root->AddControl(kDRCTabViewId, RoundAddHalfTruncate(20 * C), RoundAddHalfTruncate(2 * L), 100, 0);
     root->EndRow();
     root->BeginRow();
-    graphCell_ = root->AddControl(kDRCGraphId, Nearest(30 * C), Nearest(8 * L), 100, 100);
+    graphCell_ =
+        root->AddControl(kDRCGraphId, RoundAddHalfTruncate(30 * C), RoundAddHalfTruncate(8 * L), 100, 100);
     root->EndRow();
     root->BeginRow();
     // Rows of their own: a nested table is one row only.
@@ -199,7 +198,8 @@ void DRCSettingsPanel::Create()
         simpleTable_->BeginRow();
         cell(id, labelWidth, line, 0);
         // A hairline across the middle of the heading's row.
-        simpleTable_->AddCell(new LGUILayoutControlCell(separator, Nearest(10 * C), 1, 100, 0, 0, 1));
+        simpleTable_->AddCell(
+            new LGUILayoutControlCell(separator, RoundAddHalfTruncate(10 * C), 1, 100, 0, 0, 1));
         simpleTable_->EndRow();
     };
     auto row = [&](int32_t label, int32_t control, int controlWidth, int weight) {
@@ -218,30 +218,30 @@ void DRCSettingsPanel::Create()
         }
         simpleTable_->EndRow();
         simpleTable_->BeginRow();
-        simpleTable_->AddCell(new LGUILayoutCell(0, Nearest(0.35 * L), 0, 0));
+        simpleTable_->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.35 * L), 0, 0));
         simpleTable_->EndRow();
     };
     heading(kDRCLimiterLabelId, kDRCLimiterSeparatorId);
-    row(kDRCLimiterThresholdLabelId, kDRCLimiterThresholdId, Nearest(20 * C), 100);
+    row(kDRCLimiterThresholdLabelId, kDRCLimiterThresholdId, RoundAddHalfTruncate(20 * C), 100);
     heading(kDRCCompressorLabelId, kDRCCompressorSeparatorId);
-    row(kDRCCompressorThresholdLabelId, kDRCCompressorThresholdId, Nearest(20 * C), 100);
-    row(kDRCCompressorRatioLabelId, kDRCCompressorRatioId, Nearest(12 * C), 0);
+    row(kDRCCompressorThresholdLabelId, kDRCCompressorThresholdId, RoundAddHalfTruncate(20 * C), 100);
+    row(kDRCCompressorRatioLabelId, kDRCCompressorRatioId, RoundAddHalfTruncate(12 * C), 0);
     heading(kDRCGateLabelId, kDRCGateSeparatorId);
-    row(kDRCGateThresholdLabelId, kDRCGateThresholdId, Nearest(20 * C), 100);
-    row(kDRCGateRatioLabelId, kDRCGateRatioId, Nearest(12 * C), 0);
+    row(kDRCGateThresholdLabelId, kDRCGateThresholdId, RoundAddHalfTruncate(20 * C), 100);
+    row(kDRCGateRatioLabelId, kDRCGateRatioId, RoundAddHalfTruncate(12 * C), 0);
     simpleTable_->BeginRow();
     simpleTable_->AddCell(new LGUILayoutCell(0, 0, 0, 100));
     simpleTable_->CloseRow();
     root->EndRow();
     root->BeginRow();
-    root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+    root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
     root->EndRow();
     root->BeginRow();
     LGUILayoutTable* bottom = root->AddNestedTable(this);
     bottom->horizontalWeight = 100;
     bottom->BeginRow();
     bottom->AddControl(kDRCPresetLabelId, textWidth(kDRCPresetLabelId), line, 0, 0);
-    bottom->AddControl(kDRCPresetListId, Nearest(20 * C), inputH, 0, 0);
+    bottom->AddControl(kDRCPresetListId, RoundAddHalfTruncate(20 * C), inputH, 0, 0);
     bottom->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     bottom->AddControl(kDRCAdvancedButtonId, LButton::GetIdealWidth(this, kDRCAdvancedButtonId), inputH, 0,
                        0);

@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/sound_source.h"
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/save/mp3_file_sink.h"
@@ -38,11 +40,6 @@ const char* const kQualities[] = {"0 (Highest)", "1", "2", "3", "4", "5", "6", "
 const char* const kChannelModes[] = {"Stereo", "Joint", "Force", "Mono", "Auto"};
 
 constexpr int kPageWidth = 560, kPageHeight = 550;
-
-int Nearest(double v)
-{
-    return int(std::floor(v + 0.5));
-}
 
 void FillList(platform::View* v, int32_t id, const char* const* items, int count)
 {
@@ -157,10 +154,10 @@ void MP3PreviewPage::SetupPreviewControls()
     GetControlRect(this, kMP3PreviewGroupId, &gx, &gy, &gw, &gh);
     const double cw = charWidthPixels > 0 ? charWidthPixels : 8.0;
     const double ch = charHeightPixels > 0 ? charHeightPixels : 17.0;
-    previewX = gx + Nearest(2 * cw);
-    previewY = gy + 2 * Nearest(0.94 * ch);
-    previewWidth = gw - 2 * Nearest(2 * cw);
-    const int s = Nearest(6.75 * cw), g = Nearest(1.25 * cw);
+    previewX = gx + RoundAddHalfTruncate(2 * cw);
+    previewY = gy + 2 * RoundAddHalfTruncate(0.94 * ch);
+    previewWidth = gw - 2 * RoundAddHalfTruncate(2 * cw);
+    const int s = RoundAddHalfTruncate(6.75 * cw), g = RoundAddHalfTruncate(1.25 * cw);
     LButton::CreateCoolImageButton(this, kMP3PreviewPlayId);
     LButton::CreateCoolImageButton(this, kMP3PreviewReloadId);
     AddPaintControlHost(this, kMP3PreviewStripId);
@@ -545,7 +542,7 @@ void MP3EncoderOptionsPage::LayoutOptionColumns()
     };
     const double cw = charWidthPixels > 0 ? charWidthPixels : 8.0;
     const double line = charHeightPixels > 0 ? charHeightPixels : 17.0;
-    const int32_t indent = Nearest(3 * cw), gap = Nearest(0.59 * line);
+    const int32_t indent = RoundAddHalfTruncate(3 * cw), gap = RoundAddHalfTruncate(0.59 * line);
     for (const Block& b : blocks) {
         int rx = 0, ry = 0, rw = 0, rh = 0;
         GetControlRect(this, b.radio, &rx, &ry, &rw, &rh);
@@ -738,7 +735,8 @@ void MP3ButtonRowRect(LWindow* window, int x, int y, int dialogWidth, int rowOff
     *rx = int(x * s);
     *ry = int(y * s);
     *rw = int(dialogWidth * s);
-    *rh = int(rowOffset * s) + Nearest(float(1.23f * L)) + Nearest(float(0.94f * L));
+    *rh =
+        int(rowOffset * s) + RoundAddHalfTruncate(float(1.23f * L)) + RoundAddHalfTruncate(float(0.94f * L));
 }
 
 namespace {
@@ -879,8 +877,10 @@ void MP3EditModeDialog::Create()
     page->GetPosition(&x, &y);
     int w = 0, h = 0;
     page->GetContentSize(&w, &h);
-    page->SetRect(x + Nearest(2 * C) + 2 * Nearest(1.25 * C),
-                  y + Nearest(0.94 * L) + Nearest(1.23 * L) + 2 * Nearest(0.59 * L), w, h);
+    page->SetRect(x + RoundAddHalfTruncate(2 * C) + 2 * RoundAddHalfTruncate(1.25 * C),
+                  y + RoundAddHalfTruncate(0.94 * L) + RoundAddHalfTruncate(1.23 * L) +
+                      2 * RoundAddHalfTruncate(0.59 * L),
+                  w, h);
     platform::View* v = view.get();
     const bool lossless = losslessMode && *losslessMode;
     LButton::SetState(v, kMP3LosslessRadioId, lossless ? 1 : 0);

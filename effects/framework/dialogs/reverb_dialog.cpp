@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/reverb_dialog.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/processors/room_reverb.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -38,11 +40,6 @@ namespace {
 constexpr const char* kSection = "StoredValues";
 constexpr double kSpeedOfSound = 340.29;
 constexpr double kMinAbsorption = 0.001, kMaxAbsorption = 1.0;
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 double Coefficient(const ReverbMaterial* table, int count, int index)
 {
@@ -250,15 +247,16 @@ void ReverbSettingsPanel::Create()
 void ReverbSettingsPanel::BuildLayout()
 {
     const double C = charWidthPixels, L = charHeightPixels;
-    const int slider = Nearest(1.29 * L), line = Nearest(1.23 * L);
-    const int label = Nearest(20 * C);
+    const int slider = RoundAddHalfTruncate(1.29 * L), line = RoundAddHalfTruncate(1.23 * L);
+    const int label = RoundAddHalfTruncate(20 * C);
     LGUILayoutTable* root =
-        rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L), Nearest(2 * C), Nearest(0.94 * L));
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L),
+                                   RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L));
     root->BeginRow();
-    root->AddControl(kReverbTabViewId, Nearest(20 * C), Nearest(1.53 * L), 100, 0);
+    root->AddControl(kReverbTabViewId, RoundAddHalfTruncate(20 * C), RoundAddHalfTruncate(1.53 * L), 100, 0);
     root->EndRow();
     root->BeginRow();
-    root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+    root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
     root->EndRow();
     root->BeginRow();
     pages = new LGUILayoutPageStack();
@@ -268,7 +266,7 @@ void ReverbSettingsPanel::BuildLayout()
     // Native inputs stand taller than a line: a gap keeps the rows apart.
     auto gap = [&](LGUILayoutTable* t) {
         t->BeginRow();
-        t->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+        t->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
         t->EndRow();
     };
     auto windowRow = [&](LGUILayoutTable* t, int32_t labelId, LEmbeddedWindow* w) {
@@ -578,13 +576,13 @@ void ReverbDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
 void ReverbDialog::LayoutControls()
 {
     const double C = charWidthPixels, L = charHeightPixels;
-    const int side = Nearest(2 * C), top = Nearest(0.94 * L);
+    const int side = RoundAddHalfTruncate(2 * C), top = RoundAddHalfTruncate(0.94 * L);
     int w = 0, h = 0;
     GetSize(&w, &h);
     // 25.5 lines, or what the taller page needs where the controls stand
     // taller than their lines: the dialog grows instead of the page
     // running under the preview row.
-    int panelH = Nearest(25.5 * L);
+    int panelH = RoundAddHalfTruncate(25.5 * L);
     if (panel.view) {
         const int inner = std::max(1, w - 2 * side);
         panel.rootTable.Measure(panel.rootTable.GetStartThreshold(&panel, inner));

@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/band_eq_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "platform/ui/object.h"
 #include "toolkit/controls/number_input.h"
@@ -16,11 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-int Nearest(double x)
-{
-    return int(x + 0.5);
-}
 
 LCocoaInputUpDownImpl* FindCountInput(platform::View* panel)
 {
@@ -69,35 +66,39 @@ void BandEQPanel::Create()
 
     char text[260];
     auto labelWidth = [&](int32_t id) {
-        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) + Nearest(C);
+        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) +
+               RoundAddHalfTruncate(C);
     };
-    const int rowH = Nearest(1.23 * L);
-    const int buttonW = std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
-                                  LButton::GetIdealWidth(this, kEQPanelResetId), Nearest(12 * C)});
+    const int rowH = RoundAddHalfTruncate(1.23 * L);
+    const int buttonW =
+        std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
+                  LButton::GetIdealWidth(this, kEQPanelResetId), RoundAddHalfTruncate(12 * C)});
     LGUILayoutTable* root =
-        rootTable.ResetWithMargins(Nearest(C), Nearest(0.59 * L), Nearest(C), Nearest(0.59 * L));
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.59 * L),
+                                   RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.59 * L));
     root->BeginRow();
     LGUILayoutTable* top = root->AddNestedTable(this);
     top->BeginRow();
     top->AddControl(kEQPanelPresetLabelId, labelWidth(kEQPanelPresetLabelId), rowH, 0, 0);
-    top->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
+    top->AddControl(kEQPanelPresetListId, RoundAddHalfTruncate(18 * C), rowH, 0, 0);
     top->AddStandardSpacing();
     top->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
     top->AddStandardSpacing();
     top->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
-    top->AddSpacer(Nearest(2 * C), 0);
+    top->AddSpacer(RoundAddHalfTruncate(2 * C), 0);
     top->AddControl(kBandPanelCountLabelId, labelWidth(kBandPanelCountLabelId), rowH, 0, 0);
-    top->AddControl(kBandPanelCountId, Nearest(7 * C), Nearest(1.29 * L), 0, 0);
+    top->AddControl(kBandPanelCountId, RoundAddHalfTruncate(7 * C), RoundAddHalfTruncate(1.29 * L), 0, 0);
     top->AddSpacer(0, 0);
     top->CloseRow();
     root->BeginRow();
-    root->AddSpacer(0, Nearest(0.59 * L));
+    root->AddSpacer(0, RoundAddHalfTruncate(0.59 * L));
     root->BeginRow();
     LGUILayoutTable* row = root->AddNestedTable(this);
     row->BeginRow();
     sliderCells_.clear();
     for (int32_t i = 0; i < kBandPanelMaxBands; ++i)
-        sliderCells_.push_back(row->AddControl(firstId + 100 + i, Nearest(5 * C), Nearest(14 * L), 0, 0));
+        sliderCells_.push_back(row->AddControl(firstId + 100 + i, RoundAddHalfTruncate(5 * C),
+                                               RoundAddHalfTruncate(14 * L), 0, 0));
     row->CloseRow();
     root->CloseRow();
 }

@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/band_slider.h"
 
+#include "core/formats/rounding.h"
+
 #include "effects/framework/equaliser/band_entry_dialogs.h"
 
 #include "platform/graphics/canvas.h"
@@ -15,11 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-int32_t Nearest(double x)
-{
-    return static_cast<int32_t>(x + 0.5);
-}
 
 const LRGBColor kValueText = LRGBColor::FromBytes(205, 205, 205);
 const LRGBColor kCaptionText = LRGBColor::FromBytes(160, 160, 160);
@@ -88,7 +85,7 @@ double EQBandSlider::CharWidth() const
 
 int32_t EQBandSlider::TrackTop() const
 {
-    return Nearest(1.54 * LineHeight());
+    return RoundAddHalfTruncate(1.54 * LineHeight());
 }
 
 void EQBandSlider::Send(int32_t message)
@@ -184,8 +181,8 @@ const char* EQBandSlider::Caption(const char* whole, const char* shortText) cons
 int32_t EQBandSlider::PaintRows(LPaintContext* c)
 {
     const double L = LineHeight();
-    const int32_t h = Nearest(0.923 * L);
-    const int32_t gap = Nearest(L);
+    const int32_t h = RoundAddHalfTruncate(0.923 * L);
+    const int32_t gap = RoundAddHalfTruncate(L);
     int32_t y = height - 6;
     auto row = [&](const char* text, LRGBColor colour) {
         y -= h;
@@ -230,7 +227,7 @@ void EQBandSlider::Paint(LPaintContext& c)
     c.textColour = savedColour;
 
     const double L = LineHeight(), C = CharWidth();
-    const int32_t T = TrackTop(), B = Nearest(0.77 * L);
+    const int32_t T = TrackTop(), B = RoundAddHalfTruncate(0.77 * L);
     trackLength = rowsTop - T - B;
     const int32_t length = trackLength;
     const int32_t cx = width / 2;
@@ -241,7 +238,7 @@ void EQBandSlider::Paint(LPaintContext& c)
     }
 
     // Ticks: dark on the row, light just below.
-    const int32_t a = Nearest(0.5 * C), b = Nearest(1.33 * C);
+    const int32_t a = RoundAddHalfTruncate(0.5 * C), b = RoundAddHalfTruncate(1.33 * C);
     const int32_t x1 = cx + 1 - a - b, x2 = cx + a - 1;
     const LRGBColor dark = LRGBColor::FromBytes(40, 40, 40), light = LRGBColor::FromBytes(150, 150, 150);
     for (int32_t y : {T, T + length - 1}) {
@@ -256,7 +253,7 @@ void EQBandSlider::Paint(LPaintContext& c)
     }
 
     // Knob.
-    const int32_t kw = Nearest(2.67 * C), kh = Nearest(0.54 * L);
+    const int32_t kw = RoundAddHalfTruncate(2.67 * C), kh = RoundAddHalfTruncate(0.54 * L);
     const int32_t centre = T + static_cast<int32_t>(int64_t(length) * std::clamp(value, 0, 100) / 101);
     const int32_t left = (width - kw) / 2, top = centre - kh / 2;
     c.FillRectRGBA(knobColour.red, knobColour.green, knobColour.blue, 255, float(left), float(top), float(kw),

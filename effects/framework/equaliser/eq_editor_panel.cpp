@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/eq_editor_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/framework/equaliser/band_frequencies.h"
 #include "toolkit/controls/number_input.h"
@@ -12,15 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
-namespace {
-
-int Nearest(double x)
-{
-    return int(x + 0.5);
-}
-
-} // namespace
 
 EQEditorPanel::EQEditorPanel(LEQCurve* stored, int32_t tab) : stored(stored), tab(tab)
 {
@@ -137,31 +130,33 @@ void EQEditorPanel::Create()
     root->AddCell(block);
     root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     block->BeginRow();
-    block->AddControl(kEQTabViewId, Nearest(30 * C), Nearest(2 * L), 0, 0);
+    block->AddControl(kEQTabViewId, RoundAddHalfTruncate(30 * C), RoundAddHalfTruncate(2 * L), 0, 0);
     block->AddStandardSpacing();
     scaleRow_ = block->AddNestedTable(this);
     scaleRow_->BeginRow();
     char text[260];
     const int scaleWidth =
         LControl::MeasureTextWidth(this, kEQScaleLabelId, LControl::GetText(this, kEQScaleLabelId, text)) +
-        Nearest(C);
-    scaleRow_->AddControl(kEQScaleLabelId, scaleWidth, Nearest(1.23 * L), 0, 0);
+        RoundAddHalfTruncate(C);
+    scaleRow_->AddControl(kEQScaleLabelId, scaleWidth, RoundAddHalfTruncate(1.23 * L), 0, 0);
     scaleRow_->AddStandardSpacing();
     scaleRow_->AddControl(kEQLinearRadioId, LButton::GetCheckBoxIdealWidth(this, kEQLinearRadioId),
-                          Nearest(1.23 * L), 0, 0);
+                          RoundAddHalfTruncate(1.23 * L), 0, 0);
     scaleRow_->AddStandardSpacing();
     scaleRow_->AddControl(kEQLogRadioId, LButton::GetCheckBoxIdealWidth(this, kEQLogRadioId),
-                          Nearest(1.23 * L), 0, 0);
+                          RoundAddHalfTruncate(1.23 * L), 0, 0);
     scaleRow_->CloseRow();
     countRow_ = block->AddNestedTable(this);
     countRow_->BeginRow();
     const int countWidth =
         LControl::MeasureTextWidth(this, kEQBandsLabelId, LControl::GetText(this, kEQBandsLabelId, text)) +
-        Nearest(C);
-    countRow_->AddControl(kEQBandsLabelId, countWidth, Nearest(1.23 * L), 0, 0);
+        RoundAddHalfTruncate(C);
+    countRow_->AddControl(kEQBandsLabelId, countWidth, RoundAddHalfTruncate(1.23 * L), 0, 0);
     countRow_->AddStandardSpacing();
-    graphicInput_ = countRow_->AddControl(kEQGraphicCountId, Nearest(7 * C), Nearest(1.29 * L), 0, 0);
-    parametricInput_ = countRow_->AddControl(kEQParametricCountId, Nearest(7 * C), Nearest(1.29 * L), 0, 0);
+    graphicInput_ = countRow_->AddControl(kEQGraphicCountId, RoundAddHalfTruncate(7 * C),
+                                          RoundAddHalfTruncate(1.29 * L), 0, 0);
+    parametricInput_ = countRow_->AddControl(kEQParametricCountId, RoundAddHalfTruncate(7 * C),
+                                             RoundAddHalfTruncate(1.29 * L), 0, 0);
     countRow_->CloseRow();
     block->CloseRow();
     root->BeginRow();
@@ -175,7 +170,7 @@ void EQEditorPanel::Create()
     parametricCell_->columnSpan = 2;
     root->BeginRow();
     // A gap below the editor that leaves the column free to stretch.
-    root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0))->columnSpan = 2;
+    root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0))->columnSpan = 2;
     root->CloseRow();
 
     ShowTabCells(tab);

@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/eq_option_values.h"
 
+#include "core/formats/rounding.h"
+
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
@@ -9,15 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-int Nearest(double v)
-{
-    return int(std::floor(v + 0.5));
-}
-
-} // namespace
 
 void PrepareOptionInputs(LWindow* window, const EQOptionForm& form)
 {
@@ -61,30 +54,32 @@ void LayOutOptionForm(LLayoutWindow* window, const EQOptionForm& form)
     if (!window || !window->view)
         return;
     const double C = window->charWidthPixels, L = window->charHeightPixels;
-    LGUILayoutTable* root = window->rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.94 * L),
-                                                               Nearest(2 * C), Nearest(0.94 * L));
+    LGUILayoutTable* root =
+        window->rootTable.ResetWithMargins(RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L),
+                                           RoundAddHalfTruncate(2 * C), RoundAddHalfTruncate(0.94 * L));
     auto gap = [&] {
         root->BeginRow();
-        root->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+        root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
         root->EndRow();
     };
     for (int i = 0; i < form.count; ++i) {
         if (i)
             gap();
-        AddLabelControlRowWeighted(root, window, form.rows[i].label, Nearest(form.labelChars * C),
-                                   form.rows[i].input, Nearest(1.29 * L), form.weight);
+        AddLabelControlRowWeighted(root, window, form.rows[i].label,
+                                   RoundAddHalfTruncate(form.labelChars * C), form.rows[i].input,
+                                   RoundAddHalfTruncate(1.29 * L), form.weight);
     }
     gap();
-    int resetWidth = Nearest(form.resetChars * C);
+    int resetWidth = RoundAddHalfTruncate(form.resetChars * C);
     if (form.resetChars <= 0) {
         char text[260];
         resetWidth =
             LControl::MeasureTextWidth(window, form.reset, LControl::GetText(window, form.reset, text)) +
-            Nearest(2 * C);
+            RoundAddHalfTruncate(2 * C);
     }
     root->BeginRow();
     root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
-    root->AddControl(form.reset, resetWidth, Nearest(1.23 * L), 0, 0);
+    root->AddControl(form.reset, resetWidth, RoundAddHalfTruncate(1.23 * L), 0, 0);
     root->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     root->EndRow();
     gap();

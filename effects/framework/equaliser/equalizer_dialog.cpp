@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/equalizer_dialog.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/processors/equalizer.h"
 #include "toolkit/controls/number_input.h"
@@ -14,11 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-int Nearest(double v)
-{
-    return int(v + 0.5);
-}
 
 constexpr int32_t kMaxPresetBands = LEQCurve::kMaxBands;
 constexpr uint64_t kMaxPresetPoints = LEQCurve::kMaxPoints;
@@ -144,7 +141,8 @@ void EqualizerDialog::LayoutControls()
 {
     // 6.
     const double C = charWidthPixels, L = charHeightPixels;
-    const int side = Nearest(2 * C), top = Nearest(0.94 * L), high = Nearest(1.23 * L);
+    const int side = RoundAddHalfTruncate(2 * C), top = RoundAddHalfTruncate(0.94 * L),
+              high = RoundAddHalfTruncate(1.23 * L);
     int w = 0, h = 0;
     GetSize(&w, &h);
     LGUILayoutTable* table = rootTable.AddMarginTable(side, top, side, top);
@@ -154,18 +152,19 @@ void EqualizerDialog::LayoutControls()
     char text[260];
     const int labelWidth =
         LControl::MeasureTextWidth(this, kEQPresetLabelId, LControl::GetText(this, kEQPresetLabelId, text)) +
-        Nearest(C);
+        RoundAddHalfTruncate(C);
     row->AddControl(kEQPresetLabelId, labelWidth, high, 0, 0);
-    row->AddControl(kEQPresetListId, Nearest(30 * C), high, 100, 0);
+    row->AddControl(kEQPresetListId, RoundAddHalfTruncate(30 * C), high, 100, 0);
     row->AddStandardSpacing();
     row->AddControl(kEQSettingsButtonId, LButton::GetIdealWidth(this, kEQSettingsButtonId), high, 0, 0);
     row->AddStandardSpacing();
     row->AddControl(kEQSetFlatButtonId, LButton::GetIdealWidth(this, kEQSetFlatButtonId), high, 0, 0);
     row->CloseRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Nearest(0.59 * L), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * L), 100, 0));
     table->BeginRow();
-    table->AddCell(new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), Nearest(20 * L), 100, 100));
+    table->AddCell(
+        new LGUILayoutWindowCell(&panel, std::max(1, w - 2 * side), RoundAddHalfTruncate(20 * L), 100, 100));
     table->EndRow();
 }
 

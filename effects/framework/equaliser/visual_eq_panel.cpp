@@ -1,5 +1,7 @@
 #include "effects/framework/equaliser/visual_eq_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/settings/settings_store.h"
 #include "effects/processors/eq_curve.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -16,11 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-int Nearest(double x)
-{
-    return int(x + 0.5);
-}
 
 uint16_t U16(int v)
 {
@@ -161,16 +158,19 @@ void VisualEQPanel::Create()
     EQDialogBase::Create();
 
     char text[260];
-    const int rowH = Nearest(1.23 * L);
-    const int buttonW = std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
-                                  LButton::GetIdealWidth(this, kEQPanelResetId), Nearest(12 * C)});
+    const int rowH = RoundAddHalfTruncate(1.23 * L);
+    const int buttonW =
+        std::max({LButton::GetIdealWidth(this, kEQPanelSettingsId),
+                  LButton::GetIdealWidth(this, kEQPanelResetId), RoundAddHalfTruncate(12 * C)});
     const int radioW = std::max(LButton::GetCheckBoxIdealWidth(this, kVisualPanelLinearId),
                                 LButton::GetCheckBoxIdealWidth(this, kVisualPanelLogId)) +
-                       Nearest(2.63 * C);
+                       RoundAddHalfTruncate(2.63 * C);
     LGUILayoutTable* root =
-        rootTable.ResetWithMargins(Nearest(C), Nearest(0.59 * L), Nearest(C), Nearest(0.59 * L));
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.59 * L),
+                                   RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.59 * L));
     root->BeginRow();
-    root->AddControl(kVisualPanelGraphId, Nearest(30 * C), Nearest(10 * L), 100, 100);
+    root->AddControl(kVisualPanelGraphId, RoundAddHalfTruncate(30 * C), RoundAddHalfTruncate(10 * L), 100,
+                     100);
     root->BeginRow();
     root->AddSpacer(0, 0);
     root->BeginRow();
@@ -179,19 +179,19 @@ void VisualEQPanel::Create()
     row->AddControl(kEQPanelPresetLabelId,
                     LControl::MeasureTextWidth(this, kEQPanelPresetLabelId,
                                                LControl::GetText(this, kEQPanelPresetLabelId, text)) +
-                        Nearest(C),
+                        RoundAddHalfTruncate(C),
                     rowH, 0, 0);
-    row->AddControl(kEQPanelPresetListId, Nearest(18 * C), rowH, 0, 0);
+    row->AddControl(kEQPanelPresetListId, RoundAddHalfTruncate(18 * C), rowH, 0, 0);
     row->AddStandardSpacing();
     row->AddControl(kEQPanelSettingsId, buttonW, rowH, 0, 0);
     row->AddStandardSpacing();
     row->AddControl(kEQPanelResetId, buttonW, rowH, 0, 0);
-    row->AddSpacer(Nearest(2 * C), 0);
+    row->AddSpacer(RoundAddHalfTruncate(2 * C), 0);
     row->AddControl(kVisualPanelScaleLabelId,
                     LControl::MeasureTextWidth(this, kVisualPanelScaleLabelId,
                                                LControl::GetText(this, kVisualPanelScaleLabelId, text)),
                     rowH, 0, 0);
-    row->AddSpacer(Nearest(1.25 * C), 0);
+    row->AddSpacer(RoundAddHalfTruncate(1.25 * C), 0);
     LGUILayoutTable* radios = row->AddMarginTable(0, 0, 0, 0);
     radios->BeginRow();
     radios->AddControl(kVisualPanelLinearId, radioW, rowH, 0, 0);

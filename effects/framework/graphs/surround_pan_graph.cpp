@@ -1,5 +1,7 @@
 #include "effects/framework/graphs/surround_pan_graph.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/window/base/window.h"
@@ -8,15 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
-
-} // namespace
 
 SurroundPanEnvelopeGraph::SurroundPanEnvelopeGraph(KRCurvePoints* first, KRCurvePoints* second)
     : KRSoundCurveGraph(first), firstCurve(first), secondCurve(second)
@@ -27,8 +20,8 @@ void SurroundPanEnvelopeGraph::Attach(LWindow* owner, int32_t id)
 {
     KRSoundCurveGraph::Attach(owner, id);
     const double c = window ? window->charWidthPixels : 0.0;
-    handleSize = int8_t(std::clamp(Nearest(1.33 * c), 0, 127));
-    cursorInset = Nearest(0.33 * c);
+    handleSize = int8_t(std::clamp(RoundAddHalfTruncate(1.33 * c), 0, 127));
+    cursorInset = RoundAddHalfTruncate(0.33 * c);
     cursorX = cursorInset;
 }
 
@@ -193,7 +186,7 @@ void SurroundPanEnvelopeGraph::DrawPointCurve(LPaintContext& c, const KRCurvePoi
         return;
     const uint64_t n = std::min<uint64_t>(curve->count, KRCurvePoints::kSlots);
     const KRCurvePoint* p = curve->points;
-    const int d = window ? Nearest(1.33 * window->charWidthPixels) : 0;
+    const int d = window ? RoundAddHalfTruncate(1.33 * window->charWidthPixels) : 0;
     auto clampY = [&](int y) { return y <= 2 ? 2 : std::min(y, height - 2); };
     auto marker = [&](const KRCurvePoint& at) {
         if (d > 0)

@@ -1,5 +1,7 @@
 #include "effects/plugins/chain/generic_param_editor.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/decibel.h"
 #include "audio/stream/sound_process.h"
 #include "platform/runloop/run_loop.h"
@@ -65,11 +67,6 @@ int64_t Narrow(int64_t v, int32_t kind)
     if (kind == Info::kByte)
         return uint8_t(v);
     return v;
-}
-
-int Nearest(double v)
-{
-    return int(std::floor(v + 0.5));
 }
 
 } // namespace
@@ -194,18 +191,21 @@ void GenericParamEditor::BuildControls()
 void GenericParamEditor::BuildLayout()
 {
     const double C = charWidthPixels, L = charHeightPixels;
-    LGUILayoutTable* root = rootTable.ResetWithMargins(Nearest(C), Nearest(0.5 * L), Nearest(C), Nearest(0.5 * L));
+    LGUILayoutTable* root =
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.5 * L),
+                                   RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.5 * L));
     if (!effect || !view)
         return;
-    const int32_t cellW = Nearest(30 * C), cellH = Nearest(1.29 * L);
+    const int32_t cellW = RoundAddHalfTruncate(30 * C), cellH = RoundAddHalfTruncate(1.29 * L);
     const int32_t count = effect->GetParamCount();
     // One label column, as wide as the widest label, so the controls line up.
     char text[600];
     int32_t labelW = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t labelId = kGenericLabelFirstId + 2 * i;
-        labelW = std::max(labelW, LControl::MeasureTextWidth(this, labelId, LControl::GetText(this, labelId, text)) +
-                                      Nearest(C));
+        labelW = std::max(labelW,
+                          LControl::MeasureTextWidth(this, labelId, LControl::GetText(this, labelId, text)) +
+                              RoundAddHalfTruncate(C));
     }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t labelId = kGenericLabelFirstId + 2 * i, id = labelId + 1;
@@ -225,7 +225,7 @@ void GenericParamEditor::BuildLayout()
         row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
         // A gap between rows: the edits stand a little taller than their cells.
         root->BeginRow();
-        root->AddCell(new LGUILayoutCell(0, Nearest(0.6 * L), 100, 0));
+        root->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.6 * L), 100, 0));
         root->EndRow();
     }
     root->BeginRow();

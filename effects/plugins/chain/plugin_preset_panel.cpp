@@ -1,5 +1,7 @@
 #include "effects/plugins/chain/plugin_preset_panel.h"
 
+#include "core/formats/rounding.h"
+
 #include "audio/stream/sound_process.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -15,11 +17,6 @@ namespace {
 
 constexpr int32_t kFirstPluginTypeId = 16384;
 constexpr int32_t kAudioUnitTypeId = 32766;
-
-int Nearest(double v)
-{
-    return int(v + 0.5);
-}
 
 } // namespace
 
@@ -72,16 +69,20 @@ void PluginPresetPanel::BuildLayout()
     const double C = charWidthPixels, L = charHeightPixels;
     char text[260];
     auto textWidth = [&](int32_t id) {
-        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) + Nearest(C);
+        return LControl::MeasureTextWidth(this, id, LControl::GetText(this, id, text)) +
+               RoundAddHalfTruncate(C);
     };
-    auto buttonWidth = [&](int32_t id) { return std::max(LButton::GetIdealWidth(this, id), Nearest(6 * C)); };
-    const int rowH = Nearest(1.23 * L);
+    auto buttonWidth = [&](int32_t id) {
+        return std::max(LButton::GetIdealWidth(this, id), RoundAddHalfTruncate(6 * C));
+    };
+    const int rowH = RoundAddHalfTruncate(1.23 * L);
     LGUILayoutTable* root =
-        rootTable.ResetWithMargins(Nearest(C), Nearest(0.3 * L), Nearest(C), Nearest(0.3 * L));
+        rootTable.ResetWithMargins(RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.3 * L),
+                                   RoundAddHalfTruncate(C), RoundAddHalfTruncate(0.3 * L));
     LGUILayoutTable* row = AddWeightedNestedTable(root, this, 0.3);
     row->BeginRow();
     row->AddControl(kPresetLabelId, textWidth(kPresetLabelId), rowH, 0, 0);
-    row->AddControl(kPresetPopupId, Nearest(24 * C), rowH, 100, 0);
+    row->AddControl(kPresetPopupId, RoundAddHalfTruncate(24 * C), rowH, 100, 0);
     row->AddStandardSpacing();
     saveCell_ = row->AddControl(kPresetSaveId, buttonWidth(kPresetSaveId), rowH, 0, 0);
     deleteCell_ = row->AddControl(kPresetDeleteId, buttonWidth(kPresetDeleteId), rowH, 0, 0);

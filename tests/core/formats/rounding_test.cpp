@@ -18,7 +18,16 @@ TEST(Rounding, AddHalfTruncateAndHalfAwayFromZero)
     for (const auto& r : rows) {
         EXPECT_EQ(RoundAddHalfTruncate(r.v), r.addHalfTruncate) << r.v;
         EXPECT_EQ(RoundHalfAwayFromZero(r.v), r.halfAway) << r.v;
+        EXPECT_EQ(RoundHalfAwayFromZero64(r.v), r.halfAway) << r.v;
     }
+}
+
+// Frame counts past 32 bits keep every digit, halves away from zero.
+TEST(Rounding, HalfAwayFromZeroPastThirtyTwoBits)
+{
+    EXPECT_EQ(RoundHalfAwayFromZero64(6e9 + 0.5), int64_t(6000000001));
+    EXPECT_EQ(RoundHalfAwayFromZero64(-6e9 - 0.5), int64_t(-6000000001));
+    EXPECT_EQ(RoundHalfAwayFromZero64(-6e9 - 0.49), int64_t(-6000000000));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "toolkit/paint/bars/status_bar_painter.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colour.h"
 #include "platform/graphics/font.h"
@@ -19,11 +21,6 @@ namespace {
 
 constexpr double kFallbackRatio = 1.3076923;
 constexpr double kEpsilon = 1.1920929e-7;
-
-int Px(double v)
-{
-    return int(v + 0.5);
-}
 
 // The toolkit window a view belongs to: the first bound view up its chain.
 LWindow* WindowOfView(const platform::View* view)
@@ -202,7 +199,7 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
         return;
     const double cw = window->charWidthPixels, ch = window->charHeightPixels;
     const double s = window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
-    const int top = Px(0.42 * ch);
+    const int top = RoundAddHalfTruncate(0.42 * ch);
     const int n = int(16 * s);
     const bool indicator = window->view && LControl::Find(window->view.get(), 805);
     platform::View* slider = owner->VolumeSlider();
@@ -210,7 +207,7 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
 
     for (int i = 0; i < count; ++i) {
         const LStatusBarPart& part = *owner->Part(i);
-        int left = Px(1.25 * cw) + x0;
+        int left = RoundAddHalfTruncate(1.25 * cw) + x0;
         if (part.width + left < dx) {
             x0 += part.width;
             continue;
@@ -221,11 +218,11 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
             left += int(12 * s);
         if (!part.image.IsEmpty()) {
             part.image.DrawStretched(pc, left, top, n, n, 1.0f);
-            left += n + Px(0.7 * cw);
+            left += n + RoundAddHalfTruncate(0.7 * cw);
         }
         if (slider && !slider->IsHidden() && !part.icon.image.IsEmpty())
             part.icon.image.DrawStretched(pc, part.iconX, top, n, n, 1.0f);
-        const int tw = part.width - Px(1.25 * cw);
+        const int tw = part.width - RoundAddHalfTruncate(1.25 * cw);
         if (tw > 0 && !part.text.empty()) {
             const LGuiFont before = pc.font;
             if (font.font)

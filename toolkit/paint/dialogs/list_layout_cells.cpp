@@ -1,5 +1,7 @@
 #include "toolkit/paint/dialogs/list_layout_cells.h"
 
+#include "core/formats/rounding.h"
+
 #include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
@@ -7,11 +9,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t NearestPixel(double v)
-{
-    return int32_t(std::trunc(v + 0.5));
-}
 
 // The control's rectangle in window pixels, as the placing functions take it.
 bool PlacedRect(LWindow* window, platform::View* control, int32_t out[4])
@@ -22,10 +19,10 @@ bool PlacedRect(LWindow* window, platform::View* control, int32_t out[4])
     platform::Point origin = control->Superview()->ConvertPointTo({f.x, f.y}, window->view.get());
     double s = GetBackingScaleFactor(window->view.get());
     int32_t toolbar = window->isTopLevel ? int32_t(GetToolbarHeight(window->view.get())) : 0;
-    out[0] = NearestPixel(origin.x * s);
-    out[1] = NearestPixel(origin.y * s) + toolbar;
-    out[2] = NearestPixel(f.width * s);
-    out[3] = NearestPixel(f.height * s);
+    out[0] = RoundAddHalfTruncate(origin.x * s);
+    out[1] = RoundAddHalfTruncate(origin.y * s) + toolbar;
+    out[2] = RoundAddHalfTruncate(f.width * s);
+    out[3] = RoundAddHalfTruncate(f.height * s);
     return true;
 }
 
@@ -85,11 +82,11 @@ void LGroupBoxTable::Begin(LWindow* window)
 {
     if (window) {
         if (sideIndent == 0)
-            sideIndent = NearestPixel(1.75 * window->charWidthPixels);
+            sideIndent = RoundAddHalfTruncate(1.75 * window->charWidthPixels);
         if (topMargin == 0)
-            topMargin = NearestPixel(1.29 * window->charHeightPixels);
+            topMargin = RoundAddHalfTruncate(1.29 * window->charHeightPixels);
         if (bottomMargin == 0)
-            bottomMargin = NearestPixel(0.82 * window->charHeightPixels);
+            bottomMargin = RoundAddHalfTruncate(0.82 * window->charHeightPixels);
     }
     Reset(window);
     LGUILayoutTable::BeginRow();

@@ -1,5 +1,7 @@
 #include "toolkit/paint/meters/db_edit.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/cursor.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/system_font.h"
@@ -21,11 +23,6 @@ const char kReferenceKey = 0;
 const char kCommandKey = 0;
 const char kEditKey = 0;
 const char kDestroyerKey = 0;
-
-int R(double v)
-{
-    return int(v + 0.5);
-}
 
 // The signed dB byte rule: at most 127, and -127 for anything at or below it.
 signed char DbByte(int64_t v)
@@ -127,7 +124,7 @@ void LDBEdit::Create(LWindow* window, int32_t id)
     double points = platform::SystemFontSize();
     LGuiFont::CreateVariant(&edit->font, nullptr, nullptr, 1, 1, 1, 1, float((points - 2) * s / points));
     double size = edit->font.font ? edit->font.font->PointSize() : (points - 2) * s;
-    edit->fontPixelSize = R(GetFontHeightScale() * size);
+    edit->fontPixelSize = RoundAddHalfTruncate(GetFontHeightScale() * size);
     edit->Redraw();
 }
 
@@ -235,7 +232,7 @@ void LDBEdit::Paint(LPaintContext& c)
     double s = Scale(), W, H;
     FrameSize(&W, &H);
     int p = int(2 * s), kw = int(8 * s);
-    int T = R(s * (W - 10)), Hb = R(s * (H - 4));
+    int T = RoundAddHalfTruncate(s * (W - 10)), Hb = RoundAddHalfTruncate(s * (H - 4));
     int v = int(Stored(view.get(), &kValueKey)), lo = int(Stored(view.get(), &kMinKey));
     int hi = int(Stored(view.get(), &kMaxKey)), r = int(Stored(view.get(), &kReferenceKey));
 
@@ -271,7 +268,7 @@ void LDBEdit::Paint(LPaintContext& c)
     font.SetPixelSize(fontPixelSize);
     c.savedFont = c.font;
     c.font.SetSystemFont(fontPixelSize, 400);
-    float x = float(R(2.0 * (window ? window->charWidthPixels : 8)) + p);
+    float x = float(RoundAddHalfTruncate(2.0 * (window ? window->charWidthPixels : 8)) + p);
     c.DrawText(text, 0, 0, 0, 0, true, x, float(Hb / 4), 100000.0f, 100000.0f);
     c.antialias = wasAntialias;
 }
@@ -288,7 +285,7 @@ void LDBEdit::OnMouseMove(int x, int)
         return;
     }
     int xs = x - int(2 * s);
-    int S = R(s * (W - 4));
+    int S = RoundAddHalfTruncate(s * (W - 4));
     // A view too narrow to drag over keeps its value.
     if (S <= 0)
         return;
@@ -321,7 +318,7 @@ void LDBEdit::OnLButtonUp(int x, int y)
     FrameSize(&W, &H);
     if (x < 0 || y < 0)
         platform::Cursor::Set(platform::Cursor::Kind::Arrow);
-    else if (x <= R(s * W) && y <= R(s * H)) {
+    else if (x <= RoundAddHalfTruncate(s * W) && y <= RoundAddHalfTruncate(s * H)) {
         if (Usable())
             platform::Cursor::Set(platform::Cursor::Kind::OpenHand);
     } else {

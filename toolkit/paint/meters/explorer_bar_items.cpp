@@ -1,5 +1,7 @@
 #include "toolkit/paint/meters/explorer_bar_items.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/cursor.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/paint/paint_context.h"
@@ -7,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-int32_t R(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 double CharWidth(const LExplorerBar* bar)
 {
@@ -64,7 +61,7 @@ LExplorerBarTopic::~LExplorerBarTopic()
 
 int32_t LExplorerBarTopic::HeaderHeight() const
 {
-    return R(2 * CharHeight(owner));
+    return RoundAddHalfTruncate(2 * CharHeight(owner));
 }
 
 void LExplorerBarTopic::OnMouseMove(int, int y)
@@ -110,12 +107,13 @@ void LExplorerBarTopic::PaintContent(LPaintContext& c)
                  LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(55, 56, 64), 255}), nullptr);
     const LGuiJPG& arrow = collapsed ? collapsedImage : expandedImage;
     if (!arrow.IsEmpty())
-        arrow.Draw(c, W - R(0.5 * cw) - imageWidth, (hh - imageHeight) / 2, 1.0f);
+        arrow.Draw(c, W - RoundAddHalfTruncate(0.5 * cw) - imageWidth, (hh - imageHeight) / 2, 1.0f);
     {
         FontScope scope(c, font);
         c.textColour = Opaque(hover ? hoverTextColour : textColour);
-        int32_t left = R(1.44 * cw);
-        int32_t w = std::max(W - R(0.36 * cw) - R(0.5 * cw) - imageWidth - left, 0);
+        int32_t left = RoundAddHalfTruncate(1.44 * cw);
+        int32_t w = std::max(
+            W - RoundAddHalfTruncate(0.36 * cw) - RoundAddHalfTruncate(0.5 * cw) - imageWidth - left, 0);
         c.DrawText(title.c_str(), 0, 1, 1, 1, true, float(left), 0, float(w), float(hh));
     }
     if (!collapsed)
@@ -159,7 +157,7 @@ void LExplorerBarLink::OnMouseWheel(int, int, int delta)
 void LExplorerBarLink::PaintContent(LPaintContext& c)
 {
     const int32_t W = int32_t(c.area.width), H = int32_t(c.area.height);
-    const int32_t m = R(1.8 * CharWidth(owner));
+    const int32_t m = RoundAddHalfTruncate(1.8 * CharWidth(owner));
     FontScope scope(c, font);
     c.textColour = Opaque(hover ? hoverTextColour : textColour);
     c.DrawText(text.c_str(), 0, 0, 1, 0, true, float(m), 0, float(std::max(W - 2 * m, 0)), float(H));
@@ -174,7 +172,7 @@ LExplorerBarImageLink::~LExplorerBarImageLink()
 void LExplorerBarImageLink::PaintContent(LPaintContext& c)
 {
     const int32_t W = int32_t(c.area.width);
-    const int32_t cu = R(CharWidth(owner));
+    const int32_t cu = RoundAddHalfTruncate(CharWidth(owner));
     const int32_t s = int32_t(W / 2.5);
     c.FillRect(background, 0, 0, float(c.area.width), float(c.area.height));
     c.FillRect(LGuiSolidBrush(Opaque(hover ? tileHoverColour : tileColour)), 0, 0, float(W), float(W));

@@ -1,5 +1,7 @@
 #include "toolkit/paint/meters/logo_background.h"
 
+#include "core/formats/rounding.h"
+
 #include "image/codecs/pixel_accessor.h"
 #include "platform/graphics/colour.h"
 #include "platform/graphics/image.h"
@@ -15,11 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-int32_t R(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 LRectangle RectAt(int32_t x, int32_t y, int32_t w, int32_t h)
 {
@@ -237,7 +234,7 @@ void LIconPairControl::Setup(LIconPairControl* control, LWindow* window, int32_t
     control->iconA.LoadNamed(name);
     std::snprintf(name, sizeof name, "%d", b);
     control->iconB.LoadNamed(name);
-    int32_t size = window ? R(window->charHeightPixels) : 0;
+    int32_t size = window ? RoundAddHalfTruncate(window->charHeightPixels) : 0;
     control->sizeA = control->sizeB = size;
     control->owner = window;
     control->controlId = kControlId;

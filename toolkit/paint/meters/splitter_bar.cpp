@@ -1,5 +1,7 @@
 #include "toolkit/paint/meters/splitter_bar.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/cursor.h"
 #include "platform/ui/window.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -13,11 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-int32_t R(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // The view the bar is drawn above: the window's own view for a top-level
 // window, else the content view of the pane's native window.
@@ -47,7 +44,7 @@ void LSplitterBar::GetLimits(int32_t* lo, int32_t* hi)
 
 int32_t LSplitterBar::Thickness() const
 {
-    return window ? R(window->charWidthPixels) : 8;
+    return window ? RoundAddHalfTruncate(window->charWidthPixels) : 8;
 }
 
 void LSplitterBar::SetPosition(int32_t pos)
@@ -107,7 +104,8 @@ void LSplitterBar::OnMouseMove(int px, int py)
             bar = view.get();
         double s = GetBackingScaleFactor(bar);
         platform::Point origin = bar->ConvertPointTo(platform::Point{0, 0}, windowView);
-        SetPositionFromPoint(px + R(origin.x * s), py + R(origin.y * s) + GetToolbarHeight(windowView));
+        SetPositionFromPoint(px + RoundAddHalfTruncate(origin.x * s),
+                             py + RoundAddHalfTruncate(origin.y * s) + GetToolbarHeight(windowView));
         UpdateRatio();
         RelayoutWindow();
     }

@@ -1,5 +1,7 @@
 #include "toolkit/paint/meters/time_display.h"
 
+#include "core/formats/rounding.h"
+
 #include "core/text/time_text.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/view.h"
@@ -13,11 +15,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t R(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 LGuiColorAlpha Opaque(LGuiColor c)
 {
@@ -93,8 +90,8 @@ LTimeQuadLayout LTimeQuadLayout::Compute(int32_t W, int32_t H, double cw, double
                                          const int32_t lw[4])
 {
     LTimeQuadLayout q;
-    q.margin = R(1.25 * cw);
-    q.lineHeight = R(ch);
+    q.margin = RoundAddHalfTruncate(1.25 * cw);
+    q.lineHeight = RoundAddHalfTruncate(ch);
     q.rowGap = (H - 2 * q.lineHeight) / 3;
     q.valueWidth = vw;
     q.leftLabelWidth = std::max(lw[0], lw[1]);
@@ -145,12 +142,12 @@ void KREditableSndTimeQuad::RebuildHotAreas(LPaintContext& c)
     ParseTimeMs(&selectionLengthMs, valueC.c_str());
     ParseTimeMs(&fileLengthMs, valueD.c_str());
     const double cw = window ? window->charWidthPixels : 0, ch = window ? window->charHeightPixels : 0;
-    const int32_t line = R(ch);
+    const int32_t line = RoundAddHalfTruncate(ch);
     const int32_t gap = (height - 2 * line) / 3;
     float mw = 0, mh = 0;
     c.MeasureTextN(&mw, &mh, "000:00:00.000", 13);
     const int32_t w = int32_t(std::ceil(mw));
-    const int32_t left = R(1.25 * cw);
+    const int32_t left = RoundAddHalfTruncate(1.25 * cw);
     const int32_t right = w + 2 * left;
     startArea = LRectangle{left, gap, right, line + gap};
     endArea = LRectangle{left, line + 2 * gap, right, 2 * line + 2 * gap};

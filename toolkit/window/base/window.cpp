@@ -1,5 +1,7 @@
 #include "toolkit/window/base/window.h"
 
+#include "core/formats/rounding.h"
+
 #include "toolkit/window/frames/embedded_window.h"
 
 #include "platform/ui/application.h"
@@ -18,11 +20,6 @@ const char kTabItemKey = 0;
 namespace {
 HelpTopicOpener gHelpOpener = nullptr;
 CaptionToolbarLookup gCaptionLookup = nullptr;
-
-int RoundHalfUp(double v)
-{
-    return static_cast<int>(v + 0.5);
-}
 
 // In a superview, or installed as its window's content view.
 bool IsInstalled(const platform::View* v)
@@ -293,7 +290,7 @@ LLayoutWindow::~LLayoutWindow()
 
 int LLayoutWindow::GetButtonAreaHeight()
 {
-    return RoundHalfUp(charHeightPixels * 1.23) + RoundHalfUp(charHeightPixels * 0.94);
+    return RoundAddHalfTruncate(charHeightPixels * 1.23) + RoundAddHalfTruncate(charHeightPixels * 0.94);
 }
 
 platform::View* GetOwnerView(platform::View* view)

@@ -1,5 +1,7 @@
 #include "toolkit/window/dialogs/property_sheet.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 #include "toolkit/window/base/command_routing.h"
@@ -13,11 +15,6 @@
 namespace {
 
 constexpr uint32_t kSheetStyle = platform::kStyleTitled | platform::kStyleClosable;
-
-int RoundHalfUp(double v)
-{
-    return int(v + 0.5);
-}
 
 // The page bound to a tab item's view: the view itself, or the content view
 // inside it when the page scrolls.
@@ -192,7 +189,8 @@ void LPropertySheet::FitToPage(LPropertyPage* page)
         tabsWidth += int((TabLabelWidthPoints(tabView->tabViewItemAtIndex(i)->Label()) + 24) * s);
     int w = std::max(tabsWidth, int(page->pageWidth * s));
     int h = int(page->pageHeight * s);
-    int g = RoundHalfUp(0.94 * l), m = RoundHalfUp(2 * a), b = RoundHalfUp(1.23 * l);
+    int g = RoundAddHalfTruncate(0.94 * l), m = RoundAddHalfTruncate(2 * a),
+        b = RoundAddHalfTruncate(1.23 * l);
     int t = h + 4 * g;
     int W = w + 2 * m;
     int H = b + g + t + (darkTheme ? 0 : g);

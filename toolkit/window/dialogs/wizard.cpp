@@ -1,5 +1,7 @@
 #include "toolkit/window/dialogs/wizard.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/controls.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -16,11 +18,6 @@ constexpr uint32_t kWizardStyle = platform::kStyleTitled | platform::kStyleClosa
 constexpr double kHeaderLines = 3.13; // the header's height in text lines
 constexpr double kTitleFontSize = 13, kSubtitleFontSize = 11;
 
-int RoundHalfUp(double v)
-{
-    return int(v + 0.5);
-}
-
 // A copy of at most 259 bytes, cut at a character boundary.
 void CopyTitle(char (&out)[260], const char* text)
 {
@@ -35,7 +32,7 @@ void CopyTitle(char (&out)[260], const char* text)
 
 int HeaderHeight(const LWindow* window)
 {
-    return RoundHalfUp(kHeaderLines * window->charHeightPixels);
+    return RoundAddHalfTruncate(kHeaderLines * window->charHeightPixels);
 }
 
 } // namespace
@@ -144,14 +141,14 @@ void LWizardPageViewItemImpl::initWizardPage()
     double s = GetBackingScaleFactor(wizard->view.get());
     double a = wizard->charWidthPixels, l = wizard->charHeightPixels;
     auto pt = [s](int pixels) { return double(int(pixels / s)); };
-    double lineHeight = pt(RoundHalfUp(1.17 * l));
+    double lineHeight = pt(RoundAddHalfTruncate(1.17 * l));
     // As wide as the page, but never past the item's right edge.
     double width = pageView->Frame().width;
     auto place = [&](platform::TextLabel* label, double x, double y) {
         label->SetFrame({x, y, std::max(0.0, std::min(width, Frame().width - x)), lineHeight});
     };
-    place(title.get(), pt(RoundHalfUp(2.5 * a)), pt(RoundHalfUp(0.5 * l)));
-    place(subtitle.get(), pt(RoundHalfUp(5 * a)), pt(RoundHalfUp(1.67 * l)));
+    place(title.get(), pt(RoundAddHalfTruncate(2.5 * a)), pt(RoundAddHalfTruncate(0.5 * l)));
+    place(subtitle.get(), pt(RoundAddHalfTruncate(5 * a)), pt(RoundAddHalfTruncate(1.67 * l)));
     platform::ControlChanged(title.get());
     platform::ControlChanged(subtitle.get());
     if (pageView->Superview() != this) {
@@ -322,9 +319,9 @@ bool LWizard::Run(platform::View* ownerView, const char* title)
 {
     CopyTitle(wizardTitle, title);
     double a = charWidthPixels, l = charHeightPixels;
-    int g = RoundHalfUp(0.94 * l);
-    width = 2 * RoundHalfUp(2 * a) + largestPageWidth;
-    height = largestPageHeight + RoundHalfUp(1.23 * l) + HeaderHeight(this) + 6 * g;
+    int g = RoundAddHalfTruncate(0.94 * l);
+    width = 2 * RoundAddHalfTruncate(2 * a) + largestPageWidth;
+    height = largestPageHeight + RoundAddHalfTruncate(1.23 * l) + HeaderHeight(this) + 6 * g;
     SetSize(width, height);
     return DoModal(ownerView ? GetBoundWindow(ownerView) : nullptr, kPositionOnScreen);
 }
@@ -345,13 +342,14 @@ void LWizard::Create()
         }
     }
     double a = charWidthPixels, l = charHeightPixels;
-    int g = RoundHalfUp(0.94 * l), header = HeaderHeight(this);
+    int g = RoundAddHalfTruncate(0.94 * l), header = HeaderHeight(this);
     SetTitle(wizardTitle);
     if (view && tabView->Superview() != view.get())
         view->AddSubview(tabView.get());
-    PlaceSubview(tabView.get(), RoundHalfUp(2 * a), g, largestPageWidth, largestPageHeight + header + g);
+    PlaceSubview(tabView.get(), RoundAddHalfTruncate(2 * a), g, largestPageWidth,
+                 largestPageHeight + header + g);
 
-    int lineHeight = RoundHalfUp(0.11 * l);
+    int lineHeight = RoundAddHalfTruncate(0.11 * l);
     LSeparator::Create(this, kWizardHeaderSeparatorId);
     LWindow::MoveControl(this, kWizardHeaderSeparatorId, 0, g + header, width, lineHeight);
     LSeparator::Create(this, kWizardButtonSeparatorId);

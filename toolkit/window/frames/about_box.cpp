@@ -1,5 +1,7 @@
 #include "toolkit/window/frames/about_box.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/font.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/scroll_view.h"
@@ -22,11 +24,6 @@ namespace {
 constexpr int32_t kAboutInfo[] = {101, 102, 103, 104, 107, 112};
 constexpr float kCompactWidth = 42.5f, kCompactHeight = 15.0f;
 constexpr double kTextPageWidth = 62.5, kTextPageHeight = 35.3;
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 void ShowAboutControl(LWindow* window, int32_t id, bool shown)
 {
@@ -106,23 +103,24 @@ void LAboutBox::CreateControls()
     platform::View* root = window->view.get();
     double h = window->charWidthPixels, v = window->charHeightPixels;
     double scale = GetBackingScaleFactor(root);
-    const int rowGap = Nearest(0.59 * v);
+    const int rowGap = RoundAddHalfTruncate(0.59 * v);
 
     LTabView::Create(window, kTabs);
     const char* labels[] = {"About", "License Terms", "Credits", nullptr};
     LTabView::AddTabs(root, kTabs, labels);
     LTabView::SetSelectedCommand(root, kTabs, kTabs);
-    const int W = Nearest(kCompactWidth * h), H = Nearest(kCompactHeight * v), margin = Nearest(1.25 * h);
+    const int W = RoundAddHalfTruncate(kCompactWidth * h), H = RoundAddHalfTruncate(kCompactHeight * v),
+              margin = RoundAddHalfTruncate(1.25 * h);
     LWindow::MoveControl(window, kTabs, margin, rowGap, W - 2 * margin, H - 2 * rowGap);
 
-    const int icon = Nearest(64 * scale);
-    int y = Nearest(1.2 * v) + 2 * rowGap;
+    const int icon = RoundAddHalfTruncate(64 * scale);
+    int y = RoundAddHalfTruncate(1.2 * v) + 2 * rowGap;
     AddImageControl(window, kIcon, content.iconResource, (W - icon) / 2, y, icon, icon);
     y += icon + rowGap;
 
     LTextStaticStyle centred;
     centred.alignment = 1;
-    const int nameHeight = Nearest(1.25 * v);
+    const int nameHeight = RoundAddHalfTruncate(1.25 * v);
     LTextStatic::CreateAt(window, kName, content.productName.c_str(), centred, 0, y, W, nameHeight);
     ApplyFontVariant(window, kName, true, 1.25f);
     y += nameHeight + rowGap;
@@ -146,7 +144,7 @@ void LAboutBox::CreateControls()
 
     const int linkWidth = LControl::MeasureLabelTextWidth(content.linkText.c_str());
     LHyperLink::CreateAt(window, kLink, content.linkText.c_str(), content.linkURL.c_str(), 0,
-                         (W - linkWidth) / 2 + 12, y + rowGap - 3, linkWidth, Nearest(1.23 * v));
+                         (W - linkWidth) / 2 + 12, y + rowGap - 3, linkWidth, RoundAddHalfTruncate(1.23 * v));
 
     LEditFlags flags;
     flags.resizeWithParent = 1; // the text follows its scroll view to each page size
@@ -159,7 +157,7 @@ void LAboutBox::CreateControls()
     LRectangle area;
     GetScreenWorkArea(root, &area);
     workAreaWidth = area.right - area.left;
-    textPageTop = (area.bottom - area.top - Nearest(kTextPageHeight * v) - area.top) / 2;
+    textPageTop = (area.bottom - area.top - RoundAddHalfTruncate(kTextPageHeight * v) - area.top) / 2;
     halfWorkAreaWidth = workAreaWidth / 2;
 
     // Tabs with nothing to show go; a lone last tab too.
@@ -197,8 +195,8 @@ void LAboutBox::OnTabChanged()
     if (tab == 0) {
         double U = window->charWidthPixels, V = window->charHeightPixels;
         ShowAboutControl(window, kText, false);
-        int w = Nearest(kCompactWidth * U), h = Nearest(kCompactHeight * V), m = Nearest(1.25 * U),
-            t = Nearest(0.59 * V);
+        int w = RoundAddHalfTruncate(kCompactWidth * U), h = RoundAddHalfTruncate(kCompactHeight * V),
+            m = RoundAddHalfTruncate(1.25 * U), t = RoundAddHalfTruncate(0.59 * V);
         LWindow::MoveControl(window, kTabs, m, t, w - 2 * m, h - 2 * t);
         compactPage = true;
         ShowAboutPage();
@@ -217,9 +215,10 @@ void LAboutBox::LayoutTextPage()
     if (platform::Window* native = window->nsWindow.get(); native && native->IsInFullScreen())
         native->ToggleFullScreen();
     double U = window->charWidthPixels, V = window->charHeightPixels;
-    int W = Nearest(kTextPageWidth * U), H = Nearest(kTextPageHeight * V), b = Nearest(1.2 * V);
+    int W = RoundAddHalfTruncate(kTextPageWidth * U), H = RoundAddHalfTruncate(kTextPageHeight * V),
+        b = RoundAddHalfTruncate(1.2 * V);
     LWindow::SetClientSize(window, W, H, false);
-    int m = Nearest(1.25 * U), t = Nearest(0.59 * V);
+    int m = RoundAddHalfTruncate(1.25 * U), t = RoundAddHalfTruncate(0.59 * V);
     LWindow::MoveControl(window, kTabs, m, t, W - 2 * m, H - 2 * t);
     LWindow::MoveControl(window, kText, 2 * m, b + 2 * t, W - 4 * m, H - b - 4 * t);
     // The editor inside fills the text view's new visible area.

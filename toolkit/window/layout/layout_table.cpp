@@ -1,5 +1,7 @@
 #include "toolkit/window/layout/layout_table.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/view.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
@@ -9,11 +11,6 @@
 #include <cmath>
 
 namespace {
-
-int32_t RoundPixels(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // Sums that saturate at the unlimited marker.
 int32_t SaturatingAdd(int32_t a, int32_t b)
@@ -720,8 +717,8 @@ template <class TOwner> LLayoutCellT<TOwner>* LLayoutTableT<TOwner>::AddStandard
 {
     int32_t w = 10, h = 10;
     if (owner) {
-        w = RoundPixels(1.25 * CharWidth(owner));
-        h = RoundPixels(0.59 * LineHeight(owner));
+        w = RoundAddHalfTruncate(1.25 * CharWidth(owner));
+        h = RoundAddHalfTruncate(0.59 * LineHeight(owner));
     }
     return AddCell(new LLayoutCellT<TOwner>(w, h, 0, 0));
 }
@@ -827,8 +824,8 @@ void LLayoutTableT<TOwner>::AddDialogButtonRow(bool ok, bool cancel, bool help, 
     if (!owner)
         return;
     double a = CharWidth(owner), l = LineHeight(owner);
-    int32_t b = RoundPixels(1.23 * l), gap = RoundPixels(1.25 * a);
-    auto widthOr = [&](int32_t w) { return w < 0 ? RoundPixels(12 * a) : w; };
+    int32_t b = RoundAddHalfTruncate(1.23 * l), gap = RoundAddHalfTruncate(1.25 * a);
+    auto widthOr = [&](int32_t w) { return w < 0 ? RoundAddHalfTruncate(12 * a) : w; };
     okWidth = widthOr(okWidth);
     cancelWidth = widthOr(cancelWidth);
     extraWidth = widthOr(extraWidth);
@@ -838,9 +835,9 @@ void LLayoutTableT<TOwner>::AddDialogButtonRow(bool ok, bool cancel, bool help, 
     auto* margins = GroupLike(new LLayoutTableT<TOwner>(owner));
     margins->columnSpan = span;
     AddCell(margins);
-    int32_t side = RoundPixels(2 * a);
+    int32_t side = RoundAddHalfTruncate(2 * a);
     LLayoutTableT<TOwner>* inner =
-        margins->ResetWithMargins(side, RoundPixels(0.94 * l), side, RoundPixels(0.94 * l));
+        margins->ResetWithMargins(side, RoundAddHalfTruncate(0.94 * l), side, RoundAddHalfTruncate(0.94 * l));
     LLayoutAlternativeCellT<TOwner>* alt = inner->AddAlternativeCell(0.3);
 
     auto button = [&](LLayoutTableT<TOwner>* t, int32_t id, int32_t w, int32_t hAlign) {
@@ -880,7 +877,7 @@ void LLayoutTableT<TOwner>::AddDialogButtonRow(bool ok, bool cancel, bool help, 
     }
     LLayoutCellT<TOwner>* stretch = wide->AddCell(new LLayoutCellT<TOwner>(0, 0, 100, 0));
     used += trailing(wide);
-    stretch->minWidth = std::max(0, RoundPixels(60 * a) - 2 * side - used);
+    stretch->minWidth = std::max(0, RoundAddHalfTruncate(60 * a) - 2 * side - used);
     alt->SetFirst(wide);
 
     auto* narrow = GroupLike(new LLayoutNestedTableT<TOwner>(owner));

@@ -1,5 +1,7 @@
 #include "toolkit/window/menus/info_bar.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
 #include "toolkit/paint/bars/status_bar_painter.h"
@@ -28,11 +30,6 @@ std::string Cut(const char* text)
         s.resize(n);
     }
     return s;
-}
-
-int Px(double v)
-{
-    return int(v + 0.5);
 }
 
 LGuiColor Rgb(uint8_t r, uint8_t g, uint8_t b)
@@ -253,7 +250,7 @@ int LInfoBarBase::MeasureButton(const LInfoBarButton& button)
     float w = 0, h = 0;
     const float box[4] = {0, 0, 0, 0};
     measure.MeasureText(&w, &h, button.text.c_str(), box, LDrawTextFormat{0, 0, 0, 0, 0, true, 0.0f});
-    return std::max(Px(15 * cw), int(std::ceil(w)) + 2 * Px(2 * cw));
+    return std::max(RoundAddHalfTruncate(15 * cw), int(std::ceil(w)) + 2 * RoundAddHalfTruncate(2 * cw));
 }
 
 void LInfoBarBase::DrawButton(LPaintContext& pc, int x, int buttonWidth, LInfoBarButton& button)
@@ -261,7 +258,7 @@ void LInfoBarBase::DrawButton(LPaintContext& pc, int x, int buttonWidth, LInfoBa
     const double ch = owner->charHeightPixels;
     const int s = Band();
     const int mid = (s - 1) >> 1;
-    const int bh = std::min(Px(1.23 * ch), Px(1.9 * ch));
+    const int bh = std::min(RoundAddHalfTruncate(1.23 * ch), RoundAddHalfTruncate(1.9 * ch));
     const int top = mid + 1 - bh / 2, bottom = mid + 1 + bh / 2;
     const LGuiColor border = painterColours[button.isDefault ? 0 : 1];
     pc.FillRectRGBA(0xF500, 0xF500, 0xF500, 255, float(x + 1), float(top + 1), float(buttonWidth - 2),
@@ -293,7 +290,7 @@ void LInfoBarBase::PaintContent(LPaintContext& pc)
 
     // 4. The cross, one pixel down and right while it is held under the pointer.
     const int p = (pressedId == closeButton.command && hoverId == closeButton.command) ? 1 : 0;
-    const int cx = W - Px(2 * cw) + p, cy = (s - 1) / 2 + 1 + p;
+    const int cx = W - RoundAddHalfTruncate(2 * cw) + p, cy = (s - 1) / 2 + 1 + p;
     LRectangle& cr = closeButton.rect;
     cr = {cx - s / 3, cy - s / 6, cx, cy + s / 6};
     const LGuiSolidBrush cross({crossColour.rgb, 255});
@@ -309,12 +306,12 @@ void LInfoBarBase::PaintContent(LPaintContext& pc)
     for (size_t i = 0; i < 3; ++i)
         if (!buttons[i].text.empty()) {
             widths[i] = MeasureButton(buttons[i]);
-            total += widths[i] + Px(1.25 * cw);
+            total += widths[i] + RoundAddHalfTruncate(1.25 * cw);
             any = true;
         }
     if (any)
-        total += Px(2 * cw);
-    const int avail = cr.left - total - Px(2 * cw);
+        total += RoundAddHalfTruncate(2 * cw);
+    const int avail = cr.left - total - RoundAddHalfTruncate(2 * cw);
 
     // 7-8. The message, wrapped when one line is wider than the room.
     float mw = 0, mh = 0;
@@ -335,10 +332,10 @@ void LInfoBarBase::PaintContent(LPaintContext& pc)
     // 9-10. Buttons.
     int x = mx + w;
     if (any)
-        x += Px(2 * cw);
+        x += RoundAddHalfTruncate(2 * cw);
     for (size_t i = 0; i < 3; ++i)
         if (!buttons[i].text.empty()) {
-            x += Px(1.25 * cw);
+            x += RoundAddHalfTruncate(1.25 * cw);
             DrawButton(pc, x, widths[i], buttons[i]);
             x += widths[i];
         }

@@ -1,5 +1,7 @@
 #include "effects/framework/dialogs/surround/surround_panner_view.h"
 
+#include "core/formats/rounding.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/window/base/window.h"
@@ -21,11 +23,6 @@ const LRGBColor kBlack = LRGBColor::FromBytes(0, 0, 0);
 const LRGBColor kWhiteColour = LRGBColor::FromBytes(255, 255, 255);
 const LRGBColor kPen = LRGBColor::FromBytes(156, 156, 255);
 const LRGBColor kDisabledGrey = LRGBColor::FromBytes(100, 100, 100);
-
-int Nearest(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
 
 void Line(platform::Canvas& canvas, double x1, double y1, double x2, double y2)
 {
@@ -124,7 +121,7 @@ void KRSurroundPannerView::SpeakerSymbol(int px, int py, double charWidth, LPoin
 {
     const int w = std::max(1, graphWidth), h = std::max(1, graphHeight);
     const double a = std::atan2(double(py - h / 2), double(px - w / 2));
-    const int r = Nearest(1.25 * charWidth), b = Nearest(charWidth);
+    const int r = RoundAddHalfTruncate(1.25 * charWidth), b = RoundAddHalfTruncate(charWidth);
     const int corners[6][2] = {{-r, 2 * r}, {0, r}, {b, r}, {b, -r}, {0, -r}, {-r, -2 * r}};
     const double ca = std::cos(a), sa = std::sin(a);
     for (int i = 0; i < 6; ++i) {
@@ -243,7 +240,7 @@ void KRSurroundPannerView::DrawPoints(LPaintContext& c)
         drewSpeaker = true;
     }
 
-    const int r = Nearest(1.33 * cw);
+    const int r = RoundAddHalfTruncate(1.33 * cw);
     for (int i = 0; i < model_->SourceCount(); ++i) {
         if (!model_->sources[size_t(i)].selected)
             continue;
