@@ -27,6 +27,7 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
@@ -166,11 +167,11 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLogoHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
-                   public MainDialogDocuments,
                    public MainDialogClipboardHost,
                    public MainDialogFrameHost,
                    public MainDialogPasteCommandsHost,
-                   public MainDialogToolCommandsHost
+                   public MainDialogToolCommandsHost,
+                   public MainDialogCreationHost
 {
 public:
     MainDialog();
@@ -221,24 +222,49 @@ public:
     KRFileWindow* GetEditableFileWindow() override { return KREditorFrame::GetEditableFileWindow(); }
 
     // The open documents, as a facet is handed them.
-    MainDialogDocuments& Documents() { return *this; }
+    MainDialogDocuments& Documents() { return creationFacet; }
 
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
-#include "app/mainwindow/documents/main_dialog_creation_facet.h"
-    MainDialogDispatchFacet dispatchFacet{*this, *this};
-    bool AudioDeviceNoticesOn() override { return audioDeviceNotices; }
+    // The document containers and the state the creation steps fill in.
+    MainDialogCreationFacet creationFacet{*this, *this};
+    // The steps of Create in their order; each names what it builds.
+    struct CreationStep
+    {
+        int number;
+        const char* name;
+        void (MainDialog::*run)();
+    };
+    static const CreationStep kCreationSteps[44];
+    // Numbers of the steps run, in the order they ran.
+    std::vector<int> creationTrace;
+    // Later groups hook the steps they own (tool bar, status bar, player
+    // panel, logo backgrounds ...); called with the step number.
+    static void (*creationStepHook)(MainDialog* window, int step);
+    void OnActivate() override;
+    // Another window takes the keyboard: the waveform's quick menu goes.
+    void OnDeactivate() override;
+    // What the bars leave is the document area; docked containers fill it.
+    void OnLayout(int x, int y, int width, int height) override;
+    // KREditorFrame and LFileCommandHost: the document list's own answers.
+    KRFileWindow* GetActiveFileWindow() override { return creationFacet.GetActiveFileWindow(); }
+    KRFileWindow* GetCurrentFileWindow() override { return creationFacet.GetCurrentFileWindow(); }
+    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return creationFacet.LockFileWindowList(); }
+    void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
+    int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
+    bool IsDocumentAreaHidden() override { return creationFacet.IsDocumentAreaHidden(); }
+    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents()};
+    bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
     MainDialogDevicesFacet devicesFacet{*this, *this};
     void ReservedE() override { devicesFacet.ReservedE(); }
     void ProvideClipboardData(int i, const char* text) override { devicesFacet.ProvideClipboardData(i, text); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
-    bool HasDocumentContainers() override { return !containerList.empty(); }
-    MainDialogLogoFacet logoFacet{*this, *this};
+    MainDialogLogoFacet logoFacet{*this, *this, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
     std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return menuShortcutKeys; }
-    void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { menuDelegate = std::move(d); }
+    void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
     MainDialogMenubarFacet menubarFacet{*this, *this};
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
     // The editor frame: its own operations are the facet's; the rest of the
@@ -312,11 +338,11 @@ public:
     void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
     platform::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }
-    bool IsAssistantBarActive() override { return assistantBarAttached; }
+    bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 
-    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, *this};
+    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), *this};
     // MainDialogWindowTabsHost: the frequency analysis window's refresh
     // (tool_commands_fft.cpp).
     void RefreshFrequencyAnalysis() override;
@@ -449,7 +475,7 @@ public:
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
-    MainDialogLifeFacet lifeFacet{*this, *this, furnitureFacet};
+    MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -462,16 +488,15 @@ public:
     {
         KREditorFrame::SetActiveSelection(window, from, to, cursor);
     }
-    MainDialogFurnitureFacet furnitureFacet{*this, *this};
+    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents()};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
     LiveEffectEngines liveEffectEngines{*this};
-    MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, shownEffectDialogs, liveEffectEngines};
+    MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     void NoteEffectFeature(uint32_t code) override { effectCommandsFacet.NoteEffectFeature(code); }
-    const std::vector<KRTabbedFileWindow*>& ContainerList() override { return containerList; }
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
@@ -496,29 +521,28 @@ public:
     void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
     LAssistantBar& GetAssistantBar() override { return pasteCommandsFacet.GetAssistantBar(); }
     void RelayoutForAssistant() override { pasteCommandsFacet.RelayoutForAssistant(); }
-    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this};
+    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents()};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
-    MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, shownEditDialogs};
+    MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs};
 
-    MainDialogGuideFacet guideFacet{*this, *this};
+    MainDialogGuideFacet guideFacet{*this, *this, Documents()};
 
 private:
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
-    void SetAssistantBarAttached(bool attached) override { assistantBarAttached = attached; }
+    void SetAssistantBarAttached(bool attached) override { creationFacet.assistantBarAttached = attached; }
     LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
     LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
-    const std::vector<KRContextMenuItem>& CommandTable() override { return commandTable; }
+    const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     KRContextMenuItem* RecentEffectSlots() override { return effectCommandsFacet.recentEffectSlots; }
     void ShowOpenFileCallout(int command) override;
 
     // MainDialogEditCommandsHost: the members the edit commands read.
-    KRTabbedFileWindow* ActiveContainer() override { return activeContainer; }
     LWindow* BookmarkListWindow() override { return bookmarkListWindow.get(); }
     LWindow* RegionListWindow() override { return regionListWindow.get(); }
     bool& WasPlaying() override { return wasPlaying; }
@@ -554,7 +578,7 @@ private:
     const std::map<int, bool>& CaptionButtonsEnabled() override { return captionButtonsEnabled; }
     void SetSearchBar(LAppSearchBar* bar) override { searchBar = bar; }
     LMenuDescription* MenuDescription() override { return menubarFacet.menuDescription.get(); }
-    const VoicePresetLists& VoicePresets() override { return voicePresets; }
+    const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     KRMacroKeysManager& MacroKeys() override { return macroKeys; }
     MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
     void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override { *l = sideStripLeft, *t = lastLayout.areaY, *w = sideStripWidth, *h = fileAreaHeight; }
@@ -573,7 +597,6 @@ private:
     int8_t VolumeMinimumDb() override { return volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return volumeMaximumDb; }
     int SliderLevelForVolume(int db, int low, int high) override { return VolumeSliderLevel(db, low, high); }
-    void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
     void SelectWindowTab(int32_t id, bool activate) override { windowTabsFacet.SelectWindowTab(id, activate); }
     void BuildWindowMenu() override { menubarFacet.BuildWindowMenu(); }
     bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
@@ -587,8 +610,7 @@ private:
     {
         dispatchFacet.SetToolBarButtonChecked(command, on);
     }
-    // MainDialogWindowTabsHost: the members the tab bar reads (the active container above).
-    const std::vector<KRTabbedFileWindow*>& Containers() override { return containerList; }
+    // MainDialogWindowTabsHost: the members the tab bar reads.
     std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return bookmarkListWindow; }
     std::unique_ptr<LWindow>& RegionListWindowHolder() override { return regionListWindow; }
     std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return temporalFftWindow; }
@@ -599,7 +621,7 @@ private:
     bool IsPlayFollowerHeld() override { return follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
 
-    // MainDialogClipboardHost: the message bar's last text and the logo.
+    // MainDialogClipboardHost and MainDialogCreationHost: the logo.
     void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
     // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
     bool ScrubSourceCanDeliver() override;
@@ -611,12 +633,10 @@ private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();
 
-    // Takes the container's windows and pane out of the document host.
-    void ReleaseContainer(KRTabbedFileWindow* container);
-    // Closes a container left without tabs and queues it for deletion; then
-    // activates another container's shown file window or, when no file is
-    // left open, closes the tool windows that follow the files.
-    void CloseDocumentContainer(KRTabbedFileWindow* container);
+    // MainDialogCreationHost (main_dialog_containers.cpp; the logo's layout above).
+    void RegisterLosslessListener(KREditDocument* document) override { lifeFacet.RegisterLosslessListener(document); }
+    void ForgetTranscriptWindow(KRFileWindow* window) override;
+    void CloseFileToolWindows() override;
     void RunEpilogue(int command);
     bool RunFallThrough(int command, int extraDetail);
     KRFileWindow* NthOpenWindow(int n, bool monoOnly);

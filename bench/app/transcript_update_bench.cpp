@@ -57,7 +57,7 @@ struct Fixture
         silence.id = 65535;
         silence.length = int64_t(44100) * 3600;
         sound.SetSingleSegment(silence, 44100, 1);
-        window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/speech/long.wav", &sound));
+        window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/speech/long.wav", &sound));
         editor = dynamic_cast<KRTranscriptEditor*>(window.toolEventsFacet.transcriptDialog.get());
         editor->SelectTranscriptData(window.GetActiveFileWindow());
         transcript::KRTranscriptVersions& versions = editor->CurrentData()->Versions();

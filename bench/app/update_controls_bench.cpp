@@ -74,7 +74,7 @@ struct Fixture
         silence.length = 44100 * 60;
         sound.SetSingleSegment(silence, 44100, 2);
         window.toolBar = &bar;
-        window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", &sound));
+        window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", &sound));
         window.GetActiveFileWindow()->Document()->selectionEnd = 44100;
     }
     ~Fixture()

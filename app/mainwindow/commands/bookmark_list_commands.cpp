@@ -44,7 +44,7 @@ int ShownEditDialogs::AskBookmarkQuestion(const char* text, const char* title, c
 
 void MainDialog::SetBookmarkCommand(bool quick)
 {
-    if (!RequireOpenFile(true, 8001))
+    if (!creationFacet.RequireOpenFile(true, 8001))
         return;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())
@@ -152,7 +152,7 @@ bool MainDialog::ShowRegionList()
     StopTransport(true);
     KRFileWindow* window = GetActiveFileWindow();
     if (window)
-        ActivateFileWindow(window);
+        creationFacet.ActivateFileWindow(window);
     RegionDlg* list = editCommandsFacet.RegionListDialog();
     if (!list) {
         auto made = std::make_unique<RegionDlg>(&project.regions);

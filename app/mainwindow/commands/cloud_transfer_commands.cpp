@@ -208,7 +208,7 @@ int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const 
 
 bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_t scope)
 {
-    if (!client || !StopTransport(true) || !CheckOpenFileLimit())
+    if (!client || !StopTransport(true) || !creationFacet.CheckOpenFileLimit())
         return false;
     const std::string title = Format("Downloading from %s", name);
     if (ConnectToCloud(client, title.c_str(), name, scope, true, kOpenCode) != kCloudDone)

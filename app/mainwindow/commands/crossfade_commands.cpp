@@ -45,7 +45,7 @@ bool ShownEditDialogs::RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor
 
 void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
 {
-    if (!host_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))

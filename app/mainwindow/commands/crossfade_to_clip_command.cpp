@@ -42,14 +42,14 @@ LSoundTime StoredTimeFrames(const char* key, int32_t rate)
 
 void MainDialogEffectCommandsFacet::NormalizeAfterCrossfade()
 {
-    if (!host_.RequireOpenFile(true, 4002))
+    if (!documents_.RequireOpenFile(true, 4002))
         return;
     frame_.Normalize(false);
 }
 
 void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
 {
-    if (!host_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || host_.IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || host_.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))

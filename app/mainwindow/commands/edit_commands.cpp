@@ -60,7 +60,7 @@ void TrimEdge(MainDialog& w, bool start)
 {
     // The guards of GetEditableFileWindow without its select-all: the
     // cursor alone marks the edge.
-    KRFileWindow* window = w.HasActiveAudioFile() ? w.GetActiveFileWindow() : nullptr;
+    KRFileWindow* window = w.creationFacet.HasActiveAudioFile() ? w.GetActiveFileWindow() : nullptr;
     if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window) || !w.StopTransport(true))
         return;
     KREditDocument* d = window->Document();
@@ -92,7 +92,7 @@ void TrimEdge(MainDialog& w, bool start)
 
 void MainDialog::TrimCommand()
 {
-    if (!HasActiveAudioFile() || !HasEffectiveSelection(GetActiveFileWindow()))
+    if (!creationFacet.HasActiveAudioFile() || !HasEffectiveSelection(GetActiveFileWindow()))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!window)
@@ -142,7 +142,7 @@ void MainDialog::SilenceSelectionCommand()
 
 bool MainDialog::RedactCommand()
 {
-    if (!StopTransport(true) || !RequireOpenFile(true, 2046))
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 2046))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !CreateUndoPoint(window, "Redact", true, true, nullptr))
@@ -213,7 +213,7 @@ void MainDialog::SplitIntoComponentChannels()
         part->Document()->path = name;
         KRFileWindow* raw = part.get();
         KREditDocumentPtr document = part->document;
-        AttachFileWindow(std::move(part));
+        creationFacet.AttachFileWindow(std::move(part));
         project.AddDocument(document, true);
         if (!CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
             break;
@@ -269,7 +269,7 @@ bool MainDialog::RevertToLastSave()
 
 void MainDialog::PeakLimiterCommand()
 {
-    if (!RequireOpenFile(true, 2083))
+    if (!creationFacet.RequireOpenFile(true, 2083))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!window)
@@ -357,7 +357,7 @@ bool MainDialog::HandleEditCommand(int command)
     }
     case 2048: {
         StopTransport(true);
-        KRFileWindow* window = HasActiveAudioFile() ? GetActiveFileWindow() : nullptr;
+        KRFileWindow* window = creationFacet.HasActiveAudioFile() ? GetActiveFileWindow() : nullptr;
         if (window && RunJumpToLocationDialog(view.get(), window)) {
             UpdateSelectionStatus(true);
             IncrementUsageCounter("JumpTo");
@@ -372,7 +372,7 @@ bool MainDialog::HandleEditCommand(int command)
         return true;
     case 2033:
     case 2034:
-        if (!HasActiveAudioFile())
+        if (!creationFacet.HasActiveAudioFile())
             return true;
         if (command == 2033) {
             GetActiveFileWindow()->Document()->firstMark = GetActiveFileWindow()->Document()->cursor;
@@ -392,7 +392,7 @@ bool MainDialog::HandleEditCommand(int command)
         RedactCommand();
         return true;
     case 2047: {
-        if (!RequireOpenFile(true, 2047))
+        if (!creationFacet.RequireOpenFile(true, 2047))
             return true;
         KRFileWindow* window = GetActiveFileWindow();
         if (!FileWindowHasAudio(window) || window->Document()->sound.GetChannels() < 2)
@@ -420,7 +420,7 @@ bool MainDialog::HandleEditCommand(int command)
 bool MainDialog::SaveSelectedRegionAs()
 {
     KRFileWindow* window = GetActiveFileWindow();
-    if (!HasActiveAudioFile() || !HasEffectiveSelection(window)) {
+    if (!creationFacet.HasActiveAudioFile() || !HasEffectiveSelection(window)) {
         lastHint = {{"Please make a selection first", "cursor"}};
         return false;
     }

@@ -25,11 +25,8 @@ public:
     virtual ~MainDialogEditCommandsHost() = default;
 
     // The active file.
-    virtual bool HasActiveAudioFile() = 0;
-    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
     virtual KRFileWindow* ActiveAudioFileWindow() = 0;
-    virtual KRTabbedFileWindow* ActiveContainer() = 0;
     // The view a command's questions open over.
     virtual platform::View* CommandView() = 0;
 

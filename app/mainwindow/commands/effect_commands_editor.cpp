@@ -223,7 +223,7 @@ bool MainDialogEffectCommandsFacet::ApplyOperationAsUndoStep(KRFileWindow* windo
 
 void MainDialogEffectCommandsFacet::AmplifyCommand()
 {
-    if (!host_.RequireOpenFile(true, 4001))
+    if (!documents_.RequireOpenFile(true, 4001))
         return;
     KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -297,7 +297,7 @@ void MainDialogEffectCommandsFacet::RemoveClippingCommand()
 {
     if (!IsFeatureVariantOn("ED7d"))
         return;
-    if (!host_.RequireOpenFile(true, 4450))
+    if (!documents_.RequireOpenFile(true, 4450))
         return;
     KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -311,7 +311,7 @@ void MainDialogEffectCommandsFacet::RemoveClippingCommand()
 
 void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
 {
-    if (!host_.RequireOpenFile(true, -1))
+    if (!documents_.RequireOpenFile(true, -1))
         return;
     KRFileWindow* active = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(active))
@@ -358,9 +358,9 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
 {
     if (!frame_.StopTransport(true))
         return;
-    if (command == 4079 && !host_.RequireOpenFile(true, command))
+    if (command == 4079 && !documents_.RequireOpenFile(true, command))
         return;
-    if (!host_.RequireOpenFile(true, 4046))
+    if (!documents_.RequireOpenFile(true, 4046))
         return;
     if (command == 4443)
         IncrementUsageCounter("NWizFTlMn");
@@ -404,9 +404,9 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
 
 void MainDialogEffectCommandsFacet::ReduceVocalsCommand(int command)
 {
-    if (command == 4066 && !host_.RequireOpenFile(true, command))
+    if (command == 4066 && !documents_.RequireOpenFile(true, command))
         return;
-    if (!host_.RequireOpenFile(true, 4029))
+    if (!documents_.RequireOpenFile(true, 4029))
         return;
     AnalyzerSuspension suspension;
     KRFileWindow* window = frame_.GetEditableFileWindow();
@@ -484,9 +484,9 @@ void MainDialogEffectCommandsFacet::ReduceVocalsCommand(int command)
 
 void MainDialogEffectCommandsFacet::ReduceReverbCommand(int command)
 {
-    if (command == 4078 && !host_.RequireOpenFile(true, command))
+    if (command == 4078 && !documents_.RequireOpenFile(true, command))
         return;
-    if (!host_.RequireOpenFile(true, 4061))
+    if (!documents_.RequireOpenFile(true, 4061))
         return;
     AnalyzerSuspension suspension;
     NoteEffectFeature(12271);
@@ -525,7 +525,7 @@ bool MainDialog::IsAudioEnhancerAvailable()
 
 void MainDialog::AudioEnhancerCommand()
 {
-    if (!RequireOpenFile(true, 4610))
+    if (!creationFacet.RequireOpenFile(true, 4610))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))

@@ -24,10 +24,6 @@ public:
     virtual ~MainDialogEffectCommandsHost() = default;
 
     // Open files and their windows.
-    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
-    virtual bool CheckOpenFileLimit() = 0;
-    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
-    virtual const std::vector<KRTabbedFileWindow*>& ContainerList() = 0;
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual void RefreshTabTitle(KRFileWindow* window) = 0;
     virtual void CascadeFileWindows() = 0;

@@ -295,7 +295,7 @@ bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoNa
 
 bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
 {
-    if (row.checkId != kNoOpenFileCheck && !RequireOpenFile(true, row.checkId))
+    if (row.checkId != kNoOpenFileCheck && !creationFacet.RequireOpenFile(true, row.checkId))
         return false;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -378,7 +378,7 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
 
 bool MainDialog::RunEqualizerCommand()
 {
-    if (!StopTransport(true) || !RequireOpenFile(true, 4003))
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 4003))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
@@ -431,7 +431,7 @@ bool MainDialog::RunEqualizerCommand()
 
 void MainDialog::OneClickMasterCommand()
 {
-    if (!RequireOpenFile(true, 4619) ||
+    if (!creationFacet.RequireOpenFile(true, 4619) ||
         !ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff"))
         return;
     KRFileWindow* window = GetEditableFileWindow();
@@ -501,7 +501,7 @@ void MainDialog::VocalAnonymizeCommand()
 
 void MainDialog::StereoPanCommand()
 {
-    if (!RequireOpenFile(true, 4023))
+    if (!creationFacet.RequireOpenFile(true, 4023))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -575,7 +575,7 @@ void MainDialog::StereoChannelCommand(int command)
 
 void MainDialog::GrabNoiseSampleCommand()
 {
-    if (!RequireOpenFile(true, -1))
+    if (!creationFacet.RequireOpenFile(true, -1))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -618,7 +618,7 @@ void MainDialog::PluginWindowCommand(int command)
     // nothing (FindAudioUnitComponent is always false here).
     if (command == 4020)
         return;
-    if (!RequireOpenFile(true, command))
+    if (!creationFacet.RequireOpenFile(true, command))
         return;
     if ((RecorderState() == 1 || RecorderState() == 2) && !StopRecording(true))
         return;
@@ -647,7 +647,7 @@ void MainDialog::PluginWindowCommand(int command)
 
 void MainDialog::EffectChainCommand()
 {
-    if (!StopTransport(true) || !RequireOpenFile(true, 4028))
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 4028))
         return;
     if (effectChainWindow) {
         LWindow::Show(effectChainWindow.get(), true);
@@ -665,7 +665,7 @@ void MainDialog::EffectChainCommand()
 
 void MainDialog::AgcAdvancedCommand()
 {
-    if (!RequireOpenFile(true, -1))
+    if (!creationFacet.RequireOpenFile(true, -1))
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -707,8 +707,8 @@ bool MainDialog::PrepareVoiceChange()
                              "Change your voice live while you speak into the microphone with "
                              "Klangor Voice Changer.",
                              "Try It Now", 6013, "Later", false))
-        infoBarSuggestion = 12;
-    if (!StopTransport(true) || !RequireOpenFile(true, -1))
+        creationFacet.infoBarSuggestion = 12;
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, -1))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
@@ -736,7 +736,7 @@ bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& pa
 
 void MainDialog::VoicePresetCommand(int command)
 {
-    if (!RequireOpenFile(true, -1))
+    if (!creationFacet.RequireOpenFile(true, -1))
         return;
     const char* title = nullptr;
     if (command == 4433)
@@ -761,7 +761,7 @@ void AdjustBasicEffectsMenu(platform::Menu* menu, bool held)
 
 void MainDialog::VoiceChangeCommand()
 {
-    if (!RequireOpenFile(true, 4042) || !PrepareVoiceChange())
+    if (!creationFacet.RequireOpenFile(true, 4042) || !PrepareVoiceChange())
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
@@ -803,7 +803,7 @@ void MainDialog::VoiceChangeCommand()
 
 void MainDialog::ShowEffectPopupMenu(int command)
 {
-    const bool hasAudio = HasActiveAudioFile();
+    const bool hasAudio = creationFacet.HasActiveAudioFile();
     std::vector<EffectMenuItem> items;
     if (command == 4802)
         items = MasteringMenuItems(
@@ -873,7 +873,7 @@ bool MainDialog::HandleEffectCommand(int command)
         return true;
     case 4802:
     case 4803:
-        if (RequireOpenFile(false, command))
+        if (creationFacet.RequireOpenFile(false, command))
             ShowEffectPopupMenu(command);
         return true;
     case 4042:
@@ -888,7 +888,7 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4053:
     case 4054:
     case 4055:
-        if (RequireOpenFile(false, command))
+        if (creationFacet.RequireOpenFile(false, command))
             ShowEffectPopupMenu(command);
         return true;
     default:

@@ -35,7 +35,7 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
 {
     if (videoExportRunning)
         return;
-    if (!RequireOpenFile(true, 1030))
+    if (!creationFacet.RequireOpenFile(true, 1030))
         return;
     if (!HasActiveContainer())
         return;

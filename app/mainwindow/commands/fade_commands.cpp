@@ -149,7 +149,7 @@ bool MainDialog::HandleFadeCommand(int command)
         return true;
     case 4068:
     case 4069: {
-        if (!RequireOpenFile(true, -1) || !RequireFadeSelection() || IsBlockedBySafeRecordMode())
+        if (!creationFacet.RequireOpenFile(true, -1) || !RequireFadeSelection() || IsBlockedBySafeRecordMode())
             return true;
         KRFileWindow* window = GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
@@ -197,7 +197,7 @@ bool MainDialog::HandleFadeCommand(int command)
 
 void MainDialog::CrossfadeLoopCommand()
 {
-    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
+    if (!creationFacet.RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
@@ -278,9 +278,9 @@ FadeMenuStates ComputeFadeMenuStates(const KREditDocument& d)
 
 void MainDialog::ShowFadeMenu(LMenu* menu)
 {
-    if (!RequireOpenFile(true, 4052) || !menu)
+    if (!creationFacet.RequireOpenFile(true, 4052) || !menu)
         return;
-    const bool audio = HasActiveAudioFile();
+    const bool audio = creationFacet.HasActiveAudioFile();
     KRFileWindow* window = GetActiveFileWindow();
     FadeMenuStates states;
     if (audio && IsUsableFileWindow(window))
@@ -510,9 +510,10 @@ void SelectForFade(KREditorFrame& frame, KRFileWindow* window, LSoundTime start,
 // The opening the four fade commands share: an open audio file (command
 // names the file prompt's id, -1 none), no take in safe record mode, and the
 // active window with a document.
-KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogToolEventsHost& host, int command)
+KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogToolEventsHost& host, MainDialogDocuments& documents,
+                                int command)
 {
-    if (!host.RequireOpenFile(true, command) || host.IsBlockedBySafeRecordMode())
+    if (!documents.RequireOpenFile(true, command) || host.IsBlockedBySafeRecordMode())
         return nullptr;
     KRFileWindow* window = frame.GetActiveFileWindow();
     return IsUsableFileWindow(window) ? window : nullptr;
@@ -548,7 +549,7 @@ bool MainDialogToolEventsFacet::FadeClipEdge(bool fadeIn)
 
 void MainDialogToolEventsFacet::FadeInCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, 4006);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, 4006);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -564,7 +565,7 @@ void MainDialogToolEventsFacet::FadeInCommand()
 
 void MainDialogToolEventsFacet::FadeOutCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, 4007);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, 4007);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -581,7 +582,7 @@ void MainDialogToolEventsFacet::FadeOutCommand()
 
 void MainDialogToolEventsFacet::FadeInAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -603,7 +604,7 @@ void MainDialogToolEventsFacet::FadeInAndTrimCommand()
 
 void MainDialogToolEventsFacet::FadeOutAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -630,7 +631,7 @@ void MainDialogToolEventsFacet::FadeOutAndTrimCommand()
 
 void MainDialogToolEventsFacet::FadeAutoCommand()
 {
-    if (!host_.RequireOpenFile(true, 4052))
+    if (!documents_.RequireOpenFile(true, 4052))
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))

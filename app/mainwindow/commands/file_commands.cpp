@@ -55,7 +55,7 @@ std::string MakeSendFolder()
 
 bool MainDialog::SaveActiveFileCommand()
 {
-    if (!RequireOpenFile(false, 1004))
+    if (!creationFacet.RequireOpenFile(false, 1004))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->modified) {
@@ -73,10 +73,10 @@ bool MainDialog::SaveActiveFileCommand()
 
 bool MainDialog::SendFileCommand()
 {
-    if (!RequireOpenFile(true, 1010) || !StopTransport(true))
+    if (!creationFacet.RequireOpenFile(true, 1010) || !StopTransport(true))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document() || !HasActiveAudioFile())
+    if (!window || !window->Document() || !creationFacet.HasActiveAudioFile())
         return false;
     if (!ConfirmSaveChanges(window))
         return false;
@@ -116,7 +116,7 @@ bool MainDialog::SendFileCommand()
         else
             snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
         ShowMessageBarNotice(text, nullptr, 11001, 1);
-        infoBarSuggestion = 19;
+        creationFacet.infoBarSuggestion = 19;
         IncrementUsageCounter("CmSend");
         return true;
     }
@@ -126,7 +126,7 @@ bool MainDialog::SendFileCommand()
 
 bool MainDialog::SaveWaveformImage()
 {
-    if (!RequireOpenFile(true, -1))
+    if (!creationFacet.RequireOpenFile(true, -1))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())
@@ -171,7 +171,7 @@ bool MainDialog::SaveWaveformImage()
 bool MainDialog::UpdateBpmCommand()
 {
     KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document() || !HasActiveAudioFile())
+    if (!window || !window->Document() || !creationFacet.HasActiveAudioFile())
         return false;
     const char* old = window->Document()->tags.Get("BPM");
     const std::string before = old ? old : "";
@@ -225,7 +225,7 @@ bool MainDialog::HandleFileWindowCommand(int command)
     case 1059:
     case 1060:
     case 1061: {
-        if (!RequireOpenFile(true, command))
+        if (!creationFacet.RequireOpenFile(true, command))
             return true;
         static const int32_t kServices[] = {0, 1, 0, 2, 3}; // 1025, then 1058-1061
         RunCloudDialog(command == 1025 ? 0 : kServices[command - 1057]);

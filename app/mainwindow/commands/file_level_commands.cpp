@@ -59,7 +59,7 @@ bool WasCancelled(int32_t code)
 std::vector<KRFileWindow*> MainDialogEffectCommandsFacet::ChangedFileWindows()
 {
     std::vector<KRFileWindow*> changed;
-    for (KRTabbedFileWindow* container : host_.ContainerList())
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& window : container->windows)
             if (window && !window->closing && window->Document() && window->Document()->modified)
                 changed.push_back(window.get());
@@ -146,7 +146,7 @@ bool MainDialog::LoadCdTracks()
     }
     const bool arrange = SettingOn("Settings", "AutoArrangeWindows");
     for (const KRCdTrack& track : tracks) {
-        if (!CheckOpenFileLimit())
+        if (!creationFacet.CheckOpenFileLimit())
             break;
         if (arrange)
             CascadeFileWindows();
@@ -163,7 +163,7 @@ bool MainDialog::LoadCdTracks()
 
 bool MainDialog::CopyFilesToCd(bool dataDisc)
 {
-    if (!RequireOpenFile(false, 1008))
+    if (!creationFacet.RequireOpenFile(false, 1008))
         return false;
     if (!effectCommandsFacet.ChangedFileWindows().empty()) {
         LMessageBox box(view.get(),
@@ -216,7 +216,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
 
 bool MainDialog::EditTags()
 {
-    if (!RequireOpenFile(true, 1018))
+    if (!creationFacet.RequireOpenFile(true, 1018))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())
@@ -305,14 +305,14 @@ void MainDialogDispatchFacet::ReloadRecentEffectItems()
 
 void MainDialogDispatchFacet::RefreshSelectionMenus()
 {
-    const std::vector<KRTabbedFileWindow*>& list = host.LockFileWindowList();
+    const std::vector<KRTabbedFileWindow*>& list = documents.LockFileWindowList();
     for (KRTabbedFileWindow* container : list)
         for (const auto& window : container->windows)
             if (window && !window->closing) {
                 window->mainView.ShowSelectionToolbar(1);
                 window->mainView.ShowSelectionMenu(1);
             }
-    host.UnlockFileWindowList();
+    documents.UnlockFileWindowList();
 }
 
 bool ShownEffectDialogs::RunSaveAllDialog(const char* folder, const char* title)

@@ -168,7 +168,7 @@ void MainDialog::CheckFileModifiedOnDisk()
     if (GetActiveFileWindow() != window)
         return;
     document->ClearModified();
-    CloseFileWindow(window);
+    creationFacet.CloseFileWindow(window);
     OpenFile(path.c_str());
 }
 
@@ -200,7 +200,7 @@ void MainDialog::CloseFileCommand()
     if (CloseKeyToolWindow())
         return;
     // A container without a view of its own is part of the document area.
-    KRTabbedFileWindow* container = activeContainer;
+    KRTabbedFileWindow* container = creationFacet.activeContainer;
     if (container && (!container->OuterView() || container->IsShown())) {
         KRFileWindow* window = container->current;
         if (window && !window->closing) {
@@ -278,10 +278,10 @@ bool MainDialog::CloseProject()
          {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &fftWindow, &liveFftWindow,
           &temporalFftWindow, &effectChainWindow, &speechWindow})
         CloseToolWindow(*slot);
-    while (!containerList.empty()) {
-        const size_t before = containerList.size();
-        RemoveAllFileWindows(containerList.front());
-        if (containerList.size() == before)
+    while (!creationFacet.containerList.empty()) {
+        const size_t before = creationFacet.containerList.size();
+        RemoveAllFileWindows(creationFacet.containerList.front());
+        if (creationFacet.containerList.size() == before)
             break;
     }
     IncrementUsageCounter("ClsProj");

@@ -94,7 +94,7 @@ bool MainDialog::NewFileInNewWindowCommand()
         ShowDocumentArea();
         // The untouched empty window the area was hiding becomes the new file.
         KRFileWindow* active = GetActiveFileWindow();
-        reuse = !HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;
+        reuse = !creationFacet.HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;
     }
     if (!reuse) {
         if (!::AskNewFileFormat(this))
@@ -144,7 +144,7 @@ bool MainDialog::PreviewPreviousSave()
 
 bool MainDialog::DetectKey(int useSelection)
 {
-    if (!RequireOpenFile(true, 10011))
+    if (!creationFacet.RequireOpenFile(true, 10011))
         return false;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)

@@ -33,13 +33,13 @@ void MainDialogEditCommandsFacet::EndGoToBracket()
 
 void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
 {
-    if (!host_.HasActiveAudioFile()) {
+    if (!documents_.HasActiveAudioFile()) {
         host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
     if (!host_.PrepareRecorderForPlay(true))
         return;
-    KRTabbedFileWindow* activeContainer = host_.ActiveContainer();
+    KRTabbedFileWindow* activeContainer = documents_.ActiveContainer();
     if (!activeContainer || activeContainer->windows.empty())
         return;
     KRFileWindow* window = host_.TransportWindow();
@@ -67,7 +67,7 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
 
 void MainDialog::SelectNone()
 {
-    if (!HasActiveAudioFile())
+    if (!creationFacet.HasActiveAudioFile())
         return;
     KRFileWindow* window = GetActiveFileWindow();
     editCommandsFacet.BeginGoToBracket();
@@ -80,7 +80,7 @@ void MainDialog::SelectNone()
 
 void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
 {
-    if (!host_.HasActiveAudioFile()) {
+    if (!documents_.HasActiveAudioFile()) {
         host_.ShowOpenFileFirstPrompt(117);
         return;
     }

@@ -78,7 +78,7 @@ bool ShownEditDialogs::RunRepeatLoopPrompt(int32_t limit)
 
 void MainDialogEditCommandsFacet::RepeatLoopCommand()
 {
-    if (!frame_.StopTransport(true) || !host_.RequireOpenFile(true, 2016))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 2016))
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!FileWindowHasAudio(window))
@@ -403,7 +403,7 @@ void MainDialogEditCommandsFacet::AutoTrimEndCommand()
 
 void MainDialogEditCommandsFacet::TrimSilencesCommand()
 {
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
     KRFileWindow* window = frame_.GetEditableFileWindow();
     if (window) {
@@ -476,7 +476,7 @@ void MainDialogEditCommandsFacet::SelectMarkedRange()
 {
     const bool playing = frame_.IsPlaying();
     frame_.StopTransport(true);
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     KREditDocument& d = *window->Document();

@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/edit_commands_dialogs.h"
 #include "app/mainwindow/commands/edit_commands_facet_host.h"
 #include "app/mainwindow/commands/edit_commands_trims.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "audio/storage/cut_list.h"
 #include "toolkit/window/base/window.h"
 
@@ -24,8 +25,8 @@ class MainDialogEditCommandsFacet : public MainDialogEditTrims
 {
 public:
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
-                                MainDialogEditDialogs& dialogs)
-        : window_(window), frame_(frame), host_(host), shownDialogs_(dialogs), dialogs_(&dialogs), trims_(this)
+                                MainDialogDocuments& documents, MainDialogEditDialogs& dialogs)
+        : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), dialogs_(&dialogs), trims_(this)
     {
     }
     MainDialogEditCommandsFacet(const MainDialogEditCommandsFacet&) = delete;
@@ -87,6 +88,7 @@ private:
     LMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogEditCommandsHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogEditDialogs& shownDialogs_;
     MainDialogEditDialogs* dialogs_;
     MainDialogEditTrims* trims_;

@@ -10,6 +10,7 @@
 #include "app/mainwindow/commands/effect_commands_engines.h"
 #include "app/mainwindow/commands/effect_commands_facet_host.h"
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +25,9 @@ class MainDialogEffectCommandsFacet
 {
 public:
     MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame,
-                                  MainDialogEffectCommandsHost& host, MainDialogEffectDialogs& dialogs,
-                                  MainDialogEffectEngines& engines)
-        : window_(window), frame_(frame), host_(host), shownDialogs_(dialogs), liveEngines_(engines),
+                                  MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
+                                  MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines)
+        : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           dialogs_(&dialogs), engines_(&engines)
     {
     }
@@ -94,6 +95,7 @@ private:
     LMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogEffectCommandsHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogEffectDialogs& shownDialogs_;
     MainDialogEffectEngines& liveEngines_;
     MainDialogEffectDialogs* dialogs_;

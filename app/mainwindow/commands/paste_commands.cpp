@@ -174,8 +174,8 @@ void MainDialog::PlayFromCursorAtRate(double rate)
     if (!StopTransport(true))
         return;
     KRFileWindow* window = ActiveAudioFileWindow();
-    if (!window || !HasActiveAudioFile()) {
-        RequireOpenFile(true, 3002);
+    if (!window || !creationFacet.HasActiveAudioFile()) {
+        creationFacet.RequireOpenFile(true, 3002);
         return;
     }
     const KREditDocument& d = *window->Document();

@@ -160,7 +160,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         ClearAllWindowHighlights();
         return true;
     case 11001:
-        infoBarSuggestion = 27;
+        creationFacet.infoBarSuggestion = 27;
         return true;
     case 11007:
         OpenHelpTopic("noaudioinput");
@@ -172,7 +172,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         WriteSetting("DeviceAdded", "Prompt", "0");
         return true;
     case 11013:
-        infoBarSuggestion = 27;
+        creationFacet.infoBarSuggestion = 27;
         batchConverterSuggestionFiles.clear();
         return true;
     case 11014:

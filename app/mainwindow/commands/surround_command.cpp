@@ -52,7 +52,7 @@ std::string SurroundFolder()
 
 bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
 {
-    if (!host_.CheckOpenFileLimit() || !frame_.StopTransport(true) || !host_.RequireOpenFile(needAudio, 7007))
+    if (!documents_.CheckOpenFileLimit() || !frame_.StopTransport(true) || !documents_.RequireOpenFile(needAudio, 7007))
         return false;
     KRFileWindow* active = frame_.GetActiveFileWindow();
     if (active && active->Document())

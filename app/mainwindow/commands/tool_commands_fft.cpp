@@ -15,7 +15,7 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
     auto* dialog = dynamic_cast<KRFFTDlg*>(fftWindow.get());
     if (!create && !dialog)
         return;
-    if (create && !RequireOpenFile(true, 7001))
+    if (create && !creationFacet.RequireOpenFile(true, 7001))
         return;
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())

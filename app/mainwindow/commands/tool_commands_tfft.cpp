@@ -66,7 +66,7 @@ void MainDialogEffectCommandsFacet::SetTemporalFftView(bool logarithmic)
         return;
     // The pane follows its file's current sound and selection; an empty
     // selection keeps the analysed region.
-    for (KRTabbedFileWindow* container : host_.ContainerList())
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& window : container->windows) {
             KREditDocument* d = window && !window->closing ? window->Document() : nullptr;
             if (!d || d != pane->document)
@@ -87,11 +87,11 @@ void MainDialogEffectCommandsFacet::ReselectTemporalRegion()
     auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
     if (!pane || !frame_.StopTransport(true))
         return;
-    for (KRTabbedFileWindow* container : host_.ContainerList())
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& window : container->windows) {
             if (!window || window->closing || window->Document() != pane->document)
                 continue;
-            host_.ActivateFileWindow(window.get());
+            documents_.ActivateFileWindow(window.get());
             const LSoundTime length = window->Document()->sound.GetLength();
             SelectionRange range;
             range.start = std::min(pane->panel.regionStart, length);

@@ -111,7 +111,7 @@ void MainDialog::PauseOrScrub()
 
 void MainDialog::GoToStartButton()
 {
-    if (!HasActiveAudioFile()) {
+    if (!creationFacet.HasActiveAudioFile()) {
         dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(114);
         return;
     }
@@ -208,7 +208,7 @@ bool MainDialog::HandleTransportCommand(int command)
         }
         return true;
     case 119:
-        if (!HasActiveAudioFile()) {
+        if (!creationFacet.HasActiveAudioFile()) {
             dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
             return true;
         }
@@ -218,7 +218,7 @@ bool MainDialog::HandleTransportCommand(int command)
         IncrementUsageCounter("PlayRepeat");
         return true;
     case 130: {
-        if (!HasActiveAudioFile()) {
+        if (!creationFacet.HasActiveAudioFile()) {
             dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
             return true;
         }

@@ -80,7 +80,7 @@ bool MainDialog::HandleViewCommand(int command)
         ZoomOut();
         return true;
     case 5007:
-        if (active && HasActiveAudioFile()) {
+        if (active && creationFacet.HasActiveAudioFile()) {
             active->ZoomToSelection();
             ZoomKeepingPlayPosition(active);
             IncrementUsageCounter("Zoom2Sel");
@@ -91,7 +91,7 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 2024:
         // Sample Editing Mode: asks to zoom in first when the view is too wide.
-        if (active && HasActiveAudioFile())
+        if (active && creationFacet.HasActiveAudioFile())
             active->ToggleSampleEditMode();
         return true;
     case 5009:
@@ -177,7 +177,7 @@ bool MainDialog::HandleViewCommand(int command)
     }
     case 5029: {
         std::vector<KRContextMenuItem> rows;
-        for (const KRContextMenuItem& row : commandTable)
+        for (const KRContextMenuItem& row : creationFacet.commandTable)
             if ((row.flags & 1) && rows.size() < 150)
                 rows.push_back(row);
         if (RunContextMenuCommandsDialog(&rows))
@@ -239,7 +239,7 @@ bool MainDialog::HandleViewCommand(int command)
         RelayoutForCommandBar();
         return true;
     case 10006:
-        if (!RequireOpenFile(true, 10006))
+        if (!creationFacet.RequireOpenFile(true, 10006))
             return true;
         if (RunPeakFinderDialog()) {
             IncrementUsageCounter("PeakFinder");

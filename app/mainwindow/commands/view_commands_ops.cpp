@@ -138,11 +138,11 @@ void MainDialog::CloseDocumentAreaWindow(int32_t id)
 void MainDialog::MixOpenFileIntoActive(int n)
 {
     KRFileWindow* active = GetActiveFileWindow();
-    if (!active || !activeContainer || n < 1)
+    if (!active || !creationFacet.activeContainer || n < 1)
         return;
     KRFileWindow* source = nullptr;
     int count = 0;
-    for (auto& w : activeContainer->windows)
+    for (auto& w : creationFacet.activeContainer->windows)
         if (w && !w->closing && ++count == n) {
             source = w.get();
             break;
@@ -191,12 +191,12 @@ void MainDialog::MoveFilesToTabs()
         }
     }
     // The emptied containers leave the document area when the list is let go.
-    if (moved && closeState == 0)
-        closeState = 2;
+    if (moved && creationFacet.closeState == 0)
+        creationFacet.closeState = 2;
     UnlockFileWindowList();
     if (!moved || !first)
         return;
-    activeContainer = first;
+    creationFacet.activeContainer = first;
     first->SetCurrentFileWindow(active && first->Contains(active) ? active : first->current);
     if (first->OuterView()) {
         int width = 0, height = 0;
@@ -210,7 +210,7 @@ void MainDialog::MoveFilesToTabs()
 void MainDialog::SelectAllCommand()
 {
     KRFileWindow* window = GetActiveFileWindow();
-    if (!HasActiveAudioFile() || !window || !window->Document())
+    if (!creationFacet.HasActiveAudioFile() || !window || !window->Document())
         return;
     const bool wasPlaying = IsPlaying();
     if (wasPlaying)
@@ -226,7 +226,7 @@ void MainDialog::SelectAllCommand()
 
 void MainDialog::ClearRecentFilesList()
 {
-    recentFiles.clear();
+    creationFacet.recentFiles.clear();
     RecentFileRecord& record = MainRecentFileRecord();
     if (record.IsBoundTo(this)) {
         // Empties the section and stops merging the desktop's documents.
@@ -288,16 +288,16 @@ std::vector<CommandListRow> ListRows(const std::vector<KRContextMenuItem>& table
 
 bool MainDialog::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen)
 {
-    std::vector<uint8_t> checks(commandTable.size(), 0);
-    for (size_t i = 0; i < checks.size() && i < selectionMenuFlags.size(); ++i)
-        checks[i] = selectionMenuFlags[i] ? 1 : 0;
-    if (!RunCustomizeContextMenuDialog(view.get(), ListRows(commandTable), &checks))
+    std::vector<uint8_t> checks(creationFacet.commandTable.size(), 0);
+    for (size_t i = 0; i < checks.size() && i < creationFacet.selectionMenuFlags.size(); ++i)
+        checks[i] = creationFacet.selectionMenuFlags[i] ? 1 : 0;
+    if (!RunCustomizeContextMenuDialog(view.get(), ListRows(creationFacet.commandTable), &checks))
         return false;
-    selectionMenuFlags.assign(commandTable.size(), false);
+    creationFacet.selectionMenuFlags.assign(creationFacet.commandTable.size(), false);
     for (size_t i = 0; i < checks.size(); ++i)
         if (checks[i]) {
-            selectionMenuFlags[i] = true;
-            chosen->push_back(&commandTable[i]);
+            creationFacet.selectionMenuFlags[i] = true;
+            chosen->push_back(&creationFacet.commandTable[i]);
         }
     return true;
 }

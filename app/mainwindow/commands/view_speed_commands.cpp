@@ -213,7 +213,7 @@ void KRRecordSettingsWindow::OnSize(int32_t clientWidth, int32_t clientHeight)
 
 void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
 {
-    if (!host_.HasActiveAudioFile()) {
+    if (!documents_.HasActiveAudioFile()) {
         host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
@@ -267,7 +267,7 @@ void MainDialogEditCommandsFacet::SetClipTypeCommand(uint32_t type)
 
 void MainDialog::DetectBeatsForClip()
 {
-    if (!RequireOpenFile(true, 10007))
+    if (!creationFacet.RequireOpenFile(true, 10007))
         return;
     KRFileWindow* window = ActiveAudioFileWindow();
     if (!window || !window->Document())

@@ -19,9 +19,6 @@ class MainDialogDispatchHost
 public:
     virtual ~MainDialogDispatchHost() = default;
 
-    // The containers, held open until the matching unlock.
-    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
-    virtual void UnlockFileWindowList() = 0;
     virtual KRFileWindow* GetEditableFileWindow() = 0;
 
     virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;

@@ -147,7 +147,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     }
     // Prologue.
     if (!messageBar.shown)
-        infoBarSuggestion = 27;
+        creationFacet.infoBarSuggestion = 27;
     KRFileWindow* active = GetActiveFileWindow();
     if (active && active->separateChannelView && active->Document() &&
         active->Document()->channelEditMode == 2 && IsGuarded(command)) {
@@ -170,7 +170,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2108:
     case 2151:
         // Both buttons ask for a file as the Split button (2108) does.
-        if (RequireOpenFile(true, 2108))
+        if (creationFacet.RequireOpenFile(true, 2108))
             ShowSplitMenuAtMouse();
         break;
     case 2022:
@@ -570,7 +570,7 @@ void MainDialog::JoinAsLeftChannel(int n)
     KRFileWindow* right = NthOpenWindow(n, true);
     KRFileWindow* left = GetActiveFileWindow();
     if (!right || !left || !left->Document() || left->Document()->sound.GetChannels() != 1 ||
-        !CheckOpenFileLimit())
+        !creationFacet.CheckOpenFileLimit())
         return;
     const LCutListAudio& leftSound = left->Document()->sound;
     const LCutListAudio& rightSound = right->Document()->sound;
@@ -592,15 +592,15 @@ void MainDialog::JoinAsLeftChannel(int n)
 bool MainDialog::RunFallThrough(int command, int extraDetail)
 {
     // 1. Voice presets.
-    if (!voicePresets.IsEmpty() && command >= kFirstVoicePresetId && command < voicePresets.nextId) {
-        if (!RequireOpenFile(true, -1))
+    if (!creationFacet.voicePresets.IsEmpty() && command >= kFirstVoicePresetId && command < creationFacet.voicePresets.nextId) {
+        if (!creationFacet.RequireOpenFile(true, -1))
             return true;
         KRFileWindow* active = GetActiveFileWindow();
         if (!active)
             return true;
         std::string path;
         const char* name = nullptr;
-        if (FindVoicePresetById(voicePresets, command, &path, &name) &&
+        if (FindVoicePresetById(creationFacet.voicePresets, command, &path, &name) &&
             dispatchFacet.Neighbours().ApplyVoicePreset(command, path, name)) {
             char text[400];
             FormatToBuffer(text, sizeof text, "Applied Effect Preset (%s)", name);
@@ -633,7 +633,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     }
     // 5. A document tab's context menu.
     if (command == 734) {
-        ActivateDocumentAreaWindow(extraDetail, 1);
+        creationFacet.ActivateDocumentAreaWindow(extraDetail, 1);
         dispatchFacet.tabMenuWindowId = extraDetail;
         dispatchFacet.TrackPopupMenu({{6022, "Close Window"}});
         return true;
@@ -658,7 +658,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     // 8, 10 and 11 come with the channel, mixing and help groups.
     if (command >= 9021 && command <= 9039) {
         const int n = command - 9021;
-        if (n < helpLinkCount)
+        if (n < creationFacet.helpLinkCount)
             return true;
     }
     // 12. Fit the window to its screen.
@@ -672,14 +672,14 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
 
 void MainDialog::RunEpilogue(int command)
 {
-    for (const KRContextMenuItem& row : commandTable) {
+    for (const KRContextMenuItem& row : creationFacet.commandTable) {
         if (row.id == command && (row.flags & kCommandEffect)) {
             dispatchFacet.Neighbours().ReloadRecentEffectItems();
             dispatchFacet.Neighbours().RefreshSelectionMenus();
             break;
         }
     }
-    if (std::find(toolBarCommandIds.begin(), toolBarCommandIds.end(), command) != toolBarCommandIds.end()) {
+    if (std::find(creationFacet.toolBarCommandIds.begin(), creationFacet.toolBarCommandIds.end(), command) != creationFacet.toolBarCommandIds.end()) {
         char key[260];
         FormatToBuffer(key, sizeof key, "cmd%d", command);
         IncrementUsageCounter(key);
@@ -727,8 +727,8 @@ void MainDialogDispatchFacet::TrackPopupMenu(const std::vector<std::pair<int32_t
 void MainDialog::OnActivate()
 {
     LDocumentHostMainWindow::OnActivate();
-    if (activationCommand && view)
-        PostCommandToView(view.get(), activationCommand);
+    if (creationFacet.activationCommand && view)
+        PostCommandToView(view.get(), creationFacet.activationCommand);
 }
 
 void MainDialog::OnDeactivate()

@@ -8,6 +8,7 @@
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/dispatch_neighbours.h"
 #include "app/mainwindow/dispatch/open_file_first_prompt.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include <cstdint>
 #include <string>
@@ -20,8 +21,9 @@ class LDocumentHostMainWindow;
 class MainDialogDispatchFacet : public MainDialogDispatchNeighbours, public MainDialogOpenFilePrompt
 {
 public:
-    MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host)
-        : mainWindow(window), host(host)
+    MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host,
+                            MainDialogDocuments& documents)
+        : mainWindow(window), host(host), documents(documents)
     {
     }
     MainDialogDispatchFacet(const MainDialogDispatchFacet&) = delete;
@@ -61,6 +63,7 @@ private:
 
     LDocumentHostMainWindow& mainWindow;
     MainDialogDispatchHost& host;
+    MainDialogDocuments& documents;
     MainDialogDispatchNeighbours* neighbours = this;
     MainDialogOpenFilePrompt* openFilePrompt = this;
 };

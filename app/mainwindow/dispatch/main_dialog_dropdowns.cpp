@@ -209,7 +209,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
 {
     KRFileWindow* window = GetActiveFileWindow();
     KREditDocument* document = window ? window->Document() : nullptr;
-    const bool audioFile = HasActiveAudioFile();
+    const bool audioFile = creationFacet.HasActiveAudioFile();
     const bool samples = document && document->sound.GetLength() > 0;
     const bool audioWindow = window != nullptr;
     const bool areaShown = !IsDocumentAreaHidden();
@@ -231,7 +231,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
     // Silence, Trim and Regions show for an empty file too: their rows
     // follow whether it holds samples.
     case 2106:
-        if (!RequireOpenFile(false, 2106) || !audioWindow)
+        if (!creationFacet.RequireOpenFile(false, 2106) || !audioWindow)
             return false;
         Row(m, 2025, "Silence current selection", samples);
         Row(m, 2028, "Insert silence at cursor...");
@@ -241,7 +241,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4043, "Silence Gaps with Noise Gates...", samples);
         return true;
     case 2107: {
-        if (!RequireOpenFile(false, 2107) || !audioWindow)
+        if (!creationFacet.RequireOpenFile(false, 2107) || !audioWindow)
             return false;
         const bool hasAudio = samples;
         const bool selection = document->IsSelectionEffective();
@@ -265,7 +265,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     }
     case 2109: {
-        if (!RequireOpenFile(false, 2109) || !audioWindow)
+        if (!creationFacet.RequireOpenFile(false, 2109) || !audioWindow)
             return false;
         const bool hasRegions = ProjectHasRegions();
         const WaveformRegion* current = CurrentRegionOf(window);
@@ -287,7 +287,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     }
     case 2110: {
-        if (!RequireOpenFile(true, 2110))
+        if (!creationFacet.RequireOpenFile(true, 2110))
             return false;
         const bool any = ProjectHasBookmarks();
         Row(m, 8001, "Set new bookmark...", samples);
@@ -300,7 +300,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         ShowFadeMenu(m);
         return true;
     case 2113:
-        if (!RequireOpenFile(true, 2113))
+        if (!creationFacet.RequireOpenFile(true, 2113))
             return false;
         Row(m, 4014, "Pitch Speed Profile...", audioFile);
         Row(m, 4015, "Speed and Pitch Change...", audioFile);
@@ -308,7 +308,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4017, "Pitch Change...", audioFile);
         return true;
     case 2114: {
-        if (!RequireOpenFile(true, 2114))
+        if (!creationFacet.RequireOpenFile(true, 2114))
             return false;
         const bool filtersFirst = IsHighLowPassMoved();
         if (filtersFirst) {
@@ -339,7 +339,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     }
     case 2115: {
-        if (!RequireOpenFile(true, 2115))
+        if (!creationFacet.RequireOpenFile(true, 2115))
             return false;
         if (ChooseFeatureVariant("KLANGORRearrvceon", "KLANGORRearrvceoff")) {
             Row(m, 4016, "Speed Change...");
@@ -389,7 +389,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
     // The arrows of Paste Mix (2039) and Mix with File (2040).
     case 2065:
     case 2067: {
-        if (!RequireOpenFile(false, command == 2065 ? 2039 : 2040))
+        if (!creationFacet.RequireOpenFile(false, command == 2065 ? 2039 : 2040))
             return false;
         const bool musicSync = IsFeatureVariantOn("Nslk");
         if (command == 2065) {
@@ -429,17 +429,17 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     case 2129:
         Row(m, 1001, "New Tab");
-        Row(m, containerList.empty() ? 1001 : 1054, "New Window");
+        Row(m, creationFacet.containerList.empty() ? 1001 : 1054, "New Window");
         return true;
     case 2130:
-        if (!RequireOpenFile(true, 2130))
+        if (!creationFacet.RequireOpenFile(true, 2130))
             return false;
         Row(m, 2030, "At the beginning", audioWindow);
         Row(m, 2031, "At cursor", audioWindow);
         Row(m, 2032, "At the end", audioWindow);
         return true;
     case 2131:
-        if (!RequireOpenFile(true, 2131))
+        if (!creationFacet.RequireOpenFile(true, 2131))
             return false;
         Row(m, 4001, "Amplify...", audioFile);
         Row(m, 4002, "Normalize...", audioFile);
@@ -453,7 +453,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 7021, "Live FFT Display", true);
         return true;
     case 2133:
-        if (!RequireOpenFile(true, 7005))
+        if (!creationFacet.RequireOpenFile(true, 7005))
             return false;
         Row(m, 7005, "Open the TFFT Window");
         Row(m, 2135, "Save TFFT as Image File",
@@ -461,7 +461,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
                 !temporalFftWindow->view->IsHiddenOrHasHiddenAncestor());
         return true;
     case 2139:
-        if (!RequireOpenFile(false, 9401) || !audioWindow || !document)
+        if (!creationFacet.RequireOpenFile(false, 9401) || !audioWindow || !document)
             return false;
         if (!document->CanUndo()) {
             ShowToolbarButtonCallout(9401, kToolBarHomeTab, "No changes detected to Undo");
@@ -471,13 +471,13 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 2070, "Revert to Last Saved Version", FindLastSavedState(document, nullptr));
         return true;
     case 2141:
-        if (!IsPitchMenuV2On() || !RequireOpenFile(true, 2141))
+        if (!IsPitchMenuV2On() || !creationFacet.RequireOpenFile(true, 2141))
             return false;
         Row(m, 4017, "Pitch Change...", audioFile);
         Row(m, 4015, "Speed and Pitch Change...", audioFile);
         return true;
     case 2143:
-        if (!RequireOpenFile(true, 2143))
+        if (!creationFacet.RequireOpenFile(true, 2143))
             return false;
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
         Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
@@ -508,7 +508,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 3048, "Punch and Roll Settings...");
         return true;
     case 2152:
-        if (!RequireOpenFile(true, 2152))
+        if (!creationFacet.RequireOpenFile(true, 2152))
             return false;
         Row(m, 4053, "Basic Effects");
         Row(m, 4054, "Popular Effects");
@@ -600,7 +600,7 @@ void MainDialog::AddVoicePresetGroupMenu(LMenu* menu, const char* title, int gro
 {
     if (group < 0 || group >= kVoicePresetGroupCount)
         return;
-    const auto& presets = voicePresets.groups[group];
+    const auto& presets = creationFacet.voicePresets.groups[group];
     Submenu(menu, title, [&](LMenu* sub) {
         for (const KREffectsToPresetKeyMap& preset : presets)
             Row(sub, preset.id, preset.displayName, enabled);

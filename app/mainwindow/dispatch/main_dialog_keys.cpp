@@ -398,7 +398,7 @@ bool MainDialog::OnKeyDown(LKey key)
         PasteCycleCommand();
         return true;
     case K(0, kCmd | kShift, 'A'):
-        for (KRTabbedFileWindow* container : containerList)
+        for (KRTabbedFileWindow* container : creationFacet.containerList)
             for (auto& w : container->windows)
                 if (w && !w->closing && w->Document())
                     w->SetSelection({0, w->Length()}, kSourceOther);
@@ -478,7 +478,7 @@ bool MainDialog::OnKeyDown(LKey key)
     case K(0, kOpt | kShift):
         if (active->Document())
             selectionAnchor = active->Document()->cursor;
-        activeWindowLookup = 2;
+        creationFacet.activeWindowLookup = 2;
         break;
     case K(kVkEscape, 0):
         if (IsPlayerPlaying() || RecorderActive()) {

@@ -143,7 +143,7 @@ void ResetCommandStateCaches()
 
 bool MainDialog::HasOpenContent()
 {
-    if (!containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
+    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (const std::unique_ptr<LWindow>* slot :
@@ -156,7 +156,7 @@ bool MainDialog::HasOpenContent()
 
 bool MainDialog::ProjectHasBookmarks()
 {
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         for (const auto& w : container->windows)
             if (!w->closing && w->Document() && !w->Document()->bookmarks.empty())
                 return true;
@@ -165,7 +165,7 @@ bool MainDialog::ProjectHasBookmarks()
 
 bool MainDialog::AnyFileHasAudio()
 {
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         for (const auto& w : container->windows)
             if (!w->closing && w->Document() && w->Length() > 0)
                 return true;
@@ -251,8 +251,8 @@ void MainDialog::UpdateControls()
         s.window = GetActiveFileWindow();
         s.w = s.window != nullptr;
         s.document = s.window ? s.window->Document() : nullptr;
-        s.wl = s.w && activeContainer && !activeContainer->windows.empty();
-        s.hasAudio = HasActiveAudioFile();
+        s.wl = s.w && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty();
+        s.hasAudio = creationFacet.HasActiveAudioFile();
         s.shown = s.w && !IsDocumentAreaHidden();
         if (s.document) {
             const KREditDocument& d = *s.document;
@@ -355,7 +355,7 @@ void MainDialog::UpdateControls()
         EnableMenuItem(kCmdMaximize, native->IsMiniaturized() || native->IsZoomed() || !covers);
     }
     // Moving the files into one window's tabs wants a second window.
-    EnableMenuItem(5023, containerList.size() > 1);
+    EnableMenuItem(5023, creationFacet.containerList.size() > 1);
     // Refresh Beat Markers works on the markers shown, Vertical Zoom Default
     // on a zoom away from the default.
     EnableMenuItem(5024, s.hasAudio && !s.window->mainView.beatMarks.empty());

@@ -283,7 +283,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     ReportLongListLine(view.get(), list, number);
                     break;
                 }
-                if (!line.empty() && CheckOpenFileLimit())
+                if (!line.empty() && creationFacet.CheckOpenFileLimit())
                     OpenCommandLineFile(line.c_str());
             }
             break; // the rest of the command line is not for us
@@ -301,7 +301,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile", word);
                     OpenBatchConverter(0);
                 }
-            } else if (CheckOpenFileLimit()) {
+            } else if (creationFacet.CheckOpenFileLimit()) {
                 OpenCommandLineFile(word);
             } else if (IsUnattendedRun()) {
                 ReportUnattendedFailure(word, "not opened: too many files are open");
@@ -362,7 +362,7 @@ void MainDialog::OnFilesDropped(const std::vector<std::string>& files)
     if (IsPlaying())
         StopPlayback();
     for (const std::string& path : files) {
-        if (!CheckOpenFileLimit())
+        if (!creationFacet.CheckOpenFileLimit())
             break;
         if (IsDirectory(path.c_str())) {
             LoadFolderOfFiles(path.c_str());
@@ -378,7 +378,7 @@ void MainDialog::OnFilesDropped(const std::vector<std::string>& files)
 
 void MainDialog::OpenRecentFile(const char* path)
 {
-    if (!path || !*path || !StopTransport(true) || !CheckOpenFileLimit())
+    if (!path || !*path || !StopTransport(true) || !creationFacet.CheckOpenFileLimit())
         return;
     if (IsProjectExtension(ExtensionOf(path))) {
         LoadProject(path);

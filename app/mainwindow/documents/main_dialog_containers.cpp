@@ -38,7 +38,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         fileAreaPoints[1] = documentArea.y;
         fileAreaPoints[2] = documentArea.width;
         fileAreaPoints[3] = documentArea.height;
-        for (KRTabbedFileWindow* container : containerList)
+        for (KRTabbedFileWindow* container : creationFacet.containerList)
             if (!container->floating && container->OuterView())
                 PlaceInDocumentArea(container);
         logoFacet.LayoutLogoBackground();
@@ -48,19 +48,26 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
     FinishLayout(layout, width, height);
 }
 
-void MainDialog::ReleaseContainer(KRTabbedFileWindow* container)
+MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host)
+    : window_(window), host_(host)
+{
+}
+
+MainDialogCreationFacet::~MainDialogCreationFacet() = default;
+
+void MainDialogCreationFacet::ReleaseContainer(KRTabbedFileWindow* container)
 {
     for (auto& w : container->windows)
         if (w->OuterView())
             w->DestroyWindow();
     // The pane leaves the document host; its frame goes with the pane.
     if (container->frame)
-        CloseMDIChild(container->view.get());
+        window_.CloseMDIChild(container->view.get());
     else if (container->OuterView())
         container->DestroyWindow();
 }
 
-KRFileWindow* MainDialog::GetActiveFileWindow()
+KRFileWindow* MainDialogCreationFacet::GetActiveFileWindow()
 {
     activeWindowLookup = 0;
     KRTabbedFileWindow* container = activeContainer;
@@ -73,20 +80,20 @@ KRFileWindow* MainDialog::GetActiveFileWindow()
     return window;
 }
 
-KRFileWindow* MainDialog::GetCurrentFileWindow()
+KRFileWindow* MainDialogCreationFacet::GetCurrentFileWindow()
 {
     if (!activeContainer || activeContainer->TabCount() == 0)
         return nullptr;
     return activeContainer->current;
 }
 
-std::vector<KRTabbedFileWindow*>& MainDialog::LockFileWindowList()
+std::vector<KRTabbedFileWindow*>& MainDialogCreationFacet::LockFileWindowList()
 {
     ++listUseCount;
     return containerList;
 }
 
-void MainDialog::UnlockFileWindowList()
+void MainDialogCreationFacet::UnlockFileWindowList()
 {
     if (listUseCount == 0)
         return;
@@ -95,8 +102,8 @@ void MainDialog::UnlockFileWindowList()
     for (size_t i = 0; i < containers.size();) {
         KRTabbedFileWindow* container = containers[i].get();
         for (auto& w : container->windows) {
-            if (w->closing && toolEventsFacet.transcriptDialog)
-                toolEventsFacet.transcriptDialog->ForgetWindow(w.get());
+            if (w->closing)
+                host_.ForgetTranscriptWindow(w.get());
             if (w->closing && w->OuterView())
                 w->DestroyWindow();
         }
@@ -104,7 +111,7 @@ void MainDialog::UnlockFileWindowList()
         // A command further up the stack may still hold a closed window:
         // the objects wait on the deferred-deletion list.
         for (auto& closed : container->safeDelete)
-            DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
+            host_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
         container->safeDelete.clear();
         if (container->TabCount() == 0) {
             CloseDocumentContainer(container);
@@ -117,7 +124,7 @@ void MainDialog::UnlockFileWindowList()
     closeState = 0;
 }
 
-void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
+void MainDialogCreationFacet::CloseDocumentContainer(KRTabbedFileWindow* container)
 {
     if (!container || container->TabCount() != 0)
         return;
@@ -130,7 +137,7 @@ void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
         activeContainer = nullptr;
     containerList.erase(std::remove(containerList.begin(), containerList.end(), container), containerList.end());
     ReleaseContainer(container);
-    DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(*owned)));
+    host_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(*owned)));
     containers.erase(owned);
     KRFileWindow* shown = nullptr;
     bool anyOpen = false;
@@ -149,14 +156,10 @@ void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
     if (anyOpen)
         return;
     // The last file went: the windows about the files go with it.
-    CloseToolWindow(bookmarkListWindow);
-    clipboardFacet.CloseFFTWindow(view.get());
-    CloseToolWindow(effectChainWindow);
-    CloseToolWindow(windowTabsFacet.historyWindow);
-    CloseToolWindow(regionListWindow);
+    host_.CloseFileToolWindows();
 }
 
-int MainDialog::GetOpenFileCount() const
+int MainDialogCreationFacet::GetOpenFileCount() const
 {
     int count = 0;
     for (const auto& container : containers)
@@ -165,11 +168,11 @@ int MainDialog::GetOpenFileCount() const
     return count;
 }
 
-bool MainDialog::CheckOpenFileLimit()
+bool MainDialogCreationFacet::CheckOpenFileLimit()
 {
     if (GetOpenFileCount() < kMaxOpenFiles)
         return true;
-    ShowCriticalMessage(view.get(),
+    ShowCriticalMessage(window_.view.get(),
                         "Maximum file count exceeded.  Please close some files before loading more files.",
                         "Error");
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "MaxFilOpen");
@@ -182,7 +185,7 @@ bool HoldsOnlyUntouchedEmptyFile(MainDialog& window)
 {
     if (!window.IsDocumentAreaHidden())
         return false;
-    const KRTabbedFileWindow* container = window.activeContainer;
+    const KRTabbedFileWindow* container = window.Documents().ActiveContainer();
     if (!container || container->windows.size() != 1)
         return false;
     const KRFileWindow* file = container->windows.front().get();
@@ -190,7 +193,7 @@ bool HoldsOnlyUntouchedEmptyFile(MainDialog& window)
     return !file->closing && document && document->sound.GetLength() == 0 && !document->modified;
 }
 
-bool MainDialog::IsDocumentAreaHidden()
+bool MainDialogCreationFacet::IsDocumentAreaHidden()
 {
     if (!activeContainer || containerList.size() != 1)
         return false;
@@ -198,18 +201,18 @@ bool MainDialog::IsDocumentAreaHidden()
     return activeContainer->OuterView() && !activeContainer->IsShown();
 }
 
-bool MainDialog::HasActiveAudioFile()
+bool MainDialogCreationFacet::HasActiveAudioFile()
 {
     KRFileWindow* window = GetActiveFileWindow();
     return window && window->Document() && window->Length() > 0;
 }
 
-bool MainDialog::RequireOpenFile(bool needAudio, int command)
+bool MainDialogCreationFacet::RequireOpenFile(bool needAudio, int command)
 {
     KRFileWindow* window = GetCurrentFileWindow();
     if (window && !window->closing && !IsDocumentAreaHidden() && (!needAudio || HasActiveAudioFile()))
         return true;
-    dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
+    host_.ShowOpenFileFirstPrompt(command);
     return false;
 }
 
@@ -218,21 +221,21 @@ void MainDialogDispatchFacet::ShowOpenFileFirstPrompt(int command)
     host.ShowOpenFileCallout(command);
 }
 
-void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
+void MainDialogCreationFacet::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
 {
     if (!window)
         return;
-    lifeFacet.RegisterLosslessListener(window->Document());
+    host_.RegisterLosslessListener(window->Document());
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown()) {
         container->Show();
-        logoFacet.LayoutLogoBackground();
+        host_.LayoutLogoBackground();
     }
     if (!container)
-        container = CreateTabContainer();
+        container = host_.CreateTabContainer();
     KRFileWindow* w = window.get();
     if (container->frame && container->OuterView() && !w->OuterView()) {
-        w->host = view.get();
+        w->host = window_.view.get();
         w->AttachToParent(container);
         w->Create();
         w->isOpen = true;
@@ -247,7 +250,7 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
     }
 }
 
-void MainDialog::ActivateFileWindow(KRFileWindow* window)
+void MainDialogCreationFacet::ActivateFileWindow(KRFileWindow* window)
 {
     for (KRTabbedFileWindow* container : containerList) {
         if (container->TabCount() == 0 || !container->Contains(window) || window->closing)
@@ -257,12 +260,12 @@ void MainDialog::ActivateFileWindow(KRFileWindow* window)
     }
 }
 
-void MainDialog::CloseFileWindow(KRFileWindow* window)
+void MainDialogCreationFacet::CloseFileWindow(KRFileWindow* window)
 {
     if (!window)
         return;
     if (!window->closing)
-        project.RemoveDocument(window->Document());
+        host_.GetProject()->RemoveDocument(window->Document());
     window->closing = true;
     if (listUseCount > 0) {
         closeState = 2;
@@ -273,7 +276,7 @@ void MainDialog::CloseFileWindow(KRFileWindow* window)
     UnlockFileWindowList();
 }
 
-void MainDialog::ActivateDocumentAreaWindow(int id, int)
+void MainDialogCreationFacet::ActivateDocumentAreaWindow(int id, int)
 {
     if (id < 400 || id > 445)
         return; // the tool windows come with their commands
@@ -288,4 +291,19 @@ void MainDialog::ActivateDocumentAreaWindow(int id, int)
         }
     }
     UnlockFileWindowList();
+}
+
+void MainDialog::CloseFileToolWindows()
+{
+    CloseToolWindow(bookmarkListWindow);
+    clipboardFacet.CloseFFTWindow(view.get());
+    CloseToolWindow(effectChainWindow);
+    CloseToolWindow(windowTabsFacet.historyWindow);
+    CloseToolWindow(regionListWindow);
+}
+
+void MainDialog::ForgetTranscriptWindow(KRFileWindow* window)
+{
+    if (toolEventsFacet.transcriptDialog)
+        toolEventsFacet.transcriptDialog->ForgetWindow(window);
 }

@@ -80,8 +80,8 @@ int MainDialog::RunConversionTask(const char* title, LCutListAudio* sound, int32
 KRFileWindow* MainDialog::ConversionTarget()
 {
     KRFileWindow* window = GetActiveFileWindow();
-    if (!window || window->closing || !window->Document() || !activeContainer ||
-        activeContainer->windows.empty())
+    if (!window || window->closing || !window->Document() || !creationFacet.activeContainer ||
+        creationFacet.activeContainer->windows.empty())
         return nullptr;
     return window;
 }

@@ -136,13 +136,13 @@ void MainDialog::StepMenuBar()
 {
     CreateApplicationMenus();
     menubarFacet.BuildMenuBar();
-    menuItemCount = mainMenu ? uint64_t(mainMenu->ItemCount()) : 0;
+    creationFacet.menuItemCount = mainMenu ? uint64_t(mainMenu->ItemCount()) : 0;
 }
 
 void MainDialog::StepEffectSubmenus()
 {
-    const std::string folder = presetFolder.empty() ? GetVoicePresetFolder() : presetFolder;
-    ScanVoicePresets(folder.c_str(), &voicePresets);
+    const std::string folder = creationFacet.presetFolder.empty() ? GetVoicePresetFolder() : creationFacet.presetFolder;
+    ScanVoicePresets(folder.c_str(), &creationFacet.voicePresets);
     // The voice, speed-and-pitch and effects submenus come with the effect menus.
     RunHookedStep(7);
 }
@@ -156,10 +156,10 @@ void MainDialog::StepCommandTable()
     const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
     options.keys = keys.data();
     options.keyCount = keys.size();
-    commandTable = BuildCommandTable(voicePresets, options);
-    for (KRContextMenuItem& row : commandTable)
+    creationFacet.commandTable = BuildCommandTable(creationFacet.voicePresets, options);
+    for (KRContextMenuItem& row : creationFacet.commandTable)
         row.shortcut[sizeof row.shortcut - 1] = 0;
-    selectionMenuFlags = RestoreSelectionMenuCommands(commandTable);
+    creationFacet.selectionMenuFlags = RestoreSelectionMenuCommands(creationFacet.commandTable);
     dispatchFacet.Neighbours().ReloadRecentEffectItems();
     // The waveform's quick menu names its recent and chosen commands from the table.
     InstallQuickMenuCommandSource();
@@ -184,7 +184,7 @@ void MainDialog::StepLogoBackgrounds()
 
 void MainDialog::StepTitle()
 {
-    infoBarSuggestion = 27;
+    creationFacet.infoBarSuggestion = 27;
     SetWindowTitle();
 }
 
@@ -211,7 +211,7 @@ void MainDialog::StepDiscNotifications()
 
 void MainDialog::StepSpeechFeature()
 {
-    speechFeature = IsSpeechAnalyzerFeatureOn();
+    creationFacet.speechFeature = IsSpeechAnalyzerFeatureOn();
 }
 
 void MainDialog::StepSpectrumAndDrops()
@@ -318,8 +318,8 @@ void MainDialog::StepRefresh()
 
 void MainDialog::StepHelpMenu()
 {
-    helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
-    helpLinkCount = 0; // no help menu lists them yet; the Help menu came with the menu bar
+    creationFacet.helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
+    creationFacet.helpLinkCount = 0; // no help menu lists them yet; the Help menu came with the menu bar
 }
 
 void MainDialog::StepAssistantBar()
@@ -339,7 +339,7 @@ void MainDialog::StepJoinSubmenu()
 
 void MainDialog::StepAudioDevices()
 {
-    audioDeviceNotices = true;
+    creationFacet.audioDeviceNotices = true;
 }
 
 void MainDialog::StepCrossfadeReset()
@@ -349,11 +349,11 @@ void MainDialog::StepCrossfadeReset()
 
 void MainDialog::StepSpeechMenuItems()
 {
-    if (speechFeature)
+    if (creationFacet.speechFeature)
         return;
     for (int32_t id : {7016, 7017}) {
         RemoveMenuItem(id);
-        removedMenuItems.push_back(id);
+        creationFacet.removedMenuItems.push_back(id);
     }
 }
 
@@ -364,20 +364,20 @@ void MainDialog::StepPreroll()
 
 void MainDialog::StepMenuDelegate()
 {
-    if (!menuDelegate && mainMenu)
-        menuDelegate = InstallMainMenuDelegate(this, 1062);
+    if (!creationFacet.menuDelegate && mainMenu)
+        creationFacet.menuDelegate = InstallMainMenuDelegate(this, 1062);
 }
 
 void MainDialog::StepRecentFiles()
 {
-    recentFiles.clear();
+    creationFacet.recentFiles.clear();
     for (unsigned i = 0; i <= 9; ++i) {
         char name[16];
         FormatToBuffer(name, sizeof name, "File%u", i);
         LStringLongTemplate<char> value;
         ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
         if (!value.IsEmpty())
-            recentFiles.emplace_back(value.Text());
+            creationFacet.recentFiles.emplace_back(value.Text());
     }
     // The record merges the desktop's documents in from now on.
     RecentFileRecord& record = MainRecentFileRecord();
@@ -388,7 +388,7 @@ void MainDialog::StepRecentFiles()
 
 void MainDialog::StepAppActivation()
 {
-    activationCommand = 220;
+    creationFacet.activationCommand = 220;
 }
 
 void MainDialog::StepStartingTab()

@@ -1,24 +1,33 @@
-// MainDialog: creation and its steps, the document containers.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Creation -----------------------------------------------------------
-    // The steps of Create in their order; each names what it builds.
-    struct CreationStep
-    {
-        int number;
-        const char* name;
-        void (MainDialog::*run)();
-    };
-    static const CreationStep kCreationSteps[44];
-    // Numbers of the steps run, in the order they ran.
-    std::vector<int> creationTrace;
-    // Later groups hook the steps they own (tool bar, status bar, player
-    // panel, logo backgrounds ...); called with the step number.
-    static void (*creationStepHook)(MainDialog* window, int step);
+// The main window's document containers and the list lock
+// (main_dialog_containers.cpp), and the state its creation steps fill in
+// (main_dialog_create.cpp): the command table, the voice presets, the menu
+// bar's counts, the help links and the recent files.
+
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/creation_facet_host.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRFileWindow;
+class LDocumentHostMainWindow;
+
+class MainDialogCreationFacet : public MainDialogDocuments
+{
+public:
+    MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host);
+    ~MainDialogCreationFacet() override;
+
     // Step 7's folder; empty takes the shared folder's "en/presets".
     std::string presetFolder;
-
     // The command table and voice presets.
     std::vector<KRContextMenuItem> commandTable;
     std::vector<bool> selectionMenuFlags;
@@ -35,11 +44,6 @@
     int helpLinkCount = 0;
     bool audioDeviceNotices = false; // from step 35 on
     int32_t activationCommand = 0;   // 220 from step 41 on
-    void OnActivate() override;
-    // Another window takes the keyboard: the waveform's quick menu goes.
-    void OnDeactivate() override;
-    // What the bars leave is the document area; docked containers fill it.
-    void OnLayout(int x, int y, int width, int height) override;
     // Ids of the tabbed tool bar's tab tables (the epilogue counts their use).
     std::vector<int32_t> toolBarCommandIds;
 
@@ -65,6 +69,16 @@
     void CloseFileWindow(KRFileWindow* window) override;
     // 200-207 tool windows, 400 + n the n-th open file window.
     void ActivateDocumentAreaWindow(int id, int flag) override;
+    const std::vector<KRTabbedFileWindow*>& ContainerList() override { return containerList; }
+    bool HasDocumentContainers() override { return !containerList.empty(); }
+    KRTabbedFileWindow* ActiveContainer() override { return activeContainer; }
+    void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
+    // Takes the container's windows and pane out of the document host.
+    void ReleaseContainer(KRTabbedFileWindow* container);
+    // Closes a container left without tabs and queues it for deletion; then
+    // activates another container's shown file window or, when no file is
+    // left open, closes the tool windows that follow the files.
+    void CloseDocumentContainer(KRTabbedFileWindow* container);
 
     std::vector<std::unique_ptr<KRTabbedFileWindow>> containers;
     std::vector<KRTabbedFileWindow*> containerList; // what the walk sees
@@ -73,3 +87,8 @@
     int32_t closeState = 0; // 0 none, 1 closing, 2 deferred
     bool activeWindowAlive = false;
     int32_t activeWindowLookup = 0;
+
+private:
+    LDocumentHostMainWindow& window_;
+    MainDialogCreationHost& host_;
+};

@@ -85,7 +85,7 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
     project.losslessModeSet = true;
     // The views draw and snap from their own copies of the edit lists, which
     // the mode has just changed.
-    ForEachOpenWindow(host_, [](KRFileWindow* window) {
+    ForEachOpenWindow(documents_, [](KRFileWindow* window) {
         if (window->OuterView())
             window->SyncWithDocument();
     });
@@ -94,7 +94,7 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
         return;
     }
     bool asked = SetAndNotZero("Settings", "LosslessMP3AdjustSelection");
-    ForEachOpenWindow(host_, [&](KRFileWindow* window) {
+    ForEachOpenWindow(documents_, [&](KRFileWindow* window) {
         KREditDocument* d = window->Document();
         if (!d || d->selectionStart == d->selectionEnd)
             return;
@@ -133,7 +133,7 @@ void MainDialog::DisableAutoTrimRegions()
 
 void MainDialog::AutoTrim()
 {
-    if (!HasActiveAudioFile())
+    if (!creationFacet.HasActiveAudioFile())
         return;
     KRFileWindow* window = GetActiveFileWindow();
     KREditDocument* document = window->Document();

@@ -29,15 +29,15 @@ bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTa
 
 void MainDialog::ShowDocumentArea()
 {
-    if (activeContainer) {
-        activeContainer->Show();
+    if (creationFacet.activeContainer) {
+        creationFacet.activeContainer->Show();
         logoFacet.LayoutLogoBackground();
     }
 }
 
 bool MainDialog::HasActiveContainer()
 {
-    return activeContainer != nullptr;
+    return creationFacet.activeContainer != nullptr;
 }
 
 bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
@@ -47,14 +47,14 @@ bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool new
     KREditDocumentPtr document = window->document;
     if (newContainer)
         CreateTabContainer();
-    AttachFileWindow(std::move(window));
+    creationFacet.AttachFileWindow(std::move(window));
     project.AddDocument(document, true);
-    if (activeContainer)
-        activeContainer->RefreshTitle();
+    if (creationFacet.activeContainer)
+        creationFacet.activeContainer->RefreshTitle();
     return true;
 }
 
 bool MainDialog::IsClosing()
 {
-    return closeState == 1;
+    return creationFacet.closeState == 1;
 }

@@ -84,13 +84,13 @@ LWindow* MainDialog::CommandWindow()
 
 bool MainDialog::CanLoadFiles()
 {
-    return view && closeState != 1;
+    return view && creationFacet.closeState != 1;
 }
 
 std::vector<std::vector<KRFileWindow*>> MainDialog::OpenFileWindows()
 {
     std::vector<std::vector<KRFileWindow*>> out;
-    for (KRTabbedFileWindow* container : containerList) {
+    for (KRTabbedFileWindow* container : creationFacet.containerList) {
         std::vector<KRFileWindow*> windows;
         for (auto& w : container->windows)
             if (!w->closing)
@@ -117,17 +117,17 @@ KRFileWindow* MainDialog::ActiveFileWindow()
 
 void MainDialog::BringFileWindowForward(KRFileWindow* window)
 {
-    ActivateFileWindow(window);
+    creationFacet.ActivateFileWindow(window);
 }
 
 int MainDialog::CountOpenFiles()
 {
-    return GetOpenFileCount();
+    return creationFacet.GetOpenFileCount();
 }
 
 bool MainDialog::AllowAnotherFile()
 {
-    return CheckOpenFileLimit();
+    return creationFacet.CheckOpenFileLimit();
 }
 
 void MainDialog::AddRecentFile(const char* path)
@@ -136,11 +136,11 @@ void MainDialog::AddRecentFile(const char* path)
         MainRecentFileRecord().AddFile(path);
     else
         AddToRecentFileList(path);
-    recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)),
-                      recentFiles.end());
-    recentFiles.insert(recentFiles.begin(), path);
-    if (recentFiles.size() > size_t(kRecentFileCount))
-        recentFiles.resize(size_t(kRecentFileCount));
+    creationFacet.recentFiles.erase(std::remove(creationFacet.recentFiles.begin(), creationFacet.recentFiles.end(), std::string(path)),
+                      creationFacet.recentFiles.end());
+    creationFacet.recentFiles.insert(creationFacet.recentFiles.begin(), path);
+    if (creationFacet.recentFiles.size() > size_t(kRecentFileCount))
+        creationFacet.recentFiles.resize(size_t(kRecentFileCount));
 }
 
 void MainDialog::ShowWrongExtensionNotice(const char* fileName, const char* brand)

@@ -63,19 +63,19 @@ void KRContainerWalk::UnlockWindows()
 
 size_t KRContainerWalk::ContainerCount()
 {
-    return window_->containerList.size();
+    return window_->creationFacet.containerList.size();
 }
 
 size_t KRContainerWalk::WindowCount(size_t container)
 {
-    return container < window_->containerList.size() ? window_->containerList[container]->windows.size() : 0;
+    return container < window_->creationFacet.containerList.size() ? window_->creationFacet.containerList[container]->windows.size() : 0;
 }
 
 KREditDocumentPtr KRContainerWalk::DocumentAt(size_t container, size_t index)
 {
-    if (container >= window_->containerList.size())
+    if (container >= window_->creationFacet.containerList.size())
         return {};
-    const auto& windows = window_->containerList[container]->windows;
+    const auto& windows = window_->creationFacet.containerList[container]->windows;
     if (index >= windows.size() || !windows[index] || windows[index]->closing)
         return {};
     return windows[index]->document;
@@ -133,7 +133,7 @@ bool MainDialog::SaveOpenProject()
 {
     if (!StopTransport(true))
         return false;
-    KRFileWindow* active = activeContainer ? activeContainer->current : nullptr;
+    KRFileWindow* active = creationFacet.activeContainer ? creationFacet.activeContainer->current : nullptr;
     if (!active || active->closing) {
         LMessageBox box(CommandView(), "This project does not contain any files. Do you want to continue to save it?",
                         kProductCaption);

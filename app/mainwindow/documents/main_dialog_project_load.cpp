@@ -88,7 +88,7 @@ void MainDialog::OpenProjectWindows()
         auto window = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
         window->document = document;
         document->PushUndoState("Load File", false, &project.regions);
-        AttachFileWindow(std::move(window));
+        creationFacet.AttachFileWindow(std::move(window));
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", arrange);
 }

@@ -36,7 +36,7 @@ public:
         return all;
     }
     void ShowBeatMarks(KRFileWindow* window) override { window->ShowBeatMarks(true); }
-    void ActivateFileWindow(KRFileWindow* window) override { w_.ActivateFileWindow(window); }
+    void ActivateFileWindow(KRFileWindow* window) override { w_.creationFacet.ActivateFileWindow(window); }
     void SetBeatMarks(bool on) override { w_.SetBeatMarks(on); }
     void RunPostOpenChecks(KRFileWindow* window) override { w_.pasteCommandsFacet.RunPostOpenChecks(window); }
 
@@ -48,7 +48,7 @@ class MainDialogFolderLoad : public LFolderLoadHost
 {
 public:
     explicit MainDialogFolderLoad(MainDialog& w) : w_(w) {}
-    bool CheckOpenFileLimit() override { return w_.CheckOpenFileLimit(); }
+    bool CheckOpenFileLimit() override { return w_.creationFacet.CheckOpenFileLimit(); }
     void LoadProject(const std::string& path) override { w_.LoadProject(path.c_str()); }
     void OpenFile(const std::string& path) override { w_.OpenDocument(path.c_str()); }
 

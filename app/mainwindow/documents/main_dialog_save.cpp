@@ -80,7 +80,7 @@ void AddToSetting(const char* section, const char* name, int32_t amount)
 
 KRTabbedFileWindow* ContainerOf(MainDialog* window, KRFileWindow* file)
 {
-    for (KRTabbedFileWindow* c : window->containerList)
+    for (KRTabbedFileWindow* c : window->creationFacet.containerList)
         if (c->Contains(file))
             return c;
     return nullptr;
@@ -108,13 +108,13 @@ bool MainDialog::SaveFileWindow(KRFileWindow* window)
 {
     if (!window || window->closing)
         return false;
-    ActivateFileWindow(window);
+    creationFacet.ActivateFileWindow(window);
     return SaveCommand();
 }
 
 bool MainDialog::SaveAsCommand(const char* folder)
 {
-    if (!RequireOpenFile(true, 1005))
+    if (!creationFacet.RequireOpenFile(true, 1005))
         return false;
     // A running guide's last step is the save.
     if (IsGuideRunning())
@@ -172,7 +172,7 @@ bool MainDialog::CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* wi
 {
     if (!window) {
         window = GetActiveFileWindow();
-        container = activeContainer;
+        container = creationFacet.activeContainer;
         if (!window)
             return true;
     }
@@ -202,7 +202,7 @@ bool MainDialog::CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* wi
     saveState.Forget(window);
     // Marks it closing, takes it and its project entry out; the object waits
     // on the deferred-deletion list.
-    CloseFileWindow(window);
+    creationFacet.CloseFileWindow(window);
     if (container->TabCount() > 0 && (!container->current || container->current->closing))
         container->SetCurrentFileWindow(container->tabs.back().window);
     IncrementUsageCounter("CmClose");
@@ -215,7 +215,7 @@ bool MainDialog::CloseTabbedWindow(KRTabbedFileWindow* container)
         return true;
     const int32_t serial = container->serial;
     auto alive = [this, serial]() -> KRTabbedFileWindow* {
-        for (KRTabbedFileWindow* c : containerList)
+        for (KRTabbedFileWindow* c : creationFacet.containerList)
             if (c->serial == serial)
                 return c;
         return nullptr;
@@ -249,17 +249,17 @@ bool MainDialog::CloseAll()
     }
     for (;;) {
         KRTabbedFileWindow* next = nullptr;
-        for (KRTabbedFileWindow* c : containerList)
+        for (KRTabbedFileWindow* c : creationFacet.containerList)
             if (c->TabCount() > 0) {
                 next = c;
                 break;
             }
         if (!next)
             break;
-        const size_t before = GetOpenFileCount();
+        const size_t before = creationFacet.GetOpenFileCount();
         if (!CloseTabbedWindow(next))
             return false;
-        if (size_t(GetOpenFileCount()) == before)
+        if (size_t(creationFacet.GetOpenFileCount()) == before)
             break; // nothing left that would close
     }
     IncrementUsageCounter("CmCloseAll");
@@ -278,7 +278,7 @@ void MainDialog::RemoveAllFileWindows(KRTabbedFileWindow* container)
         saveState.Forget(w.get());
         w->closing = true;
     }
-    closeState = 2;
+    creationFacet.closeState = 2;
     UnlockFileWindowList();
 }
 
@@ -290,7 +290,7 @@ bool MainDialog::PromptSaveProject(bool onlyWithFile)
     bool changed = project.modified || project.regionsModified || project.settingsModified;
     for (const KREditDocumentPtr& d : project.documents)
         changed = changed || (d && d->modified);
-    if (!changed || GetOpenFileCount() == 0)
+    if (!changed || creationFacet.GetOpenFileCount() == 0)
         return true;
     const int answer = AskSaveProject(CommandView());
     if (answer == 2)
@@ -306,7 +306,7 @@ bool MainDialog::HandleSaveCloseCommand(int command)
     switch (command) {
     case 1004:
         if (!GetActiveFileWindow()) {
-            RequireOpenFile(true, 1004);
+            creationFacet.RequireOpenFile(true, 1004);
             return true;
         }
         SaveCommand();

@@ -40,12 +40,12 @@ KRFileWindow* ReusableWindow(KRTabbedFileWindow* container)
 
 KRTabbedFileWindow* MainDialog::CreateTabContainer()
 {
-    containers.push_back(std::make_unique<KRTabbedFileWindow>());
-    KRTabbedFileWindow* container = containers.back().get();
+    creationFacet.containers.push_back(std::make_unique<KRTabbedFileWindow>());
+    KRTabbedFileWindow* container = creationFacet.containers.back().get();
     container->owner = this;
     container->serial = gNextContainerSerial++;
-    activeContainer = container;
-    containerList.push_back(container);
+    creationFacet.activeContainer = container;
+    creationFacet.containerList.push_back(container);
     if (view) {
         if (documentArea.width <= 0) {
             // Not laid out yet: the bars decide where the area is.
@@ -71,23 +71,23 @@ bool MainDialog::ShowLoadedDocument(const KREditDocumentPtr& document, bool newT
         document->readOnly = readOnly ? 1 : 0;
         if (newTabContainer)
             CreateTabContainer();
-        else if (!activeContainer && !containerList.empty())
-            activeContainer = containerList.back();
-        AttachFileWindow(std::move(window));
+        else if (!creationFacet.activeContainer && !creationFacet.containerList.empty())
+            creationFacet.activeContainer = creationFacet.containerList.back();
+        creationFacet.AttachFileWindow(std::move(window));
         project.AddDocument(document, true);
     }
     KRFileWindow* active = GetActiveFileWindow();
     if (!active)
         return false;
-    if (activeContainer)
-        activeContainer->RefreshTitle();
+    if (creationFacet.activeContainer)
+        creationFacet.activeContainer->RefreshTitle();
     active->mainView.Redraw();
     return true;
 }
 
 bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
 {
-    KRFileWindow* window = ReusableWindow(activeContainer);
+    KRFileWindow* window = ReusableWindow(creationFacet.activeContainer);
     if (!window || !document)
         return false;
     project.RemoveDocument(window->Document());
@@ -101,7 +101,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
     project.AddDocument(document, true);
     if (window->OuterView())
         window->SyncWithDocument();
-    for (KRTabbedFileWindow* container : containerList) {
+    for (KRTabbedFileWindow* container : creationFacet.containerList) {
         if (!container->Contains(window))
             continue;
         container->SetTabTitle(window, false);
@@ -109,8 +109,8 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
             container->RefreshTitle();
         break;
     }
-    if (IsDocumentAreaHidden() && activeContainer) {
-        activeContainer->Show();
+    if (IsDocumentAreaHidden() && creationFacet.activeContainer) {
+        creationFacet.activeContainer->Show();
         logoFacet.LayoutLogoBackground();
     }
     return true;
@@ -118,7 +118,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
 
 void MainDialog::NewFileWindowForSound(const LCutListAudio& sound)
 {
-    if (KRFileWindow* reusable = ReusableWindow(activeContainer)) {
+    if (KRFileWindow* reusable = ReusableWindow(creationFacet.activeContainer)) {
         KREditDocumentPtr document =
             KREditDocumentPtr::Adopt(new KREditDocument(reusable->Document()->Path(), sound));
         if (ReuseEmptyActiveWindow(document))
@@ -129,7 +129,7 @@ void MainDialog::NewFileWindowForSound(const LCutListAudio& sound)
     if (MakeUniqueFileName(&name, FileNamePart(window->Document()->path), false))
         window->Document()->SetFilePath(name.c_str());
     KREditDocumentPtr document = window->document;
-    AttachFileWindow(std::move(window));
+    creationFacet.AttachFileWindow(std::move(window));
     project.AddDocument(document, true);
 }
 
@@ -141,7 +141,7 @@ bool MainDialog::MakeUniqueFileName(std::string* out, const char* name, bool who
 
 KRFileWindow* MainDialog::FindWindowByFileName(const char* name)
 {
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         for (auto& w : container->windows)
             if (!w->closing && w->Document() && strcasecmp(FileNamePart(w->Document()->path), name) == 0)
                 return w.get();
@@ -150,7 +150,7 @@ KRFileWindow* MainDialog::FindWindowByFileName(const char* name)
 
 void MainDialog::RefreshTabTitle(KRFileWindow* window)
 {
-    for (KRTabbedFileWindow* container : containerList) {
+    for (KRTabbedFileWindow* container : creationFacet.containerList) {
         if (container->Contains(window) && window->Document()) {
             container->SetTabTitle(window, window->Document()->modified != 0);
             if (container->current == window)
@@ -165,7 +165,7 @@ bool MainDialog::HandleContainerCommand(int command, int64_t value)
         return false;
     // The value names the container by its serial: a posted number cannot
     // outlive what it points to.
-    for (KRTabbedFileWindow* container : containerList) {
+    for (KRTabbedFileWindow* container : creationFacet.containerList) {
         if (container->serial != value)
             continue;
         // The last tab's close box: the container's files with their questions.
@@ -180,7 +180,7 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     switch (event) {
     case kContainerActivatedEvent:
     case kTabSelectedEvent:
-        activeContainer = container;
+        creationFacet.activeContainer = container;
         break;
     case kContainerCloseEvent:
         HandleContainerCommand(kContainerCloseEvent, container->serial);

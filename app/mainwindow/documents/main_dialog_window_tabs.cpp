@@ -50,8 +50,9 @@ platform::View* (*MainDialogWindowTabsFacet::keyWindowSeam)() = nullptr;
 
 MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& window,
                                                      MainDialogWindowTabsHost& host,
+                                                     MainDialogDocuments& documents,
                                                      MainDialogScrubPlayer& scrubPlayer)
-    : window_(window), host_(host), windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
+    : window_(window), host_(host), documents_(documents), windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
 {
 }
 
@@ -139,21 +140,21 @@ std::vector<int32_t> MainDialogWindowTabsFacet::OpenToolWindowTabs()
 
 int MainDialogWindowTabsFacet::CountTabbedWindows()
 {
-    return int(host_.Containers().size() + OpenToolWindowTabs().size());
+    return int(documents_.ContainerList().size() + OpenToolWindowTabs().size());
 }
 
 bool MainDialogWindowTabsFacet::IsSingleEmptyWindow()
 {
-    if (host_.Containers().size() != 1 || host_.Containers().front()->windows.size() != 1)
+    if (documents_.ContainerList().size() != 1 || documents_.ContainerList().front()->windows.size() != 1)
         return false;
-    const KRFileWindow* window = host_.Containers().front()->windows.front().get();
+    const KRFileWindow* window = documents_.ContainerList().front()->windows.front().get();
     const KREditDocument* document = window ? window->Document() : nullptr;
     return document && document->sound.GetLength() == 0 && !document->noSuggestions;
 }
 
 bool MainDialogWindowTabsFacet::UpdateWindowTabs()
 {
-    if (host_.GetOpenFileCount() > kMaxOpenFiles)
+    if (documents_.GetOpenFileCount() > kMaxOpenFiles)
         return false;
     if (CountTabbedWindows() < 2) {
         if (!tabBarShown)
@@ -183,7 +184,7 @@ bool MainDialogWindowTabsFacet::UpdateWindowTabs()
             SelectWindowTab(id, false);
     }
     int32_t id = kFirstDocumentTab;
-    for (KRTabbedFileWindow* container : host_.Containers()) {
+    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
         if (id > kLastDocumentTab)
             break;
         platform::View* button = window_.view ? LControl::Find(window_.view.get(), id) : nullptr;
@@ -194,7 +195,7 @@ bool MainDialogWindowTabsFacet::UpdateWindowTabs()
         windowTabTitles[id] = title;
         if (window_.view)
             LButton::SetText(window_.view.get(), id, title);
-        if (container->OuterView() == key || (mainIsKey && container == host_.ActiveContainer()))
+        if (container->OuterView() == key || (mainIsKey && container == documents_.ActiveContainer()))
             SelectWindowTab(id, false);
         ++id;
     }
@@ -214,7 +215,7 @@ void MainDialogWindowTabsFacet::LayoutFileWindows()
     const int left = placed ? tabBarLeft : int(window_.documentArea.x * scale);
     const int top = placed ? tabBarTop : int(window_.documentArea.y * scale) + toolbar;
     const std::vector<int32_t> tools = OpenToolWindowTabs();
-    windowTabPlan = PlanWindowTabs(available, scale, int(host_.Containers().size()), tools, IsSingleEmptyWindow());
+    windowTabPlan = PlanWindowTabs(available, scale, int(documents_.ContainerList().size()), tools, IsSingleEmptyWindow());
     tabBarShown = windowTabPlan.shown;
     if (!window_.view)
         return;
@@ -270,8 +271,8 @@ void MainDialogWindowTabsFacet::SelectWindowTab(int32_t id, bool activate)
             return;
         if (id >= kFirstDocumentTab) {
             const size_t n = size_t(id - kFirstDocumentTab);
-            if (n < host_.Containers().size() && host_.Containers()[n]->current)
-                host_.ActivateFileWindow(host_.Containers()[n]->current);
+            if (n < documents_.ContainerList().size() && documents_.ContainerList()[n]->current)
+                documents_.ActivateFileWindow(documents_.ContainerList()[n]->current);
         }
         if (scrubbing)
             ToggleScrub(true);
@@ -295,7 +296,7 @@ void MainDialogWindowTabsFacet::ToggleScrub(bool start)
     }
     if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->recording)
         return;
     if (start) {
@@ -331,7 +332,7 @@ void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
         }
     }
     if (host_.IsRecording()) {
-        for (KRTabbedFileWindow* container : host_.Containers())
+        for (KRTabbedFileWindow* container : documents_.ContainerList())
             for (auto& w : container->windows)
                 if (w->recording && w->Document()) {
                     SelectionRange range;

@@ -5,6 +5,7 @@
 // per document container, what choosing one does to the transport, and what
 // the scrub and a cursor move do to the players.
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/scrub_player.h"
 #include "app/mainwindow/documents/window_tabs_facet_host.h"
 #include "toolkit/window/frames/main_window.h"
@@ -44,7 +45,7 @@ class MainDialogWindowTabsFacet
 {
 public:
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
-                              MainDialogScrubPlayer& scrubPlayer);
+                              MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -79,6 +80,7 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     MainDialogWindowTabsHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogScrubPlayer& windowScrubPlayer_;
     MainDialogScrubPlayer* scrubPlayer_;
 };

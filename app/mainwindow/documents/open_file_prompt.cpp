@@ -156,7 +156,7 @@ const char* OpenFileFirstPromptText(int32_t command)
 
 bool ShowOpenFileFirstPrompt(MainDialog& dialog, int32_t command)
 {
-    if (dialog.HasActiveAudioFile())
+    if (dialog.creationFacet.HasActiveAudioFile())
         return false;
     // A take may run without an audio window; the command just stops.
     const int32_t recorder = dialog.RecorderState();

@@ -36,9 +36,9 @@ bool FillSaveSuggestionMenu(MainDialog& owner, LMenu* menu, bool withSuggestion)
 {
     if (!menu || !menu->menu)
         return false;
-    if (!TabHoldsOpenWindow(owner.activeContainer) && !owner.RequireOpenFile(false, 1004))
+    if (!TabHoldsOpenWindow(owner.creationFacet.activeContainer) && !owner.creationFacet.RequireOpenFile(false, 1004))
         return false;
-    const bool audio = owner.HasActiveAudioFile();
+    const bool audio = owner.creationFacet.HasActiveAudioFile();
     KRFileWindow* active = audio ? owner.GetActiveFileWindow() : nullptr;
     const bool modified = active && active->Document() && active->Document()->modified;
     Row(menu, 1004, "&Save File", audio && modified);

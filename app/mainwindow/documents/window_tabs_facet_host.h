@@ -19,12 +19,6 @@ class MainDialogWindowTabsHost
 public:
     virtual ~MainDialogWindowTabsHost() = default;
 
-    // The document containers in the bar's order and the active one.
-    virtual const std::vector<KRTabbedFileWindow*>& Containers() = 0;
-    virtual KRTabbedFileWindow* ActiveContainer() = 0;
-    virtual int GetOpenFileCount() const = 0;
-    virtual KRFileWindow* GetActiveFileWindow() = 0;
-    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
     virtual bool AnyFileHasAudio() = 0;
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
 

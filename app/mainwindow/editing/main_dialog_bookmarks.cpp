@@ -68,7 +68,7 @@ public:
     {
         ShowSaveFormatOptionsDialog(extension, "", owner, rate, channels, true, SaveFormatOptionsRequest());
     }
-    void ActivateFileWindow(KRFileWindow* window) override { dialog.ActivateFileWindow(window); }
+    void ActivateFileWindow(KRFileWindow* window) override { dialog.creationFacet.ActivateFileWindow(window); }
     void Play(LSoundTime position) override { dialog.Play(position); }
     void MoveCursorTo(LSoundTime position) override
     {
@@ -81,7 +81,7 @@ public:
     void RefreshRegionList(const char*) override { dialog.RefreshRegionListDialog(); }
     bool ShowOpenFileFirstPrompt(int command) override
     {
-        if (dialog.HasActiveAudioFile())
+        if (dialog.creationFacet.HasActiveAudioFile())
             return false;
         dialog.dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
         return true;

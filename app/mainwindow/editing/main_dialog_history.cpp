@@ -31,8 +31,8 @@ void MainDialog::UpdateHistoryDialog()
     if (!dialog || !dialog->view || dialog->view->IsHidden())
         return;
     KRFileWindow* window = GetActiveFileWindow();
-    if (!window || window->recording || !window->Document() || !activeContainer ||
-        activeContainer->windows.empty())
+    if (!window || window->recording || !window->Document() || !creationFacet.activeContainer ||
+        creationFacet.activeContainer->windows.empty())
         return;
     FillHistoryFileNames();
     dialog->fileNames = historyFileNames;

@@ -77,7 +77,7 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
 KREditContextState EffectMenuState(MainDialog& w)
 {
     KREditContextState s;
-    s.hasAudio = w.HasActiveAudioFile();
+    s.hasAudio = w.creationFacet.HasActiveAudioFile();
     s.noiseSample = w.HasCapturedNoiseSample();
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
@@ -104,7 +104,7 @@ void MainDialog::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* pr
         return;
     KRPresetGroup groups[6];
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : voicePresets.groups[g])
+        for (const auto& preset : creationFacet.voicePresets.groups[g])
             groups[g].emplace_back(preset.id, preset.displayName);
     std::vector<KRMenuNode> nodes;
     AddVoiceEffectsItems(&nodes, hasAudio, presetVariant && IsFeatureVariantOn(presetVariant), anonymous != 0,
@@ -148,7 +148,7 @@ void MainDialog::ApplyEffectChain(KRFileWindow* window)
 {
     if (!window || !StopTransport(true))
         return;
-    ActivateFileWindow(window);
+    creationFacet.ActivateFileWindow(window);
     SelectAllIfEmpty(window);
     if (!CreateUndoPoint(window, "Apply Effect Chain", true, true, nullptr))
         return;
@@ -193,7 +193,7 @@ void MainDialog::PreviewEffectChain(KRFileWindow* window)
 {
     if (!StopTransport(true) || !window || window->closing || !window->Document())
         return;
-    ActivateFileWindow(window);
+    creationFacet.ActivateFileWindow(window);
     KREditDocument& d = *window->Document();
     if (d.IsSelectionEffective() && d.cursor >= d.selectionEnd)
         window->SetCursorPosition(d.selectionStart, kCursorSourceChain);
@@ -246,7 +246,7 @@ KREditContextState MainDialog::EditContextState(KRFileWindow* window)
 {
     KREditContextState s;
     KREditDocument& d = *window->Document();
-    s.hasAudio = HasActiveAudioFile();
+    s.hasAudio = creationFacet.HasActiveAudioFile();
     s.length = d.sound.GetLength();
     s.cursor = d.cursor;
     s.validSelection = d.IsSelectionValid();
@@ -287,7 +287,7 @@ KREditContextState MainDialog::EditContextState(KRFileWindow* window)
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : voicePresets.groups[g])
+        for (const auto& preset : creationFacet.voicePresets.groups[g])
             s.presetGroups[g].emplace_back(preset.id, preset.displayName);
     for (const RegionColourEntry& c : window->mainView.regionColours)
         s.regionColours.emplace_back(c.id, c.name);

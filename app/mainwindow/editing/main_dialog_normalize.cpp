@@ -21,7 +21,7 @@ std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItem
             {4801, "Amplify...", true, false},       {0, "", true, false},
             {4440, "Ignore Normalize", true, false}, {4441, "Disable Auto Normalize Detection", true, false},
             {4438, "Settings...", true, false}};
-    const bool hasAudio = HasActiveAudioFile();
+    const bool hasAudio = creationFacet.HasActiveAudioFile();
     char enabled[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", "", enabled);
     return {{4437, "Auto Normalize", hasAudio, false},
@@ -35,7 +35,7 @@ std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItem
 
 void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
 {
-    if (!RequireOpenFile(true, 4442))
+    if (!creationFacet.RequireOpenFile(true, 4442))
         return;
     autoNormalizeMenu = AutoNormalizeMenuItems(fromSuggestion);
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");

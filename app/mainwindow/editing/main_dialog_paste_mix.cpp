@@ -41,11 +41,11 @@ void MainDialog::ShowPasteMixTip(KRFileWindow* window, const char* text)
 
 void MainDialog::PasteMix(bool background)
 {
-    if (!StopTransport(true) || !RequireOpenFile(false, 2039))
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(false, 2039))
         return;
     KRFileWindow* window = GetActiveFileWindow();
     if (!ClipboardHasType(kUTTypeAIFFAudio) && !ClipboardHasText()) {
-        if (!HasActiveAudioFile())
+        if (!creationFacet.HasActiveAudioFile())
             ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
         else
             ShowPasteMixTip(window, "Please make a selection and copy");
@@ -70,7 +70,7 @@ void MainDialog::PasteMix(bool background)
 
 void MainDialog::MixWithFile(bool background)
 {
-    if (!StopTransport(true) || !RequireOpenFile(false, 2040))
+    if (!StopTransport(true) || !creationFacet.RequireOpenFile(false, 2040))
         return;
     std::string folder;
     char stored[kSettingTextSize];

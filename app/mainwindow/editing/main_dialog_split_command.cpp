@@ -113,7 +113,7 @@ void MainDialog::SplitCommand(uint32_t kind)
         }
         parts.push_back({p, document->sound.GetLength()});
         suffixes.push_back(suffix);
-        if (int(document->bookmarks.size()) + 1 + GetOpenFileCount() > kSplitMaximumWindows) {
+        if (int(document->bookmarks.size()) + 1 + creationFacet.GetOpenFileCount() > kSplitMaximumWindows) {
             ShowWindowLimit(view.get());
             SplitCommand(kSplitAtBookmarks);
             break;
@@ -156,7 +156,7 @@ bool MainDialog::OpenSplitPartWindows(KRFileWindow* source,
                                       const std::vector<std::string>& suffixes, const char* undoName,
                                       const char* lastUndoName)
 {
-    if (GetOpenFileCount() + int(parts.size()) > kSplitMaximumWindows) {
+    if (creationFacet.GetOpenFileCount() + int(parts.size()) > kSplitMaximumWindows) {
         ShowWindowLimit(view.get());
         return false;
     }
@@ -205,7 +205,7 @@ void MainDialog::SplitAtSilences(KRFileWindow* window, KRSplitRequest* request)
             IncrementUsageCounter("SpltSilF");
         return;
     }
-    if (GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
         ShowWindowLimit(view.get());
         SplitCommand(kSplitAtSilences);
         return;
@@ -265,7 +265,7 @@ void MainDialog::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request
         UpdateFileDependentViews(true);
         return;
     }
-    if (GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
         ShowWindowLimit(view.get());
         SplitCommand(kSplitFixedLength);
         return;
@@ -314,7 +314,7 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
         }
         return;
     }
-    if (GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
         ShowWindowLimit(view.get());
         SplitCommand(kSplitAutomatic);
         return;

@@ -151,7 +151,7 @@ bool MainDialogToolEventsFacet::SelectTranscriptRange()
     KRFileWindow* window = transcriptDialog->FileWindow();
     if (!IsUsableFileWindow(window))
         return false;
-    host_.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
     int64_t start = 0, end = 0;
     if (!transcriptDialog->SelectionTimes(&start, &end) || end <= start)
         return false;
@@ -259,7 +259,7 @@ void MainDialogToolEventsFacet::SplitAtTranscriptCursor()
         return;
     KRTranscriptDlg& t = *transcriptDialog;
     if (KRFileWindow* owner = t.FileWindow(); IsUsableFileWindow(owner))
-        host_.ActivateFileWindow(owner);
+        documents_.ActivateFileWindow(owner);
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const int64_t cursor = t.CursorTime();

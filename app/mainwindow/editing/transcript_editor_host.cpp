@@ -305,7 +305,7 @@ KRFileWindow* TranscriptTarget(MainDialog& m)
 
 void MainDialog::OpenTranscriptEditor()
 {
-    if (!RequireOpenFile(true, 7025))
+    if (!creationFacet.RequireOpenFile(true, 7025))
         return;
     if (!toolEventsFacet.transcriptDialog || !toolEventsFacet.transcriptDialog->HostedView()) {
         // The editor's view is not part of this build yet.

@@ -173,7 +173,7 @@ void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
     if (!container)
         return;
     // Only a container of this window; a stale pointer is never followed.
-    auto& list = w.containers;
+    auto& list = w.creationFacet.containers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     if (!w.CloseTabbedWindow(container))
@@ -275,7 +275,7 @@ void CloseFileInContainer(MainDialog& w, int64_t p1, int64_t p2)
     auto* window = reinterpret_cast<KRFileWindow*>(p2);
     if (!container || !window)
         return;
-    auto& list = w.containers;
+    auto& list = w.creationFacet.containers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     CloseAnswers answers;

@@ -119,7 +119,7 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
 
 void MainDialog::SelectTypedLength(int32_t code, int64_t ms)
 {
-    if (!HasActiveAudioFile())
+    if (!creationFacet.HasActiveAudioFile())
         return;
     KRFileWindow* window = ActiveAudioFileWindow();
     if (!window || !window->Document() || ms < 0)

@@ -58,7 +58,7 @@ void MainDialogLifeFacet::ApplyPluginEffect(KRVSTWindow* pluginWindow)
 {
     if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = host_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
+    KRFileWindow* window = documents_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
@@ -110,8 +110,8 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
 {
     auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
         host_.EffectChainTargetMode() = mode;
-        if (host_.GetOpenFileCount() == 1) {
-            KRFileWindow* window = host_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
+        if (documents_.GetOpenFileCount() == 1) {
+            KRFileWindow* window = documents_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
             auto& run = apply ? furniture_.windowUtilities.applyEffectChain
                               : furniture_.windowUtilities.previewEffectChain;
             if (window && run)

@@ -153,7 +153,7 @@ void PlayRegion(MainDialog& w, uint32_t id)
         return;
     // The last match plays, also when an earlier one was the active window.
     if (matched != active)
-        w.ActivateFileWindow(matched);
+        w.creationFacet.ActivateFileWindow(matched);
     w.Play(-1);
     IncrementUsageCounter("RegPlay");
 }
@@ -413,7 +413,7 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
         if (SkippedProjectExtension(path))
             continue;
         WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
-        if (!CheckOpenFileLimit())
+        if (!creationFacet.CheckOpenFileLimit())
             break;
         const bool drain = pendingRegionOpens.empty();
         pendingRegionOpens.push_back(path);
@@ -430,7 +430,7 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
             UnlockFileWindowList();
             bool opened = open != nullptr;
             if (open) {
-                ActivateFileWindow(open);
+                creationFacet.ActivateFileWindow(open);
             } else {
                 if (SettingOn("AutoArrangeWindows"))
                     CascadeFileWindows();

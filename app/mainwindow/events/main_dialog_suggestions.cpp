@@ -296,13 +296,13 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
     case 907: {
         AddItem(menu, 4650, "Join files end-to-end");
         KRFileWindow* active = GetActiveFileWindow();
-        if (activeContainer && active && active->Document()) {
+        if (creationFacet.activeContainer && active && active->Document()) {
             const std::string activeName = GetFileNamePart(active->Document()->Path());
             platform::Ref<platform::Menu> mix = LCocoaMenuImpl::CreateMenu("Mix to file..");
             // The mix command counts the container's open windows from 1, so
             // each item carries the number of the window it names.
             int number = 0;
-            for (const auto& w : activeContainer->windows) {
+            for (const auto& w : creationFacet.activeContainer->windows) {
                 if (!w || w->closing)
                     continue;
                 ++number;
@@ -358,7 +358,7 @@ void MainDialog::ActivateFileByName(const char* name)
                 continue;
             if (std::strcmp(GetFileNamePart(w->Document()->Path()), name) != 0)
                 continue;
-            ActivateFileWindow(w.get());
+            creationFacet.ActivateFileWindow(w.get());
             UpdateHistoryDialog();
             break; // the next container
         }
@@ -375,7 +375,7 @@ void MainDialog::UpdateMagnifierAudio(bool left)
     bool noAudio = true;
     if (!left) {
         KRFileWindow* window = GetActiveFileWindow();
-        KRTabbedFileWindow* container = activeContainer;
+        KRTabbedFileWindow* container = creationFacet.activeContainer;
         noAudio = !(window && !window->closing && container && !container->windows.empty() && window->Document() &&
                     window->Document()->sound.SegmentCount() > 0);
     }
@@ -387,7 +387,7 @@ void MainDialog::UpdateMagnifierAudio(bool left)
 void MainDialog::InstallQuickMenuCommandSource()
 {
     if (!quickMenuSource)
-        quickMenuSource = std::make_unique<MainQuickMenuSource>(&commandTable);
+        quickMenuSource = std::make_unique<MainQuickMenuSource>(&creationFacet.commandTable);
     SetQuickMenuCommandSource(quickMenuSource.get());
 }
 

@@ -28,7 +28,7 @@ namespace {
 // The waveform operation that moves the dragged selection.
 constexpr int32_t kMoveAudioGesture = 14;
 
-KRTabbedFileWindow* OpenContainer(MainDialogLifeHost& w, int64_t p)
+KRTabbedFileWindow* OpenContainer(MainDialogDocuments& w, int64_t p)
 {
     auto* container = reinterpret_cast<KRTabbedFileWindow*>(p);
     if (!container)
@@ -38,7 +38,7 @@ KRTabbedFileWindow* OpenContainer(MainDialogLifeHost& w, int64_t p)
 }
 
 // The container holding the window; null for a window that is not open.
-KRTabbedFileWindow* ContainerOfWindow(MainDialogLifeHost& w, int64_t p)
+KRTabbedFileWindow* ContainerOfWindow(MainDialogDocuments& w, int64_t p)
 {
     auto* window = reinterpret_cast<KRFileWindow*>(p);
     if (!window)
@@ -49,7 +49,7 @@ KRTabbedFileWindow* ContainerOfWindow(MainDialogLifeHost& w, int64_t p)
     return nullptr;
 }
 
-KRFileWindow* OpenWindow(MainDialogLifeHost& w, int64_t p)
+KRFileWindow* OpenWindow(MainDialogDocuments& w, int64_t p)
 {
     return ContainerOfWindow(w, p) ? reinterpret_cast<KRFileWindow*>(p) : nullptr;
 }
@@ -78,9 +78,9 @@ KRFileWindow* MainDialogFurnitureFacet::OpenSecondWindow(KRFileWindow* source)
     second->document = source->document; // one more counted reference
     KRFileWindow* made = second.get();
     host_.CreateTabContainer();
-    host_.AttachFileWindow(std::move(second));
+    documents_.AttachFileWindow(std::move(second));
     host_.GetProject()->AddDocument(source->document, true);
-    if (KRTabbedFileWindow* activeContainer = host_.ActiveContainer())
+    if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer())
         activeContainer->RefreshTitle();
     made->mainView.Redraw();
     return made;
@@ -88,11 +88,11 @@ KRFileWindow* MainDialogFurnitureFacet::OpenSecondWindow(KRFileWindow* source)
 
 void MainDialogFurnitureFacet::RefreshRegionsInAllWindows()
 {
-    for (KRTabbedFileWindow* container : host_.LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& w : container->windows)
             if (!w->closing)
                 host_.SyncRegionOverlays(w.get());
-    host_.UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
 }
 
 bool MainDialogLifeFacet::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
@@ -101,7 +101,7 @@ bool MainDialogLifeFacet::SaveTabFile(KRTabbedFileWindow* container, KRFileWindo
     if (!IsUsableFileWindow(window) || !window->Document()->modified)
         return false;
     // The save routines act on the active file.
-    host_.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
     if (!HasSavedFile(window->Document()))
         return host_.SaveAsCommand("");
     if (!host_.SaveCommand()) {
@@ -117,9 +117,9 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case 75: {
-        KRTabbedFileWindow* container = OpenContainer(host_, p1);
+        KRTabbedFileWindow* container = OpenContainer(documents_, p1);
         if (container && OpenWindowCount(container) > 0)
-            host_.SetActiveContainer(container);
+            documents_.SetActiveContainer(container);
         host_.RefreshAfterActivation();
         host_.UpdateFileWindowLayout();
         host_.LayoutCommandBar();
@@ -132,7 +132,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             host_.UpdateFileWindowLayout();
             return;
         }
-        KRTabbedFileWindow* activeContainer = host_.ActiveContainer();
+        KRTabbedFileWindow* activeContainer = documents_.ActiveContainer();
         KRFileWindow* current =
             activeContainer && activeContainer->TabCount() > 0 ? activeContainer->current : nullptr;
         if (!current || current->closing || current != reinterpret_cast<KRFileWindow*>(p1))
@@ -150,12 +150,12 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         KRFileWindow* target = reinterpret_cast<KRFileWindow*>(p1);
         int32_t id = 400;
         bool found = false;
-        for (KRTabbedFileWindow* container : host_.LockFileWindowList()) {
+        for (KRTabbedFileWindow* container : documents_.LockFileWindowList()) {
             const bool holds =
                 std::any_of(container->windows.begin(), container->windows.end(),
                             [&](const auto& w) { return w.get() == target && !w->closing && w->Document(); });
             if (holds) {
-                host_.SelectWindowTab(id, container != host_.ActiveContainer());
+                host_.SelectWindowTab(id, container != documents_.ActiveContainer());
                 found = true;
                 break;
             }
@@ -163,11 +163,11 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         }
         if (found && furniture_.windowUtilities.showEditContextMenu)
             furniture_.windowUtilities.showEditContextMenu();
-        host_.UnlockFileWindowList();
+        documents_.UnlockFileWindowList();
         return;
     }
     case 139: {
-        KRTabbedFileWindow* container = OpenContainer(host_, p1);
+        KRTabbedFileWindow* container = OpenContainer(documents_, p1);
         if (!container)
             return;
         KRFileWindow* keep = reinterpret_cast<KRFileWindow*>(p2);
@@ -185,7 +185,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         }
     }
     case 140: {
-        KRFileWindow* window = OpenWindow(host_, p1);
+        KRFileWindow* window = OpenWindow(documents_, p1);
         const LCutListAudio* sound = window ? GetDocumentCutList(window->Document()) : nullptr;
         if (!sound)
             return;
@@ -196,7 +196,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
     case 141:
     case 142:
     case 146: {
-        KRTabbedFileWindow* container = OpenContainer(host_, p1);
+        KRTabbedFileWindow* container = OpenContainer(documents_, p1);
         KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
         if (!container || !window || !container->Contains(window) || window->closing)
             return;
@@ -204,7 +204,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             // The old window leaves only once the new one shows the document.
             if (furniture_.windowUtilities.openSecondWindow &&
                 furniture_.windowUtilities.openSecondWindow(window)) {
-                host_.CloseFileWindow(window);
+                documents_.CloseFileWindow(window);
                 if (container->TabCount() > 0 && (!container->current || container->current->closing))
                     container->SetCurrentFileWindow(container->tabs.back().window);
                 if (furniture_.windowUtilities.refreshRegionsInAllWindows)
@@ -223,7 +223,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     case 143: {
-        KRTabbedFileWindow* container = OpenContainer(host_, p1);
+        KRTabbedFileWindow* container = OpenContainer(documents_, p1);
         KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
         if (container && window && container->Contains(window))
             SaveTabFile(container, window);
@@ -247,8 +247,8 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     case 223: {
-        KRFileWindow* source = OpenWindow(host_, p1);
-        KRFileWindow* target = OpenWindow(host_, p2);
+        KRFileWindow* source = OpenWindow(documents_, p1);
+        KRFileWindow* target = OpenWindow(documents_, p2);
         if (!source || !target || !source->Document() || !target->Document())
             return;
         LSoundTime position = target->Document()->cursor;

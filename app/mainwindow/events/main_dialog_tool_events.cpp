@@ -88,7 +88,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         auto* tfft = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
             if (KRFileWindow* shown = speech->ShownFileWindow())
-                host_.ActivateFileWindow(shown);
+                documents_.ActivateFileWindow(shown);
             host_.NoteActiveToolWindow(key);
         } else if (key && tfft && tfft->view && tfft->view->GetWindow() == key) {
             // The temporal window names its file by the document.
@@ -99,7 +99,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
                         shown = w.get();
             frame_.UnlockFileWindowList();
             if (shown)
-                host_.ActivateFileWindow(shown);
+                documents_.ActivateFileWindow(shown);
             host_.NoteActiveToolWindow(key);
         }
         host_.UpdateFileWindowLayout();
@@ -198,7 +198,7 @@ void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
     std::string path = screen->ChosenPath();
     if (path.size() > 259)
         path.resize(259);
-    if (!frame_.StopTransport(true) || !host_.CheckOpenFileLimit())
+    if (!frame_.StopTransport(true) || !documents_.CheckOpenFileLimit())
         return;
     if (IsProjectPath(path))
         host_.LoadProject(path.c_str());

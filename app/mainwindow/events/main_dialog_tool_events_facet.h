@@ -3,6 +3,7 @@
 // The main window's transcript edits and tool-window, analysis, start-screen
 // and settings events, the Play Again position and the fade commands.
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/tool_events_facet_host.h"
 
@@ -18,8 +19,9 @@ using LSoundTime = int64_t;
 class MainDialogToolEventsFacet
 {
 public:
-    MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host)
-        : window_(window), frame_(frame), host_(host)
+    MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
+                              MainDialogDocuments& documents)
+        : window_(window), frame_(frame), host_(host), documents_(documents)
     {
     }
     virtual ~MainDialogToolEventsFacet() = default;
@@ -110,4 +112,5 @@ private:
     LMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogToolEventsHost& host_;
+    MainDialogDocuments& documents_;
 };

@@ -25,10 +25,7 @@ public:
     virtual ~MainDialogToolEventsHost() = default;
 
     // Files and their windows.
-    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
     virtual KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId) = 0;
-    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
-    virtual bool CheckOpenFileLimit() = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual bool LoadProject(const char* path) = 0;
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;

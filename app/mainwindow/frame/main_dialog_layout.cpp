@@ -73,11 +73,11 @@ void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult*
     in.commandBarAlive = IsCommandBarAlive();
     in.commandBarWideTopic =
         IsCommandBarTopicExpanded(0) || IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
-    in.openFiles = GetOpenFileCount();
+    in.openFiles = creationFacet.GetOpenFileCount();
     in.variantVZDj = VariantVZDj();
     in.assistantBarShown = IsAssistantBarShown();
     in.tabbedWindows = windowTabsFacet.CountTabbedWindows();
-    in.containers = int(containerList.size());
+    in.containers = int(creationFacet.containerList.size());
     in.singleEmptyWindow = windowTabsFacet.IsSingleEmptyWindow();
     in.transportButtons = playerPanel ? int(playerPanel->created.size()) : 0;
     in.quadTextWidth = QuadTextWidth();
@@ -131,7 +131,7 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         gLastWidth = width;
         gLastHeight = height;
     }
-    const int count = int(containerList.size());
+    const int count = int(creationFacet.containerList.size());
     if ((arrangePending || count != arrangedContainers) && SetAndNotZero("Settings", "AutoArrangeWindows")) {
         arrangedContainers = count;
         arrangePending = false;

@@ -75,7 +75,7 @@ void MainDialog::SetWindowTitle()
 
 KRFileWindow* MainDialog::FindFileWindowByCacheId(uint16_t cacheId)
 {
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         for (const auto& w : container->windows) {
             if (!w || w->closing)
                 continue;

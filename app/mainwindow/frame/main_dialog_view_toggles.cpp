@@ -44,7 +44,7 @@ bool SetAndNotZero(const char* name)
 std::vector<KRFileWindow*> MainDialog::ViewableFileWindows()
 {
     std::vector<KRFileWindow*> out;
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         for (auto& w : container->windows)
             if (w && !w->recording)
                 out.push_back(w.get());
@@ -252,7 +252,7 @@ void MainDialog::SetFileTabModified(KRFileWindow* window, bool modified)
 {
     if (!window)
         return;
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : creationFacet.containerList)
         if (container->Contains(window)) {
             container->SetTabTitle(window, modified);
             return;

@@ -37,10 +37,6 @@ public:
 
     // The file windows and the project.
     virtual KRTabbedFileWindow* CreateTabContainer() = 0;
-    virtual void AttachFileWindow(std::unique_ptr<KRFileWindow> window) = 0;
-    virtual KRTabbedFileWindow* ActiveContainer() = 0;
     virtual KRProject* GetProject() = 0;
-    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
-    virtual void UnlockFileWindowList() = 0;
     virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
 };

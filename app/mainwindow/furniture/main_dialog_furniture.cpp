@@ -75,7 +75,7 @@ void MainDialog::BuildTabbedToolBar()
     ToolBarSetupInput input;
     input.keys = keys.data();
     input.keyCount = keys.size();
-    input.speechFeature = speechFeature;
+    input.speechFeature = creationFacet.speechFeature;
     const ToolBarSetupResult result = BuildTabbedToolBarContents(bar, input);
     bar.AttachToWindow(view ? this : nullptr);
     if (!bar.window)
@@ -84,15 +84,15 @@ void MainDialog::BuildTabbedToolBar()
     bar.owner = this;
     if (result.removeNavigateSpeechMenuItem) {
         RemoveMenuItem(7011);
-        removedMenuItems.push_back(7011);
+        creationFacet.removedMenuItems.push_back(7011);
     }
     // The dispatcher's epilogue counts the use of every id on a tab.
-    toolBarCommandIds.clear();
+    creationFacet.toolBarCommandIds.clear();
     for (const LTabbedToolBarTab& tab : bar.tabs)
         for (const LTabbedToolBarButton& b : tab.buttons)
-            if (b.command && std::find(toolBarCommandIds.begin(), toolBarCommandIds.end(), b.command) ==
-                                 toolBarCommandIds.end())
-                toolBarCommandIds.push_back(b.command);
+            if (b.command && std::find(creationFacet.toolBarCommandIds.begin(), creationFacet.toolBarCommandIds.end(), b.command) ==
+                                 creationFacet.toolBarCommandIds.end())
+                creationFacet.toolBarCommandIds.push_back(b.command);
 }
 
 void MainDialog::FinishToolBarTabs()

@@ -6,6 +6,7 @@
 // commands/guide_commands.cpp, furniture/help_overlay.cpp,
 // events/main_dialog_tab_events.cpp).
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/furniture/furniture_facet_host.h"
 #include "app/mainwindow/furniture/main_dialog_help_overlay.h"
 #include "app/mainwindow/furniture/help_overlay.h"
@@ -23,7 +24,7 @@ class LMainWindow;
 class MainDialogFurnitureFacet : public MainDialogHelpOverlay
 {
 public:
-    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host);
+    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents);
 
     // Creation's side-bar step: topics, items and the adaptation rules.
     void BuildSideBarContent();
@@ -75,4 +76,5 @@ public:
 private:
     LMainWindow& window_;
     MainDialogFurnitureHost& host_;
+    MainDialogDocuments& documents_;
 };

@@ -322,8 +322,9 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 #include <algorithm>
 
-MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host)
-    : window_(window), host_(host)
+MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host,
+                                                   MainDialogDocuments& documents)
+    : window_(window), host_(host), documents_(documents)
 {
 }
 

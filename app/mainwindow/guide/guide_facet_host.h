@@ -29,8 +29,6 @@ public:
     virtual LAssistantBarActions& AssistantActions() = 0;
     virtual void NoteAction(uint32_t action) = 0;
 
-    virtual bool HasActiveAudioFile() = 0;
-    virtual KRFileWindow* GetActiveFileWindow() = 0;
 
     // The delete guide's step actions and a restart's stop.
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;

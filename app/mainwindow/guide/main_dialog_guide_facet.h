@@ -4,6 +4,7 @@
 // main_dialog_guide_hints.cpp): guide events 410-431, the running guide's
 // end and restart, and the callouts and bubbles that show a step.
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/guide/guide_facet_host.h"
 #include "app/mainwindow/guide/guide_step_hints.h"
 #include "toolkit/window/base/window.h"
@@ -15,7 +16,7 @@
 class MainDialogGuideFacet : public MainDialogGuideStepHints
 {
 public:
-    MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host);
+    MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host, MainDialogDocuments& documents);
 
     // 410-431; false for other codes.
     bool OnGuideEvent(int32_t code, int64_t p1, int64_t p2);
@@ -57,6 +58,7 @@ public:
 private:
     LWindow& window_;
     MainDialogGuideHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogGuideStepHints* stepHints_ = this;
 };
 

@@ -134,7 +134,7 @@ void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool autom
     }
 
     LAssistantBar* assistantBar = host_.AssistantBarIfMade();
-    KRFileWindow* window = host_.HasActiveAudioFile() ? host_.GetActiveFileWindow() : nullptr;
+    KRFileWindow* window = documents_.HasActiveAudioFile() ? documents_.GetActiveFileWindow() : nullptr;
     KREditDocument* d = window ? window->Document() : nullptr;
     switch (guide) {
     case 12101:
@@ -320,9 +320,9 @@ void MainDialogGuideFacet::ShowEffectChainHint(int32_t control, const char* text
 
 void MainDialogGuideFacet::SelectFirstMilliseconds(int64_t ms)
 {
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     const LSoundTime end =
         std::min<LSoundTime>(FramesFromMs(ms, window->Document()->sound.GetRate()), window->Length());
     window->SetSelection(SelectionRange{0, end}, kSourceOther);
@@ -330,9 +330,9 @@ void MainDialogGuideFacet::SelectFirstMilliseconds(int64_t ms)
 
 void MainDialogGuideFacet::PlaceCursorAtTime(int64_t ms)
 {
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     window->SetSelection(SelectionRange{}, kSourceOther);
     window->MoveCursor(
         std::min<LSoundTime>(FramesFromMs(ms, window->Document()->sound.GetRate()), window->Length()));
@@ -340,9 +340,9 @@ void MainDialogGuideFacet::PlaceCursorAtTime(int64_t ms)
 
 void MainDialogGuideFacet::PointHintAtCursor(const char* text, int32_t mode)
 {
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (mode == 0)
         window->MoveCursor(window->Length() / 2);
     guideBubbles.push_back("cursor " + std::to_string(mode) + "|" + text);
@@ -357,9 +357,9 @@ void MainDialogGuideFacet::PointHintAtCursor(const char* text, int32_t mode)
 
 void MainDialogGuideFacet::ShowSelectionEdgeBubble(const char* text)
 {
-    if (!host_.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     guideBubbles.push_back(std::string("selection|") + text);
     const KRWaveformView& wave = window->mainView;
     if (!wave.view)

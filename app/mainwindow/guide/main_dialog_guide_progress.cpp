@@ -14,17 +14,17 @@ class MainDialogGuideProgress : public GuideProgressHost
 {
 public:
     MainDialogGuideProgress(MainDialogGuideFacet& guide, MainDialogGuideStepHints& hints,
-                            MainDialogGuideHost& host)
-        : guide_(guide), hints_(hints), host_(host)
+                            MainDialogGuideHost& host, MainDialogDocuments& documents)
+        : guide_(guide), hints_(hints), host_(host), documents_(documents)
     {
     }
     LAssistantBar& Bar() override { return host_.GetAssistantBar(); }
     LAssistantBarActions& Actions() override { return host_.AssistantActions(); }
-    bool HasAudio() override { return host_.HasActiveAudioFile(); }
-    bool HasFileWindow() override { return host_.GetActiveFileWindow() != nullptr; }
+    bool HasAudio() override { return documents_.HasActiveAudioFile(); }
+    bool HasFileWindow() override { return documents_.GetActiveFileWindow() != nullptr; }
     bool HasSelection() override
     {
-        KRFileWindow* window = host_.GetActiveFileWindow();
+        KRFileWindow* window = documents_.GetActiveFileWindow();
         const KREditDocument* d = window ? window->Document() : nullptr;
         return d && d->IsSelectionValid();
     }
@@ -42,6 +42,7 @@ private:
     MainDialogGuideFacet& guide_;
     MainDialogGuideStepHints& hints_;
     MainDialogGuideHost& host_;
+    MainDialogDocuments& documents_;
 };
 
 // The refresh calls the event handler, which may refresh again.
@@ -51,8 +52,9 @@ constexpr int32_t kDeleteGuide = 12101;
 
 } // namespace
 
-MainDialogGuideFacet::MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host)
-    : window_(window), host_(host)
+MainDialogGuideFacet::MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host,
+                                           MainDialogDocuments& documents)
+    : window_(window), host_(host), documents_(documents)
 {
 }
 
@@ -81,7 +83,7 @@ bool MainDialogGuideFacet::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
     default:
         break;
     }
-    MainDialogGuideProgress progress(*this, *stepHints_, host_);
+    MainDialogGuideProgress progress(*this, *stepHints_, host_, documents_);
     EvaluateGuide(progress, code, p1);
     return true;
 }

@@ -63,8 +63,9 @@ void MakeLogoBackgroundImage(LImageBuffer* image)
         TintImageByLuminance(*image, kTintDark, kTintLight);
 }
 
-MainDialogLogoFacet::MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host)
-    : window_(window), host_(host)
+MainDialogLogoFacet::MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host,
+                                         MainDialogDocuments& documents)
+    : window_(window), host_(host), documents_(documents)
 {
 }
 
@@ -130,7 +131,7 @@ void MainDialogLogoFacet::LayoutLogoBackground()
                          int(area.height * s));
     // A hidden document area holds only the untouched empty file: the logo shows.
     host->SetHidden(host_.HasStartScreenWindow() ||
-                    (host_.HasDocumentContainers() && !host_.IsDocumentAreaHidden()));
+                    (documents_.HasDocumentContainers() && !documents_.IsDocumentAreaHidden()));
     // Above the document host's own views, which fill the same area.
     platform::View* parent = host->Superview();
     if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {

@@ -3,6 +3,7 @@
 // The main window's logo backgrounds of the empty document area: view 11000
 // with the plain logo, or on some runs the QR card (main_dialog_logo.cpp).
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/guide/logo_facet_host.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ void MakeLogoBackgroundImage(LImageBuffer* image);
 class MainDialogLogoFacet
 {
 public:
-    MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host);
+    MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host, MainDialogDocuments& documents);
     ~MainDialogLogoFacet();
 
     // The run shows the QR background: at most one run in five, from the third.
@@ -37,4 +38,5 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     MainDialogLogoHost& host_;
+    MainDialogDocuments& documents_;
 };

@@ -17,7 +17,7 @@
 
 bool MainDialog::HasOpenWindows()
 {
-    if (!containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
+    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
         return true;
     for (const std::unique_ptr<LWindow>* w :
          {&bookmarkListWindow, &regionListWindow, &fftWindow, &liveFftWindow, &temporalFftWindow,
@@ -112,7 +112,7 @@ void MainDialog::AddJoinMenuItems(LMenu* menu)
         // too), so each row's id picks the window it names; a recording one
         // is counted but not offered.
         int32_t command = 701;
-        for (KRTabbedFileWindow* container : containerList)
+        for (KRTabbedFileWindow* container : creationFacet.containerList)
             for (const auto& w : container->windows) {
                 if (w->closing || !w->Document() || w->Document()->sound.GetChannels() != 1)
                     continue;

@@ -47,7 +47,6 @@ public:
     virtual bool PromptSaveProject(bool onlyWithFile) = 0;
     virtual bool CloseAll() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
-    virtual bool IsDocumentAreaHidden() = 0;
     virtual LAssistantBar* AssistantBarIfMade() = 0;
     virtual void SetAutoSaveFlag(bool flag) = 0;
     virtual bool SpeechWindowOpen() = 0;
@@ -62,16 +61,7 @@ public:
     virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
 
     // The containers and file windows.
-    virtual const std::vector<KRTabbedFileWindow*>& ContainerList() = 0;
-    virtual KRTabbedFileWindow* ActiveContainer() = 0;
-    virtual void SetActiveContainer(KRTabbedFileWindow* container) = 0;
-    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
-    virtual void UnlockFileWindowList() = 0;
-    virtual int GetOpenFileCount() const = 0;
-    virtual bool HasActiveAudioFile() = 0;
     virtual KRFileWindow* ActiveAudioFileWindow() = 0;
-    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
-    virtual void CloseFileWindow(KRFileWindow* window) = 0;
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
     virtual void SelectWindowTab(int32_t id, bool activate) = 0;

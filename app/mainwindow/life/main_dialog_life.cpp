@@ -54,8 +54,8 @@ bool IsSet(const char* section, const char* name)
 } // namespace
 
 MainDialogLifeFacet::MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
-                                         MainDialogFurnitureFacet& furniture)
-    : window_(window), host_(host), furniture_(furniture)
+                                         MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture)
+    : window_(window), host_(host), documents_(documents), furniture_(furniture)
 {
 }
 
@@ -233,8 +233,8 @@ bool MainDialogLifeFacet::CanClose()
         return false;
     }
     // Close All leaves a hidden document area alone.
-    if (host_.IsDocumentAreaHidden())
-        host_.CloseTabbedWindow(host_.ActiveContainer());
+    if (documents_.IsDocumentAreaHidden())
+        host_.CloseTabbedWindow(documents_.ActiveContainer());
     RecordUsageChoice("CmCancel", 0);
     return true;
 }
@@ -284,7 +284,7 @@ void MainDialogLifeFacet::RunShutdown()
     ring.count = 0;
     Note("clipboard ring");
 
-    if (!host_.GetProject()->documents.empty() && !host_.IsDocumentAreaHidden())
+    if (!host_.GetProject()->documents.empty() && !documents_.IsDocumentAreaHidden())
         host_.SetAutoSaveFlag(true);
 
     host_.StopTransport(false);

@@ -5,6 +5,7 @@
 // (events/main_dialog_tab_events.cpp, events/main_dialog_plugin_events.cpp,
 // documents/main_dialog_lossless.cpp).
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/furniture/main_dialog_help_overlay.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
@@ -29,7 +30,7 @@ public:
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.
     MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
-                        MainDialogFurnitureFacet& furniture);
+                        MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture);
 
     // Once after the window was created and shown ('wrdy').
     void OnReady();
@@ -87,6 +88,7 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     MainDialogLifeHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogFurnitureFacet& furniture_;
     MainDialogHelpOverlay* helpOverlay_ = nullptr;
 };

@@ -74,7 +74,7 @@ void MainDialog::RunTeardown()
         MainRecentFileRecord().Unbind();
         Note("recent files");
     } else if (RecentFilesLoaded()) {
-        WriteRecentFileList(recentFiles);
+        WriteRecentFileList(creationFacet.recentFiles);
         Note("recent files");
     }
 
@@ -105,15 +105,15 @@ void MainDialog::RunTeardown()
     deviceNotifyPort = nullptr;
     devicesFacet.clipboardWatcher.reset();
     SetClipboardPromiseKeeper(nullptr);
-    if (menuDelegate)
-        menuDelegate->SetWindow(nullptr);
+    if (creationFacet.menuDelegate)
+        creationFacet.menuDelegate->SetWindow(nullptr);
     // File windows go before the views they live in.
-    containerList.clear();
-    activeContainer = nullptr;
+    creationFacet.containerList.clear();
+    creationFacet.activeContainer = nullptr;
     recordingTarget = nullptr;
-    for (auto& container : containers)
-        ReleaseContainer(container.get());
-    containers.clear();
+    for (auto& container : creationFacet.containers)
+        creationFacet.ReleaseContainer(container.get());
+    creationFacet.containers.clear();
     Note("file windows");
     if (GetMainWindow() == this)
         SetMainWindow(nullptr);

@@ -171,7 +171,7 @@ using RangeFinder = std::function<void(const LStringLongTemplate<char>& text,
 // The active file window when the command may act on it.
 KRFileWindow* SpeechCommandTarget(MainDialog& m, int32_t command)
 {
-    if (!m.RequireOpenFile(true, command))
+    if (!m.creationFacet.RequireOpenFile(true, command))
         return nullptr;
     KRFileWindow* window = m.GetActiveFileWindow();
     return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
@@ -202,7 +202,7 @@ void RefreshSpeechNavigatorAfterEdit(MainDialog& m, KRFileWindow* window, bool n
 {
     if (!navigatorShown || !IsUsableFileWindow(window))
         return;
-    m.ActivateFileWindow(window);
+    m.creationFacet.ActivateFileWindow(window);
     m.RestartSpeechNavigator(true);
 }
 

@@ -136,7 +136,7 @@ void MainDialog::ToggleSpeechAnalysis(bool)
 void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
 {
     if (commandId == 7011) {
-        KRFileWindow* target = RequireOpenFile(true, 7011) ? SpeechTarget(*this) : nullptr;
+        KRFileWindow* target = creationFacet.RequireOpenFile(true, 7011) ? SpeechTarget(*this) : nullptr;
         if (target) {
             // A missing component shows later as a failed recognition.
             DownloadSpeechComponentsWithProgress();
@@ -175,7 +175,7 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
         return;
     CloseSpeechNavigator();
     if (::IsSpeechAnalysisShown() && !extra) {
-        if (!HasActiveAudioFile()) {
+        if (!creationFacet.HasActiveAudioFile()) {
             ShowMessageBarNotice("No audio detected.", nullptr, 0, 2);
             return;
         }

@@ -136,7 +136,7 @@ void MainDialog::ReplayFromLastStart()
 {
     StopCommand();
     KRFileWindow* window = GetActiveFileWindow();
-    if (!HasActiveAudioFile() || !window || !window->Document())
+    if (!creationFacet.HasActiveAudioFile() || !window || !window->Document())
         return;
     // A start beyond the file (another file played last) plays from the cursor.
     Play(playFrom <= window->Document()->sound.GetLength() ? playFrom : -1);

@@ -68,7 +68,7 @@ bool MainDialog::PlayThroughEffectChain(const KRSoundProcessMulti& chain, const 
 void MainDialog::PlayWithEffects()
 {
     KRFileWindow* window = TransportWindow();
-    if (HasActiveAudioFile() && window) {
+    if (creationFacet.HasActiveAudioFile() && window) {
         if (effectPlayMode == 2 && IsPlayerPlaying() && effectChain) {
             player->Stop();
             LSoundSource selection;

@@ -342,7 +342,7 @@ void MainDialog::Shuttle(bool back)
         return;
     }
     KRFileWindow* window = TransportWindow();
-    if (mine || !window || !HasActiveAudioFile())
+    if (mine || !window || !creationFacet.HasActiveAudioFile())
         return;
     other = false;
     double speed = 0.0;

@@ -116,7 +116,7 @@ void MainDialog::RecordCommand()
             ContinueRecording();
         return;
     }
-    if (mode == 1 && !RequireOpenFile(true, 3026))
+    if (mode == 1 && !creationFacet.RequireOpenFile(true, 3026))
         return;
     HideMessageBar();
     messageBarKind = 27;

@@ -226,7 +226,7 @@ bool MainDialog::StartRecordStandby(bool force)
     standbyRate = 44100;
     standbyChannels = 2;
     KRFileWindow* active = GetActiveFileWindow();
-    if (active && !active->recording && active->Document() && activeContainer && !activeContainer->windows.empty()) {
+    if (active && !active->recording && active->Document() && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty()) {
         const LCutListAudio& sound = active->Document()->sound;
         if (sound.GetRate() > 0 && sound.GetChannels() > 0) {
             standbyRate = sound.GetRate();

@@ -35,9 +35,9 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
 
         LCutListAudio empty;
         empty.SetFormat(44100, 2);
-        window->AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/Untitled.wav", &empty));
-        ASSERT_EQ(window->containerList.size(), 1u);
-        KRTabbedFileWindow* container = window->containerList[0];
+        window->creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/Untitled.wav", &empty));
+        ASSERT_EQ(window->creationFacet.containerList.size(), 1u);
+        KRTabbedFileWindow* container = window->creationFacet.containerList[0];
         ASSERT_NE(container->frame, nullptr) << "a pane of the document host";
         ASSERT_NE(container->OuterView(), nullptr);
         KRFileWindow* file = window->GetActiveFileWindow();

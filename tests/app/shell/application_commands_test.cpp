@@ -192,7 +192,7 @@ TEST_F(ApplicationCommands, HelpOpensThePageThroughTheInstalledOpener)
 TEST_F(ApplicationCommands, HelpMenuListsTheCommandsAndDisablesTheExtras)
 {
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     platform::Menu* help = FindMenuByTitle("Help");
     ASSERT_NE(help, nullptr);

@@ -243,7 +243,7 @@ TEST_F(RecentFilesRecord, OwnFilesAndDesktopFilesInterleaveUntilTheListIsCleared
     WriteDesktopList({{x, now_ - 10}, {a, now_ - 15}, {y, now_ - 20}, {z, now_ - 30}});
     {
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         EXPECT_EQ(Places(), (std::vector<std::string>{a, b, x, y, z}));
         EXPECT_EQ(MenuEntries(),
@@ -290,7 +290,7 @@ TEST_F(RecentFilesRecord, ShutDownWritesTheOwnListNotTheMergedOne)
     WriteDesktopList({{x, now_ - 10}});
     {
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         EXPECT_EQ(Places(), (std::vector<std::string>{a, x}));
     }
@@ -305,7 +305,7 @@ TEST_F(RecentFilesRecord, TheOwnListOnlyVariantNeverMergesNorWritesAtShutDown)
     WriteDesktopList({{x, now_ - 10}});
     {
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         EXPECT_EQ(Places(), (std::vector<std::string>{a}));
         // The store is updated directly.
@@ -325,7 +325,7 @@ TEST_F(RecentFilesRecord, DesktopDocumentsDrawTheVariantOnce)
     WriteDesktopList({{x, now_ - 10}});
     {
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         LStringLongTemplate<char> value;
         ReadSettingLongString(kSettingsCurrentUser, "Software", "SVar", "", &value);
@@ -361,7 +361,7 @@ TEST_F(RecentFilesRecord, WithAnEmptyDesktopListAnAddedPathShiftsTheTenPlaces)
     for (const Case& c : cases) {
         WriteRecentFileList(ten);
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         ASSERT_EQ(Places(), ten) << c.name;
         MainRecentFileRecord().AddFile(c.added.c_str());

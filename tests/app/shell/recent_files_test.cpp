@@ -128,7 +128,7 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     std::string older = MakeFile("older.wav"), song = MakeFile("song.wav");
     SetPlace(0, older);
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9050, older}, kClearRows[0], kClearRows[1]}));
     // The File menu that holds them follows the application menu.
@@ -158,7 +158,7 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
 TEST_F(RecentFiles, AnEmptyListShowsTheDisabledPlaceholder)
 {
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{{9060, "No Recent Files"}}));
     EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), 9060));
@@ -177,7 +177,7 @@ TEST_F(RecentFiles, AMovedFileIsReportedRemovedAndHandedToTheOpen)
     MainDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ScriptedDialogs script;
     script.alertAnswers = {1};

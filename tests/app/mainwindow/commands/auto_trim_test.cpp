@@ -263,9 +263,9 @@ TEST_F(AutoTrim, DuplicateOpensACopyNamedWithOneUpToTheFileLimit)
     ASSERT_NE(w, nullptr);
     w->mainView.showBeatMarks = true;
     window_.OnCommand(2008, 0);
-    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
     KRFileWindow* copy = nullptr;
-    for (KRTabbedFileWindow* c : window_.containerList)
+    for (KRTabbedFileWindow* c : window_.creationFacet.containerList)
         for (auto& each : c->windows)
             if (std::string(GetFileNamePart(each->Document()->Path())) == "dup_1.wav")
                 copy = each.get();
@@ -279,10 +279,10 @@ TEST_F(AutoTrim, DuplicateOpensACopyNamedWithOneUpToTheFileLimit)
     EXPECT_TRUE(alerts_.empty());
 
     // 45 files open: only the limit's message.
-    while (window_.GetOpenFileCount() < 45)
+    while (window_.creationFacet.GetOpenFileCount() < 45)
         ASSERT_NE(window_.clipboardFacet.CreateFileWindowFrom(w, "_c"), nullptr);
     window_.OnCommand(2008, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), 45);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 45);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find("Maximum file count exceeded."), std::string::npos) << alerts_[0];
     EXPECT_EQ(ReadSettingInt("UsageStats", "Duplicate", 0), 1);
@@ -295,7 +295,7 @@ TEST_F(AutoTrim, ASoundHandedOverForEditingIsOpened)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1.5 sine 1000 2>/dev/null").c_str()), 0);
     EXPECT_TRUE(MainDialog::HandlesEvent(846));
     window_.OnMessage(846, reinterpret_cast<int64_t>(path.c_str()), 0);
-    ASSERT_EQ(window_.GetOpenFileCount(), 1);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* w = window_.GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(std::string(w->Document()->Path()), path);

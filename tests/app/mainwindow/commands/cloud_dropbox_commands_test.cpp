@@ -195,7 +195,7 @@ TEST_F(DropboxCommands, DownloadOpensTheChosenFileFromTheListing)
     ASSERT_EQ(service->RequestsTo("/2/files/download").size(), 1u);
     EXPECT_EQ(service->RequestsTo("/2/files/download")[0].arg, R"({"path":"/Music/a.wav"})");
     EXPECT_EQ(service->RequestsTo("/2/files/list_folder")[0].body, R"({"path":""})");
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     // No browser was needed for a token the service takes.
     EXPECT_TRUE(service->RequestsTo("/oauth2/authorize").empty());
 }

@@ -461,7 +461,7 @@ TEST_F(CloudTransferCommands, ANameThatLeavesNothingLocalIsRefusedAndTheRestGoes
     EXPECT_EQ(alerts, (std::vector<std::string>{
                           "Download failed|The name .. cannot be used for a file on this computer."}));
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "DownloadFailed");
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_TRUE(CacheEntries().empty());
 }
 
@@ -478,7 +478,7 @@ TEST_F(CloudTransferCommands, UnsupportedTypesAreSkippedWithOneBarMessage)
     EXPECT_EQ(cloud.log.back().substr(0, 15), "download /A.WAV");
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Some file(s) cannot be loaded because the format is not supported by Klangor.");
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_TRUE(window.messageBar.shown);
     EXPECT_EQ(window.messageBar.style, 2);
     EXPECT_EQ(window.messageBar.closeButton.command, 11001);
@@ -501,7 +501,7 @@ TEST_F(CloudTransferCommands, AFailedDownloadNamesTheServiceTypeAndGoesOnACancel
                       "Download failed|GoogleDrive is still busy with the file: busy.wav as it is not yet "
                       "available for download. Please try again after 5 minutes"}));
         EXPECT_EQ(cloud.downloadedTo.size(), 2u);
-        EXPECT_EQ(window.GetOpenFileCount(), 1);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
         EXPECT_EQ(Setting("UsageStats", "LastFailed"), "DownldCld");
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "DownloadFailed");
         EXPECT_EQ(Setting("UsageStats", "DownldCld"), "1");
@@ -518,7 +518,7 @@ TEST_F(CloudTransferCommands, AFailedDownloadNamesTheServiceTypeAndGoesOnACancel
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelledDownload");
         EXPECT_EQ(Setting("UsageStats", "DownldCld"), "1");
-        EXPECT_EQ(window.GetOpenFileCount(), 1);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     }
     // A serial the listing does not hold ends the choice.
     {

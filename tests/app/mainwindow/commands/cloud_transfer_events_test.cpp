@@ -281,7 +281,7 @@ TEST_F(CloudTransferEvents, GoogleDriveDownloadOpensTheFileAndCounts)
     window.OnEvent(702, 2, 0);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_TRUE(OpenedShellUrls().empty());
-    ASSERT_EQ(window.GetOpenFileCount(), 1);
+    ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* opened = window.GetActiveFileWindow();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Document()->sound.GetLength(), LSoundTime(11025)) << "0.25 s at 44100 Hz";
@@ -309,7 +309,7 @@ TEST_F(CloudTransferEvents, ServiceOutsideTheFourWritesNothing)
     for (const char* name : {"LastFailed", "LastFailedReason", "Upld2GDrv", "Upld2DpBx", "Up2SndCld",
                              "Upld2OnDr", "DownldDrBx", "DwldSndCld", "DwldGDrv", "DownldOnDr"})
         EXPECT_EQ(Setting("UsageStats", name), "<none>") << name;
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
 }
 
 } // namespace

@@ -553,17 +553,17 @@ TEST_F(CommandGroups, SplitIntoComponentChannelsMakesOneMonoFilePerChannel)
 {
     const std::string mono = Sox("mono.wav", "-c 1|synth 0.2 sine 440");
     Open(mono);
-    const int before = dialog->GetOpenFileCount();
+    const int before = dialog->creationFacet.GetOpenFileCount();
     dialog->OnCommand(2038, 0);
-    EXPECT_EQ(dialog->GetOpenFileCount(), before) << "a mono file is not split";
+    EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before) << "a mono file is not split";
 
     const std::string stereo = Sox("duet.wav", "-c 2|synth 0.2 sine 440 sine 660");
     KRFileWindow* source = Open(stereo);
     (void)source;
     dialog->OnCommand(2038, 0);
-    EXPECT_EQ(dialog->GetOpenFileCount(), before + 3);
+    EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before + 3);
     std::vector<std::string> names;
-    for (KRTabbedFileWindow* c : dialog->containerList)
+    for (KRTabbedFileWindow* c : dialog->creationFacet.containerList)
         for (auto& w : c->windows)
             if (w->Document()->sound.GetChannels() == 1 &&
                 w->Document()->path.find(" - ") != std::string::npos) {

@@ -336,7 +336,7 @@ TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneU
     row.id = 4001;
     row.name = "Amplify";
     row.flags = 0x81; // may become a recent effect
-    window_.commandTable = {row};
+    window_.creationFacet.commandTable = {row};
     window_.OnCommand(4001, 0);
     EXPECT_EQ(window_.dialogs, std::vector<std::string>{"Amplify"});
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Amplify"});
@@ -795,7 +795,7 @@ TEST_F(EditorEffectCommands, SurroundSourcesNamesSelectionAndRates)
                          "synth 0.5 sine 440 vol 0.3")));
         }
         ++n;
-        window_.ActivateFileWindow(opened[size_t(c.active)]);
+        window_.creationFacet.ActivateFileWindow(opened[size_t(c.active)]);
         window_.surroundNames.clear();
         window_.surroundRates.clear();
         window_.answer = false;
@@ -828,13 +828,13 @@ TEST_F(EditorEffectCommands, SurroundTakesAtMostThirtyTwoSourcesAndOpensTheMix)
     ASSERT_EQ(window_.surroundNames.size(), 32u);
     EXPECT_EQ(window_.surroundNames[24], "c0.wav");
     EXPECT_EQ(window_.surroundNames[31], "c7.wav") << "the channels past the 32nd are left out";
-    EXPECT_EQ(window_.GetOpenFileCount(), 4);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 4);
 
     // Confirmed: the mix opens as a new file named after the first used source.
     window_.answer = true;
     window_.OnCommand(7007, 0);
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Generating Surround Sound"});
-    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 5);
     EXPECT_EQ(ReadSettingInt("UsageStats", "SurrSndEd", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 7007);
 }
@@ -862,7 +862,7 @@ TEST_F(EditorEffectCommands, TheSurroundMixHasOneChannelPerSpeakerWithTheFormula
     window_.OnCommand(7007, 0);
     KRFileWindow* mix = window_.GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(mix));
-    ASSERT_EQ(window_.GetOpenFileCount(), 3);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 3);
     const LCutListAudio& sound = mix->Document()->sound;
     ASSERT_EQ(sound.GetChannels(), 3);
     const std::string saved = Save(sound, "mix.wav");

@@ -1356,11 +1356,11 @@ TEST_F(EffectCommands, VoiceChangeInvitesToTheVoiceChangerOnItsUseCountsUnlessIn
             Put("Usage", "CmVoiceChange", std::to_string(c.uses));
             Put("Marketing", "LastDisplayed", "0");
             window_.messageBar.Hide();
-            window_.infoBarSuggestion = 0;
+            window_.creationFacet.infoBarSuggestion = 0;
             EXPECT_TRUE(window_.PrepareVoiceChange());
             const bool shown = c.invited && !installed;
             EXPECT_EQ(window_.messageBar.IsShown(), shown);
-            EXPECT_EQ(window_.infoBarSuggestion, shown ? 12 : 0);
+            EXPECT_EQ(window_.creationFacet.infoBarSuggestion, shown ? 12 : 0);
             EXPECT_EQ(Setting("Marketing", "LastDisplayed") != "0", shown);
             if (shown) {
                 EXPECT_NE(window_.messageBar.Text().find("microphone"), std::string::npos);
@@ -1507,8 +1507,8 @@ TEST_F(EffectCommands, VoicePresetsApplyTheirChainAndIdsAboveTheHighestAreNotTak
     const std::string lists = folder_ + "/presets";
     ASSERT_EQ(system(("mkdir -p '" + lists + "'").c_str()), 0);
     WriteAmplifyChain(lists + "/Robot.ecf", 0.5f);
-    ScanVoicePresets(lists.c_str(), &window_.voicePresets);
-    ASSERT_EQ(window_.voicePresets.nextId, 4501);
+    ScanVoicePresets(lists.c_str(), &window_.creationFacet.voicePresets);
+    ASSERT_EQ(window_.creationFacet.voicePresets.nextId, 4501);
     const LCutListAudio halved = d->sound;
     window_.OnCommand(4501, 0);
     EXPECT_TRUE(d->sound == halved);

@@ -60,7 +60,7 @@ inline KRFileWindow* OpenPlacedFileWindow(MainDialog& dialog, HostWindow& host, 
     w->Document()->ClearModified();
     KRFileWindow* raw = w.get();
     KREditDocumentPtr document = w->document;
-    dialog.AttachFileWindow(std::move(w));
+    dialog.creationFacet.AttachFileWindow(std::move(w));
     dialog.project.AddDocument(document, false);
     return raw;
 }

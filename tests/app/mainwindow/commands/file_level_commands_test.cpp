@@ -310,7 +310,7 @@ TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAu
     // Two changed files, the dialog cancelled: nothing saved, the choice reset.
     KRFileWindow* active = dialog->GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
-    for (const auto& container : dialog->containerList)
+    for (const auto& container : dialog->creationFacet.containerList)
         for (const auto& w : container->windows)
             if (!w->closing)
                 w->Document()->modified = 1;
@@ -492,10 +492,10 @@ TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
     KRFileWindow* source = Open(Sox("track.wav", 2, 0.2));
     for (const char* name : {"Track 01", "Track 02"})
         dialog->cdTracks.push_back({source->Document()->sound, name});
-    const int before = dialog->GetOpenFileCount();
+    const int before = dialog->creationFacet.GetOpenFileCount();
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
     dialog->OnCommand(1007, 0);
-    EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
+    EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before + 2);
     KRFileWindow* last = dialog->GetActiveFileWindow();
     ASSERT_NE(last, nullptr);
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 02"), std::string::npos)
@@ -513,10 +513,10 @@ TEST_F(FileLevelCommands, LoadAudioCdTracksOpensTheTracksOfTheDiscInTheDrive)
     WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "0");
     dialog->realCdDialog = true;
     rawdialogs::Respond<LoadCDDialog>([](LoadCDDialog& d) { rawdialogs::Press(d, kCmdOK); });
-    const int before = dialog->GetOpenFileCount();
+    const int before = dialog->creationFacet.GetOpenFileCount();
     dialog->OnCommand(1007, 0);
     platform::SetDiscDriveList(nullptr);
-    EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
+    EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before + 2);
     KRFileWindow* last = dialog->GetActiveFileWindow();
     ASSERT_NE(last, nullptr);
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 03"), std::string::npos)
@@ -721,13 +721,13 @@ TEST_F(FileLevelCommands, RecentEffectSlotsCopyTheirCommandRowsAndEveryWindowReb
 {
     KRFileWindow* a = Open(Sox("a.wav", 1, 0.2));
     KRFileWindow* b = Open(Sox("b.wav", 1, 0.2));
-    dialog->commandTable.clear();
+    dialog->creationFacet.commandTable.clear();
     for (int32_t id : {4002, 4056, 2025}) {
         KRContextMenuItem row;
         row.id = id;
         row.name = id == 4002 ? "Normalize" : id == 4056 ? "Fade" : "Silence";
         row.flags = 1;
-        dialog->commandTable.push_back(row);
+        dialog->creationFacet.commandTable.push_back(row);
     }
     struct Case
     {

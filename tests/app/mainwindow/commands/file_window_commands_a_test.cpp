@@ -128,7 +128,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         return path;
     }
-    int OpenWindowCount() { return dialog->GetOpenFileCount(); }
+    int OpenWindowCount() { return dialog->creationFacet.GetOpenFileCount(); }
 
     HostWindow host;
     std::unique_ptr<FileCommandsDialog> dialog; // made in SetUp, once the settings point into the test's folder

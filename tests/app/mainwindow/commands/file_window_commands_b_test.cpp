@@ -447,7 +447,7 @@ TEST_F(FileWindowCommandsB, CloseAllLeavesOneEmptyFileOrKeepsWhatTheUserKept)
     answer = 1; // "Cancel" for b
     dialog->OnCommand(1034, 0);
     bool kept = false;
-    for (const auto& container : dialog->containerList)
+    for (const auto& container : dialog->creationFacet.containerList)
         for (const auto& window : container->windows)
             kept = kept || (window.get() == b && !window->closing);
     EXPECT_TRUE(kept) << "the file the user kept stays open";
@@ -455,7 +455,7 @@ TEST_F(FileWindowCommandsB, CloseAllLeavesOneEmptyFileOrKeepsWhatTheUserKept)
 
     answer = 2; // "Don't Save"
     dialog->OnCommand(1034, 0);
-    ASSERT_EQ(dialog->GetOpenFileCount(), 1) << "a quiet new file takes the place";
+    ASSERT_EQ(dialog->creationFacet.GetOpenFileCount(), 1) << "a quiet new file takes the place";
     KRFileWindow* left = dialog->GetActiveFileWindow();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->Length(), 0);
@@ -465,13 +465,13 @@ TEST_F(FileWindowCommandsB, CloseAllLeavesOneEmptyFileOrKeepsWhatTheUserKept)
 TEST_F(FileWindowCommandsB, NewFileInNewWindowGetsAContainerOfItsOwn)
 {
     Open(Sox("a.wav", "-r 44100 -c 1", "synth 0.2 sine 440"));
-    const size_t before = dialog->containerList.size();
+    const size_t before = dialog->creationFacet.containerList.size();
     dialog->OnCommand(1054, 0);
-    EXPECT_EQ(dialog->containerList.size(), before + 1);
+    EXPECT_EQ(dialog->creationFacet.containerList.size(), before + 1);
     KRFileWindow* w = dialog->GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Length(), 0);
-    EXPECT_EQ(dialog->GetOpenFileCount(), 2);
+    EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(Setting("UsageStats", "CmNew"), "1");
 }
 
@@ -480,5 +480,5 @@ TEST_F(FileWindowCommandsB, RecentFilesAreReadAgain)
     WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File0", "/music/one.wav");
     WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File1", "/music/two.wav");
     dialog->OnCommand(1062, 0);
-    EXPECT_EQ(dialog->recentFiles, (std::vector<std::string>{"/music/one.wav", "/music/two.wav"}));
+    EXPECT_EQ(dialog->creationFacet.recentFiles, (std::vector<std::string>{"/music/one.wav", "/music/two.wav"}));
 }

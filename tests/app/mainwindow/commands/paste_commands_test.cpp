@@ -200,7 +200,7 @@ TEST_F(PasteCommands, AnEmptyPasteboardTellsWhereToCopyFrom)
     ASSERT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);
     EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].first, 1002);
     EXPECT_EQ(window_.frameFacet.toolbarCallouts[0].second, "Please open a file and copy a selection");
-    EXPECT_EQ(window_.GetOpenFileCount(), 0);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 0);
 
     // With one: the tip at the cursor; nothing changes. Paste Cycle says the same
     // and leaves the empty history alone.
@@ -224,11 +224,11 @@ TEST_F(PasteCommands, PasteWithoutAFileWindowOpensTheClipAsANewFile)
     ASSERT_NE(w, nullptr);
     Select(w, 0, 1000);
     window_.OnCommand(2004, 0);
-    window_.CloseFileWindow(w);
-    ASSERT_EQ(window_.GetOpenFileCount(), 0);
+    window_.creationFacet.CloseFileWindow(w);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 0);
 
     window_.OnCommand(2005, 0);
-    ASSERT_EQ(window_.GetOpenFileCount(), 1);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Document()->sound.GetLength(), 1000);
@@ -254,10 +254,10 @@ TEST_F(PasteCommands, PasteAsNewFillsAnEmptyUntouchedWindow)
     window_.NewFileWindowForSound(empty);
     KRFileWindow* blank = window_.GetActiveFileWindow();
     ASSERT_NE(blank, w);
-    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
     blank->Document()->modified = 0; // as a New File leaves it
     window_.OnCommand(2053, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), 2) << "the empty window takes the clip";
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 2) << "the empty window takes the clip";
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Document()->sound.GetLength(), 500);
@@ -279,13 +279,13 @@ TEST_F(PasteCommands, PasteAsNewStopsAtFortyFiveOpenFiles)
     } cases[] = {{44, 45, 0}, {45, 45, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
-        while (window_.GetOpenFileCount() < c.open)
+        while (window_.creationFacet.GetOpenFileCount() < c.open)
             ASSERT_NE(window_.clipboardFacet.CreateFileWindowFrom(
-                          source, ("_" + std::to_string(window_.GetOpenFileCount())).c_str()),
+                          source, ("_" + std::to_string(window_.creationFacet.GetOpenFileCount())).c_str()),
                       nullptr);
         alerts_.clear();
         window_.OnCommand(2053, 0);
-        EXPECT_EQ(window_.GetOpenFileCount(), c.after);
+        EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), c.after);
         ASSERT_EQ(alerts_.size(), c.alerts);
         if (c.alerts) {
             EXPECT_EQ(

@@ -49,7 +49,7 @@ public:
     void UpdateControls() override {}
     void OnCommand(int command, int extra) override
     {
-        received.push_back({command, GetOpenFileCount()});
+        received.push_back({command, creationFacet.GetOpenFileCount()});
         MainDialog::OnCommand(command, extra);
     }
     platform::View* RegionListView() override { return regionList; }
@@ -245,7 +245,7 @@ TEST_F(QuickActions, DismissedAndIgnoredFlagsBelongToTheActiveFileOnly)
     second->OnMessage(148, 0, 0);
     Pump();
     EXPECT_FALSE(window_.messageBar.IsShown());
-    window_.ActivateFileWindow(first);
+    window_.creationFacet.ActivateFileWindow(first);
     first->OnMessage(148, 0, 0);
     Pump();
     EXPECT_TRUE(window_.messageBar.IsShown()) << "a file that does not ignore it still tells";
@@ -295,13 +295,13 @@ TEST_F(QuickActions, InformationBarLinks)
     EXPECT_EQ(gHelpTopics, (std::vector<std::string>{"noaudioinput", "equalizer"}));
 
     window_.messageBar.shown = true; // the prologue leaves the state alone while a message shows
-    window_.infoBarSuggestion = 24;
+    window_.creationFacet.infoBarSuggestion = 24;
     Command(11001);
-    EXPECT_EQ(window_.infoBarSuggestion, 27);
-    window_.infoBarSuggestion = 24;
+    EXPECT_EQ(window_.creationFacet.infoBarSuggestion, 27);
+    window_.creationFacet.infoBarSuggestion = 24;
     window_.batchConverterSuggestionFiles = {"/a.wav", "/b.wav"};
     Command(11013);
-    EXPECT_EQ(window_.infoBarSuggestion, 27);
+    EXPECT_EQ(window_.creationFacet.infoBarSuggestion, 27);
     EXPECT_TRUE(window_.batchConverterSuggestionFiles.empty());
     window_.messageBar.shown = false;
 

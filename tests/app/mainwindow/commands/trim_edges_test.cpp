@@ -94,7 +94,7 @@ TEST_F(TrimEdges, WhatLiesOutsideTheSelectionOrCursorGoes)
         SCOPED_TRACE(c.name);
         KRFileWindow* w = filecommandtest::OpenPlacedFileWindow(*dialog, host, source);
         ASSERT_NE(w, nullptr);
-        dialog->ActivateFileWindow(w);
+        dialog->creationFacet.ActivateFileWindow(w);
         dialog->SetActiveSelection(w, c.start, c.end, c.cursor);
         dialog->OnCommand(c.command, 0);
         const std::string saved = root_ + "/trimmed.wav";

@@ -34,10 +34,10 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 " + tones[i]).c_str()), 0);
         ASSERT_TRUE(window_->OpenFile(path.c_str(), false, true));
         ASSERT_TRUE(xtest::Await([&] {
-            return window_->containerList.size() == size_t(i + 1) && platform::RunLoop::PendingPosts() == 0;
+            return window_->creationFacet.containerList.size() == size_t(i + 1) && platform::RunLoop::PendingPosts() == 0;
         })) << "file " << i + 1 << " never got its container";
     }
-    ASSERT_EQ(window_->containerList.size(), 3u);
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 3u);
     KRFileWindow* active = window_->GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
 
@@ -48,12 +48,12 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
     window_->OnCommand(5023, 0);
     // The move is done once one container is left and what it posted has run.
     ASSERT_TRUE(xtest::Await([&] {
-        return window_->containerList.size() == 1 && platform::RunLoop::PendingPosts() == 0;
+        return window_->creationFacet.containerList.size() == 1 && platform::RunLoop::PendingPosts() == 0;
     })) << "the files never went into one container";
     ASSERT_TRUE(xtest::AwaitRedrawn(mainWidget));
 
-    ASSERT_EQ(window_->containerList.size(), 1u);
-    KRTabbedFileWindow* container = window_->containerList[0];
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
+    KRTabbedFileWindow* container = window_->creationFacet.containerList[0];
     EXPECT_EQ(container->TabCount(), 3u);
     EXPECT_EQ(window_->GetActiveFileWindow(), active);
     ASSERT_NE(active->OuterView(), nullptr);

@@ -365,18 +365,18 @@ TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
     std::vector<KRFileWindow*> files;
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
         files.push_back(Open(name, 1));
-    ASSERT_EQ(window_.containerList.size(), 4u);
-    std::vector<KRTabbedFileWindow*> before = window_.containerList;
+    ASSERT_EQ(window_.creationFacet.containerList.size(), 4u);
+    std::vector<KRTabbedFileWindow*> before = window_.creationFacet.containerList;
     // No container at that place: nothing happens.
     window_.dispatchFacet.tabMenuWindowId = 404;
     Command(6022);
-    EXPECT_EQ(window_.containerList, before);
+    EXPECT_EQ(window_.creationFacet.containerList, before);
     window_.dispatchFacet.tabMenuWindowId = 402;
     Command(6022);
     Pump();
-    EXPECT_EQ(window_.containerList, (std::vector<KRTabbedFileWindow*>{before[0], before[1], before[3]}));
+    EXPECT_EQ(window_.creationFacet.containerList, (std::vector<KRTabbedFileWindow*>{before[0], before[1], before[3]}));
     std::vector<std::string> left;
-    for (KRTabbedFileWindow* c : window_.containerList)
+    for (KRTabbedFileWindow* c : window_.creationFacet.containerList)
         for (auto& w : c->windows)
             left.push_back(w->Document()->path.substr(folder_.size() + 1));
     EXPECT_EQ(left, (std::vector<std::string>{"a.wav", "b.wav", "d.wav"}));
@@ -417,8 +417,8 @@ TEST_F(ViewCommands, CustomizeContextMenuChecksBecomeTheStoredListAndTheMenu)
         row.name = "row";
         table.push_back(row);
     }
-    window_.commandTable = table;
-    window_.selectionMenuFlags.assign(table.size(), false);
+    window_.creationFacet.commandTable = table;
+    window_.creationFacet.selectionMenuFlags.assign(table.size(), false);
     window_.realDialog = true;
     // Cancel first: nothing stored, nothing checked.
     rawdialogs::Respond<CustomizeContextMenuDlg>([](CustomizeContextMenuDlg& d) {
@@ -428,7 +428,7 @@ TEST_F(ViewCommands, CustomizeContextMenuChecksBecomeTheStoredListAndTheMenu)
     });
     Command(5028);
     EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "<unset>");
-    EXPECT_EQ(window_.selectionMenuFlags, (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(window_.creationFacet.selectionMenuFlags, (std::vector<bool>{false, false, false}));
     rawdialogs::Respond<CustomizeContextMenuDlg>([](CustomizeContextMenuDlg& d) {
         for (int32_t row : {1, 2})
             LListView::SetRowChecked(d.view.get(), kCustomizeMenuListId, row, true);
@@ -438,7 +438,7 @@ TEST_F(ViewCommands, CustomizeContextMenuChecksBecomeTheStoredListAndTheMenu)
     Command(5028);
     EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "4005,4030,");
     EXPECT_EQ(ReadSettingInt("ContextMenu", "SelectionCheckedCount", 0), 2);
-    EXPECT_EQ(window_.selectionMenuFlags, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(window_.creationFacet.selectionMenuFlags, (std::vector<bool>{false, true, true}));
     EXPECT_EQ(SelectionMenuCommands[0].id, 4005);
     EXPECT_EQ(SelectionMenuCommands[1].id, 4030);
     EXPECT_EQ(SelectionMenuCommands[2].id, 0);
@@ -518,7 +518,7 @@ TEST_F(ViewCommands, MixTheNthOpenFileOfTheContainerIntoTheActiveOne)
     Pump();
     KRFileWindow* bed = window_.GetActiveFileWindow();
     ASSERT_TRUE(tone && bed && tone != bed);
-    ASSERT_EQ(window_.activeContainer->windows.size(), 2u);
+    ASSERT_EQ(window_.creationFacet.activeContainer->windows.size(), 2u);
     auto loudest = [&] {
         float peak = 0;
         std::vector<float> buffer(size_t(bed->Length()));
@@ -585,27 +585,27 @@ TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
     // One file alone: nothing to move.
     KRFileWindow* a = Open("a.wav", 1);
     Command(5023);
-    ASSERT_EQ(window_.containerList.size(), 1u);
+    ASSERT_EQ(window_.creationFacet.containerList.size(), 1u);
     KRFileWindow* b = Open("b.wav", 2);
     KRFileWindow* c = Open("c.wav", 1, 3);
     ASSERT_TRUE(a && b && c);
-    ASSERT_EQ(window_.containerList.size(), 3u);
-    KRTabbedFileWindow* first = window_.containerList[0];
-    window_.ActivateFileWindow(b);
+    ASSERT_EQ(window_.creationFacet.containerList.size(), 3u);
+    KRTabbedFileWindow* first = window_.creationFacet.containerList[0];
+    window_.creationFacet.ActivateFileWindow(b);
     ASSERT_EQ(window_.GetActiveFileWindow(), b);
 
     Command(5023);
     Pump();
 
-    ASSERT_EQ(window_.containerList.size(), 1u);
-    EXPECT_EQ(window_.containerList[0], first);
-    EXPECT_EQ(window_.activeContainer, first);
+    ASSERT_EQ(window_.creationFacet.containerList.size(), 1u);
+    EXPECT_EQ(window_.creationFacet.containerList[0], first);
+    EXPECT_EQ(window_.creationFacet.activeContainer, first);
     std::vector<KRFileWindow*> order;
     for (auto& w : first->windows)
         order.push_back(w.get());
     EXPECT_EQ(order, (std::vector<KRFileWindow*>{a, b, c}));
     EXPECT_EQ(first->TabCount(), 3u);
-    EXPECT_EQ(window_.GetOpenFileCount(), 3);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 3);
     for (KRFileWindow* w : {a, b, c}) {
         EXPECT_EQ(w->parent, first);
         ASSERT_NE(w->OuterView(), nullptr);
@@ -617,13 +617,13 @@ TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
     EXPECT_FALSE(a->IsShown());
     EXPECT_FALSE(c->IsShown());
     // The moved files still work as tabs: another one taken up, then closed.
-    window_.ActivateFileWindow(c);
+    window_.creationFacet.ActivateFileWindow(c);
     Command(9403);
     EXPECT_EQ(c->Document()->selectionEnd, c->Length());
     Command(9404);
     Pump();
     // Close All leaves only the new empty file it makes.
-    ASSERT_EQ(window_.GetOpenFileCount(), 1);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* left = window_.GetActiveFileWindow();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->Length(), 0);

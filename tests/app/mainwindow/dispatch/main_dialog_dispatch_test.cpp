@@ -97,7 +97,7 @@ protected:
         }
         auto w = std::make_unique<KRFileWindow>(nullptr, ("/music/" + name).c_str(), &sound);
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         return raw;
     }
 
@@ -137,16 +137,16 @@ TEST_F(MainDialogDispatch, UnclaimedIdsFallThroughTheRulesInOrder)
         RecordingDialog window;
         KRFileWindow* a = Add(window, "a.wav");
         Add(window, "b.wav");
-        window.activeContainer = nullptr; // the next one opens a second container
+        window.creationFacet.activeContainer = nullptr; // the next one opens a second container
         Add(window, "c.wav");
-        ASSERT_EQ(window.containers.size(), 2u);
+        ASSERT_EQ(window.creationFacet.containers.size(), 2u);
         a->closing = true;
         window.dispatchFacet.effectChainTargetMode = c.mode;
         reached_.clear();
         window.OnCommand(c.command, c.extra);
         EXPECT_EQ(!reached_.empty(), c.reachesFrame) << c.command;
         EXPECT_EQ(window.calls, c.calls) << c.command << " mode " << c.mode;
-        EXPECT_EQ(window.listUseCount, 0u) << "a walk left the list locked";
+        EXPECT_EQ(window.creationFacet.listUseCount, 0u) << "a walk left the list locked";
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(MainDialogDispatch, ATabMenuActivatesItsWindowAndOffersOnlyClose)
     RecordingDialog window;
     KRFileWindow* first = Add(window, "a.wav");
     KRFileWindow* second = Add(window, "b.wav");
-    window.ActivateFileWindow(first);
+    window.creationFacet.ActivateFileWindow(first);
     ASSERT_EQ(window.GetActiveFileWindow(), first);
     window.OnCommand(734, 401);
     EXPECT_EQ(window.GetActiveFileWindow(), second);
@@ -168,8 +168,8 @@ TEST_F(MainDialogDispatch, ATabMenuActivatesItsWindowAndOffersOnlyClose)
 TEST_F(MainDialogDispatch, TheEpilogueReloadsRecentEffectsOnceAndCountsToolBarCommands)
 {
     RecordingDialog window;
-    window.commandTable = BuildCommandTable(VoicePresetLists(), CommandTableOptions());
-    window.toolBarCommandIds = {4001, kCmdCut, 9401};
+    window.creationFacet.commandTable = BuildCommandTable(VoicePresetLists(), CommandTableOptions());
+    window.creationFacet.toolBarCommandIds = {4001, kCmdCut, 9401};
     struct Case
     {
         int command;
@@ -213,7 +213,7 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
     for (const Case& c : cases) {
         RecordingDialog window;
         window.BuildTabbedToolBar();
-        window.toolBarCommandIds = {kCmdCut, 2057, 2024};
+        window.creationFacet.toolBarCommandIds = {kCmdCut, 2057, 2024};
         LTabbedToolBarButton* sample = window.toolBarModel->FindButton(2024);
         ASSERT_NE(sample, nullptr);
         window.toolBarModel->CheckButton(2024, true);
@@ -252,8 +252,8 @@ TEST_F(MainDialogDispatch, VoicePresetIdsApplyTheirPresetToAnOpenAudioFile)
     node.id = 4500;
     node.path = "/presets/AM Radio.ecf";
     node.displayName = "AM Radio";
-    window.voicePresets.groups[kPresetSpeaker].push_back(node);
-    window.voicePresets.nextId = 4501;
+    window.creationFacet.voicePresets.groups[kPresetSpeaker].push_back(node);
+    window.creationFacet.voicePresets.nextId = 4501;
 
     window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     window.OnCommand(4500, 0);   // no file open
@@ -276,10 +276,10 @@ TEST_F(MainDialogDispatch, FortyFiveOpenFilesRefuseTheNextWithTheMessage)
     MainDialog window;
     for (int i = 0; i < 44; ++i)
         Add(window, "f" + std::to_string(i) + ".wav");
-    EXPECT_TRUE(window.CheckOpenFileLimit());
+    EXPECT_TRUE(window.creationFacet.CheckOpenFileLimit());
     EXPECT_TRUE(alerts_.empty());
     KRFileWindow* last = Add(window, "f44.wav");
-    EXPECT_FALSE(window.CheckOpenFileLimit());
+    EXPECT_FALSE(window.creationFacet.CheckOpenFileLimit());
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0],
               "Error|Maximum file count exceeded.  Please close some files before loading more files.");
@@ -287,7 +287,7 @@ TEST_F(MainDialogDispatch, FortyFiveOpenFilesRefuseTheNextWithTheMessage)
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "MaximumAllowedFileNumberReached");
     // A closing window does not count.
     last->closing = true;
-    EXPECT_TRUE(window.CheckOpenFileLimit());
+    EXPECT_TRUE(window.creationFacet.CheckOpenFileLimit());
 }
 
 TEST_F(MainDialogDispatch, AWindowClosedInsideALockedWalkStaysUntilTheLastRelease)
@@ -295,34 +295,34 @@ TEST_F(MainDialogDispatch, AWindowClosedInsideALockedWalkStaysUntilTheLastReleas
     MainDialog window;
     KRFileWindow* a = Add(window, "a.wav");
     Add(window, "b.wav");
-    window.activeContainer = nullptr;
+    window.creationFacet.activeContainer = nullptr;
     KRFileWindow* c = Add(window, "c.wav");
-    ASSERT_EQ(window.containers.size(), 2u);
-    KRTabbedFileWindow* second = window.containerList[1];
+    ASSERT_EQ(window.creationFacet.containers.size(), 2u);
+    KRTabbedFileWindow* second = window.creationFacet.containerList[1];
 
     window.LockFileWindowList();
     window.LockFileWindowList(); // a nested walk
-    window.CloseFileWindow(a);
-    window.CloseFileWindow(c);
+    window.creationFacet.CloseFileWindow(a);
+    window.creationFacet.CloseFileWindow(c);
     EXPECT_EQ(window.GetCloseState(), 2);
-    EXPECT_TRUE(window.containerList[0]->Contains(a));
+    EXPECT_TRUE(window.creationFacet.containerList[0]->Contains(a));
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr) << "the active window is closing";
     window.UnlockFileWindowList();
-    EXPECT_TRUE(window.containerList[0]->Contains(a)) << "one holder is left";
-    EXPECT_EQ(window.containerList.size(), 2u);
+    EXPECT_TRUE(window.creationFacet.containerList[0]->Contains(a)) << "one holder is left";
+    EXPECT_EQ(window.creationFacet.containerList.size(), 2u);
     window.UnlockFileWindowList();
     EXPECT_EQ(window.GetCloseState(), 0);
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
-    ASSERT_EQ(window.containerList.size(), 1u) << "the emptied container goes";
-    EXPECT_NE(window.containerList[0], second);
-    EXPECT_EQ(window.containerList[0]->TabCount(), 1u);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
+    ASSERT_EQ(window.creationFacet.containerList.size(), 1u) << "the emptied container goes";
+    EXPECT_NE(window.creationFacet.containerList[0], second);
+    EXPECT_EQ(window.creationFacet.containerList[0]->TabCount(), 1u);
     window.UnlockFileWindowList(); // a count of 0 stays 0
-    EXPECT_EQ(window.listUseCount, 0u);
+    EXPECT_EQ(window.creationFacet.listUseCount, 0u);
 
     // Outside a walk a window leaves at once.
-    KRFileWindow* b = window.containerList[0]->windows[0].get();
-    window.CloseFileWindow(b);
-    EXPECT_TRUE(window.containerList.empty());
+    KRFileWindow* b = window.creationFacet.containerList[0]->windows[0].get();
+    window.creationFacet.CloseFileWindow(b);
+    EXPECT_TRUE(window.creationFacet.containerList.empty());
     EXPECT_EQ(window.GetCloseState(), 0);
 }
 
@@ -331,15 +331,15 @@ TEST_F(MainDialogDispatch, RequireOpenFileAsksForAudioOnlyWhenNeeded)
     MainDialog window;
     window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     const std::pair<int, std::string> prompt{1002, "Please open an audio file"};
-    EXPECT_FALSE(window.RequireOpenFile(false, -1));
+    EXPECT_FALSE(window.creationFacet.RequireOpenFile(false, -1));
     EXPECT_EQ(window.frameFacet.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt}));
     Add(window, "new.wav", 0); // an empty new file
-    EXPECT_TRUE(window.RequireOpenFile(false, -1));
+    EXPECT_TRUE(window.creationFacet.RequireOpenFile(false, -1));
     EXPECT_EQ(window.frameFacet.toolbarCallouts.size(), 1u);
-    EXPECT_FALSE(window.RequireOpenFile(true, -1));
+    EXPECT_FALSE(window.creationFacet.RequireOpenFile(true, -1));
     EXPECT_EQ(window.frameFacet.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt, prompt}));
     Add(window, "take.wav", 100);
-    EXPECT_TRUE(window.RequireOpenFile(true, -1));
+    EXPECT_TRUE(window.creationFacet.RequireOpenFile(true, -1));
 }
 
 TEST_F(MainDialogDispatch, AContainerFitsIntoTheDocumentArea)

@@ -116,7 +116,7 @@ protected:
         }
         auto w = std::make_unique<KRFileWindow>(nullptr, path, &sound);
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         return raw;
     }
     static std::vector<std::string> Rows(MainDialog& window, int command)
@@ -515,7 +515,7 @@ TEST_F(MainDialogDropDowns, BookmarkAndRegionCommandsPickTheirActions)
         RecordingDialog bare;
         bare.OnCommand(8043, 0);
         EXPECT_TRUE(bare.regionActions.empty());
-        EXPECT_EQ(bare.GetOpenFileCount(), 0);
+        EXPECT_EQ(bare.creationFacet.GetOpenFileCount(), 0);
     }
     RecordingDialog window;
     KRFileWindow* w = Add(window, 1000);

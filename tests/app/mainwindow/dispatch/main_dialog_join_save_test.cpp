@@ -59,10 +59,10 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
     Open("stereo.wav", "-r 44100 -c 2", "synth 1 sine 300"); // not counted
     KRFileWindow* left = Open("left.wav", "-r 44100 -c 1", "synth 2 sine 440");
     ASSERT_TRUE(right && left && left != right);
-    const int before = window_.GetOpenFileCount();
+    const int before = window_.creationFacet.GetOpenFileCount();
 
     window_.OnCommand(701, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), before + 1);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
     KRFileWindow* joined = window_.GetActiveFileWindow();
     ASSERT_TRUE(joined && joined != left && joined != right && joined->Document());
     const LCutListAudio& sound = joined->Document()->sound;
@@ -81,7 +81,7 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
 
     // Files of two rates join at the lower one.
     Open("low.wav", "-r 22050 -c 1", "synth 1 sine 200");
-    window_.ActivateFileWindow(left);
+    window_.creationFacet.ActivateFileWindow(left);
     window_.OnCommand(703, 0); // right.wav, left.wav, low.wav: the third mono file
     KRFileWindow* mixed = window_.GetActiveFileWindow();
     ASSERT_TRUE(mixed && mixed->Document());
@@ -90,9 +90,9 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
     EXPECT_EQ(Setting("UsageStats", "JoinChans"), "2");
 
     // A stereo active file joins nothing.
-    const int now = window_.GetOpenFileCount();
+    const int now = window_.creationFacet.GetOpenFileCount();
     window_.OnCommand(701, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), now);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), now);
 }
 
 TEST_F(MainDialogJoinSave, CommandJAndTheMenusBatchJoinOpenTheJoinDialog)

@@ -197,7 +197,7 @@ TEST_F(KeyboardMacros, WindowCreationLoadsTheMacrosAndTheKeyRunsThem)
 {
     Write(Bytes({0}) + Record(0x00010061, 0, 0, {2004, 2005}) + Record(0x00010061, 0, 0, {9401}));
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_EQ(MacrosOf(window.macroKeys), (std::vector<Macro>{{0x00010061, false, false, {2004, 2005}},
                                                               {0x00010061, false, false, {9401}}}));
@@ -209,7 +209,7 @@ TEST_F(KeyboardMacros, WindowCreationLoadsTheMacrosAndTheKeyRunsThem)
 
     Write(Bytes({3}));
     MainDialog stale;
-    stale.presetFolder = folder_ + "/none";
+    stale.creationFacet.presetFolder = folder_ + "/none";
     stale.Create();
     EXPECT_TRUE(stale.macroKeys.macros.empty());
     EXPECT_EQ(alerts_, (std::vector<std::string>{kVersionMessage}));

@@ -146,7 +146,7 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         ASSERT_TRUE(ClickWidget(
             input, viewTitle, 0.5, [&] { return viewMenu && gtk_widget_get_mapped(viewMenu); },
             "opening View"));
-        EXPECT_TRUE(!window->recentFiles.empty() && window->recentFiles[0] == recent)
+        EXPECT_TRUE(!window->creationFacet.recentFiles.empty() && window->creationFacet.recentFiles[0] == recent)
             << "the menu was refreshed before it opened";
         EXPECT_EQ(std::find(commands.begin(), commands.end(), 1062), commands.end())
             << "the dispatcher handles the refresh itself";

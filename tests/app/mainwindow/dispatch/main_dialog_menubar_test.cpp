@@ -92,23 +92,23 @@ TEST_F(MainDialogMenuBar, TheBarReadsKlangorFileToHelpAndASecondBuildKeepsOneOfE
 {
     Flags(true);
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_NE(window.menubarFacet.menuDescription, nullptr);
     EXPECT_EQ(window.menubarFacet.menuDescription->count, 409u);
     EXPECT_EQ(TopTitles(), kBar);
     EXPECT_EQ(GetApplicationHelpMenu(), FindMenuByTitle("Help"));
     EXPECT_EQ(GetApplicationWindowsMenu(), LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window"));
-    ASSERT_NE(window.menuDelegate, nullptr);
-    EXPECT_EQ(window.menuDelegate->MenuOpeningCommand(), 1062);
-    EXPECT_EQ(FindMenuByTitle("Edit")->Delegate(), window.menuDelegate.get());
+    ASSERT_NE(window.creationFacet.menuDelegate, nullptr);
+    EXPECT_EQ(window.creationFacet.menuDelegate->MenuOpeningCommand(), 1062);
+    EXPECT_EQ(FindMenuByTitle("Edit")->Delegate(), window.creationFacet.menuDelegate.get());
 
     window.menubarFacet.BuildMenuBar();
     EXPECT_EQ(TopTitles(), kBar) << "a second build replaces every menu";
     // Every menu, the application menu kept from before included, tells
     // the delegate the window holds now.
     for (int i = 0; i < GetMainMenu()->ItemCount(); ++i)
-        EXPECT_EQ(GetMainMenu()->ItemAt(i)->Submenu()->Delegate(), window.menuDelegate.get())
+        EXPECT_EQ(GetMainMenu()->ItemAt(i)->Submenu()->Delegate(), window.creationFacet.menuDelegate.get())
             << GetMainMenu()->ItemAt(i)->Title();
     std::vector<platform::MenuItem*> items;
     LCocoaMenuImpl::FindItems(GetMainMenu(), 5001, &items);
@@ -122,7 +122,7 @@ TEST_F(MainDialogMenuBar, WindowAndHelpMenusAreRebuiltByHand)
 {
     Flags(false);
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     EXPECT_EQ(window.menubarFacet.menuDescription->count, 394u);
     platform::Menu* windows = LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window");
@@ -184,7 +184,7 @@ TEST_F(MainDialogMenuBar, TextsKeysAndFlagsReachTheMenus)
         Forget();
         Flags(c.on);
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         std::vector<std::string> effects = Items(FindMenuByTitle("Effects"));
         auto sep = std::find(effects.begin(), effects.end(), "|");
@@ -220,7 +220,7 @@ TEST_F(MainDialogMenuBar, StatesChangeEveryItemOfAnIdAndTheMakersProgramsStayOff
 {
     Flags(true);
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     std::vector<platform::MenuItem*> fft;
     LCocoaMenuImpl::FindItems(GetMainMenu(), 7021, &fft);

@@ -113,7 +113,7 @@ public:
     {
         log.push_back("undo labels");
         if (closeAtLabels)
-            CloseFileWindow(closeAtLabels);
+            creationFacet.CloseFileWindow(closeAtLabels);
     }
     void UpdateCommandBar() override { log.push_back("command bar"); }
     void RefreshAssistantBar() override
@@ -122,9 +122,9 @@ public:
         if (closeAtLabels) {
             // Still in its container while the refresh holds the list.
             bool listed = false;
-            for (KRTabbedFileWindow* c : containerList)
+            for (KRTabbedFileWindow* c : creationFacet.containerList)
                 listed = listed || c->Contains(closeAtLabels);
-            stillListedLate = listed && listUseCount > 0;
+            stillListedLate = listed && creationFacet.listUseCount > 0;
         }
     }
     bool IsSpeechNavigationOpen() override { return speechNavigation; }
@@ -225,7 +225,7 @@ protected:
         }
         auto w = std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", &sound);
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         return raw;
     }
     static bool Enabled(int id) { return LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), id); }
@@ -296,7 +296,7 @@ TEST_F(MainDialogRefresh, WithoutAFileOnlyFftAndTheClipboardsPasteAreEnabled)
         EXPECT_EQ(Enabled(2005), c.paste);
         EXPECT_EQ(Enabled(2043), c.paste);
         EXPECT_EQ(Enabled(2053), c.pasteToNew);
-        EXPECT_EQ(window.listUseCount, 0u);
+        EXPECT_EQ(window.creationFacet.listUseCount, 0u);
     }
 }
 
@@ -439,7 +439,7 @@ TEST_F(MainDialogRefresh, AMonoFileKeepsTheLastMuteSubmenu)
     window.UpdateControls();
     ASSERT_EQ(Submenu(4400),
               (std::vector<std::string>{"Unmute All-", "|", "Mute Left Channel", "Mute Right Channel"}));
-    window.CloseFileWindow(stereo);
+    window.creationFacet.CloseFileWindow(stereo);
     Add(window, 1000, 1);
     window.UpdateControls();
     EXPECT_EQ(Submenu(4400),
@@ -458,8 +458,8 @@ TEST_F(MainDialogRefresh, AWindowClosedDuringTheRefreshStaysUntilItsEnd)
     window.UpdateControls();
     window.toolBar = nullptr;
     EXPECT_TRUE(window.stillListedLate) << "removed before the refresh let go of the list";
-    EXPECT_TRUE(window.containerList.empty()) << "not removed when the refresh ended";
-    EXPECT_EQ(window.listUseCount, 0u);
+    EXPECT_TRUE(window.creationFacet.containerList.empty()) << "not removed when the refresh ended";
+    EXPECT_EQ(window.creationFacet.listUseCount, 0u);
     // Rules before the close saw the window, rules after it did not.
     EXPECT_EQ(bar.Checked(2047), 1);
     EXPECT_TRUE(Enabled(kCmdCut));
@@ -491,7 +491,7 @@ TEST_F(MainDialogRefresh, AnyFileHasAudioCountsOnlyOpenWindowsWithFrames)
             w->closing = int(i) == c.closing;
         }
         EXPECT_EQ(window.AnyFileHasAudio(), c.want) << c.name;
-        for (KRTabbedFileWindow* container : window.containerList)
+        for (KRTabbedFileWindow* container : window.creationFacet.containerList)
             for (const auto& w : container->windows)
                 w->closing = false;
     }
@@ -958,16 +958,16 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     window.ShowHistoryManager();
     ASSERT_NE(window.windowTabsFacet.historyWindow, nullptr);
 
-    window.CloseFileWindow(first);
+    window.creationFacet.CloseFileWindow(first);
     EXPECT_TRUE(window.IsBookmarkListOpen()) << "a file is still open";
     EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr);
-    ASSERT_EQ(window.GetOpenFileCount(), 1);
+    ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
 
-    window.CloseFileWindow(second);
-    EXPECT_EQ(window.GetOpenFileCount(), 0);
+    window.creationFacet.CloseFileWindow(second);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 0);
     EXPECT_FALSE(window.IsBookmarkListOpen());
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr);
-    EXPECT_TRUE(window.containerList.empty());
+    EXPECT_TRUE(window.creationFacet.containerList.empty());
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
     window.DestroyWindow();
     while (platform::RunLoop::Step(false)) {

@@ -72,7 +72,7 @@ protected:
     static std::string FileNames(MainDialog* window)
     {
         std::string out;
-        for (KRTabbedFileWindow* container : window->containerList)
+        for (KRTabbedFileWindow* container : window->creationFacet.containerList)
             for (auto& tab : container->tabs)
                 out += (out.empty() ? "" : ",") + tab.fileName;
         return out;
@@ -141,7 +141,7 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         pointer.Button(1, false);
         EXPECT_TRUE(Await([&] { return source.ended; }));
         // The folder's audio files in name order; the text file is left alone.
-        ASSERT_TRUE(Await([&] { return window->GetOpenFileCount() == 2; })) << FileNames(window);
+        ASSERT_TRUE(Await([&] { return window->creationFacet.GetOpenFileCount() == 2; })) << FileNames(window);
         EXPECT_EQ(FileNames(window), "a.wav,b.wav");
         ASSERT_NE(window->GetActiveFileWindow(), nullptr);
         EXPECT_EQ(window->GetActiveFileWindow()->Length(), 11025); // b.wav: 0.5 s at 22050 Hz
@@ -150,7 +150,7 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
 
         // A recent entry opens and, opened, is counted.
         window->OpenRecentFile(recent.c_str());
-        ASSERT_TRUE(Await([&] { return window->GetOpenFileCount() == 3; })) << FileNames(window);
+        ASSERT_TRUE(Await([&] { return window->creationFacet.GetOpenFileCount() == 3; })) << FileNames(window);
         EXPECT_EQ(window->GetActiveFileWindow()->Document()->path, recent);
         EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 1);
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];

@@ -103,7 +103,7 @@ protected:
         LCutListAudio sound;
         sound.SetFormat(44100, 1);
         for (int i = 0; i < kMaxOpenFiles; ++i)
-            window.AttachFileWindow(std::make_unique<KRFileWindow>(
+            window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(
                 nullptr, ("/music/f" + std::to_string(i) + ".wav").c_str(), &sound));
     }
 

@@ -569,7 +569,7 @@ TEST_F(ConversionCommands, TheAllFilesRunStopsAtACancelKeepingTheFilesBefore)
     EXPECT_NEAR(Stat(Save(b->Document(), "2n.wav"), "Maximum amplitude"), 0.4, 0.001);
     EXPECT_EQ(c->Document()->UndoIndex(), loaded) << "the window already done is passed over";
     EXPECT_EQ(window_.GetCloseState(), 0);
-    EXPECT_EQ(window_.listUseCount, 0u) << "the list is released on the cancel";
+    EXPECT_EQ(window_.creationFacet.listUseCount, 0u) << "the list is released on the cancel";
 }
 
 TEST_F(ConversionCommands, ANewFileWindowIsShownAndNormalized)

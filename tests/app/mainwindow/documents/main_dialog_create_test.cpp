@@ -40,7 +40,7 @@ void RecordStep(MainDialog* window, int step)
 {
     gLog->steps.push_back(step);
     gLog->published.push_back(GetMainWindow() == window);
-    gLog->presetsScanned.push_back(!window->voicePresets.IsEmpty());
+    gLog->presetsScanned.push_back(!window->creationFacet.voicePresets.IsEmpty());
 }
 
 class MainDialogCreate : public ShellSandbox
@@ -94,7 +94,7 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
     EXPECT_EQ(GetMainWindow(), nullptr);
     {
         MainDialog window;
-        window.presetFolder = presets;
+        window.creationFacet.presetFolder = presets;
         window.Create();
 
         std::vector<int> all;
@@ -113,14 +113,14 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
 
         for (const Stored& s : settings)
             EXPECT_EQ(Setting(s.section, s.name), s.after) << s.section << "/" << s.name;
-        EXPECT_EQ(window.recentFiles, (std::vector<std::string>{"/music/second.wav", "/music/last.wav"}));
-        EXPECT_EQ(window.infoBarSuggestion, 27);
+        EXPECT_EQ(window.creationFacet.recentFiles, (std::vector<std::string>{"/music/second.wav", "/music/last.wav"}));
+        EXPECT_EQ(window.creationFacet.infoBarSuggestion, 27);
         // 104 fixed rows and the one preset.
-        EXPECT_NE(FindCommandRow(window.commandTable, 4500), nullptr);
-        EXPECT_EQ(window.selectionMenuFlags.size(), window.commandTable.size());
+        EXPECT_NE(FindCommandRow(window.creationFacet.commandTable, 4500), nullptr);
+        EXPECT_EQ(window.creationFacet.selectionMenuFlags.size(), window.creationFacet.commandTable.size());
         // No speech feature without a voice type found: its two items go.
-        EXPECT_FALSE(window.speechFeature);
-        EXPECT_EQ(window.removedMenuItems, (std::vector<int32_t>{7016, 7017}));
+        EXPECT_FALSE(window.creationFacet.speechFeature);
+        EXPECT_EQ(window.creationFacet.removedMenuItems, (std::vector<int32_t>{7016, 7017}));
         EXPECT_EQ(Setting("UsageStats", "startup"), "1");
         // The analysis listener and the posted-event record are the window's.
         ASSERT_NE(FindWindowEventHandler(&window), nullptr);
@@ -133,7 +133,7 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
 TEST_F(MainDialogCreate, TheWindowWatchesTheClipboardAndKeepsItsPromises)
 {
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     bool cleared = false;
     ClipboardBeginWrite(&cleared);
@@ -163,7 +163,7 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
         void CallTransport(TransportCall call, int) override { calls.push_back(call); }
         std::vector<TransportCall> calls;
     } window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_TRUE(window.devicesFacet.deviceMonitor);
     window.calls.clear();
@@ -175,7 +175,7 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
     const std::vector<MainDialog::TransportCall> applied(
         2, MainDialog::TransportCall::kApplyPlaybackDeviceSetting);
     EXPECT_EQ(window.calls, applied);
-    window.audioDeviceNotices = false; // as before step 35
+    window.creationFacet.audioDeviceNotices = false; // as before step 35
     window.devicesFacet.deviceMonitor->HandleEvent(ready);
     EXPECT_EQ(window.calls.size(), 2u);
 }

@@ -156,8 +156,8 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
     EXPECT_TRUE(drove);
     EXPECT_EQ(title, "Open Audio File");
     ASSERT_TRUE(xtest::Await([&] { return window_->GetActiveFileWindow() != nullptr; }));
-    ASSERT_EQ(window_->containerList.size(), 1u);
-    EXPECT_EQ(FileNames(window_->containerList[0]), "take.wav");
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
+    EXPECT_EQ(FileNames(window_->creationFacet.containerList[0]), "take.wav");
     KRFileWindow* file = window_->GetActiveFileWindow();
     EXPECT_EQ(file->Document()->path, take);
     EXPECT_EQ(file->Length(), 2 * 16000); // what sox wrote
@@ -188,9 +188,9 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     window_->OnCommand(1001, 0);
     Settle();
     ASSERT_FALSE(window_->IsDocumentAreaHidden());
-    ASSERT_EQ(window_->GetOpenFileCount(), 1);
+    ASSERT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(rawdialogs::FindOpenDialog<NewFileDialog>(), nullptr);
-    const std::string first = FileNames(window_->containerList[0]);
+    const std::string first = FileNames(window_->creationFacet.containerList[0]);
     EXPECT_EQ(first.rfind("Untitled_", 0), 0u) << first;
     std::string shownRate, typedRate;
     std::vector<std::string> questions;
@@ -274,8 +274,8 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     EXPECT_EQ(file->Document()->sound.GetChannels(), 1);
     EXPECT_EQ(file->Length(), 0);
     EXPECT_EQ(file->Document()->modified, 1);
-    ASSERT_EQ(window_->containerList.size(), 1u);
-    const std::string names = FileNames(window_->containerList[0]);
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
+    const std::string names = FileNames(window_->creationFacet.containerList[0]);
     EXPECT_EQ(names.rfind(first + ",Untitled_", 0), 0u) << names;
     EXPECT_NE(names, first + "," + first);
     EXPECT_EQ(window_->project.Count(), 2u);
@@ -307,10 +307,10 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     ASSERT_TRUE(window_->OpenFile(take.c_str()));
     Settle();
     EXPECT_FALSE(window_->IsDocumentAreaHidden());
-    ASSERT_EQ(window_->containerList.size(), 1u);
-    EXPECT_EQ(FileNames(window_->containerList[0]), "take.wav")
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
+    EXPECT_EQ(FileNames(window_->creationFacet.containerList[0]), "take.wav")
         << "the opened file took the empty one's place";
-    EXPECT_EQ(window_->GetOpenFileCount(), 1);
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window_->project.Count(), 1u);
     EXPECT_TRUE(logo->IsHidden()) << "the file covers the area";
 }
@@ -322,7 +322,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     window_->NewFileIfNoneOpen();
     Settle();
     ASSERT_TRUE(window_->IsDocumentAreaHidden());
-    ASSERT_EQ(window_->containerList.size(), 1u);
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     // Its creation counts as a change; an empty file without changes is what is reused.
     KRFileWindow* hidden = window_->GetActiveFileWindow();
     ASSERT_NE(hidden, nullptr);
@@ -331,16 +331,16 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     window_->OnCommand(1054, 0);
     Settle();
     EXPECT_FALSE(window_->IsDocumentAreaHidden());
-    EXPECT_EQ(window_->containerList.size(), 1u) << "the untouched empty file became the new one";
-    EXPECT_EQ(window_->GetOpenFileCount(), 1);
+    EXPECT_EQ(window_->creationFacet.containerList.size(), 1u) << "the untouched empty file became the new one";
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window_->GetActiveFileWindow(), hidden);
     EXPECT_EQ(newCount(), before + 1);
 
     window_->OnCommand(1054, 0);
     Settle();
-    ASSERT_EQ(window_->containerList.size(), 2u) << "a container of its own";
-    EXPECT_EQ(window_->GetOpenFileCount(), 2);
-    EXPECT_EQ(window_->activeContainer, window_->containerList[1]);
+    ASSERT_EQ(window_->creationFacet.containerList.size(), 2u) << "a container of its own";
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 2);
+    EXPECT_EQ(window_->creationFacet.activeContainer, window_->creationFacet.containerList[1]);
     KRFileWindow* file = window_->GetActiveFileWindow();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Length(), 0);

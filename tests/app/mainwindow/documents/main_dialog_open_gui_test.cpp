@@ -97,8 +97,8 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
 
         // The start-up command opens the program's own file argument.
         ASSERT_TRUE(Await([&] { return window->GetActiveFileWindow() != nullptr; })) << alerts_.size();
-        ASSERT_EQ(window->containerList.size(), 1u);
-        KRTabbedFileWindow* container = window->containerList[0];
+        ASSERT_EQ(window->creationFacet.containerList.size(), 1u);
+        KRTabbedFileWindow* container = window->creationFacet.containerList[0];
         EXPECT_EQ(FileNames(container), "song one.wav");
         KRFileWindow* file = window->GetActiveFileWindow();
         ASSERT_NE(file->OuterView(), nullptr);

@@ -291,13 +291,13 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
     KRFileWindow* second = Open("two.wav", "-r 44100 -c 1", "synth 1 sine 550");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
     // At the first progress report the second window is closed, as a click
     // on its tab would during the save.
     size_t windowsAtClose = 0;
     window_.onProgress = [&] {
-        window_.CloseFileWindow(second);
-        for (KRTabbedFileWindow* container : window_.containerList)
+        window_.creationFacet.CloseFileWindow(second);
+        for (KRTabbedFileWindow* container : window_.creationFacet.containerList)
             windowsAtClose += container->windows.size();
     };
     const std::string path = folder_ + "/two.krp";
@@ -308,7 +308,7 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
     // The close waited for the walk to end.
     EXPECT_EQ(windowsAtClose, 2u);
     size_t windowsAfter = 0;
-    for (KRTabbedFileWindow* container : window_.containerList)
+    for (KRTabbedFileWindow* container : window_.creationFacet.containerList)
         windowsAfter += container->windows.size();
     EXPECT_EQ(windowsAfter, 1u);
 }
@@ -339,7 +339,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     ASSERT_NE(Open("one.wav", "-r 44100 -c 2", "synth 0.5 sine 440"), nullptr);
     ASSERT_NE(Open("two.wav", "-r 8000 -c 1", "synth 0.25 sine 300"), nullptr);
     window_.GetActiveFileWindow()->Document()->cursor = 1234;
-    const size_t containers = window_.containerList.size();
+    const size_t containers = window_.creationFacet.containerList.size();
     const std::string path = folder_ + "/both.krp";
     ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
     alerts_.clear();
@@ -350,7 +350,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     EXPECT_EQ(window_.project.path, path);
     EXPECT_TRUE(window_.IsProjectOpen());
     ASSERT_EQ(window_.project.documents.size(), 2u);
-    EXPECT_EQ(window_.containerList.size(), containers);
+    EXPECT_EQ(window_.creationFacet.containerList.size(), containers);
     std::vector<std::string> names;
     for (const auto& container : window_.OpenFileWindows())
         for (KRFileWindow* w : container) {
@@ -394,7 +394,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         EXPECT_FALSE(window_.LoadProject(path.c_str())) << c.what;
         EXPECT_EQ(window_.loadTasks, tasks + 1) << c.what;
         EXPECT_FALSE(window_.projectLoading) << c.what;
-        EXPECT_TRUE(window_.containerList.empty() || window_.OpenFileWindows().empty() ||
+        EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.OpenFileWindows().empty() ||
                     window_.OpenFileWindows()[0].empty())
             << c.what;
         EXPECT_TRUE(window_.project.documents.empty()) << c.what;

@@ -143,9 +143,9 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
                 return w && w->Document()->path == copy;
             },
             15000));
-        EXPECT_EQ(window->GetOpenFileCount(), 1);
+        EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
         EXPECT_EQ(window->GetActiveFileWindow()->Document()->modified, 0);
-        EXPECT_EQ(window->containerList[0]->tabs[0].fileName, "take two.wav");
+        EXPECT_EQ(window->creationFacet.containerList[0]->tabs[0].fileName, "take two.wav");
         char count[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "SaveCount", "", count);
         EXPECT_STREQ(count, "1");

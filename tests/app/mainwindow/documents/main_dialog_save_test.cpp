@@ -114,7 +114,7 @@ protected:
         w->Document()->path = path;
         w->Document()->modified = modified ? 1 : 0;
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         window.project.AddDocument(raw->document, false);
         return raw;
     }
@@ -154,11 +154,11 @@ TEST_F(MainDialogSave, ClosingAContainerSharesTheAnswerAndDefersTheDeletion)
         CloseDialog window;
         for (const char* n : {"one.wav", "two.wav", "three.wav"})
             Add(window, n, true);
-        ASSERT_EQ(window.GetOpenFileCount(), 3);
-        KRTabbedFileWindow* container = window.activeContainer;
+        ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 3);
+        KRTabbedFileWindow* container = window.creationFacet.activeContainer;
         EXPECT_EQ(window.CloseTabbedWindow(container), c.closed);
         EXPECT_EQ(int(alerts_.size()), c.questions);
-        EXPECT_EQ(window.GetOpenFileCount(), c.openAfter);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.openAfter);
         EXPECT_EQ(window.project.Count(), size_t(c.openAfter));
         ASSERT_FALSE(boxes_.empty());
         EXPECT_TRUE(boxes_.front()) << "the repeat box with files still to ask about";
@@ -171,7 +171,7 @@ TEST_F(MainDialogSave, ClosingAContainerSharesTheAnswerAndDefersTheDeletion)
             while (platform::RunLoop::Step(false)) {
             }
             EXPECT_EQ(window.deleteList.head, nullptr);
-            EXPECT_TRUE(window.containerList.empty());
+            EXPECT_TRUE(window.creationFacet.containerList.empty());
         } else {
             EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmClose");
             EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelledSave");
@@ -193,7 +193,7 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     EXPECT_FALSE(boxes_.front()) << "one file: no repeat box";
     // The WAV writer keeps its own stored format; the length is the document's.
     EXPECT_EQ(Shell("soxi -D '" + files_ + "/dirty.wav'"), "0.500000");
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window.GetActiveFileWindow(), clean);
     EXPECT_EQ(window.stops, 1);
 
@@ -201,14 +201,14 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     // new file in its place, which closes again without a question.
     window.OnCommand(1003, 0);
     EXPECT_EQ(alerts_.size(), 1u);
-    ASSERT_EQ(window.GetOpenFileCount(), 1);
+    ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* empty = window.GetActiveFileWindow();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->Length(), 0);
     EXPECT_EQ(std::string(empty->Document()->path).find(files_), std::string::npos) << "not one of the closed files";
     window.OnCommand(1003, 0);
     EXPECT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
 }
 
 TEST_F(MainDialogSave, TheRegionsQuestionCanKeepTheFileOpen)
@@ -219,13 +219,13 @@ TEST_F(MainDialogSave, TheRegionsQuestionCanKeepTheFileOpen)
     answers_ = {2}; // "Don't Close File"
     CloseAnswers answers;
     EXPECT_FALSE(window.CloseFileWindow(nullptr, nullptr, &answers));
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0].substr(0, alerts_[0].find('|')), "Klangor Audio Editor");
     answers_ = {1}; // "Save Project", then the close goes on
     EXPECT_TRUE(window.CloseFileWindow(nullptr, nullptr, &answers));
     EXPECT_EQ(window.projectSaves, 1);
-    EXPECT_EQ(window.GetOpenFileCount(), 0);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 0);
 }
 
 TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)

@@ -84,9 +84,9 @@ TEST_F(MainDialogTabsGui, ThreeFilesOnTabsAndAClickOnTheSecondCrossClosesIt)
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         auto await = [](const std::function<bool()>& c) { return xtest::Await(c, kGuardMs); };
-        ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 3; })) << alerts_.size();
-        ASSERT_EQ(window->containerList.size(), 1u);
-        KRTabbedFileWindow* container = window->containerList[0];
+        ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 3; })) << alerts_.size();
+        ASSERT_EQ(window->creationFacet.containerList.size(), 1u);
+        KRTabbedFileWindow* container = window->creationFacet.containerList[0];
         DocumentTabStrip& strip = container->tabStrip;
         ASSERT_TRUE(strip.view);
         EXPECT_TRUE(strip.window->darkTheme);
@@ -115,7 +115,7 @@ TEST_F(MainDialogTabsGui, ThreeFilesOnTabsAndAClickOnTheSecondCrossClosesIt)
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_cross_gui.png").c_str()));
         pointer.Button(1, true);
         pointer.Button(1, false);
-        ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 2; })) << Titles(strip);
+        ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 2; })) << Titles(strip);
         EXPECT_EQ(Titles(strip), "first take.wav,third take.wav");
         EXPECT_EQ(container->TabCount(), 2u);
         for (KRTabbedFileWindow::TabRecord& tab : container->tabs)

@@ -233,7 +233,7 @@ TEST_F(WindowTabs, TitlesAreCutInTheMiddleAndABarWithOneEntryGoes)
     EXPECT_EQ(window_.windowTabsFacet.windowTabPlan.width, 320);
 
     // Closing one leaves one entry: the bar goes.
-    window_.CloseFileWindow(window_.GetActiveFileWindow());
+    window_.creationFacet.CloseFileWindow(window_.GetActiveFileWindow());
     ASSERT_EQ(window_.windowTabsFacet.CountTabbedWindows(), 1);
     window_.UpdateFileDependentViews(false);
     EXPECT_FALSE(window_.windowTabsFacet.tabBarShown);

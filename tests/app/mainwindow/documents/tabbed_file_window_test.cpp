@@ -161,7 +161,7 @@ TEST_F(TabbedFileWindow, TabsFollowTheContainersWindowsTitlesAndRemovals)
 TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
 {
     MainDialog window;
-    window.AttachFileWindow(Window("/tmp/Untitled_1", 0));
+    window.creationFacet.AttachFileWindow(Window("/tmp/Untitled_1", 0));
     KRFileWindow* empty = window.GetActiveFileWindow();
     ASSERT_NE(empty, nullptr);
     window.project.AddDocument(empty->document, true);
@@ -173,18 +173,18 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
 
     empty->Document()->modified = 0;
     EXPECT_TRUE(window.ShowLoadedDocument(loaded, false, false));
-    EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window.GetActiveFileWindow(), empty);
     EXPECT_EQ(empty->Document(), loaded.Get());
     ASSERT_EQ(window.project.Count(), 1u);
     EXPECT_EQ(window.project.documents[0].Get(), loaded.Get());
-    EXPECT_EQ(window.activeContainer->tabs[0].fileName, "song.wav");
+    EXPECT_EQ(window.creationFacet.activeContainer->tabs[0].fileName, "song.wav");
 
     // A window with audio is not taken: the next file gets its own.
     KREditDocumentPtr next = KREditDocumentPtr::Adopt(new KREditDocument("/music/next.wav", sound));
     loaded->sound = Window("/x", 10)->Document()->sound;
     EXPECT_TRUE(window.ShowLoadedDocument(next, false, true));
-    EXPECT_EQ(window.GetOpenFileCount(), 2);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(window.GetActiveFileWindow()->Document(), next.Get());
     EXPECT_EQ(next->readOnly, 1);
     EXPECT_EQ(window.project.Count(), 2u);
@@ -194,18 +194,18 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     third->sound = loaded->sound;
     third->modified = 0; // unchanged since loading: no save question
     EXPECT_TRUE(window.ShowLoadedDocument(third, true, false));
-    ASSERT_EQ(window.containerList.size(), 2u);
-    EXPECT_TRUE(window.HandleContainerCommand(kContainerCloseEvent, window.containerList[1]->serial));
-    EXPECT_EQ(window.containerList.size(), 1u);
-    EXPECT_EQ(window.GetOpenFileCount(), 2);
+    ASSERT_EQ(window.creationFacet.containerList.size(), 2u);
+    EXPECT_TRUE(window.HandleContainerCommand(kContainerCloseEvent, window.creationFacet.containerList[1]->serial));
+    EXPECT_EQ(window.creationFacet.containerList.size(), 1u);
+    EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(window.project.Count(), 2u);
 }
 
 TEST_F(TabbedFileWindow, UniqueNamesLookAtEveryOpenWindow)
 {
     MainDialog window;
-    window.AttachFileWindow(Window("Untitled_1"));
-    window.AttachFileWindow(Window("/music/Song_12.wav"));
+    window.creationFacet.AttachFileWindow(Window("Untitled_1"));
+    window.creationFacet.AttachFileWindow(Window("/music/Song_12.wav"));
     std::string out;
     EXPECT_TRUE(window.MakeUniqueFileName(&out, "Untitled_1", false));
     EXPECT_EQ(out, "Untitled_0");

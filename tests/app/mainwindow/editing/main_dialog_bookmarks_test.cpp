@@ -119,9 +119,9 @@ TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
     w->SetSelection(r, kSourceOther);
     window_.AddRegion(true, false);
     ASSERT_EQ(window_.project.regions.size(), 1u);
-    const int before = window_.GetOpenFileCount();
+    const int before = window_.creationFacet.GetOpenFileCount();
     window_.CopyRegionToNewFile(window_.project.regions.front().id);
-    EXPECT_EQ(window_.GetOpenFileCount(), before + 1);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_TRUE(made && made != w);
     EXPECT_EQ(made->Length(), 4410);

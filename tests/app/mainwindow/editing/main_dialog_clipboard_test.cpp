@@ -442,7 +442,7 @@ TEST_F(MainDialogClipboard, SplitAtCursorRefusesTheEndsAndKeepsTheHistoryInBothP
         window_.OnCommand(2021, 0);
         ASSERT_EQ(alerts_.size(), 1u) << c;
         EXPECT_EQ(alerts_[0], "Split at Cursor|Please position the cursor where you want to apply the split");
-        EXPECT_EQ(window_.GetOpenFileCount(), 1);
+        EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     }
     // One edit first, so the history has something to carry.
     Select(w, 0, 100);
@@ -451,7 +451,7 @@ TEST_F(MainDialogClipboard, SplitAtCursorRefusesTheEndsAndKeepsTheHistoryInBothP
     AddBookmark(d, "late", 30000);
     w->SetCursorPosition(20000, kSourceOther);
     window_.OnCommand(2021, 0);
-    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
     KRFileWindow* part = window_.FindWindowByFileName("split_1.wav");
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(d->sound.GetLength(), 20000);
@@ -588,13 +588,13 @@ TEST_F(MainDialogClipboard, NewFileIfNoneOpenMakesAQuietHiddenFileOnlyWhenNoneIs
     KRFileWindow* w = Open(MakeWav("kept.wav", "0.1"));
     ASSERT_NE(w, nullptr);
     window_.NewFileIfNoneOpen();
-    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     EXPECT_FALSE(window_.IsDocumentAreaHidden());
 
-    window_.CloseFileWindow(w);
-    ASSERT_EQ(window_.GetOpenFileCount(), 0);
+    window_.creationFacet.CloseFileWindow(w);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 0);
     window_.NewFileIfNoneOpen();
-    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     EXPECT_TRUE(alerts_.empty()) << "the quiet form asks nothing";
     EXPECT_TRUE(window_.IsDocumentAreaHidden());
 }

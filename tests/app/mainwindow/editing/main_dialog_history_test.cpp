@@ -315,7 +315,7 @@ TEST_F(MainDialogHistory, TheChooserKeepsRepeatedNamesAndPicksAFileByName)
     EXPECT_EQ(LPullDownList::GetItemCount(h->view.get(), kHistoryFileChooserId), 3);
     EXPECT_EQ(LPullDownList::GetSelectedIndex(h->view.get(), kHistoryFileChooserId), 2);
 
-    window_.ActivateFileWindow(a);
+    window_.creationFacet.ActivateFileWindow(a);
     window_.UpdateHistoryDialog();
     EXPECT_EQ(LPullDownList::GetSelectedIndex(h->view.get(), kHistoryFileChooserId), 1)
         << "the last equal name stays selected";

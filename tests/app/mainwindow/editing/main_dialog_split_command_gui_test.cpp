@@ -122,7 +122,7 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
         window->OnCommand(2050, 0);
         EXPECT_TRUE(drove);
         // The source stays open and unchanged.
-        EXPECT_EQ(window->GetOpenFileCount(), 1);
+        EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();

@@ -160,14 +160,14 @@ protected:
     std::vector<std::string> WindowPaths()
     {
         std::vector<std::string> out;
-        for (KRTabbedFileWindow* c : window_.containerList)
+        for (KRTabbedFileWindow* c : window_.creationFacet.containerList)
             for (auto& w : c->windows)
                 out.push_back(GetFileNamePart(w->Document()->Path()));
         return out;
     }
     KRFileWindow* WindowNamed(const std::string& name)
     {
-        for (KRTabbedFileWindow* c : window_.containerList)
+        for (KRTabbedFileWindow* c : window_.creationFacet.containerList)
             for (auto& w : c->windows)
                 if (!w->closing && GetFileNamePart(w->Document()->Path()) == name)
                     return w.get();
@@ -278,7 +278,7 @@ TEST_F(MainDialogSplitCommand, EqualPartsOpenAsNewWindows)
     };
     EXPECT_FALSE(noted()) << "not while the bar is hidden";
     window_.assistantShown = true;
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     window_.OnCommand(2050, 0);
     EXPECT_FALSE(noted()) << "cancelled";
     window_.answers.push_back([](KRSplitRequest* r) {
@@ -331,7 +331,7 @@ TEST_F(MainDialogSplitCommand, BookmarkNamesGiveTheSamePartNamesInWindowsAndFile
     window_.OnCommand(2023, 0);
     const std::vector<std::string> windows = WindowPaths();
     ASSERT_EQ(windows.size(), 4u);
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     window_.answers.push_back(ToFiles([](KRSplitRequest*) {}));
     window_.OnCommand(2023, 0);
     std::vector<std::string> files;
@@ -370,7 +370,7 @@ TEST_F(MainDialogSplitCommand, TooManyWindowsAreRefusedAndTheDialogComesBack)
               "splits to file.");
     EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitAtBookmarks, kSplitAtBookmarks}))
         << "the dialog opens again";
-    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
 }
 
 TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToElevenPoints)
@@ -391,7 +391,7 @@ TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToEle
     } cases[] = {{3, false}, {4, true}, {11, true}, {12, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.points);
-        window_.ActivateFileWindow(source);
+        window_.creationFacet.ActivateFileWindow(source);
         alerts_.clear();
         window_.scriptedPoints = c.points;
         window_.answers.push_back([](KRSplitRequest* r) {
@@ -402,11 +402,11 @@ TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToEle
         if (!c.accepted) {
             ASSERT_EQ(alerts_.size(), 1u);
             EXPECT_EQ(alerts_[0], refusal);
-            EXPECT_EQ(window_.GetOpenFileCount(), 1);
+            EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
             continue;
         }
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
-        ASSERT_EQ(window_.GetOpenFileCount(), 1 + c.points);
+        ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1 + c.points);
         // Each part is a window of its own with its own undo point; the source is as it was.
         LSoundTime total = 0;
         for (int i = 1; i <= c.points; ++i) {
@@ -419,7 +419,7 @@ TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToEle
             EXPECT_STREQ(part->Document()->Slot(part->Document()->UndoIndex()).actionName,
                          "Split Automatically");
             total += part->Document()->sound.GetLength();
-            window_.CloseFileWindow(part);
+            window_.creationFacet.CloseFileWindow(part);
         }
         EXPECT_EQ(total, length);
         EXPECT_EQ(source->Document()->sound.GetLength(), length);
@@ -427,7 +427,7 @@ TEST_F(MainDialogSplitCommand, AutosplitOfSixtySecondsAtTenSecondsTakesFourToEle
     }
 
     // An interval shorter than one frame is refused before any search.
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     alerts_.clear();
     window_.scriptedPoints = 5;
     window_.answers.push_back([](KRSplitRequest* r) {
@@ -454,16 +454,16 @@ TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
     std::vector<KRFileWindow*> copies;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.open);
-        while (window_.GetOpenFileCount() < c.open) {
+        while (window_.creationFacet.GetOpenFileCount() < c.open) {
             copies.push_back(window_.clipboardFacet.CreateFileWindowFrom(
-                source, ("_c" + std::to_string(window_.GetOpenFileCount())).c_str()));
+                source, ("_c" + std::to_string(window_.creationFacet.GetOpenFileCount())).c_str()));
             ASSERT_NE(copies.back(), nullptr);
         }
-        while (window_.GetOpenFileCount() > c.open) {
-            window_.CloseFileWindow(copies.back());
+        while (window_.creationFacet.GetOpenFileCount() > c.open) {
+            window_.creationFacet.CloseFileWindow(copies.back());
             copies.pop_back();
         }
-        window_.ActivateFileWindow(source);
+        window_.creationFacet.ActivateFileWindow(source);
         alerts_.clear();
         window_.kinds.clear();
         // Two equal parts as windows; a refusal brings the dialog back, which is then cancelled.
@@ -476,11 +476,11 @@ TEST_F(MainDialogSplitCommand, FortyFourOpenFilesRefuseTwoWindows)
             ASSERT_EQ(alerts_.size(), 1u);
             EXPECT_EQ(alerts_[0].substr(0, alerts_[0].find('|')), "Maximum number of open windows exceeded");
             EXPECT_EQ(window_.kinds, (std::vector<uint32_t>{kSplitFixedLength, kSplitFixedLength}));
-            EXPECT_EQ(window_.GetOpenFileCount(), 44);
+            EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 44);
             continue;
         }
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
-        EXPECT_EQ(window_.GetOpenFileCount(), 45);
+        EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 45);
         KRFileWindow* first = WindowNamed("two_1.wav");
         KRFileWindow* last = WindowNamed("two_2.wav");
         ASSERT_NE(first, nullptr);
@@ -515,13 +515,13 @@ TEST_F(MainDialogSplitCommand, ThreeSecondIntervalsOfTenSecondsGiveThreeWholePar
     EXPECT_EQ(ReadSettingInt("UsageStats", "SpltEqPrts", 0), 1);
 
     // As windows: the same lengths, each part its own first undo step.
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     window_.answers.push_back([](KRSplitRequest* r) {
         r->saveToFiles = 0;
         r->intervalMs = 3000;
     });
     window_.OnCommand(2050, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 5);
     for (int k = 0; k < 4; ++k) {
         const std::string name = "ten_" + std::to_string(k + 1) + ".wav";
         KRFileWindow* part = WindowNamed(name);
@@ -535,7 +535,7 @@ TEST_F(MainDialogSplitCommand, ThreeSecondIntervalsOfTenSecondsGiveThreeWholePar
     EXPECT_EQ(ReadSettingInt("UsageStats", "SpltEqPrts", 0), 2);
 
     // 90,000,000,000 ms at 44100 Hz is 3,969,000,000,000 frames: longer than the file, not wrapped round.
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     alerts_.clear();
     window_.answers.push_back([](KRSplitRequest* r) {
         r->saveToFiles = 0;
@@ -545,7 +545,7 @@ TEST_F(MainDialogSplitCommand, ThreeSecondIntervalsOfTenSecondsGiveThreeWholePar
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0],
               "Interval too long|The interval length is longer than the file. No intervals can be created.");
-    EXPECT_EQ(window_.GetOpenFileCount(), 5);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 5);
 }
 
 TEST_F(MainDialogSplitCommand, EqualPartsOfTenFramesTakeTheWholePartLengthAndRefuseAnEmptyOne)
@@ -563,7 +563,7 @@ TEST_F(MainDialogSplitCommand, EqualPartsOfTenFramesTakeTheWholePartLengthAndRef
     });
     window_.OnCommand(2050, 0);
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
-    ASSERT_EQ(window_.GetOpenFileCount(), 6);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 6);
     for (int k = 1; k <= 5; ++k) {
         KRFileWindow* part = WindowNamed("tiny_" + std::to_string(k) + ".wav");
         ASSERT_NE(part, nullptr) << k;
@@ -571,7 +571,7 @@ TEST_F(MainDialogSplitCommand, EqualPartsOfTenFramesTakeTheWholePartLengthAndRef
     }
 
     // Eleven parts of ten frames: no part length, a message and no window.
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     window_.answers.push_back([](KRSplitRequest* r) {
         r->saveToFiles = 0;
         r->partCount = 11;
@@ -579,7 +579,7 @@ TEST_F(MainDialogSplitCommand, EqualPartsOfTenFramesTakeTheWholePartLengthAndRef
     window_.OnCommand(2050, 0);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Split into Equal Parts|The file is too short to be split into 11 parts.");
-    EXPECT_EQ(window_.GetOpenFileCount(), 6);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 6);
 }
 
 TEST_F(MainDialogSplitCommand, SilencesAsWindowsOrFilesCountTheirUse)
@@ -599,14 +599,14 @@ TEST_F(MainDialogSplitCommand, SilencesAsWindowsOrFilesCountTheirUse)
     EXPECT_EQ(ReadSettingInt("UsageStats", "SpltSilF", 0), 1);
     EXPECT_EQ(revealed, (std::vector<std::string>{out_}));
 
-    window_.ActivateFileWindow(source);
+    window_.creationFacet.ActivateFileWindow(source);
     window_.answers.push_back([silences](KRSplitRequest* r) {
         r->saveToFiles = 0;
         silences(r);
     });
     window_.OnCommand(2022, 0);
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
-    ASSERT_EQ(window_.GetOpenFileCount(), 3);
+    ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 3);
     for (const char* name : {"sil_1.wav", "sil_2.wav"}) {
         KRFileWindow* part = WindowNamed(name);
         ASSERT_NE(part, nullptr) << name;

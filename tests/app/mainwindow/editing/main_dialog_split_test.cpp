@@ -39,7 +39,7 @@ protected:
         }
         auto w = std::make_unique<KRFileWindow>(nullptr, path, &sound);
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         return raw;
     }
     // "title" or "title-" when disabled, in menu order.

@@ -379,12 +379,12 @@ TEST_F(MainDialogTranscript, SplitHappensAtTheTranscriptCursor)
     ASSERT_NE(w, nullptr);
     ScriptedTranscript* t = Attach(w, {});
     t->cursor = 0;
-    const int files = window_.GetOpenFileCount();
+    const int files = window_.creationFacet.GetOpenFileCount();
     window_.OnEvent(355, 0, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), files) << "no cursor time: no split";
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), files) << "no cursor time: no split";
     t->cursor = 4250;
     window_.OnEvent(355, 0, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), files + 2);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), files + 2);
     EXPECT_EQ(t->pendingOperation, 0);
 }
 
@@ -874,7 +874,7 @@ TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFl
     // The strip drawn over the wave (its display flag as the overlay sets it).
     w->mainView.speechAnalysisShown = 1;
     v->SetNeedsDisplay(false); // painted
-    const int windows = window_.GetOpenFileCount();
+    const int windows = window_.creationFacet.GetOpenFileCount();
     {
         LLockGuard guard(Navigator()->worker.PhrasesLock());
         Navigator()->worker.Phrases()->InsertByStart(NewSpeechPhrase("fresh", 6000, 1000));
@@ -892,7 +892,7 @@ TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFl
     window_.OnEvent(kSttRedrawMessage, 0, 0);
     EXPECT_FALSE(v->NeedsDisplay()) << "nothing new was waiting";
     Drain();
-    EXPECT_EQ(window_.GetOpenFileCount(), windows);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), windows);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
 }

@@ -269,7 +269,7 @@ TEST_F(MainDialogEvents, CodesWithoutAHandlerChangeNothing)
         EXPECT_EQ(window_->deleteList.head, nullptr);
         EXPECT_FALSE(window_->layoutRefreshPending);
         EXPECT_FALSE(window_->timeQuad.highlighted);
-        EXPECT_EQ(window_->GetOpenFileCount(), 1);
+        EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
         EXPECT_EQ(d->selectionStart, 100);
         EXPECT_EQ(d->selectionEnd, 200);
         EXPECT_EQ(d->cursor, 150);
@@ -485,12 +485,12 @@ TEST_F(MainDialogEvents, SampleEditingUndoPointAndFileWindowsPostedOver)
     KRFileWindow* file = OpenTwoSeconds();
     ASSERT_NE(file, nullptr);
     // 107 closes a file window of the container and a new empty file follows.
-    KRTabbedFileWindow* container = window_->activeContainer;
+    KRTabbedFileWindow* container = window_->creationFacet.activeContainer;
     ASSERT_NE(container, nullptr);
     window_->OnEvent(107, int64_t(reinterpret_cast<intptr_t>(container)),
                      int64_t(reinterpret_cast<intptr_t>(file)));
     Pump();
-    EXPECT_EQ(window_->GetOpenFileCount(), 1) << "a new empty file";
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1) << "a new empty file";
     KRFileWindow* fresh = window_->GetActiveFileWindow();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, file);

@@ -78,7 +78,7 @@ public:
     int Count(TransportCall call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     KRFileWindow* AddWindow(int32_t rate, uint8_t channels, LSoundTime length)
     {
-        AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
+        creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
         KRFileWindow* w = GetActiveFileWindow();
         w->Document()->sound.SetFormat(rate, channels);
         w->Document()->sound.InsertSilence(0, length);

@@ -113,11 +113,11 @@ public:
     }
     LSoundTime GoToBookmark(const char* name, bool selectOnly, bool) override
     {
-        for (KRTabbedFileWindow* c : containerList)
+        for (KRTabbedFileWindow* c : creationFacet.containerList)
             for (auto& w : c->windows)
                 for (BookmarkNode& b : w->Document()->bookmarks)
                     if (b.name == name) {
-                        ActivateFileWindow(w.get());
+                        creationFacet.ActivateFileWindow(w.get());
                         if (!selectOnly)
                             w->SetCursorPosition(b.position, kSourceOther);
                         return b.position;
@@ -811,7 +811,7 @@ TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
     EXPECT_EQ(w->added,
               (Strings{"three.wav 4000-8000 quiet", "three.wav 0-4000 quiet", "three.wav 800-1600 quiet",
                        "one.wav 22050-44100 quiet", "one.wav 4410-8820 quiet"}));
-    EXPECT_EQ(w->GetOpenFileCount(), 3);
+    EXPECT_EQ(w->creationFacet.GetOpenFileCount(), 3);
     EXPECT_EQ(Setting("Settings", "OpenFileDir"), "/chosen/folder");
     EXPECT_EQ(Usage("CmRegions"), 2);
     EXPECT_TRUE(w->pendingRegionOpens.empty());

@@ -282,11 +282,11 @@ TEST_F(MainDialogSuggestions, MixItemsNameTheWindowsTheMixCommandTakes)
     ASSERT_NE(Open("a.wav", 1.0), nullptr);
     ASSERT_NE(Open("b.wav", 1.0), nullptr);
     ASSERT_NE(Open("c.wav", 1.0), nullptr);
-    ASSERT_NE(window_->activeContainer, nullptr);
-    ASSERT_EQ(window_->activeContainer->windows.size(), 3u) << "one container holds them";
+    ASSERT_NE(window_->creationFacet.activeContainer, nullptr);
+    ASSERT_EQ(window_->creationFacet.activeContainer->windows.size(), 3u) << "one container holds them";
     // b active: a and c are offered, each under the number the mix command counts it by.
-    KRFileWindow* b = window_->activeContainer->windows[1].get();
-    window_->ActivateFileWindow(b);
+    KRFileWindow* b = window_->creationFacet.activeContainer->windows[1].get();
+    window_->creationFacet.ActivateFileWindow(b);
     ASSERT_EQ(window_->GetActiveFileWindow(), b);
     const Strings menu = Menu(907);
     EXPECT_EQ(menu, (Strings{"4650 Join files end-to-end", "> Mix to file..", "4651 a.wav", "4653 c.wav", "<", "-",
@@ -319,7 +319,7 @@ TEST_F(MainDialogSuggestions, SplitHereSplitsWhereTheButtonWhoseMenuShowedLastSi
     Pump();
     EXPECT_EQ(std::count(window_->commands.begin(), window_->commands.end(), 2082), 1);
     EXPECT_EQ(w->Length(), 12000);
-    EXPECT_EQ(window_->GetOpenFileCount(), 2) << "the rest went to a new file";
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 2) << "the rest went to a new file";
 }
 
 TEST_F(MainDialogSuggestions, TheMagnifierShowsAudioOnlyOverAFileWithSound)
@@ -364,9 +364,9 @@ TEST_F(MainDialogSuggestions, LowDiskSpaceWhileLoadingShowsItsNotice)
 
 TEST_F(MainDialogSuggestions, TheQuickMenuNamesRecentAndChosenCommandsFromTheTable)
 {
-    window_->commandTable = BuildCommandTable(window_->voicePresets, CommandTableOptions());
+    window_->creationFacet.commandTable = BuildCommandTable(window_->creationFacet.voicePresets, CommandTableOptions());
     window_->InstallQuickMenuCommandSource();
-    const KRContextMenuItem* echo = FindCommandRow(window_->commandTable, 4003);
+    const KRContextMenuItem* echo = FindCommandRow(window_->creationFacet.commandTable, 4003);
     ASSERT_NE(echo, nullptr);
     WriteSettingInt("ContextMenu", "RecentEffect0", 4003);
     QuickMenuCommand recent = RecentEffect(0);

@@ -157,7 +157,7 @@ TEST_F(MainDialogTabEvents, CloseAllTabsButThisStopsAtACancelledQuestion)
         window_.CloseAll();
         Pump();
         std::vector<KRFileWindow*> w = {Open("a.wav"), Open("b.wav"), Open("c.wav")};
-        KRTabbedFileWindow* container = window_.activeContainer;
+        KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
         ASSERT_NE(container, nullptr);
         ASSERT_EQ(container->windows.size(), 3u) << "one container holds the three";
         for (int i : {0, 1})
@@ -206,13 +206,13 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
         second->document = source->document;
         KRFileWindow* made = second.get();
         window_.CreateTabContainer();
-        window_.AttachFileWindow(std::move(second));
+        window_.creationFacet.AttachFileWindow(std::move(second));
         window_.project.AddDocument(source->document, true);
         seconds.push_back(made);
         return made;
     };
     KRFileWindow* a = Open("a.wav");
-    KRTabbedFileWindow* first = window_.activeContainer;
+    KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
     ASSERT_NE(first, nullptr);
 
     // 141 on a container of one window moves nothing but still arranges.
@@ -220,7 +220,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
     Pump();
     EXPECT_EQ(arranged, std::vector<bool>{false});
     EXPECT_TRUE(seconds.empty());
-    EXPECT_EQ(window_.containerList.size(), 1u);
+    EXPECT_EQ(window_.creationFacet.containerList.size(), 1u);
 
     struct Case
     {
@@ -230,9 +230,9 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         KRFileWindow* b = Open(c.code == 142 ? "b.wav" : "c.wav");
-        KRTabbedFileWindow* container = window_.activeContainer;
+        KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
         ASSERT_TRUE(container->Contains(b));
-        const size_t containers = window_.containerList.size();
+        const size_t containers = window_.creationFacet.containerList.size();
         const size_t calls = arranged.size();
         const KREditDocument* document = b->Document();
         window_.OnEvent(c.code, Ptr(container), Ptr(b));
@@ -240,7 +240,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
         ASSERT_EQ(seconds.size(), size_t(c.code == 142 ? 1 : 2));
         EXPECT_EQ(seconds.back()->Document(), document) << "the same document in the new window";
         EXPECT_FALSE(container->Contains(b)) << "the tab left its container";
-        EXPECT_EQ(window_.containerList.size(), containers + 1);
+        EXPECT_EQ(window_.creationFacet.containerList.size(), containers + 1);
         EXPECT_TRUE(window_.project.Contains(document));
         EXPECT_EQ(arranged.size(), calls + (c.arranges ? 1 : 0));
     }
@@ -248,7 +248,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
 
     // Without the second-window service nothing leaves its container.
     window_.furnitureFacet.windowUtilities.openSecondWindow = nullptr;
-    KRTabbedFileWindow* container = window_.activeContainer;
+    KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
     KRFileWindow* d = Open("d.wav");
     window_.OnEvent(146, Ptr(container), Ptr(d));
     EXPECT_TRUE(container->Contains(d));
@@ -259,10 +259,10 @@ TEST_F(MainDialogTabEvents, TilingFromATabOfOneWindowStillTurnsAutoArrangeOffAnd
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
     KRFileWindow* a = Open("a.wav");
     ASSERT_NE(a, nullptr);
-    KRTabbedFileWindow* first = window_.activeContainer;
+    KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
     ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
     Pump();
-    ASSERT_NE(window_.activeContainer, first);
+    ASSERT_NE(window_.creationFacet.activeContainer, first);
     ASSERT_GE(window_.FrameCount(), 2);
 
     const struct
@@ -290,7 +290,7 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
     KRFileWindow* w = Open("a.wav");
     ASSERT_NE(w, nullptr);
-    KRTabbedFileWindow* container = window_.activeContainer;
+    KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
     const std::string path = w->Document()->path;
 
     // Unmodified: nothing is saved and the count stays.
@@ -318,7 +318,7 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     w->SetSelection(SelectionRange{0, 100, 0, 0, 0}, kSourceOther);
     ASSERT_TRUE(window_.DeleteSelection());
     w->Document()->SetFilePath((folder_ + "/never-saved.wav").c_str());
-    window_.OnEvent(143, Ptr(window_.activeContainer), Ptr(w));
+    window_.OnEvent(143, Ptr(window_.creationFacet.activeContainer), Ptr(w));
     Pump();
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSaveAs");
     EXPECT_EQ(Setting("Settings", "SaveCount"), "1");
@@ -341,7 +341,7 @@ TEST_F(MainDialogTabEvents, AFailedSaveFromTheTabMenuIsRecordedAndCountsNothing)
               0);
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "earlier");
 
-    window_.OnEvent(143, Ptr(window_.activeContainer), Ptr(w));
+    window_.OnEvent(143, Ptr(window_.creationFacet.activeContainer), Ptr(w));
     Pump();
     EXPECT_EQ(window_.saveState.resultCode, int32_t(kSaveCodeWriteFailed)) << "the write itself failed";
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSave");
@@ -462,7 +462,7 @@ TEST_F(MainDialogTabEvents, AFileWindowsActivationRefreshesOnlyForTheCurrentWind
     KRFileWindow* a = Open("a.wav");
     KRFileWindow* b = Open("b.wav");
     ASSERT_TRUE(a && b);
-    KRTabbedFileWindow* container = window_.activeContainer;
+    KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
     ASSERT_TRUE(container->Contains(a) && container->Contains(b));
     ASSERT_EQ(container->current, b);
     const struct
@@ -491,7 +491,7 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
     KRFileWindow* a = Open("a.wav");
     KRFileWindow* b = Open("b.wav");
     ASSERT_TRUE(a && b);
-    KRTabbedFileWindow* first = window_.activeContainer;
+    KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
     ASSERT_TRUE(first->Contains(a) && first->Contains(b));
     KREditDocument* document = b->Document();
     // A region of b's file, to be shown by the new window too.
@@ -506,8 +506,8 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
 
     window_.OnEvent(146, Ptr(first), Ptr(b));
     Pump();
-    ASSERT_EQ(window_.containerList.size(), 2u);
-    KRTabbedFileWindow* own = window_.containerList.back();
+    ASSERT_EQ(window_.creationFacet.containerList.size(), 2u);
+    KRTabbedFileWindow* own = window_.creationFacet.containerList.back();
     ASSERT_NE(own, first);
     ASSERT_EQ(own->TabCount(), 1u);
     KRFileWindow* moved = own->current;
@@ -520,14 +520,14 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
     EXPECT_EQ(moved->mainView.regions.front().name, "Chorus");
 
     // An edit through the new window is the document's; undo still works there.
-    window_.ActivateFileWindow(moved);
+    window_.creationFacet.ActivateFileWindow(moved);
     moved->SetSelection(SelectionRange{0, 8000, 0, 0, 0}, kSourceOther);
     ASSERT_TRUE(window_.DeleteSelection());
     EXPECT_EQ(document->sound.GetLength(), 8000);
     // A container of one window still tiles without moving it.
     window_.OnEvent(142, Ptr(own), Ptr(moved));
     Pump();
-    EXPECT_EQ(window_.containerList.size(), 2u);
+    EXPECT_EQ(window_.creationFacet.containerList.size(), 2u);
     EXPECT_TRUE(own->Contains(moved));
 }
 
@@ -536,26 +536,26 @@ TEST_F(MainDialogTabEvents, ActivationAndTheWaveformMenuFollowTheContainers)
     int menus = 0;
     window_.furnitureFacet.windowUtilities.showEditContextMenu = [&] { ++menus; };
     KRFileWindow* a = Open("a.wav");
-    KRTabbedFileWindow* first = window_.activeContainer;
+    KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
     ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
     Pump();
-    KRTabbedFileWindow* second = window_.activeContainer;
+    KRTabbedFileWindow* second = window_.creationFacet.activeContainer;
     ASSERT_NE(second, first);
 
     // 75 makes a container with a window active; a foreign pointer changes nothing.
     window_.OnEvent(75, Ptr(first), 0);
-    EXPECT_EQ(window_.activeContainer, first);
+    EXPECT_EQ(window_.creationFacet.activeContainer, first);
     window_.OnEvent(75, 1, 0);
-    EXPECT_EQ(window_.activeContainer, first);
+    EXPECT_EQ(window_.creationFacet.activeContainer, first);
 
     // 78 for the other container's window selects its tab and shows the menu,
     // with the list released afterwards.
     window_.OnEvent(78, Ptr(second->current), 0);
-    EXPECT_EQ(window_.activeContainer, second);
+    EXPECT_EQ(window_.creationFacet.activeContainer, second);
     EXPECT_EQ(menus, 1);
-    EXPECT_EQ(window_.listUseCount, 0u);
+    EXPECT_EQ(window_.creationFacet.listUseCount, 0u);
     window_.OnEvent(78, Ptr(a), 0);
-    EXPECT_EQ(window_.activeContainer, first);
+    EXPECT_EQ(window_.creationFacet.activeContainer, first);
     EXPECT_EQ(menus, 2);
     window_.OnEvent(78, 1, 0);
     EXPECT_EQ(menus, 2);

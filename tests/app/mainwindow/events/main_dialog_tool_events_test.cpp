@@ -160,7 +160,7 @@ protected:
     // Removes [start, end) of the window's sound: two segments remain.
     void Cut(KRFileWindow* w, LSoundTime start, LSoundTime end)
     {
-        window_.ActivateFileWindow(w);
+        window_.creationFacet.ActivateFileWindow(w);
         window_.SetActiveSelection(w, start, end, start);
         window_.DeleteCommand();
         ASSERT_EQ(w->Document()->sound.SegmentCount(), 2u);
@@ -318,10 +318,10 @@ TEST_F(MainDialogToolEvents, EachWindowGetsTheBeatsOfItsOwnStretchesOfTheFile)
     // b holds a's frames 8000-16000 pasted at its frame 4000.
     KRFileWindow* b = Open(MakeWav("other.wav", "2"));
     ASSERT_NE(b, nullptr);
-    window_.ActivateFileWindow(a);
+    window_.creationFacet.ActivateFileWindow(a);
     window_.SetActiveSelection(a, 8000, 16000, 8000);
     window_.clipboardFacet.CopyCommand();
-    window_.ActivateFileWindow(b);
+    window_.creationFacet.ActivateFileWindow(b);
     window_.SetActiveSelection(b, 4000, 4000, 4000);
     window_.clipboardFacet.PasteCommand();
     ASSERT_EQ(b->Length(), 24000);
@@ -489,11 +489,11 @@ TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCh
     window_.OnEvent(501, 0, 0);
     ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
     EXPECT_STREQ(window_.GetActiveFileWindow()->Document()->Path(), wav.c_str());
-    const int files = window_.GetOpenFileCount();
+    const int files = window_.creationFacet.GetOpenFileCount();
     install(MakeWav("refused.wav"));
     window_.stops = false; // a take goes on
     window_.OnEvent(501, 0, 0);
-    EXPECT_EQ(window_.GetOpenFileCount(), files);
+    EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), files);
     window_.stops = true;
 
     // 500: detached, deleted after the event, then the standby monitor.
@@ -536,7 +536,7 @@ TEST_F(MainDialogToolEvents, ClassifyingTheClipAtTheCursorWritesItsSideFileAndIt
     ASSERT_NE(a, nullptr);
     const uint16_t id = IdOf(a);
     ASSERT_TRUE(WriteAudioTypeClassChunk(id, 2));
-    window_.ActivateFileWindow(a);
+    window_.creationFacet.ActivateFileWindow(a);
     a->Document()->cursor = 0;
     window_.SetClipTypeAtCursor(1);
     EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "the side file still holds the old class";
@@ -564,7 +564,7 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     ASSERT_NE(native, nullptr);
     ASSERT_NE(native, window_.view->GetWindow()) << "the pane is meant to float in its own frame";
 
-    window_.ActivateFileWindow(a);
+    window_.creationFacet.ActivateFileWindow(a);
     platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
     ASSERT_EQ(window_.GetActiveFileWindow(), a);
@@ -573,7 +573,7 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     EXPECT_EQ(window_.GetActiveFileWindow(), b);
 
     // Leaving it for the main window keeps b.wav; a.wav chosen there stays.
-    window_.ActivateFileWindow(a);
+    window_.creationFacet.ActivateFileWindow(a);
     platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
     EXPECT_EQ(window_.GetActiveFileWindow(), a);

@@ -72,13 +72,13 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     // "Duplicate" greyed by the program itself: the start-up's empty file
     // holds no audio. The place is shown, no copy is made.
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
-    const int empty = window_->GetOpenFileCount();
+    const int empty = window_->creationFacet.GetOpenFileCount();
     Post(2008, "Duplicate", "Menu - Edit");
     EXPECT_EQ(window_->dispatchFacet.lastMessageBarText, "\"Duplicate\" is in Menu > Edit");
     ASSERT_TRUE(window_->messageBar.IsShown());
     ASSERT_NE(window_->messageBar.BarView(), nullptr);
     EXPECT_FALSE(window_->messageBar.BarView()->IsHiddenOrHasHiddenAncestor());
-    EXPECT_EQ(window_->GetOpenFileCount(), empty);
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), empty);
     ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_menu_gui.png").c_str()));
 
     // A file of sound active: the same result makes the copy.
@@ -86,10 +86,10 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
-    const int open = window_->GetOpenFileCount();
+    const int open = window_->creationFacet.GetOpenFileCount();
     ASSERT_GE(open, 1);
     Post(2008, "Duplicate", "Menu - Edit");
-    EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), open + 1);
 }
 
 TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgain)
@@ -102,7 +102,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     window_->OnCommand(1001, 0);
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "New File never finished";
     WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "1");
-    const int open = window_->GetOpenFileCount();
+    const int open = window_->creationFacet.GetOpenFileCount();
     ASSERT_GE(open, 1);
     bar.SelectTab(3);
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the tab was never drawn";
@@ -156,7 +156,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     EXPECT_TRUE(secondHandled) << "the second result came while the first ran";
     EXPECT_TRUE(clicked);
     EXPECT_EQ(dialogs.size(), 1u) << "the second result ran nothing";
-    EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), open + 1);
     EXPECT_FALSE(window_->searchResultBusy);
     ASSERT_FALSE(window_->frameFacet.toolbarCallouts.empty());
     EXPECT_EQ(window_->frameFacet.toolbarCallouts.back(), (std::pair<int, std::string>{1001, "Create a new file"}));
@@ -164,7 +164,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     // The guard is down: the next result runs its command again.
     WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "0");
     Post(1001, "New", "Toolbar - Home");
-    EXPECT_EQ(window_->GetOpenFileCount(), open + 2);
+    EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), open + 2);
 }
 
 TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen)

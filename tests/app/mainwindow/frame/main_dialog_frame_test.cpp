@@ -664,16 +664,16 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
         // The views' own refresh is not what is asked here.
         window.log.erase(std::remove(window.log.begin(), window.log.end(), "pause/scrub"), window.log.end());
         EXPECT_EQ(window.log, c.log);
-        EXPECT_EQ(window.GetOpenFileCount(), 1);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     }
     FrameDialog full;
     for (int i = 0; i < 45; ++i)
-        full.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
+        full.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
     full.log.clear();
     alerts_.clear();
     EXPECT_FALSE(full.frameFacet.AddFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/b.wav", nullptr)));
     EXPECT_TRUE(full.log.empty());
-    EXPECT_EQ(full.GetOpenFileCount(), 45);
+    EXPECT_EQ(full.creationFacet.GetOpenFileCount(), 45);
     ASSERT_EQ(alerts_.size(), 1u);
 }
 
@@ -691,12 +691,12 @@ TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
     EXPECT_TRUE(alerts_.empty());
     window.frameFacet.toolbarCallouts.clear();
 
-    window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
+    window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
     KRFileWindow* w = window.GetCurrentFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(window.GetActiveFileWindow(), w);
     window.LockFileWindowList();
-    window.CloseFileWindow(w); // deferred while the list is held
+    window.creationFacet.CloseFileWindow(w); // deferred while the list is held
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
     EXPECT_EQ(window.GetCurrentFileWindow(), w);
     window.UnlockFileWindowList();

@@ -68,7 +68,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         };
         ASSERT_TRUE(window->OpenFile(stereo_.c_str(), false, true));
         ASSERT_TRUE(window->OpenFile(surround_.c_str(), false, true));
-        ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 2; }));
+        ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 2; }));
         settle();
         ASSERT_NE(window->statusBar.GetText(1), nullptr);
         EXPECT_STREQ(window->statusBar.GetText(1), "Sample Rate: 22050");
@@ -113,7 +113,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
             ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + path + "' synth 1 sine 440 vol 0.5").c_str()), 0);
             ASSERT_TRUE(window->OpenFile(path.c_str(), false, true));
         }
-        ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 4; }));
+        ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 4; }));
         const platform::Rect frame = window->nsWindow->Frame();
         window->nsWindow->SetFrame({frame.x, frame.y, 900, frame.height}, true);
         settle();

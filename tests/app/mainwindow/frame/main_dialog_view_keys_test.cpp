@@ -387,7 +387,7 @@ TEST_F(MainDialogViewKeys, ChangedAndSavedEventsMarkTheTab)
 {
     KRFileWindow* w = Open("mono.wav", 1);
     ASSERT_NE(w, nullptr);
-    KRTabbedFileWindow* container = window_->activeContainer;
+    KRTabbedFileWindow* container = window_->creationFacet.activeContainer;
     const int tab = container->TabIndexOf(w);
     ASSERT_GE(tab, 0);
     window_->OnEvent(132, reinterpret_cast<int64_t>(w), 0);
@@ -591,7 +591,7 @@ TEST_F(MainDialogViewKeys, KeysOfTheActiveFileCallTheirTargets)
     window_->GetActiveFileWindow()->Document()->cursor = 1234;
     EXPECT_TRUE(Down(K(0, 2)));
     EXPECT_EQ(window_->selectionAnchor, 1234);
-    EXPECT_EQ(window_->activeWindowLookup, 2);
+    EXPECT_EQ(window_->creationFacet.activeWindowLookup, 2);
     // Plain keys in a text field go back to the toolkit.
     window_->textField = true;
     window_->log.clear();
@@ -646,7 +646,7 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
     KRFileWindow* a = Open("mono.wav", 1);
     KRFileWindow* b = Open("stereo.wav", 2);
     ASSERT_NE(a, b);
-    window_->activeContainer = nullptr; // even without an active file
+    window_->creationFacet.activeContainer = nullptr; // even without an active file
     EXPECT_TRUE(Down(K(0, 3, 'A')));
     for (KRFileWindow* w : {a, b}) {
         EXPECT_EQ(w->Document()->selectionStart, 0);

@@ -224,7 +224,7 @@ protected:
     static void BuildUpToTheCaptionBar(MainDialog& window)
     {
         window.menubarFacet.BuildMenuBar();
-        window.commandTable = BuildCommandTable(window.voicePresets, CommandTableOptions{});
+        window.creationFacet.commandTable = BuildCommandTable(window.creationFacet.voicePresets, CommandTableOptions{});
         window.BuildTabbedToolBar();
         window.pasteCommandsFacet.BuildCaptionToolBar();
     }

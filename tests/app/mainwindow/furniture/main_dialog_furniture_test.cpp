@@ -72,7 +72,7 @@ TEST_F(MainDialogFurniture, StoredVolumeIsClampedForThePlayerAndTheSlider)
         volumes_.clear();
         Set("Player", "Volume", c.stored ? c.stored : "");
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         EXPECT_EQ(window.playerVolumeDb, c.db);
         EXPECT_EQ(volumes_, std::vector<int>{c.db}) << "the player gets the clamped value once";
@@ -96,7 +96,7 @@ TEST_F(MainDialogFurniture, TheToolBarCarriesTheTablesAndTheDefaultShortcuts)
     Set("Software", "RefData", "theme=noise");
     Set("Settings", "Runs", "1");
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_TRUE(window.toolBarModel);
     EXPECT_EQ(window.toolBar, window.toolBarModel.get());
@@ -127,17 +127,17 @@ TEST_F(MainDialogFurniture, TheToolBarCarriesTheTablesAndTheDefaultShortcuts)
     }
     // The dispatcher counts the use of the ids on the tabs.
     for (int32_t id : {4081, 2016, int32_t(0x70726566)})
-        EXPECT_NE(std::find(window.toolBarCommandIds.begin(), window.toolBarCommandIds.end(), id),
-                  window.toolBarCommandIds.end())
+        EXPECT_NE(std::find(window.creationFacet.toolBarCommandIds.begin(), window.creationFacet.toolBarCommandIds.end(), id),
+                  window.creationFacet.toolBarCommandIds.end())
             << id;
-    EXPECT_EQ(std::find(window.toolBarCommandIds.begin(), window.toolBarCommandIds.end(), 0),
-              window.toolBarCommandIds.end());
+    EXPECT_EQ(std::find(window.creationFacet.toolBarCommandIds.begin(), window.creationFacet.toolBarCommandIds.end(), 0),
+              window.creationFacet.toolBarCommandIds.end());
 }
 
 TEST_F(MainDialogFurniture, ShareIconCommandsSwitchTheToolBarsStrip)
 {
     MainDialog window;
-    window.presetFolder = folder_ + "/none";
+    window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
     ASSERT_TRUE(window.toolBarModel);
     LTabbedToolBarModel& bar = *window.toolBarModel;
@@ -148,8 +148,8 @@ TEST_F(MainDialogFurniture, ShareIconCommandsSwitchTheToolBarsStrip)
         EXPECT_EQ(bar.shareAllowed, command == 9302);
     }
     // The Favorites tab's Customize button is one of the bar's ids.
-    EXPECT_NE(std::find(window.toolBarCommandIds.begin(), window.toolBarCommandIds.end(), 95),
-              window.toolBarCommandIds.end());
+    EXPECT_NE(std::find(window.creationFacet.toolBarCommandIds.begin(), window.creationFacet.toolBarCommandIds.end(), 95),
+              window.creationFacet.toolBarCommandIds.end());
 }
 
 TEST_F(MainDialogFurniture, SpectrumFloorAndPlayerPanelDescriptors)
@@ -159,7 +159,7 @@ TEST_F(MainDialogFurniture, SpectrumFloorAndPlayerPanelDescriptors)
         Set("FreqSpectrum", "MinDB", minDb);
         Set("Software", "SVar", minDb[0] ? "Xcqd" : "");
         MainDialog window;
-        window.presetFolder = folder_ + "/none";
+        window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
         ASSERT_TRUE(window.spectrumDisplay);
         EXPECT_EQ(window.spectrumDisplay->rangeLow.value, minDb[0] ? -60 : -90);

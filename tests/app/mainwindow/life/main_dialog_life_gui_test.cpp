@@ -247,7 +247,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         EXPECT_TRUE(xtest::Await([&] { return count("notice poller") == 1 && window->GetActiveFileWindow(); }))
             << "the ready steps never ended";
         EXPECT_TRUE(window->IsDocumentAreaHidden());
-        EXPECT_EQ(window->GetOpenFileCount(), 1);
+        EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
         KRFileWindow* empty = window->GetActiveFileWindow();
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->Length(), 0);
@@ -258,10 +258,10 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         // once nothing posted is left.
         ASSERT_TRUE(window->OpenFile(other.c_str(), false, true));
         EXPECT_TRUE(xtest::Await([&] {
-            return platform::RunLoop::PendingPosts() == 0 && window->containerList.size() == 2;
+            return platform::RunLoop::PendingPosts() == 0 && window->creationFacet.containerList.size() == 2;
         })) << "the containers' ready steps never ran";
-        EXPECT_EQ(window->GetOpenFileCount(), 2) << "the first file took the empty one's place";
-        EXPECT_EQ(window->containerList.size(), 2u);
+        EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 2) << "the first file took the empty one's place";
+        EXPECT_EQ(window->creationFacet.containerList.size(), 2u);
         EXPECT_FALSE(window->IsDocumentAreaHidden());
         EXPECT_EQ(count("crash recovery"), 1);
         EXPECT_EQ(count("featured"), 1);

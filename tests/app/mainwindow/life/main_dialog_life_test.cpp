@@ -176,7 +176,7 @@ protected:
         w->Document()->path = path;
         w->Document()->modified = modified ? 1 : 0;
         KRFileWindow* raw = w.get();
-        window.AttachFileWindow(std::move(w));
+        window.creationFacet.AttachFileWindow(std::move(w));
         window.project.AddDocument(raw->document, false);
         return raw;
     }
@@ -374,7 +374,7 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         // The poller runs on the frame's client until the window goes.
         EXPECT_TRUE(window.notificationClient.IsRunning());
         // Without the start screen an untouched empty file waits, not counted as a change.
-        EXPECT_EQ(window.GetOpenFileCount(), c.startScreen ? 0 : 1);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.startScreen ? 0 : 1);
         if (!c.startScreen) {
             KRFileWindow* empty = window.GetActiveFileWindow();
             ASSERT_NE(empty, nullptr);
@@ -439,7 +439,7 @@ TEST_F(MainDialogLife, CanCloseRecordsWhichQuestionWasCancelled)
         window.project.modified = c.projectChanged;
         EXPECT_EQ(window.CanClose(), c.closes);
         EXPECT_EQ(Setting("UsageStatsChoice", "CmCancel"), c.recorded);
-        EXPECT_EQ(window.GetOpenFileCount(), c.openAfter);
+        EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.openAfter);
         EXPECT_EQ(alerts_.size(), c.answers.size());
         if (!alerts_.empty() && c.projectOpen && c.projectChanged) {
             EXPECT_EQ(alerts_.front(), "Save changes to current project?");

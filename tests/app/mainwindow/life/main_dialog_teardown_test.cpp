@@ -124,7 +124,7 @@ TEST_F(MainDialogTeardown, RecentFilesWrittenAtExitHoldTheFilesOpenedInTheRun)
     {
         MainDialog window;
         window.creationTrace.push_back(40); // the list was read at creation
-        window.recentFiles = StoredRecentFiles();
+        window.creationFacet.recentFiles = StoredRecentFiles();
         window.AddRecentFile("/music/a.wav");
         window.AddRecentFile("/music/b.wav");
         // Another start rewrote the places meanwhile; this run's list wins at exit.
