@@ -354,8 +354,9 @@ public:
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
-    // The tool and AI commands, with their modal runs; the panes, speech,
-    // drop-down and bookmark commands beside them are still the window's.
+    // The tool and AI commands, the drop-down menus and the bookmark and
+    // region commands, with their modal runs; the panes and speech commands
+    // beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet, shownToolDialogs};
     // The Synthesize Speech dialog over the text; true when it made a file,
@@ -425,48 +426,11 @@ public:
     // Turns lossless MP3 editing over; the new state.
     bool ToggleLosslessMp3Editing() override;
 
-    // Tool bar drop-down menus and tool bar adjustments; bookmark and region
-    // commands (main_dialog_dropdowns*.cpp, commands/bookmark_region_commands.cpp).
-    // 210 and 2104-2160; false for other commands.
-    bool HandleDropDownCommand(int command);
-    // Fills the holder with the drop-down's rows for the present state; false
-    // when no menu is to show (the open-a-file prompt or a callout was shown).
-    bool BuildDropDownMenu(int command, LMenu* holder);
-    // Builds the drop-down and shows it at the mouse.
-    void ShowDropDownMenu(int command) override;
-    // A menu the tool bar asked for with one of the commands drops under the
-    // pressed button; any other pops at the pointer.
-    void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) override;
-    // 2104, 2138 and 2148: the buttons hidden by the feature flags, once per process.
-    void AdjustToolBarOnce(int command);
-    void ShowSaveMenu(LMenu* menu, int kind);
-    void ShowFadeMenu(LMenu* menu);
-    void AddNoiseReductionMenu(LMenu* menu);
-    // The "Color" rows 8040-8046, the region's colour (135-141) ticked.
-    void AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled);
-    void AddVoicePresetMenu(LMenu* menu);
-    void AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled);
-    // 8000-8047 but the region-list actions of the fall-through; false for others.
-    bool HandleBookmarkRegionCommand(int command);
-    // The region list window; false until it exists.
-    bool ShowRegionList() override;
-    // The region assembly dialog; true when regions were assembled.
-    virtual bool AssembleRegions();
-    // 0 go to, 1 rename, 2 delete the bookmark chosen in the open list.
-    void BookmarkListCommand(int action);
-    // A bookmark at the cursor; quick takes the proposed name without asking.
-    void SetBookmarkCommand(bool quick);
-    // The code to the active file window when it is there and not loading.
-    void ForwardCommandToFileWindow(int code) override;
-    // The bookmark name prompt ("Enter Bookmark Name"); false when cancelled.
-    virtual bool AskBookmarkName(std::string* name);
-    // The region under the cursor of the window's main view, null when none.
-    static const WaveformRegion* CurrentRegionOf(KRFileWindow* window);
-
-    // Tool bar drop-down menus: the rows of the last one built ("title@id",
-    // "-" disabled, "*" ticked, "---" separator, submenu rows indented).
-    std::vector<std::string> lastDropDownRows;
-    int32_t lastDropDownCommand = 0;
+    // The drop-down menus and the region list, as the other facets call them.
+    void ShowDropDownMenu(int command) override { toolCommandsFacet.ShowDropDownMenu(command); }
+    void PopUpUnderBarButton(LMenu* h, std::initializer_list<int> c) override { toolCommandsFacet.PopUpUnderBarButton(h, c); }
+    bool ShowRegionList() override { return toolCommandsFacet.ShowRegionList(); }
+    void ForwardCommandToFileWindow(int code) override { toolCommandsFacet.ForwardCommandToFileWindow(code); }
 
     // Undo history window, chain target menu, file-modified alert, context menu.
     std::vector<std::string> historyFileNames;
@@ -585,6 +549,10 @@ private:
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
+    int AskBookmarkQuestion(const char* t, const char* c, const char* b1, const char* b2, const char* b3) override
+    {
+        return editCommandsFacet.Dialogs().AskBookmarkQuestion(t, c, b1, b2, b3);
+    }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;

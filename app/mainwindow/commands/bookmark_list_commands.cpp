@@ -42,11 +42,11 @@ int ShownEditDialogs::AskBookmarkQuestion(const char* text, const char* title, c
     return box.Show();
 }
 
-void MainDialog::SetBookmarkCommand(bool quick)
+void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
 {
-    if (!creationFacet.RequireOpenFile(true, 8001))
+    if (!documents_.RequireOpenFile(true, 8001))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& document = *window->Document();
@@ -58,28 +58,28 @@ void MainDialog::SetBookmarkCommand(bool quick)
     bool undoTaken = false;
     auto takeUndoPoint = [&] {
         if (!undoTaken)
-            CreateUndoPoint(window, "Bookmark", true, false, nullptr);
+            frame_.CreateUndoPoint(window, "Bookmark", true, false, nullptr);
         undoTaken = true;
     };
     for (;;) {
         std::string asked = name;
-        if (!quick && !AskBookmarkName(&asked))
+        if (!quick && !Dialogs().AskBookmarkName(&asked))
             return;
         undoTaken = false;
         asked = TrimBlanks(asked);
         if (asked.empty()) {
-            if (editCommandsFacet.Dialogs().AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
+            if (host_.AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
                                     nullptr) != 1)
                 return;
             name = proposal;
             continue;
         }
         bool editName = false;
-        for (const auto& group : OpenFileWindows())
+        for (const auto& group : files_.OpenFileWindows())
             for (KRFileWindow* w : group) {
                 if (!w || !w->Document() || !FindBookmark(*w->Document(), asked.c_str()))
                     continue;
-                const int answer = editCommandsFacet.Dialogs().AskBookmarkQuestion("A Bookmark by this name already exists.",
+                const int answer = host_.AskBookmarkQuestion("A Bookmark by this name already exists.",
                                                        "Bookmark Exists", "Replace", "Cancel", "Edit Name");
                 if (answer == 1) {
                     takeUndoPoint();
@@ -89,7 +89,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
                     editName = true;
                 } else {
                     if (undoTaken)
-                        DiscardLastUndoState(window);
+                        frame_.DiscardLastUndoState(window);
                     return;
                 }
             }
@@ -104,8 +104,8 @@ void MainDialog::SetBookmarkCommand(bool quick)
     takeUndoPoint();
     document.AddBookmark(name.c_str(), position);
     window->RefreshBookmarks();
-    FinishEditAction(window, nullptr);
-    BookmarkDlg* list = BookmarkListDialog();
+    frame_.FinishEditAction(window, nullptr);
+    BookmarkDlg* list = host_.BookmarkListDialog();
     if (!list || !list->view) {
         char show[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "", show);
@@ -113,11 +113,11 @@ void MainDialog::SetBookmarkCommand(bool quick)
             IncrementUsageCounter("SetBkmark");
             return;
         }
-        ShowBookmarkList();
-        list = BookmarkListDialog();
+        host_.ShowBookmarkList();
+        list = host_.BookmarkListDialog();
         if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
             const bool always =
-                editCommandsFacet.Dialogs().AskBookmarkQuestion(
+                host_.AskBookmarkQuestion(
                     "Do you want this list to be shown every time a new bookmark is created? This "
                     "can always be changed in Options.",
                     "Bookmark List", "Always Show", "Don't Show", nullptr) == 1;
@@ -147,39 +147,39 @@ void MainDialog::RefreshRegionListDialog()
         list->RefreshList();
 }
 
-bool MainDialog::ShowRegionList()
+bool MainDialogToolCommandsFacet::ShowRegionList()
 {
-    StopTransport(true);
-    KRFileWindow* window = GetActiveFileWindow();
+    frame_.StopTransport(true);
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window)
-        creationFacet.ActivateFileWindow(window);
-    RegionDlg* list = editCommandsFacet.RegionListDialog();
+        documents_.ActivateFileWindow(window);
+    RegionDlg* list = host_.RegionListDialog();
     if (!list) {
-        auto made = std::make_unique<RegionDlg>(&project.regions);
+        auto made = std::make_unique<RegionDlg>(frame_.ProjectRegions());
         list = made.get();
         list->exportToFolder = [this](RegionDlg& dialog, bool all) {
-            ExportRegionListToFolder(RegionCommandHost(), dialog, all);
+            ExportRegionListToFolder(host_.RegionCommandHost(), dialog, all);
         };
         list->assemble = [this] {
             if (AssembleRegions())
-                UpdateFileDependentViews(true);
+                frame_.UpdateFileDependentViews(true);
         };
-        regionListWindow = std::move(made);
+        host_.RegionListWindowHolder() = std::move(made);
     }
-    list->hostView = view.get();
-    const int width = int(93 * charWidthPixels + 0.5f);
-    const int height = int(23 * charHeightPixels + 0.5f);
+    list->hostView = window_.view.get();
+    const int width = int(93 * window_.charWidthPixels + 0.5f);
+    const int height = int(23 * window_.charHeightPixels + 0.5f);
     if (list->view) {
         list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
-        ActivateMDIChild(list->view.get());
+        window_.ActivateMDIChild(list->view.get());
         return true;
     }
-    list->CreateFrame(view.get(), 400, 400, "Region List");
+    list->CreateFrame(window_.view.get(), 400, 400, "Region List");
     if (list->frame)
-        list->frame->SetMinimumSize(int(34 * charWidthPixels + 0.5f), int(8 * charHeightPixels + 0.5f));
+        list->frame->SetMinimumSize(int(34 * window_.charWidthPixels + 0.5f), int(8 * window_.charHeightPixels + 0.5f));
     list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
-    AutoArrangeIfEnabled();
-    UpdateFileDependentViews(false);
+    host_.AutoArrangeIfEnabled();
+    frame_.UpdateFileDependentViews(false);
     if (const WaveformRegion* current = CurrentRegionOf(window))
         list->SelectRegionNamed(current->name.c_str());
     IncrementUsageCounter("OpRegLst");

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-bool MainDialog::HandleBookmarkRegionCommand(int command)
+bool MainDialogToolCommandsFacet::HandleBookmarkRegionCommand(int command)
 {
     switch (command) {
     case 8000:
@@ -25,7 +25,7 @@ bool MainDialog::HandleBookmarkRegionCommand(int command)
         return true;
     case 8005:
         if (AssembleRegions()) {
-            UpdateFileDependentViews(true);
+            frame_.UpdateFileDependentViews(true);
             IncrementUsageCounter("AssmRegs");
         }
         return true;
@@ -53,44 +53,44 @@ bool MainDialog::HandleBookmarkRegionCommand(int command)
     return false;
 }
 
-void MainDialog::ForwardCommandToFileWindow(int code)
+void MainDialogToolCommandsFacet::ForwardCommandToFileWindow(int code)
 {
     // The active container's window, audio or not; a window still loading
     // has no document yet.
-    KRFileWindow* window = GetCurrentFileWindow();
+    KRFileWindow* window = documents_.GetCurrentFileWindow();
     if (!window || window->closing || !window->Document())
         return;
     window->OnCommand(code, 0);
 }
 
-bool MainDialog::AssembleRegions()
+bool MainDialogToolCommandsFacet::AssembleRegions()
 {
-    StopTransport(true);
-    return RunAssembleRegionsDialog(view.get(), &project.regions, &RegionCommandHost());
+    frame_.StopTransport(true);
+    return RunAssembleRegionsDialog(window_.view.get(), frame_.ProjectRegions(), &host_.RegionCommandHost());
 }
 
-void MainDialog::BookmarkListCommand(int action)
+void MainDialogToolCommandsFacet::BookmarkListCommand(int action)
 {
-    BookmarkDlg* list = BookmarkListDialog();
+    BookmarkDlg* list = host_.BookmarkListDialog();
     if (!list || !list->view) {
         // Opened first; nothing in it is chosen yet, so the action finds nothing.
-        ShowBookmarkList();
-        list = BookmarkListDialog();
+        host_.ShowBookmarkList();
+        list = host_.BookmarkListDialog();
     }
     if (!list || !list->view)
         return;
-    ActivateMDIChild(list->view.get());
+    window_.ActivateMDIChild(list->view.get());
     static const int32_t kActions[] = {kBookmarkGoTo, kBookmarkRename, kBookmarkDelete};
     if (action >= 0 && action < 3)
         list->OnCommand(kActions[action], 0);
 }
 
-bool MainDialog::AskBookmarkName(std::string* name)
+bool ShownToolDialogs::AskBookmarkName(std::string* name)
 {
     std::vector<char> text(std::max<size_t>(name->size() + 1, 260), 0);
     memcpy(text.data(), name->data(), std::min(name->size(), text.size() - 1));
-    KRFileWindow* window = GetActiveFileWindow();
-    platform::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
+    KRFileWindow* window = host_.GetActiveFileWindow();
+    platform::View* owner = window && window->mainView.view ? window->mainView.view.get() : window_.view.get();
     if (!AskForText(text.data(), "Enter Bookmark Name", owner, nullptr, kBookmarkHelpTopic, "OK"))
         return false;
     *name = text.data();
@@ -104,10 +104,10 @@ bool MainDialog::ProjectHasRegions()
 
 bool MainDialog::HasCurrentRegion(KRFileWindow* window)
 {
-    return CurrentRegionOf(window) != nullptr;
+    return MainDialogToolCommandsFacet::CurrentRegionOf(window) != nullptr;
 }
 
-const WaveformRegion* MainDialog::CurrentRegionOf(KRFileWindow* window)
+const WaveformRegion* MainDialogToolCommandsFacet::CurrentRegionOf(KRFileWindow* window)
 {
     return window ? window->mainView.hoveredRegion : nullptr;
 }

@@ -276,12 +276,12 @@ FadeMenuStates ComputeFadeMenuStates(const KREditDocument& d)
     return states;
 }
 
-void MainDialog::ShowFadeMenu(LMenu* menu)
+void MainDialogToolCommandsFacet::ShowFadeMenu(LMenu* menu)
 {
-    if (!creationFacet.RequireOpenFile(true, 4052) || !menu)
+    if (!documents_.RequireOpenFile(true, 4052) || !menu)
         return;
-    const bool audio = creationFacet.HasActiveAudioFile();
-    KRFileWindow* window = GetActiveFileWindow();
+    const bool audio = documents_.HasActiveAudioFile();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     FadeMenuStates states;
     if (audio && IsUsableFileWindow(window))
         states = ComputeFadeMenuStates(*window->Document());

@@ -3,7 +3,8 @@
 // The main window's Tools and AI commands: the neural separation and
 // clean-up tools, text to speech, the temporal analysis pane, the sound
 // library, Click/Pop Removal, the Tone Generator, lossless MP3 editing, the
-// speech phrases, the playlist, ringtones and the AI Tools pop-up menus. The
+// speech phrases, the playlist, ringtones, the AI Tools pop-up menus, the
+// tool bar's drop-down menus and the bookmark and region commands. The
 // commands edit through the editor frame, find the open files through the
 // documents, reach the rest of the window through the host and hand their
 // modal runs to the dialogs handed in (tests hand stand-ins).
@@ -11,13 +12,20 @@
 #include "app/mainwindow/commands/tool_commands_dialogs.h"
 #include "app/mainwindow/commands/tool_commands_facet_host.h"
 
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileWindowList;
+class LMenu;
 class MainDialogClipboardFacet;
 class MainDialogDocuments;
 struct NeuralToolRow;
+struct WaveformRegion;
 
 class MainDialogToolCommandsFacet
 {
@@ -61,6 +69,47 @@ public:
 
     // While the ringtone wizards run (the help follows them).
     bool ringtoneWizardRunning = false;
+
+    // Tool bar drop-down menus and tool bar adjustments; bookmark and region
+    // commands (dispatch/main_dialog_dropdowns.cpp, commands/bookmark_region_commands.cpp).
+    // 210 and 2104-2160; false for other commands.
+    bool HandleDropDownCommand(int command);
+    // Fills the holder with the drop-down's rows for the present state; false
+    // when no menu is to show (the open-a-file prompt or a callout was shown).
+    bool BuildDropDownMenu(int command, LMenu* holder);
+    // Builds the drop-down and shows it at the mouse.
+    void ShowDropDownMenu(int command);
+    // A menu the tool bar asked for with one of the commands drops under the
+    // pressed button; any other pops at the pointer.
+    void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands);
+    // 2104, 2138 and 2148: the buttons hidden by the feature flags, once per process.
+    void AdjustToolBarOnce(int command);
+    void ShowSaveMenu(LMenu* menu, int kind);
+    void ShowFadeMenu(LMenu* menu);
+    void AddNoiseReductionMenu(LMenu* menu);
+    // The "Color" rows 8040-8046, the region's colour (135-141) ticked.
+    void AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled);
+    void AddVoicePresetMenu(LMenu* menu);
+    void AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled);
+    // 8000-8047 but the region-list actions of the fall-through; false for others.
+    bool HandleBookmarkRegionCommand(int command);
+    // The region list window; false until it exists.
+    bool ShowRegionList();
+    // The region assembly dialog; true when regions were assembled.
+    bool AssembleRegions();
+    // 0 go to, 1 rename, 2 delete the bookmark chosen in the open list.
+    void BookmarkListCommand(int action);
+    // A bookmark at the cursor; quick takes the proposed name without asking.
+    void SetBookmarkCommand(bool quick);
+    // The code to the active file window when it is there and not loading.
+    void ForwardCommandToFileWindow(int code);
+    // The region under the cursor of the window's main view, null when none.
+    static const WaveformRegion* CurrentRegionOf(KRFileWindow* window);
+
+    // Tool bar drop-down menus: the rows of the last one built ("title@id",
+    // "-" disabled, "*" ticked, "---" separator, submenu rows indented).
+    std::vector<std::string> lastDropDownRows;
+    int32_t lastDropDownCommand = 0;
 
 private:
     LDocumentHostMainWindow& window_;

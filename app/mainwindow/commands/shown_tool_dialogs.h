@@ -23,6 +23,7 @@ public:
     bool RunPlaylistDialog(const std::vector<std::string>& paths) override;
     bool RunRingtoneWizard(KRFileWindow* window, const LCutListAudio& sound, std::string* sentTo) override;
     bool RunSpeechRecognitionSettings() override;
+    bool AskBookmarkName(std::string* name) override;
 
 private:
     LMainWindow& window_;

@@ -2,9 +2,9 @@
 
 // The modal runs the tool commands hand over to a person: the vocal tools'
 // preview dialogs, the sound library, Click/Pop Removal, the Tone
-// Generator, the playlist creator, the ringtone wizards and the speech
-// recognition settings. ShownToolDialogs shows them; tests hand the facet a
-// stand-in.
+// Generator, the playlist creator, the ringtone wizards, the speech
+// recognition settings and the bookmark name prompt. ShownToolDialogs shows
+// them; tests hand the facet a stand-in.
 
 #include <string>
 #include <vector>
@@ -37,4 +37,6 @@ public:
     virtual bool RunRingtoneWizard(KRFileWindow* window, const LCutListAudio& sound, std::string* sentTo) = 0;
     // The "Speech Recognition Settings" dialog over the main window; true on OK.
     virtual bool RunSpeechRecognitionSettings() = 0;
+    // The bookmark name prompt ("Enter Bookmark Name"); false when cancelled.
+    virtual bool AskBookmarkName(std::string* name) = 0;
 };

@@ -10,18 +10,21 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+class BookmarkDlg;
+class KRBookmarkRegionHost;
 class KRFileWindow;
 class LMenu;
 class LSoundSource;
 class LTabbedToolBarModel;
 class LTaskContext;
 class LWindow;
+class RegionDlg;
 struct EffectMenuItem;
+struct VoicePresetLists;
 
 class MainDialogToolCommandsHost
 {
@@ -49,8 +52,29 @@ public:
     virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
-    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
     virtual std::vector<EffectMenuItem>& LastEffectMenu() = 0;
+
+    // The drop-down menus' neighbours: the analysis panes, the tool bar's
+    // visible tab, the Join rows, the speech navigator and the presets.
+    virtual LWindow* FftWindow() = 0;
+    virtual LWindow* TemporalFftWindow() = 0;
+    virtual int VisibleToolBarTab() = 0;
+    virtual void AddJoinMenuItems(LMenu* menu) = 0;
+    virtual bool IsSpeechNavigationOpen() = 0;
+    virtual const VoicePresetLists& VoicePresets() = 0;
+
+    // Bookmarks and regions: the project's, the lists' windows and the
+    // questions the bookmark prompt asks.
+    virtual KRFileWindow* GetActiveFileWindow() = 0;
+    virtual bool ProjectHasRegions() = 0;
+    virtual bool ProjectHasBookmarks() = 0;
+    virtual BookmarkDlg* BookmarkListDialog() = 0;
+    virtual void ShowBookmarkList() = 0;
+    virtual RegionDlg* RegionListDialog() = 0;
+    virtual std::unique_ptr<LWindow>& RegionListWindowHolder() = 0;
+    virtual KRBookmarkRegionHost& RegionCommandHost() = 0;
+    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
+                                    const char* button3) = 0;
 
     // The speech strip and the clip types.
     virtual bool IsSpeechVoiceOverlayOn() = 0;

@@ -621,5 +621,5 @@ void MainDialogToolCommandsFacet::AiToolsMenuCommand(int command)
         LMenu::AddCommand(&holder, item.id, item.title);
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
     }
-    host_.PopUpUnderBarButton(&holder, {command});
+    PopUpUnderBarButton(&holder, {command});
 }

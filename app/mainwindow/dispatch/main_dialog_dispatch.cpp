@@ -398,7 +398,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2150:
     case 2152:
     case 2160:
-        HandleDropDownCommand(command);
+        toolCommandsFacet.HandleDropDownCommand(command);
         break;
     case 2135:
         effectCommandsFacet.ExportTemporalGraph();
@@ -419,7 +419,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 8045:
     case 8046:
     case 8047:
-        HandleBookmarkRegionCommand(command);
+        toolCommandsFacet.HandleBookmarkRegionCommand(command);
         break;
     // Select None, clip-type colouring and classification.
     case 2011:

@@ -3,7 +3,11 @@
 // later as an ordinary command. Also the tool bar adjustments that the
 // feature flags ask for once per run, and the few links of the same range.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
@@ -17,10 +21,13 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/paths.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/speech_overlay.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/ui/application.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/transfer/clipboard.h"
 
@@ -140,7 +147,7 @@ void ResetToolBarAdjustmentsForTesting()
         done = false;
 }
 
-bool MainDialog::HandleDropDownCommand(int command)
+bool MainDialogToolCommandsFacet::HandleDropDownCommand(int command)
 {
     switch (command) {
     case 2104:
@@ -149,12 +156,12 @@ bool MainDialog::HandleDropDownCommand(int command)
         AdjustToolBarOnce(command);
         return true;
     case 2134:
-        if (auto* analysis = dynamic_cast<KRFFTDlg*>(fftWindow.get()))
+        if (auto* analysis = dynamic_cast<KRFFTDlg*>(host_.FftWindow()))
             analysis->OnCommand(kFftExportId, 0);
         return true;
     case 2136:
-        if (toolBarModel)
-            toolBarModel->HideCommand(3055);
+        if (LTabbedToolBarModel* bar = host_.ToolBarModel())
+            bar->HideCommand(3055);
         return true;
     case 2150:
         return true;
@@ -171,67 +178,68 @@ bool MainDialog::HandleDropDownCommand(int command)
     return true;
 }
 
-void MainDialog::ShowDropDownMenu(int command)
+void MainDialogToolCommandsFacet::ShowDropDownMenu(int command)
 {
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.flag = true;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
     lastDropDownCommand = command;
     lastDropDownRows.clear();
     if (!BuildDropDownMenu(command, &holder))
         return;
     Snapshot(menu.get(), "", &lastDropDownRows);
-    if (!view || menu->ItemCount() == 0) {
+    if (!window_.view || menu->ItemCount() == 0) {
         LRectangle unused;
-        if (toolBarModel)
-            toolBarModel->TakeMenuButton(command, &unused);
+        if (LTabbedToolBarModel* bar = host_.ToolBarModel())
+            bar->TakeMenuButton(command, &unused);
         return;
     }
     PopUpUnderBarButton(&holder, {command});
 }
 
-void MainDialog::PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands)
+void MainDialogToolCommandsFacet::PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands)
 {
     // A press on the bar: under the button, as menus drop from their button,
     // so the button and its label stay in sight.
     LRectangle button;
+    LTabbedToolBarModel* bar = host_.ToolBarModel();
     for (int command : commands)
-        if (toolBarModel && toolBarModel->TakeMenuButton(command, &button) && toolBarModel->view) {
-            LMenu::TrackPopupUnder(holder, this, toolBarModel->view.get(), button);
+        if (bar && bar->TakeMenuButton(command, &button) && bar->view) {
+            LMenu::TrackPopupUnder(holder, &window_, bar->view.get(), button);
             return;
         }
-    LMenu::TrackPopupAtMouse(holder, this);
+    LMenu::TrackPopupAtMouse(holder, &window_);
 }
 
-bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
+bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     KREditDocument* document = window ? window->Document() : nullptr;
-    const bool audioFile = creationFacet.HasActiveAudioFile();
+    const bool audioFile = documents_.HasActiveAudioFile();
     const bool samples = document && document->sound.GetLength() > 0;
     const bool audioWindow = window != nullptr;
-    const bool areaShown = !IsDocumentAreaHidden();
+    const bool areaShown = !documents_.IsDocumentAreaHidden();
     const bool clipboardAudio = ClipboardHasType("public.aiff-audio");
     const bool clipboard = clipboardAudio || ClipboardHasText();
     switch (command) {
     case 210: {
         // Every window counts, closing ones too, so the ids match the tabs'.
         int32_t id = 400;
-        for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
             for (auto& w : container->windows) {
                 const int32_t n = id++;
                 if (!w->closing && w->Document())
                     Row(m, n, GetFileNamePart(w->Document()->Path()));
             }
-        UnlockFileWindowList();
+        documents_.UnlockFileWindowList();
         return true;
     }
     // Silence, Trim and Regions show for an empty file too: their rows
     // follow whether it holds samples.
     case 2106:
-        if (!creationFacet.RequireOpenFile(false, 2106) || !audioWindow)
+        if (!documents_.RequireOpenFile(false, 2106) || !audioWindow)
             return false;
         Row(m, 2025, "Silence current selection", samples);
         Row(m, 2028, "Insert silence at cursor...");
@@ -241,7 +249,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4043, "Silence Gaps with Noise Gates...", samples);
         return true;
     case 2107: {
-        if (!creationFacet.RequireOpenFile(false, 2107) || !audioWindow)
+        if (!documents_.RequireOpenFile(false, 2107) || !audioWindow)
             return false;
         const bool hasAudio = samples;
         const bool selection = document->IsSelectionEffective();
@@ -258,16 +266,16 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Separator(m);
         // As in the menu bar: hiding the automatic trim regions wants some to hide.
         Row(m, 2057, "Ignore (Hide) Automatic Trim Regions",
-            detection && std::any_of(project.regions.begin(), project.regions.end(),
+            detection && std::any_of(frame_.ProjectRegions()->begin(), frame_.ProjectRegions()->end(),
                                      [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
         Row(m, 2058, "Enable Automatic Trim Region Detection", hasAudio, detection);
         Row(m, 1003, "Close File");
         return true;
     }
     case 2109: {
-        if (!creationFacet.RequireOpenFile(false, 2109) || !audioWindow)
+        if (!documents_.RequireOpenFile(false, 2109) || !audioWindow)
             return false;
-        const bool hasRegions = ProjectHasRegions();
+        const bool hasRegions = host_.ProjectHasRegions();
         const WaveformRegion* current = CurrentRegionOf(window);
         const bool here = current != nullptr;
         Row(m, 8004, "Add new region...", samples && !here && document->IsSelectionEffective());
@@ -287,9 +295,9 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     }
     case 2110: {
-        if (!creationFacet.RequireOpenFile(true, 2110))
+        if (!documents_.RequireOpenFile(true, 2110))
             return false;
-        const bool any = ProjectHasBookmarks();
+        const bool any = host_.ProjectHasBookmarks();
         Row(m, 8001, "Set new bookmark...", samples);
         Row(m, 8003, "Open bookmarks list", any);
         Row(m, 8009, "Delete all bookmarks", any);
@@ -300,7 +308,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         ShowFadeMenu(m);
         return true;
     case 2113:
-        if (!creationFacet.RequireOpenFile(true, 2113))
+        if (!documents_.RequireOpenFile(true, 2113))
             return false;
         Row(m, 4014, "Pitch Speed Profile...", audioFile);
         Row(m, 4015, "Speed and Pitch Change...", audioFile);
@@ -308,7 +316,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4017, "Pitch Change...", audioFile);
         return true;
     case 2114: {
-        if (!creationFacet.RequireOpenFile(true, 2114))
+        if (!documents_.RequireOpenFile(true, 2114))
             return false;
         const bool filtersFirst = IsHighLowPassMoved();
         if (filtersFirst) {
@@ -339,7 +347,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     }
     case 2115: {
-        if (!creationFacet.RequireOpenFile(true, 2115))
+        if (!documents_.RequireOpenFile(true, 2115))
             return false;
         if (ChooseFeatureVariant("KLANGORRearrvceon", "KLANGORRearrvceoff")) {
             Row(m, 4016, "Speed Change...");
@@ -362,7 +370,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         const int voiceTab = IsFftThemeVariantOn() ? 8 : 7;
         Submenu(m, "More Effects", [&](LMenu* sub) {
             if (ChooseFeatureVariant("KLANGORAutotnvceon", "KLANGORAutotnvceoff") &&
-                VisibleToolBarTab() == voiceTab)
+                host_.VisibleToolBarTab() == voiceTab)
                 Submenu(sub, "Autotune-like Effects", [&](LMenu* tune) {
                     Row(tune, 4017, "Pitch Change", audioFile);
                     Row(tune, 4433, "Robotic Effect", audioFile);
@@ -389,7 +397,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
     // The arrows of Paste Mix (2039) and Mix with File (2040).
     case 2065:
     case 2067: {
-        if (!creationFacet.RequireOpenFile(false, command == 2065 ? 2039 : 2040))
+        if (!documents_.RequireOpenFile(false, command == 2065 ? 2039 : 2040))
             return false;
         const bool musicSync = IsFeatureVariantOn("Nslk");
         if (command == 2065) {
@@ -410,7 +418,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 2053, "Paste to New", clipboardAudio);
         return true;
     case 2120:
-        AddJoinMenuItems(m);
+        host_.AddJoinMenuItems(m);
         return true;
     case 2127:
         Row(m, 1002, "Open File");
@@ -429,55 +437,59 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         return true;
     case 2129:
         Row(m, 1001, "New Tab");
-        Row(m, creationFacet.containerList.empty() ? 1001 : 1054, "New Window");
+        Row(m, documents_.ContainerList().empty() ? 1001 : 1054, "New Window");
         return true;
     case 2130:
-        if (!creationFacet.RequireOpenFile(true, 2130))
+        if (!documents_.RequireOpenFile(true, 2130))
             return false;
         Row(m, 2030, "At the beginning", audioWindow);
         Row(m, 2031, "At cursor", audioWindow);
         Row(m, 2032, "At the end", audioWindow);
         return true;
     case 2131:
-        if (!creationFacet.RequireOpenFile(true, 2131))
+        if (!documents_.RequireOpenFile(true, 2131))
             return false;
         Row(m, 4001, "Amplify...", audioFile);
         Row(m, 4002, "Normalize...", audioFile);
         Row(m, 4006, "Fade in...", audioFile);
         Row(m, 4007, "Fade out...", audioFile);
         return true;
-    case 2132:
+    case 2132: {
+        LWindow* fftWindow = host_.FftWindow();
         Row(m, 7001, "Open the FFT Window", audioFile);
         Row(m, 2134, "Save FFT as Image File",
             fftWindow && fftWindow->view && !fftWindow->view->IsHiddenOrHasHiddenAncestor());
         Row(m, 7021, "Live FFT Display", true);
         return true;
-    case 2133:
-        if (!creationFacet.RequireOpenFile(true, 7005))
+    }
+    case 2133: {
+        if (!documents_.RequireOpenFile(true, 7005))
             return false;
+        LWindow* temporalFftWindow = host_.TemporalFftWindow();
         Row(m, 7005, "Open the TFFT Window");
         Row(m, 2135, "Save TFFT as Image File",
             temporalFftWindow && temporalFftWindow->view &&
                 !temporalFftWindow->view->IsHiddenOrHasHiddenAncestor());
         return true;
+    }
     case 2139:
-        if (!creationFacet.RequireOpenFile(false, 9401) || !audioWindow || !document)
+        if (!documents_.RequireOpenFile(false, 9401) || !audioWindow || !document)
             return false;
         if (!document->CanUndo()) {
-            ShowToolbarButtonCallout(9401, kToolBarHomeTab, "No changes detected to Undo");
+            host_.ShowToolbarButtonCallout(9401, kToolBarHomeTab, "No changes detected to Undo");
             return false;
         }
         Row(m, 9401, "Undo Last Action");
         Row(m, 2070, "Revert to Last Saved Version", FindLastSavedState(document, nullptr));
         return true;
     case 2141:
-        if (!IsPitchMenuV2On() || !creationFacet.RequireOpenFile(true, 2141))
+        if (!IsPitchMenuV2On() || !documents_.RequireOpenFile(true, 2141))
             return false;
         Row(m, 4017, "Pitch Change...", audioFile);
         Row(m, 4015, "Speed and Pitch Change...", audioFile);
         return true;
     case 2143:
-        if (!creationFacet.RequireOpenFile(true, 2143))
+        if (!documents_.RequireOpenFile(true, 2143))
             return false;
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
         Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
@@ -487,7 +499,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
             return false;
         const bool shown = ::IsSpeechAnalysisShown();
         Row(m, 7011, "Navigate speech on separate window", SystemAtLeast1015() && audioFile,
-            IsSpeechNavigationOpen());
+            host_.IsSpeechNavigationOpen());
         Row(m, 7048, "Remove filler words", audioFile);
         Row(m, 7051, "Remove repeated phrases", audioFile);
         Row(m, 7052, "Remove long silences", audioFile);
@@ -508,7 +520,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 3048, "Punch and Roll Settings...");
         return true;
     case 2152:
-        if (!creationFacet.RequireOpenFile(true, 2152))
+        if (!documents_.RequireOpenFile(true, 2152))
             return false;
         Row(m, 4053, "Basic Effects");
         Row(m, 4054, "Popular Effects");
@@ -520,13 +532,14 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
     }
 }
 
-void MainDialog::AdjustToolBarOnce(int command)
+void MainDialogToolCommandsFacet::AdjustToolBarOnce(int command)
 {
     const int slot = command == 2104 ? 0 : command == 2138 ? 1 : 2;
-    if (gToolBarAdjusted[slot] || !toolBarModel)
+    LTabbedToolBarModel* model = host_.ToolBarModel();
+    if (gToolBarAdjusted[slot] || !model)
         return;
     gToolBarAdjusted[slot] = true;
-    LTabbedToolBarModel& bar = *toolBarModel;
+    LTabbedToolBarModel& bar = *model;
     const bool fft = IsFftThemeVariantOn();
     auto hideUnless = [&](bool on, int tab, int id) {
         if (!on)
@@ -563,7 +576,7 @@ void MainDialog::AdjustToolBarOnce(int command)
 
 // The neighbours' menus, in the least form their rows ask for ---------------
 
-void MainDialog::ShowSaveMenu(LMenu* menu, int)
+void MainDialogToolCommandsFacet::ShowSaveMenu(LMenu* menu, int)
 {
     Row(menu, 1004, "&Save File");
     Row(menu, 1005, "Save File &As...");
@@ -571,12 +584,12 @@ void MainDialog::ShowSaveMenu(LMenu* menu, int)
     Row(menu, 1013, "Save Project");
 }
 
-void MainDialog::AddNoiseReductionMenu(LMenu* menu)
+void MainDialogToolCommandsFacet::AddNoiseReductionMenu(LMenu* menu)
 {
     AddMenuBarRows(menu, "Noise Reduction");
 }
 
-void MainDialog::AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled)
+void MainDialogToolCommandsFacet::AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled)
 {
     AddMenuBarRows(menu, "Color");
     for (int32_t id = 8040; id <= 8046; ++id) {
@@ -585,7 +598,7 @@ void MainDialog::AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled)
     }
 }
 
-void MainDialog::AddVoicePresetMenu(LMenu* menu)
+void MainDialogToolCommandsFacet::AddVoicePresetMenu(LMenu* menu)
 {
     // The profiles come with their variant (VoicePresetCommand): without it
     // the rows would do nothing, so they are greyed.
@@ -596,11 +609,11 @@ void MainDialog::AddVoicePresetMenu(LMenu* menu)
     });
 }
 
-void MainDialog::AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled)
+void MainDialogToolCommandsFacet::AddVoicePresetGroupMenu(LMenu* menu, const char* title, int group, bool enabled)
 {
     if (group < 0 || group >= kVoicePresetGroupCount)
         return;
-    const auto& presets = creationFacet.voicePresets.groups[group];
+    const auto& presets = host_.VoicePresets().groups[group];
     Submenu(menu, title, [&](LMenu* sub) {
         for (const KREffectsToPresetKeyMap& preset : presets)
             Row(sub, preset.id, preset.displayName, enabled);

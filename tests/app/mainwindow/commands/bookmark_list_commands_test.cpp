@@ -4,6 +4,7 @@
 // open or closed. Documents are sox-made files opened into a real cache.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_tool_dialogs.h"
 
 #include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
@@ -43,15 +44,6 @@ namespace {
 class ScriptedDialog : public MainDialog
 {
 public:
-    bool AskBookmarkName(std::string* name) override
-    {
-        offered.push_back(*name);
-        if (names.empty())
-            return false;
-        *name = names.front();
-        names.pop_front();
-        return true;
-    }
     // Only the region list's own events are noted.
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override
     {
@@ -79,8 +71,16 @@ public:
     std::vector<std::string> offered, questions, events;
     std::vector<LSoundTime> plays;
 
-    ScriptedDialog() { editCommandsFacet.SetDialogs(&dialogs_); }
-    ~ScriptedDialog() override { editCommandsFacet.SetDialogs(nullptr); }
+    ScriptedDialog()
+    {
+        editCommandsFacet.SetDialogs(&dialogs_);
+        toolCommandsFacet.SetDialogs(&namePrompt_);
+    }
+    ~ScriptedDialog() override
+    {
+        toolCommandsFacet.SetDialogs(nullptr);
+        editCommandsFacet.SetDialogs(nullptr);
+    }
 
 private:
     // The bookmark questions, noted and answered in turn (2 when none is left).
@@ -104,6 +104,29 @@ private:
         ScriptedDialog& window_;
     };
     Dialogs dialogs_{*this};
+    // The bookmark name prompts, noted and answered from the names in turn
+    // (cancelled when none is left).
+    class NamePrompt : public ShownToolDialogs
+    {
+    public:
+        explicit NamePrompt(ScriptedDialog& window)
+            : ShownToolDialogs(window, window, window.toolCommandsFacet), window_(window)
+        {
+        }
+        bool AskBookmarkName(std::string* name) override
+        {
+            window_.offered.push_back(*name);
+            if (window_.names.empty())
+                return false;
+            *name = window_.names.front();
+            window_.names.pop_front();
+            return true;
+        }
+
+    private:
+        ScriptedDialog& window_;
+    };
+    NamePrompt namePrompt_{*this};
 };
 
 class BookmarkListCommands : public ShellSandbox

@@ -510,12 +510,12 @@ TEST_F(FadeCommands, FadeAutoPicksFromTheCursorOrTheSelection)
         Select(w, 0, 0);
         w->SetCursorPosition(LSoundTime(r.cursorSeconds * 8000), kSourceOther);
         const uint32_t undo = d->UndoIndex();
-        window_.lastDropDownCommand = 0;
+        window_.toolCommandsFacet.lastDropDownCommand = 0;
         if (!r.menu)
             AnswerLength("2000");
         window_.OnCommand(4052, 0);
         EXPECT_EQ(UndoNames(*d, undo), r.undo);
-        EXPECT_EQ(window_.lastDropDownCommand == 2112, r.menu);
+        EXPECT_EQ(window_.toolCommandsFacet.lastDropDownCommand == 2112, r.menu);
         if (!r.menu) {
             const LSoundTime L8 = 60 * 8000;
             EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd) -
@@ -534,7 +534,7 @@ TEST_F(FadeCommands, TheFadeMenuEnablesTheClipItemsAndChecksTheCurves)
     KREditDocument* d = w->Document();
     const LSoundTime L = d->sound.GetLength();
     auto rowOf = [this](int id) {
-        for (const std::string& row : window_.lastDropDownRows) {
+        for (const std::string& row : window_.toolCommandsFacet.lastDropDownRows) {
             const std::string tag = "@" + std::to_string(id);
             const size_t at = row.find(tag);
             if (at != std::string::npos &&
@@ -568,7 +568,7 @@ TEST_F(FadeCommands, TheFadeMenuEnablesTheClipItemsAndChecksTheCurves)
         d->firstChannel = 0;
         d->lastChannel = 1;
         window_.OnCommand(2112, 0);
-        ASSERT_EQ(window_.lastDropDownCommand, 2112);
+        ASSERT_EQ(window_.toolCommandsFacet.lastDropDownCommand, 2112);
         EXPECT_EQ(enabled(4070), c.clipStart);
         EXPECT_EQ(enabled(4071), c.clipEnd);
         EXPECT_EQ(enabled(4072), c.clipBoth);

@@ -3,6 +3,7 @@
 // with the real settings file in a temporary XDG folder.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_tool_dialogs.h"
 
 #include "app/mainwindow/dispatch/dispatch_neighbours.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
@@ -57,20 +58,41 @@ public:
 class RecordingDialog : public MainDialog
 {
 public:
-    RecordingDialog() { dispatchFacet.SetNeighbours(&regionList); }
-    ~RecordingDialog() override { dispatchFacet.SetNeighbours(nullptr); }
-    bool AskBookmarkName(std::string* name) override
+    RecordingDialog()
     {
-        ++namePrompts;
-        if (answer.empty())
-            return false;
-        *name = answer;
-        return true;
+        dispatchFacet.SetNeighbours(&regionList);
+        toolCommandsFacet.SetDialogs(&namePrompt);
     }
+    ~RecordingDialog() override
+    {
+        toolCommandsFacet.SetDialogs(nullptr);
+        dispatchFacet.SetNeighbours(nullptr);
+    }
+    // The bookmark name prompt, counted and answered with the answer (cancelled when empty).
+    class NamePrompt : public ShownToolDialogs
+    {
+    public:
+        explicit NamePrompt(RecordingDialog& window)
+            : ShownToolDialogs(window, window, window.toolCommandsFacet), window_(window)
+        {
+        }
+        bool AskBookmarkName(std::string* name) override
+        {
+            ++window_.namePrompts;
+            if (window_.answer.empty())
+                return false;
+            *name = window_.answer;
+            return true;
+        }
+
+    private:
+        RecordingDialog& window_;
+    };
     std::vector<int> regionActions;
     int namePrompts = 0;
     std::string answer;
     RegionActionRecorder regionList{dispatchFacet.Neighbours(), regionActions};
+    NamePrompt namePrompt{*this};
 };
 
 class MainDialogDropDowns : public ShellSandbox
@@ -122,8 +144,8 @@ protected:
     static std::vector<std::string> Rows(MainDialog& window, int command)
     {
         window.OnCommand(command, 0);
-        EXPECT_EQ(window.lastDropDownCommand, command);
-        return window.lastDropDownRows;
+        EXPECT_EQ(window.toolCommandsFacet.lastDropDownCommand, command);
+        return window.toolCommandsFacet.lastDropDownRows;
     }
     // The row of the id ("" when the menu has none).
     static std::string RowOf(const std::vector<std::string>& rows, int id)
@@ -353,7 +375,7 @@ TEST_F(MainDialogDropDowns, MenusThatNeedAFileShowTheOpenAFilePromptInstead)
         window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
         window.OnCommand(c.command, 0);
         EXPECT_EQ(window.frameFacet.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
-        EXPECT_EQ(window.lastDropDownRows.empty() && window.dispatchFacet.lastPopupMenu.empty(), c.needsFile)
+        EXPECT_EQ(window.toolCommandsFacet.lastDropDownRows.empty() && window.dispatchFacet.lastPopupMenu.empty(), c.needsFile)
             << c.command;
     }
 }
@@ -461,7 +483,7 @@ TEST_F(MainDialogDropDowns, PunchButtonHiddenInEveryTabBy2136)
     window.OnCommand(2136, 0);
     EXPECT_EQ(punch(false), 0);
     EXPECT_GT(punch(true), 0);
-    EXPECT_TRUE(window.lastDropDownRows.empty()) << "no menu";
+    EXPECT_TRUE(window.toolCommandsFacet.lastDropDownRows.empty()) << "no menu";
 }
 
 TEST_F(MainDialogDropDowns, SpeechMenuFirstRowOnThisSystem)
