@@ -212,6 +212,30 @@ int64_t FoldFramesVector(float* max, float* min, int ch, int nv, const uint8_t* 
     return steps * stepFloats / ch;
 }
 
+// A whole block of 256 frames for one, two or four channels (a step of
+// four vectors, each lane of which keeps one channel): folded from zero and
+// reduced in registers to the block's maximum and minimum per channel, which
+// go to hi and lo. The accumulators never hold NaN or -0.0 (see the scalar
+// rule), so the order of the reduction cannot change a result.
+void FoldWholeBlock(const float* p, int ch, float* hi, float* lo)
+{
+    __m128 h[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    __m128 l[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    FoldSteps4(h, l, p, kPeakBlockFrames * ch / 16);
+    __m128 m = _mm_max_ps(_mm_max_ps(h[0], h[1]), _mm_max_ps(h[2], h[3]));
+    __m128 n = _mm_min_ps(_mm_min_ps(l[0], l[1]), _mm_min_ps(l[2], l[3]));
+    if (ch <= 2) { // lanes 2 and 3 hold the channels of lanes 0 and 1
+        m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+        n = _mm_min_ps(n, _mm_movehl_ps(n, n));
+    }
+    if (ch == 1) {
+        m = _mm_max_ps(m, _mm_shuffle_ps(m, m, 1));
+        n = _mm_min_ps(n, _mm_shuffle_ps(n, n, 1));
+    }
+    _mm_storeu_ps(hi, m);
+    _mm_storeu_ps(lo, n);
+}
+
 #endif
 
 } // namespace
@@ -238,6 +262,36 @@ void LPeakBlock::AppendRecord(std::vector<uint8_t>* out)
 void LPeakBlock::Fold(const float* frames, int64_t count, std::vector<uint8_t>* out)
 {
     const int ch = channels_;
+#if defined(__SSE2__)
+    // Whole blocks, the common case, without the per-lane bookkeeping of a
+    // block that a write starts or ends inside.
+    if (step_vectors_ == 4 && (ch == 1 || ch == 2 || ch == 4) && frames_in_block_ == 0 &&
+        count >= kPeakBlockFrames) {
+        const int64_t whole = count / kPeakBlockFrames;
+        const size_t start = out->size();
+        out->resize(start + size_t(whole) * size_t(ch) * 4);
+        uint8_t* record = out->data() + start;
+        alignas(16) float hi[4];
+        alignas(16) float lo[4];
+        for (int64_t b = 0; b < whole; ++b, frames += kPeakBlockFrames * ch, record += ch * 4) {
+            FoldWholeBlock(frames, ch, hi, lo);
+            for (int c = 0; c < ch; ++c) {
+                // The block's own values start at 0, as a fresh block's do.
+                const float top = hi[c] > max_[size_t(c)] ? hi[c] : max_[size_t(c)];
+                const float bottom = lo[c] < min_[size_t(c)] ? lo[c] : min_[size_t(c)];
+                const uint16_t pos = EncodePeakLevel(top);
+                const uint16_t neg = EncodePeakLevel(-bottom);
+                record[c * 4] = uint8_t(pos);
+                record[c * 4 + 1] = uint8_t(pos >> 8);
+                record[c * 4 + 2] = uint8_t(neg);
+                record[c * 4 + 3] = uint8_t(neg >> 8);
+                max_[size_t(c)] = 0.0f;
+                min_[size_t(c)] = 0.0f;
+            }
+        }
+        count -= whole * kPeakBlockFrames;
+    }
+#endif
     while (count > 0) {
         const int64_t k = std::min(kPeakBlockFrames - frames_in_block_, count);
         int64_t done = 0;

@@ -110,6 +110,12 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
         float* space = sink->WriteSpace(LSoundTime(blocks) * kStreamBlockFrames);
         float* const base = space ? space : chunk.Get();
         const bool wasGrowing = stream->IsGrowing();
+        // A lending sink writes nothing out when it takes a block, so each
+        // block can be handed over as soon as it is read, while it is still in
+        // the processor's cache (the sink folds the peaks from it); a whole
+        // chunk is larger than that cache. A growing stream's chunk is held
+        // back: its end may turn out to lie inside it.
+        const bool handEach = space && !wasGrowing;
         const LSoundTime chunkStart = stream->GetPosition();
         LSoundTime read = 0;
         int blocks_read = 0;
@@ -122,8 +128,18 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
                 return kWriteFailed;
             if ((counter + b) % kCancelEvery == 0 && Cancelled(task))
                 return kWriteCancelled;
+            if (handEach) {
+                sink->WriteInPlace(n);
+                if (sink->HasFailed())
+                    return kWriteFailed;
+            }
         }
         counter += blocks_read + 1;
+        if (handEach) {
+            counter += blocks_read;
+            remaining -= read;
+            blocks_read = 0; // nothing is left to write below
+        }
         // A stream that found its end inside the chunk (a decoder drained):
         // what was read past that end is not written.
         if (wasGrowing && !stream->IsGrowing())
