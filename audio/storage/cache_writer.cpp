@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -118,9 +120,87 @@ bool LCacheFileBuffer::Flush(int fd)
 
 // LCacheWriteBehind
 
+namespace {
+
+// A piece's memory. It is not cleared (every byte written out was put there
+// by the render first), and a render's pieces are kept for the next one
+// (up to one render's worth), so that an open does not fault in and clear
+// fresh pages for every 4 KB it writes.
+class PieceMemory
+{
+public:
+    PieceMemory() = default;
+    PieceMemory(const PieceMemory&) = delete;
+    PieceMemory& operator=(const PieceMemory&) = delete;
+    PieceMemory(PieceMemory&& other) noexcept : data_(other.data_), size_(other.size_)
+    {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    PieceMemory& operator=(PieceMemory&& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~PieceMemory() { free(data_); }
+
+    void Allocate(size_t size);
+    void Release();
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+std::mutex gSpareMutex;
+std::vector<PieceMemory>& SparePieces()
+{
+    static std::vector<PieceMemory> spare;
+    return spare;
+}
+
+void PieceMemory::Allocate(size_t size)
+{
+    if (size_ >= size)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(gSpareMutex);
+        std::vector<PieceMemory>& spare = SparePieces();
+        for (size_t i = 0; i < spare.size(); ++i) {
+            if (spare[i].size_ >= size) {
+                std::swap(data_, spare[i].data_);
+                std::swap(size_, spare[i].size_);
+                spare.erase(spare.begin() + std::ptrdiff_t(i)); // frees what this held
+                return;
+            }
+        }
+    }
+    void* memory = malloc(size);
+    if (!memory)
+        throw std::bad_alloc();
+    free(data_);
+    data_ = static_cast<uint8_t*>(memory);
+    size_ = size;
+}
+
+void PieceMemory::Release()
+{
+    if (!data_)
+        return;
+    std::lock_guard<std::mutex> hold(gSpareMutex);
+    std::vector<PieceMemory>& spare = SparePieces();
+    if (spare.size() < size_t(kCacheWriteBehindPieces))
+        spare.push_back(std::move(*this));
+}
+
+} // namespace
+
 struct LCacheWriteBehind::Piece
 {
-    std::vector<uint8_t> bytes;
+    PieceMemory bytes;
     size_t length = 0; // bytes to write, set when handed over
     int fd = -1;
     bool busy = false; // handed to the writer and not yet written
@@ -159,6 +239,8 @@ LCacheWriteBehind::LCacheWriteBehind(size_t pieceSize, size_t unit, int pieces)
 LCacheWriteBehind::~LCacheWriteBehind()
 {
     Finish(-1);
+    for (Piece& piece : pieces_)
+        piece.bytes.Release();
 }
 
 bool LCacheWriteBehind::WriteNow(int fd, const uint8_t* data, size_t length)
@@ -223,8 +305,7 @@ uint8_t* LCacheWriteBehind::Space(int fd, size_t* room)
     if (used_ >= piece_size_)
         Submit(fd);
     Piece& piece = pieces_[size_t(current_)];
-    if (piece.bytes.size() < piece_size_)
-        piece.bytes.resize(piece_size_);
+    piece.bytes.Allocate(piece_size_);
     *room = piece_size_ - used_;
     return piece.bytes.data() + used_;
 }
