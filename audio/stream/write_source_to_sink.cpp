@@ -135,21 +135,19 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
             }
         }
         counter += blocks_read + 1;
-        if (handEach) {
-            counter += blocks_read;
-            remaining -= read;
-            blocks_read = 0; // nothing is left to write below
-        }
         // A stream that found its end inside the chunk (a decoder drained):
         // what was read past that end is not written.
         if (wasGrowing && !stream->IsGrowing())
             remaining = std::min(remaining, std::max<LSoundTime>(0, stream->GetLength() - chunkStart));
 
+        // Blocks already handed over still pass through here: the cancel
+        // checks fall on the same counts as for a chunk handed over whole
+        // (a check fewer lets a short render run past a Cancel to its end).
         for (int b = 1; b <= blocks_read && remaining > 0; ++b) {
             const LSoundTime n = std::min(remaining, kStreamBlockFrames);
-            if (space)
+            if (space && !handEach)
                 sink->WriteInPlace(n);
-            else
+            else if (!space)
                 sink->Write(base + int64_t(b - 1) * kStreamBlockFrames * ch, n);
             if (counter % kCancelEvery == 0 && Cancelled(task))
                 return kWriteCancelled;

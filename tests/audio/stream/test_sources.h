@@ -105,6 +105,36 @@ private:
     int* deleted_;
 };
 
+// A TestVectorSink that lends its memory: the render reads into it and hands
+// the frames over with WriteInPlace, as the cache's sink does.
+class TestLendingSink : public TestVectorSink
+{
+public:
+    using TestVectorSink::TestVectorSink;
+    float* WriteSpace(LSoundTime frames) override
+    {
+        if (HasFailed() || frames < 1)
+            return nullptr;
+        ++lends;
+        room.assign(size_t(frames) * GetChannels(), 0.0f);
+        taken = 0;
+        return room.data();
+    }
+    void WriteInPlace(LSoundTime frames) override
+    {
+        if (taken + frames * GetChannels() > LSoundTime(room.size())) {
+            SetFailed();
+            return;
+        }
+        Write(room.data() + taken, frames);
+        taken += frames * GetChannels();
+    }
+
+    std::vector<float> room;
+    LSoundTime taken = 0;
+    int lends = 0;
+};
+
 // Cancels once IsCancelled has been asked `limit` times (never for -1).
 class TestCancelContext : public LTaskContext
 {

@@ -204,6 +204,61 @@ TEST(WriteSourceToSinkTest, CancelDuringFirstChunkIsHonouredWithin16Operations)
     EXPECT_EQ(r.out->GetFramesWritten(), 6 * B);
 }
 
+// Notes where the source stood each time the render asked for a cancel.
+class PositionsAtAsks : public TestCancelContext
+{
+public:
+    PositionsAtAsks(const TestBufferSource* source, int limit) : TestCancelContext(limit), source_(source) {}
+    bool IsCancelled() override
+    {
+        positions.push_back(source_->position);
+        return TestCancelContext::IsCancelled();
+    }
+    std::vector<LSoundTime> positions;
+
+private:
+    const TestBufferSource* source_;
+};
+
+// A sink that lends its memory takes each block as it is read, and must still
+// be asked about a cancel as often and after the same reads as one that is
+// written a chunk at a time (a Mix File stopped from its progress window ran
+// on once it was asked less often).
+TEST(WriteSourceToSinkTest, LendingSinkIsAskedAboutCancelAsOftenAndAsEarlyAsAWrittenOne)
+{
+    const LSoundTime lengths[] = {B / 2, 6 * B, 11 * B, 11 * B + 7, 25 * B, 47 * B + 100};
+    for (const LSoundTime frames : lengths) {
+        for (const int limit : {-1, 1, 2, 3}) {
+            SCOPED_TRACE("frames " + std::to_string(frames) + ", cancelled after " + std::to_string(limit));
+            std::vector<float> samples(size_t(frames) * 2);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = float(int(i % 2001) - 1000) / 1000.0f;
+            Render written(44100, 2, samples, 1.0f);
+            TestBufferSource* raw = new TestBufferSource(44100, 2, samples, 1.0f);
+            LSoundSource lentSource(raw);
+            TestLendingSink* lent = new TestLendingSink(44100, 2);
+            LSoundSink lentSink(lent);
+            PositionsAtAsks writtenTask(written.raw, limit);
+            PositionsAtAsks lentTask(raw, limit);
+            SoundWriteJob job;
+            job.title = "Saving";
+            job.source = lentSource.Get();
+            job.sink = lentSink.Get();
+            const uint8_t writtenResult = written.Run(&writtenTask);
+            const uint8_t lentResult = WriteSourceToSink(&lentTask, &job);
+            EXPECT_EQ(lentResult, writtenResult);
+            if (limit < 0 || limit > 1) // the second ask comes before the first chunk
+                EXPECT_GT(lent->lends, 0) << "the render took the lent memory";
+            EXPECT_EQ(lentTask.asked, writtenTask.asked);
+            EXPECT_EQ(lentTask.positions, writtenTask.positions);
+            if (writtenResult == kWriteDone) {
+                EXPECT_EQ(lent->samples, samples);
+                EXPECT_EQ(written.out->samples, samples);
+            }
+        }
+    }
+}
+
 TEST(WriteSourceToSinkTest, FailuresDuringTheRunStopAndKeepWhatWasWritten)
 {
     Render reader(44100, 1, std::vector<float>(500000, 0.1f), 1.0f);
