@@ -203,13 +203,26 @@ void MP3FileSource::AwaitDone(LMpegFrameBatch* batch)
 
 const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
 {
+    LMpegFrameSlot* frame = TakeParsedFrame();
+    if (frame && frame->result == 0)
+        decoder_->Synthesize(frame);
+    return frame;
+}
+
+void MP3FileSource::SynthesizeBuffered()
+{
+    if (unsynthesized_ && buffered_)
+        decoder_->Synthesize(buffered_);
+    unsynthesized_ = false;
+}
+
+LMpegFrameSlot* MP3FileSource::TakeParsedFrame()
+{
     if (!decoder_)
         return nullptr;
     LMpegFrameSlot* frame = &current_->frames[0];
     if (!decodeAhead_) {
         frame->result = decoder_->DecodeNextFrame(frame);
-        if (frame->result == 0)
-            decoder_->Synthesize(frame);
         return frame;
     }
     if (!currentTaken_ || taken_ >= current_->count) {
@@ -229,10 +242,7 @@ const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
         if (current_->count == 0)
             return nullptr;
     }
-    frame = &current_->frames[taken_++];
-    if (frame->result == 0)
-        decoder_->Synthesize(frame);
-    return frame;
+    return &current_->frames[taken_++];
 }
 
 void MP3FileSource::PositionDecoder(LSoundTime sample)
@@ -313,8 +323,10 @@ void MP3FileSource::Advance(LSoundTime frames)
     const int64_t whole = FloorDiv(offsetInFrame_, samplesPerFrame_);
     currentFrame_ += whole;
     offsetInFrame_ -= whole * samplesPerFrame_;
-    if (whole)
+    if (whole) {
+        SynthesizeBuffered();
         buffered_ = nullptr;
+    }
 }
 
 // Decoded samples still to come, and with trimming none past the length.
@@ -350,7 +362,7 @@ void MP3FileSource::Read(float* buffer, LSoundTime frames)
         if (left <= 0)
             break;
         if (!buffered_) {
-            const LMpegFrameSlot* slot = TakeDecodedFrame();
+            LMpegFrameSlot* slot = TakeParsedFrame();
             if (!slot)
                 break;
             totalFrames_ = slot->totalFrames;
@@ -360,10 +372,13 @@ void MP3FileSource::Read(float* buffer, LSoundTime frames)
                 totalFrames_ = leadingSkipped_ + currentFrame_;
                 break;
             }
-            if (slot->frameIndex < currentFrame_)
+            if (slot->frameIndex < currentFrame_) {
+                decoder_->Synthesize(slot); // its output is not wanted, its state is
                 continue;
+            }
             currentFrame_ = slot->frameIndex;
             buffered_ = slot;
+            unsynthesized_ = true;
             continue;
         }
         LSoundTime n = std::min({frames, left, samplesPerFrame_ - offsetInFrame_});
@@ -377,7 +392,13 @@ void MP3FileSource::Read(float* buffer, LSoundTime frames)
             if (decoded < holeStart)
                 n = std::min(n, holeStart - decoded);
         }
-        memcpy(buffer, buffered_->samples + offsetInFrame_ * ch, size_t(n) * ch * sizeof(float));
+        if (unsynthesized_ && offsetInFrame_ == 0 && n == samplesPerFrame_ && buffered_->frames == samplesPerFrame_) {
+            decoder_->SynthesizeInto(buffered_, buffer, ch);
+            unsynthesized_ = false;
+        } else {
+            SynthesizeBuffered();
+            memcpy(buffer, buffered_->samples + offsetInFrame_ * ch, size_t(n) * ch * sizeof(float));
+        }
         Advance(n);
         buffer += n * ch;
         frames -= n;
@@ -395,6 +416,7 @@ void MP3FileSource::Seek(LSoundTime frame)
         position_ = frame;
         return;
     }
+    SynthesizeBuffered();
     buffered_ = nullptr;
     int64_t target = frame + kDecoderDelay + (flag_ ? encoderDelay_ : 0);
     if (const LSoundTime hole = HoleLength(); hole > 0 && target >= HoleEnd() - hole)

@@ -17,6 +17,8 @@
 #include "core/threads/thread.h"
 #include "core/threads/task_context.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 class MP3FileSource;
@@ -65,6 +67,14 @@ public:
     // On the reading thread, after DecodeNextFrame answered 0 for the slot:
     // the part of decoding left to it (the synthesis into samples).
     virtual void Synthesize(LMpegFrameSlot* slot) { (void)slot; }
+    // The same with the samples going to out (slot->frames frames of
+    // channels) in place of the slot's own: a frame read whole goes straight
+    // into the reader's buffer, with no copy out of the slot.
+    virtual void SynthesizeInto(LMpegFrameSlot* slot, float* out, int channels)
+    {
+        Synthesize(slot);
+        std::copy_n(slot->samples, size_t(slot->frames) * size_t(channels), out);
+    }
     // The next frame decoded is the one that holds sample.
     virtual void Position(LSoundTime sample) = 0;
     // Indexes every frame of a VBR stream.
@@ -152,6 +162,12 @@ private:
     LSoundTime HoleEnd() const;
     void Request(LMpegFrameBatch* batch);
     void AwaitDone(LMpegFrameBatch* batch);
+    // TakeDecodedFrame without the synthesis, which the reader then runs
+    // into the slot or straight into its buffer.
+    LMpegFrameSlot* TakeParsedFrame();
+    // The held frame's samples into its slot, if they are still to be made:
+    // every frame taken goes through the synthesis once, in order.
+    void SynthesizeBuffered();
 
     MP3FileReader reader_;
     LMpegStreamInfo info_;
@@ -164,7 +180,8 @@ private:
     int64_t samplesPerFrame_ = 1152;
     int64_t encoderDelay_ = 0;
     int64_t encoderPadding_ = 0;
-    const LMpegFrameSlot* buffered_ = nullptr; // holds currentFrame_ when set
+    LMpegFrameSlot* buffered_ = nullptr; // holds currentFrame_ when set
+    bool unsynthesized_ = false;         // buffered_'s samples are not made yet
     int processors_ = 1;
     bool decodeAhead_ = false;
     LMpegFrameDecoder* decoder_ = nullptr;

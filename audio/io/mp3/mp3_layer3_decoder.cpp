@@ -328,8 +328,14 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 
 void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
 {
+    SynthesizeInto(slot, slot->samples, streamHeader_.Channels());
+}
+
+void LMpegLayer3Decoder::SynthesizeInto(LMpegFrameSlot* slot, float* out, int channels)
+{
+    (void)channels; // the stream's own: the synthesis maps to it
     if (slot->parsed.silent) {
-        std::fill(slot->samples, slot->samples + samplesPerFrame_ * streamHeader_.Channels(), 0.0f);
+        std::fill(out, out + samplesPerFrame_ * streamHeader_.Channels(), 0.0f);
         return;
     }
     float subbands[2][2][576];
@@ -338,7 +344,7 @@ void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)
-        slot->samples[i] = float(pcm_[i]) * kScale;
+        out[i] = float(pcm_[i]) * kScale;
 }
 
 void LMpegLayer3Decoder::Land(int64_t start)

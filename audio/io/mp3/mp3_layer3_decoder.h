@@ -27,6 +27,7 @@ public:
     uint8_t DecodeNextFrame(LMpegFrameSlot* slot) override;
     // Synthesises the slot's parsed frame into its samples (the reader's part).
     void Synthesize(LMpegFrameSlot* slot) override;
+    void SynthesizeInto(LMpegFrameSlot* slot, float* out, int channels) override;
     void Position(LSoundTime sample) override;
     void CompleteFrameIndex() override;
     void Totals(int64_t* totalFrames, int64_t* leadingSkipped) const override;

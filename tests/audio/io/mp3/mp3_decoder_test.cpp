@@ -192,6 +192,42 @@ TEST_F(Mp3Decoder, ThreadedAndOneProcessorDecodeAlike)
     }
 }
 
+// A frame wanted whole is synthesised straight into the reader's buffer, a
+// part of one through the frame's own samples: reads of every size, from
+// less than a frame to a cache writer's block, and reads started inside a
+// frame after a seek, give the same samples, so no frame is left out of the
+// synthesis or taken twice on the way.
+TEST_F(Mp3Decoder, ReadsOfAnySizeDecodeAlike)
+{
+    for (const char* name : {"vbr_v2", "mpeg2_22050_mono"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Mp3FixturePath(name);
+        const std::vector<float> linear = ReadAll(path);
+        for (LSoundTime size : {LSoundTime(1), LSoundTime(575), LSoundTime(576), LSoundTime(1152), LSoundTime(2304),
+                                LSoundTime(2305), LSoundTime(8192)}) {
+            SCOPED_TRACE(size);
+            MP3FileSource s(path.c_str(), 0, true);
+            ASSERT_EQ(s.GetStatus(), kStreamOk);
+            const int ch = s.GetChannels();
+            // Started a few samples in, so that reads of a frame's size span two.
+            const LSoundTime start = size == 1 ? 0 : 7;
+            s.Seek(start);
+            std::vector<float> out(size_t(start) * ch);
+            std::copy(linear.begin(), linear.begin() + start * ch, out.begin());
+            std::vector<float> piece(size_t(size) * ch);
+            while (s.GetPosition() < s.GetLength()) {
+                const LSoundTime n = std::min(size, s.GetLength() - s.GetPosition());
+                s.Read(piece.data(), n);
+                out.insert(out.end(), piece.begin(), piece.begin() + n * ch);
+            }
+            out.resize(size_t(s.GetLength()) * ch);
+            ASSERT_EQ(out.size(), linear.size());
+            for (size_t k = 0; k < out.size(); k++)
+                ASSERT_EQ(out[k], linear[k]) << "sample " << k;
+        }
+    }
+}
+
 // The vector synthesis does the scalar path's arithmetic four values at a
 // time, or eight where the processor has AVX: each decodes a file to the
 // scalar path's samples.
