@@ -37,6 +37,8 @@
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/frame/status_variants.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
@@ -171,7 +173,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogFrameHost,
                    public MainDialogPasteCommandsHost,
                    public MainDialogToolCommandsHost,
-                   public MainDialogCreationHost
+                   public MainDialogCreationHost,
+                   public MainDialogLayoutHost
 {
 public:
     MainDialog();
@@ -348,7 +351,206 @@ public:
     void RefreshFrequencyAnalysis() override;
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
-#include "app/mainwindow/frame/main_dialog_layout_facet.h"
+    // View toggles and the window's layout: the facet's; the overrides other
+    // facets' hosts call forward to it.
+    MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet};
+    void LayoutCommandBar() override { layoutFacet.LayoutCommandBar(); }
+    void RedrawActiveWaveform() override { layoutFacet.RedrawActiveWaveform(); }
+    KRFileWindow* ActiveAudioFileWindow() override { return layoutFacet.ActiveAudioFileWindow(); }
+    void RestartPlayback() override { layoutFacet.RestartPlayback(); }
+    void RelayoutForCommandBar() override { layoutFacet.RelayoutForCommandBar(); }
+    void SetBeatMarks(bool on) override { layoutFacet.SetBeatMarks(on); }
+    void RequestArrange() override { layoutFacet.RequestArrange(); }
+    // MainDialogLayoutHost: the side strip's bars, the band's buttons, the scrub and the take.
+    bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
+    // The command bar's view exists (made with the window's view).
+    bool IsCommandBarAlive() override;
+    // The side bar's topic (creation order) is shown unfolded.
+    bool IsCommandBarTopicExpanded(int topic) override;
+    int TransportButtonCount() override { return playerPanel ? int(playerPanel->created.size()) : 0; }
+    bool HasScrubSource() override { return scrubSource != nullptr; }
+    void RequestBeatMarksAfterTake() override { beatMarksRequested = true; }
+    // Keys: the search field, shortcuts, macros and the active file's keys.
+    bool OnCharacter(uint16_t character);
+    bool OnKeyDown(LKey key);
+    bool OnKeyRepeat(LKey key);
+    bool OnKeyUp(LKey key);
+    // Installs the key handler in front of the window's views.
+    void InstallKeyHandler();
+    using MacroKey = LKRMacroKeys;
+    using MacroKeysManager = KRMacroKeysManager;
+    MacroKeysManager macroKeys;
+    LAppSearchBar* searchBar = nullptr;
+    LSoundTime selectionAnchor = 0;
+    enum class KeyWindowKind
+    {
+        Main,
+        FileWindow,
+        BookmarkList,
+        RegionList,
+        Speech,
+        Fft,
+        TemporalFft,
+        Other
+    };
+    virtual KeyWindowKind ActiveKeyWindowKind();
+    // One of the tool windows has the keyboard: the bookmark list or the
+    // speech window as the key window itself, a pane (region list, history,
+    // file and temporal analysis, effect chain) as the key window's view.
+    bool IsToolWindowKey();
+    // The tool window that is the key window (or holds the key view), in the
+    // order Close looks at them; null when none is.
+    std::unique_ptr<LWindow>* KeyToolWindow();
+    // Closes the key tool window as its close box does and counts
+    // "ClsToolWin"; false when no tool window is key.
+    bool CloseKeyToolWindow();
+    virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
+    virtual bool FocusIsTextField() { return IsEditingText(); }
+    // The key targets: transport, navigation, fades and selection.
+    // Command-J: Batch Join, as command 2041 (main_dialog_batch.cpp).
+    virtual void JoinFiles() { BatchJoin(); }
+    virtual void BatchJoin();
+    virtual void PasteMixCommand();          // Paste Mix direct (main_dialog_paste_mix.cpp)
+    virtual void PasteCycleCommand();        // commands/paste_commands.cpp
+    virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
+    void SelectNone() override;               // commands/go_to_commands.cpp
+    virtual bool SelectToStart();            // commands/paste_commands.cpp
+    virtual bool SelectToEnd();
+    // Shuttle playback from the cursor at rate (negative: backwards).
+    virtual void PlayFromCursorAtRate(double rate);
+    // Stops, then plays again from where the last playback started.
+    virtual void ReplayFromLastStart();
+    // The Option-key fades and crossfades run their commands
+    // (commands/fade_commands.cpp).
+    virtual void AutoFade();
+    virtual void CrossFade();
+    virtual void FadeIn();
+    virtual void FadeOut();
+    virtual void FadeInAndTrim();
+    virtual void FadeOutAndTrim();
+    virtual void CrossFadeToClip();
+    virtual void ZoomIn();
+    virtual void ZoomOut();
+    // F2 in the region list: the list asks to rename its selected region.
+    virtual void BeginRegionRename();
+    virtual void BeginBookmarkRename();
+    virtual bool SearchBarKey(LKey key);
+    // The speech window and the bookmark list take keys first when key.
+    virtual bool SpeechWindowKey(LKey key);
+    virtual bool BookmarkListKey(LKey key);
+    virtual void ReleasePlayerButton(int32_t id);
+    uint64_t keyMonitor = 0;
+    std::unique_ptr<LKeyHandler> keyHandler;
+
+    // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
+    // (app/mainwindow/editing/main_dialog_split_command.cpp).
+    void SplitCommand(uint32_t kind);
+    void SplitAtSilences(KRFileWindow* window, KRSplitRequest* request);
+    void SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request);
+    void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,
+                           bool roundUp);
+    // The wanted count's part length; more parts than frames are refused with a message.
+    void SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request);
+    void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
+    // The split menu at the mouse; its entries are kept in dispatchFacet.lastPopupMenu.
+    void ShowSplitMenuAtMouse();
+    // The split dialog over the request; true on "Split".
+    virtual bool RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request);
+    // The engine in a progress window titled title, its failure told; the
+    // engine's status.
+    int RunSplitToFiles(const char* title, KRSplitRequest* request);
+    // A new window per range [start, end) of the source, named with the
+    // suffixes; false when the window limit refused them (told).
+    bool OpenSplitPartWindows(KRFileWindow* source,
+                              const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
+                              const std::vector<std::string>& suffixes, const char* undoName,
+                              const char* lastUndoName);
+
+    // File and window commands, split markers, Send File's question and
+    // preview (app/mainwindow/commands/file_window_commands_b.cpp).
+    bool HandleFileWindowCommandB(int command);
+    void CloseAllCommand();
+    bool NewFileInNewWindowCommand();
+    // 1084-1087: the spectrum display's lowest level, stored.
+    void SetSpectrumRange(int32_t db);
+    // 1029: nothing without a previous save; a missing file is reported.
+    bool PreviewPreviousSave();
+    // The key of the active file into its document and the status bar.
+    bool DetectKey(int flag) override;
+    // Re-reads the recent files and their menu (1062); not re-entered.
+    void RefreshRecentFiles();
+    bool recentFilesRefreshing = false;
+    // 2080: the shown markers accepted and set aside with the pending ones.
+    void AcceptPendingMarkers();
+    // 2081: "AutoRecSplit" inverted, the markers redrawn.
+    void ToggleAutoRecordSplit();
+    // "Save changes to ...?" for one window; false when cancelled or the save failed.
+    bool ConfirmSaveChanges(KRFileWindow* window);
+    // What Send File hands its dialog; false when the preview could not be made (it is empty then).
+    bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder, KRSendFileRequest* request);
+
+    // File and window commands A: notices 220 and 222, new, open, close, save
+    // as, projects, conversions, tags and CD (commands/file_window_commands_a.cpp)
+    bool HandleFileWindowCommandA(int command);
+    // 220: the changed-on-disk check of the active file, then the recent files.
+    void ApplicationActivated();
+    // 222: offers to import from new media ("WarnWhenCdIsLoaded").
+    void NewMediaConnected();
+    void CloseFileCommand();
+    void ConvertSampleRateCommand();
+    // Asks to reload the active file when another program changed it.
+    void CheckFileModifiedOnDisk();
+    virtual bool IsMainWindowKey();
+    // "Settings"/"DefaultSurroundChannels" for a new file.
+    void ApplyDefaultSurroundChannels();
+    // Surround targets: the channels dialog, the surround editor upward,
+    // ConvertChannels otherwise.
+    bool ConvertSurroundChannels(bool ask, int channels);
+    bool CloseProject();
+    void UpdateProjectTitle();
+    // The dialogs these run; tests answer them.
+    virtual bool AskSampleRate(int32_t* rate);
+    virtual bool AskNewFileDefaults();
+    // Save All, CD tracks, Copy to CD and tags (commands/file_level_commands.cpp);
+    // the channels dialog and the surround editor's settings.
+    virtual bool SaveAllFiles();
+    virtual bool LoadCdTracks();
+    virtual bool CopyFilesToCd(bool dataDisc);
+    virtual bool EditTags();
+    virtual bool RunConvertChannelsDialog(int* channels);
+    virtual bool RunSurroundEditor(int channels);
+    // File and window commands A: state.
+    bool fileModCheckRunning = false;
+
+    // Command line, open requests, drops and recent files (main_dialog_cmdline.cpp) --
+    // The open-documents request of the desktop, one path at a time.
+    void OnOpenDocumentEvent(const char* path);
+    void OpenRecentFile(const char* path) override;
+    // The "Preview" link after a save: the preview player on the last saved file.
+    void PreviewSavedFile() override;
+    // De-miniaturises the program's windows, orders this one front, activates the program.
+    virtual void BringForward();
+    // A folder's projects and audio files, in name order, while the limit allows.
+    virtual void LoadFolderOfFiles(const char* folder);
+    void AddBatchFile(const char* path) override;
+    // Saves the window to path without the format settings; true when saved.
+    bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false) override;
+    // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling
+    // multitrack program: n = runs + 1 is 7 x 2^k.
+    static bool IsMultitrackOfferRun(int32_t runs);
+    // What the requests call whose owners have not landed: each refuses
+    // (nothing recovered, no converter, no player) rather than pretend.
+    void OfferCrashRecovery() override;
+    virtual void OpenBatchConverter(int);
+    virtual bool OpenPreviewPlayer(const char* path);
+    virtual void RecordCommand();
+    virtual void MoveToStart(int mode) { CallTransport(TransportCall::kGoToStart, mode); }
+    // The main window is the key window (a batch script opens only then).
+    virtual bool IsActiveWindow();
+    // A later start's line waits while a modal window or loop runs (inside
+    // one "-exit" would be refused) and behind the lines held before it.
+    bool MustHoldLaterCommandLine();
+    void HoldLaterCommandLine(const SingleInstanceMessage& message);
     MainDialogCmdlineFacet cmdlineFacet;
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
@@ -545,7 +747,11 @@ private:
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     KRMacroKeysManager& MacroKeys() override { return macroKeys; }
     MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
-    void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override { *l = sideStripLeft, *t = lastLayout.areaY, *w = sideStripWidth, *h = fileAreaHeight; }
+    void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override
+    {
+        *l = layoutFacet.sideStripLeft, *t = layoutFacet.lastLayout.areaY, *w = layoutFacet.sideStripWidth,
+        *h = layoutFacet.fileAreaHeight;
+    }
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
@@ -657,14 +863,6 @@ private:
     void StepStartupCount();
     void RunHookedStep(int step);
 };
-
-// Once-per-process variant answers of the status items and the command bar
-// ("WOJb"; more than 5 runs since the install; theme 26 with "M14h").
-bool IsKeyDetectionVariantOn();
-bool IsExperiencedUser();
-bool IsSplitHintVariantOn();
-// Tests: forgets those answers.
-void ResetStatusVariantCaches();
 
 // The first usable, not bypassed effect of the chain named one of names.
 LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain,

@@ -247,7 +247,7 @@ bool MainDialog::EditTags()
         return false;
     window->Document()->modified = 1;
     window->OnMessage(132, 0, 0);
-    SetFileTabModified(window, true);
+    layoutFacet.SetFileTabModified(window, true);
     RefreshActiveFileState(false, window);
     effectCommandsFacet.NoteEffectFeature(0x20000);
     IncrementUsageCounter("CmEditTags");

@@ -122,12 +122,12 @@ bool MainDialog::HandleViewCommand(int command)
         const std::string v = ReadText("Settings", "ShowDBLines");
         const bool wasOn = !v.empty() && v[0] != '0';
         Write("Settings", "ShowDBLines", !wasOn);
-        ApplyDbLinesSetting();
+        layoutFacet.ApplyDbLinesSetting();
         IncrementUsageCounter(wasOn ? "DBLineHide" : "DBLineShow");
         return true;
     }
     case 5016:
-        ToggleBeatMarks();
+        layoutFacet.ToggleBeatMarks();
         return true;
     case 5018:
     case 5019:
@@ -142,9 +142,9 @@ bool MainDialog::HandleViewCommand(int command)
         Write("Settings", "MulticolorMode", on);
         if (on && ReadText("Settings", "ColoringClipTypes")[0] != '0') {
             Write("Settings", "ColoringClipTypes", false);
-            ToggleClipTypeColouring();
+            layoutFacet.ToggleClipTypeColouring();
         }
-        ToggleMulticolorMode();
+        layoutFacet.ToggleMulticolorMode();
         return true;
     }
     case 5022:
@@ -230,7 +230,7 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 10001:
         commandBarBusy = true;
-        ToggleCommandBar();
+        layoutFacet.ToggleCommandBar();
         commandBarBusy = false;
         return true;
     case 10002:
@@ -251,7 +251,7 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 10008:
         FlipFromZero("Settings", "ShowEditMarkers");
-        ApplyEditMarkersSetting();
+        layoutFacet.ApplyEditMarkersSetting();
         return true;
     case 10010:
         ToggleClipTypeColoringSetting();

@@ -73,7 +73,7 @@ bool MainDialog::SetChannelMuted(uint8_t channel)
     KRFileWindow* w = ActiveAudioFileWindow();
     if (!w || !w->Document() || channel >= w->channelMuteCount || channel >= w->channelMutes.size())
         return false;
-    return ToggleChannelMute(channel);
+    return layoutFacet.ToggleChannelMute(channel);
 }
 
 bool MainDialog::UnmuteAllChannels()
@@ -83,7 +83,7 @@ bool MainDialog::UnmuteAllChannels()
         return false;
     if (std::none_of(w->channelMutes.begin(), w->channelMutes.end(), [](uint8_t m) { return m != 0; }))
         return false;
-    return ClearAllChannelMutes();
+    return layoutFacet.ClearAllChannelMutes();
 }
 
 void MainDialog::RefreshAfterChannelMute()
@@ -107,9 +107,9 @@ void MainDialog::ToggleClipTypeColoringSetting()
     ReadSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "", multicolour);
     if (on && multicolour[0] != '\0' && multicolour[0] != '0') {
         WriteSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "0");
-        ToggleMulticolorMode();
+        layoutFacet.ToggleMulticolorMode();
     }
-    ToggleClipTypeColouring();
+    layoutFacet.ToggleClipTypeColouring();
 }
 
 void MainDialog::CloseDocumentAreaWindow(int32_t id)

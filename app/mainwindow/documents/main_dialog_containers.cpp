@@ -17,7 +17,7 @@
 void MainDialog::OnLayout(int x, int y, int width, int height)
 {
     MainLayoutResult layout;
-    ComputeLayout(y, width, height, &layout);
+    layoutFacet.ComputeLayout(y, width, height, &layout);
     // The status bar shows unless only the start screen does; a change
     // gives the bar's height back or takes it, so lay out once more.
     if (platform::View* bar = statusBar.BarView(); bar && bar->IsHidden() == layout.statusShown) {
@@ -34,10 +34,10 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
         documentArea = {areaX / scale, (areaY - toolbar) / scale, layout.areaWidth / scale,
                         layout.areaHeight / scale};
-        fileAreaPoints[0] = documentArea.x;
-        fileAreaPoints[1] = documentArea.y;
-        fileAreaPoints[2] = documentArea.width;
-        fileAreaPoints[3] = documentArea.height;
+        layoutFacet.fileAreaPoints[0] = documentArea.x;
+        layoutFacet.fileAreaPoints[1] = documentArea.y;
+        layoutFacet.fileAreaPoints[2] = documentArea.width;
+        layoutFacet.fileAreaPoints[3] = documentArea.height;
         for (KRTabbedFileWindow* container : creationFacet.containerList)
             if (!container->floating && container->OuterView())
                 PlaceInDocumentArea(container);
@@ -45,7 +45,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         frameFacet.LayoutBackgroundPainter();
         LayoutStartScreen();
     }
-    FinishLayout(layout, width, height);
+    layoutFacet.FinishLayout(layout, width, height);
 }
 
 MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host)

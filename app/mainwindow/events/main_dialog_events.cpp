@@ -345,13 +345,13 @@ void MarkLayoutPending(MainDialog& w, int64_t, int64_t)
 
 void CommandBarCloseBox(MainDialog& w, int64_t, int64_t)
 {
-    w.ToggleCommandBar();
+    w.layoutFacet.ToggleCommandBar();
     w.Redraw();
 }
 
 void DbLinesChanged(MainDialog& w, int64_t, int64_t)
 {
-    w.ApplyDbLinesSetting();
+    w.layoutFacet.ApplyDbLinesSetting();
 }
 
 KRFileWindow* WindowOf(int64_t p1)
@@ -361,44 +361,44 @@ KRFileWindow* WindowOf(int64_t p1)
 
 void DocumentChanged(MainDialog& w, int64_t p1, int64_t)
 {
-    w.SetFileTabModified(WindowOf(p1), true);
+    w.layoutFacet.SetFileTabModified(WindowOf(p1), true);
 }
 
 void DocumentSaved(MainDialog& w, int64_t p1, int64_t)
 {
-    w.SetFileTabModified(WindowOf(p1), false);
+    w.layoutFacet.SetFileTabModified(WindowOf(p1), false);
 }
 
 void EditMarkersChanged(MainDialog& w, int64_t, int64_t)
 {
-    w.ApplyEditMarkersSetting();
+    w.layoutFacet.ApplyEditMarkersSetting();
 }
 
 void ClipTypeColouringToggled(MainDialog& w, int64_t, int64_t)
 {
-    w.ToggleClipTypeColouring();
+    w.layoutFacet.ToggleClipTypeColouring();
 }
 
 void BeatMarksToggled(MainDialog& w, int64_t, int64_t)
 {
-    w.ToggleBeatMarks();
+    w.layoutFacet.ToggleBeatMarks();
 }
 
 void UnmuteAll(MainDialog& w, int64_t, int64_t)
 {
-    if (w.ClearAllChannelMutes())
+    if (w.layoutFacet.ClearAllChannelMutes())
         w.RedrawActiveWaveform();
 }
 
 void UnmuteOne(MainDialog& w, int64_t p1, int64_t)
 {
-    if (p1 >= 0 && p1 < 256 && w.UnmuteChannel(uint8_t(p1)))
+    if (p1 >= 0 && p1 < 256 && w.layoutFacet.UnmuteChannel(uint8_t(p1)))
         w.RedrawActiveWaveform();
 }
 
 void MuteToggled(MainDialog& w, int64_t p1, int64_t)
 {
-    if (p1 >= 0 && p1 < 256 && w.ToggleChannelMute(uint8_t(p1)))
+    if (p1 >= 0 && p1 < 256 && w.layoutFacet.ToggleChannelMute(uint8_t(p1)))
         w.RedrawActiveWaveform();
 }
 

@@ -4,10 +4,13 @@
 // re-arranged. The figures come from ComputeMainWindowLayout; this places
 // the views and keeps the settings and the arrangement state.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 
-#include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/frame/status_variants.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
@@ -18,6 +21,7 @@
 #include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
 
 namespace {
 
@@ -54,39 +58,40 @@ int gLastWidth = -1, gLastHeight = -1;
 
 } // namespace
 
-bool MainDialog::IsStartScreenOnly()
+bool MainDialogLayoutFacet::IsStartScreenOnly()
 {
-    return HasStartScreenWindow() && !HasOpenWindows() && !windowTabsFacet.historyWindow && !IsAssistantBarShown();
+    return host_.HasStartScreenWindow() && !host_.HasOpenWindows() && !windowTabs_.historyWindow &&
+           !host_.IsAssistantBarShown();
 }
 
-void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult* out)
+void MainDialogLayoutFacet::ComputeLayout(int top, int width, int height, MainLayoutResult* out)
 {
     MainLayoutInput in;
     in.width = width;
     in.top = top;
     in.height = height;
-    in.scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    in.charWidth = charWidthPixels;
+    in.scale = window_.view ? GetBackingScaleFactor(window_.view.get()) : 1.0;
+    in.charWidth = window_.charWidthPixels;
     in.startScreenOnly = IsStartScreenOnly();
     in.showCommandBar = OnUnlessZero("Settings", "ShowCommandBar");
     in.commandBarLeft = OnUnlessZero("Settings", "ShowCommandBarLeft");
-    in.commandBarAlive = IsCommandBarAlive();
+    in.commandBarAlive = host_.IsCommandBarAlive();
     in.commandBarWideTopic =
-        IsCommandBarTopicExpanded(0) || IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
-    in.openFiles = creationFacet.GetOpenFileCount();
+        host_.IsCommandBarTopicExpanded(0) || host_.IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
+    in.openFiles = documents_.GetOpenFileCount();
     in.variantVZDj = VariantVZDj();
-    in.assistantBarShown = IsAssistantBarShown();
-    in.tabbedWindows = windowTabsFacet.CountTabbedWindows();
-    in.containers = int(creationFacet.containerList.size());
-    in.singleEmptyWindow = windowTabsFacet.IsSingleEmptyWindow();
-    in.transportButtons = playerPanel ? int(playerPanel->created.size()) : 0;
+    in.assistantBarShown = host_.IsAssistantBarShown();
+    in.tabbedWindows = windowTabs_.CountTabbedWindows();
+    in.containers = int(documents_.ContainerList().size());
+    in.singleEmptyWindow = windowTabs_.IsSingleEmptyWindow();
+    in.transportButtons = host_.TransportButtonCount();
     in.quadTextWidth = QuadTextWidth();
     in.showMagnifier = OnUnlessZero("Settings", "ShowMagnifyWin");
     in.showSpectrum = LSndSpectrumDisplay::ShowSetting();
     ComputeMainWindowLayout(in, out);
 }
 
-void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
+void MainDialogLayoutFacet::FinishLayout(const MainLayoutResult& r, int width, int height)
 {
     lastLayout = r;
     commandBarDocked = r.commandBarDocked;
@@ -100,18 +105,17 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
     fileAreaLeft = r.fileLeft;
     fileAreaWidth = r.fileWidth;
     fileWindowsBottom = r.fileBottom;
-    if (statusBar.Exists())
-        if (platform::View* bar = statusBar.BarView())
+    if (window_.statusBar.Exists())
+        if (platform::View* bar = window_.statusBar.BarView())
             bar->SetHidden(!r.statusShown);
 
     // The command bar beside the file area, and its stored state; the
     // assistant bar takes the side strip instead.
-    if (IsAssistantBarShown())
-        furnitureFacet.PlaceSideBar(false, 0, 0, 0, 0);
-    else if (IsCommandBarAlive()) {
+    if (host_.IsAssistantBarShown())
+        furniture_.PlaceSideBar(false, 0, 0, 0, 0);
+    else if (host_.IsCommandBarAlive()) {
         // The whole height beside the file area, the document tab strip's too.
-        furnitureFacet.PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth,
-                                    r.bandTop - r.areaY);
+        furniture_.PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth, r.bandTop - r.areaY);
         // While the start screen alone shows the bar is not wanted whatever
         // the setting says; storing "0" then would keep it hidden for good.
         if (!IsStartScreenOnly())
@@ -120,7 +124,7 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         LayoutCommandBar();
     }
     // The window tab bar follows the file area it sits on.
-    windowTabsFacet.LayoutFileWindows();
+    windowTabs_.LayoutFileWindows();
 
     // Arrangement: a new size asks for it unless the key window is zoomed;
     // a different number of containers asks for it too.
@@ -131,15 +135,15 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         gLastWidth = width;
         gLastHeight = height;
     }
-    const int count = int(creationFacet.containerList.size());
+    const int count = int(documents_.ContainerList().size());
     if ((arrangePending || count != arrangedContainers) && SetAndNotZero("Settings", "AutoArrangeWindows")) {
         arrangedContainers = count;
         arrangePending = false;
-        TileHorizontally();
+        host_.TileHorizontally();
     }
 }
 
-bool MainDialog::IsKeyWindowZoomed()
+bool MainDialogLayoutFacet::IsKeyWindowZoomed()
 {
     const platform::Window* key = platform::Application::Shared().KeyWindow();
     return key && key->IsZoomed();

@@ -4,8 +4,10 @@
 // modified mark on a file's tab. The states live in "Settings" and in the
 // file windows; these apply them to every open window.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -14,6 +16,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 #include "platform/ui/view.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 
@@ -41,52 +44,52 @@ bool SetAndNotZero(const char* name)
 
 } // namespace
 
-std::vector<KRFileWindow*> MainDialog::ViewableFileWindows()
+std::vector<KRFileWindow*> MainDialogLayoutFacet::ViewableFileWindows()
 {
     std::vector<KRFileWindow*> out;
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (auto& w : container->windows)
             if (w && !w->recording)
                 out.push_back(w.get());
     return out;
 }
 
-KRFileWindow* MainDialog::ActiveAudioFileWindow()
+KRFileWindow* MainDialogLayoutFacet::ActiveAudioFileWindow()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     return window && !window->recording ? window : nullptr;
 }
 
-void MainDialog::LayoutCommandBar()
+void MainDialogLayoutFacet::LayoutCommandBar()
 {
-    CheckMenuItem(10001, OnUnlessZero("ShowCommandBar"));
-    CheckMenuRadioItem(10002, 10003, ReadText("ShowCommandBarLeft") == "0" ? 10003 : 10002);
+    window_.CheckMenuItem(10001, OnUnlessZero("ShowCommandBar"));
+    window_.CheckMenuRadioItem(10002, 10003, ReadText("ShowCommandBarLeft") == "0" ? 10003 : 10002);
     KRFileWindow* window = ActiveAudioFileWindow();
     if (!window) {
         for (int command : {5012, 5013, 5014, 5018, 5019})
-            CheckMenuItem(command, false);
-        UpdateControls();
+            window_.CheckMenuItem(command, false);
+        window_.UpdateControls();
         return;
     }
     const int32_t mode = window->Document() ? window->Document()->channelEditMode : -1;
     WriteSettingInt("Settings", "DisplayMode", mode);
-    CheckMenuItem(5012, mode == 0);
-    CheckMenuItem(5013, mode == 1);
-    CheckMenuItem(5014, mode == 2);
+    window_.CheckMenuItem(5012, mode == 0);
+    window_.CheckMenuItem(5013, mode == 1);
+    window_.CheckMenuItem(5014, mode == 2);
     if (mode == 2 && !window->separateChannelView) {
         const int32_t shown = ReadSettingInt("Settings", "SeparateChannelHintRunCount", 0);
         if (shown < 3) {
-            ShowFileWindowTip(window, kViewSeparateEditing,
-                              "Use this button to enable separate channel editing mode.");
+            host_.ShowFileWindowTip(window, kViewSeparateEditing,
+                                    "Use this button to enable separate channel editing mode.");
             WriteSettingInt("Settings", "SeparateChannelHintRunCount", shown + 1);
         }
     }
-    CheckMenuItem(5018, window->spectrogramShown && window->spectrogramScale == 0);
-    CheckMenuItem(5019, window->spectrogramShown && window->spectrogramScale == 1);
-    UpdateControls();
+    window_.CheckMenuItem(5018, window->spectrogramShown && window->spectrogramScale == 0);
+    window_.CheckMenuItem(5019, window->spectrogramShown && window->spectrogramScale == 1);
+    window_.UpdateControls();
 }
 
-void MainDialog::ToggleCommandBar()
+void MainDialogLayoutFacet::ToggleCommandBar()
 {
     const bool shown = OnUnlessZero("ShowCommandBar");
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar", shown ? "0" : "1");
@@ -94,12 +97,12 @@ void MainDialog::ToggleCommandBar()
     IncrementUsageCounter(shown ? "CmdBarHide" : "CmdBarShow");
 }
 
-void MainDialog::RelayoutForCommandBar()
+void MainDialogLayoutFacet::RelayoutForCommandBar()
 {
-    UpdateFileWindowLayout();
+    host_.UpdateFileWindowLayout();
 }
 
-void MainDialog::ApplyDbLinesSetting()
+void MainDialogLayoutFacet::ApplyDbLinesSetting()
 {
     const bool on = SetAndNotZero("ShowDBLines");
     for (KRFileWindow* w : ViewableFileWindows()) {
@@ -107,15 +110,15 @@ void MainDialog::ApplyDbLinesSetting()
         w->mainView.Redraw();
         w->ruler.UpdateViewButtons();
     }
-    UpdateControls();
+    window_.UpdateControls();
 }
 
-void MainDialog::SetBeatMarks(bool on)
+void MainDialogLayoutFacet::SetBeatMarks(bool on)
 {
     // Asked for during a take: turned on when the take stops.
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = documents_.GetActiveFileWindow();
     if (on && active && active->recording) {
-        beatMarksRequested = true;
+        host_.RequestBeatMarksAfterTake();
         return;
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", on ? "1" : "0");
@@ -123,23 +126,23 @@ void MainDialog::SetBeatMarks(bool on)
         w->ShowBeatMarks(on);
 }
 
-void MainDialog::ToggleBeatMarks()
+void MainDialogLayoutFacet::ToggleBeatMarks()
 {
     if (KRFileWindow* w = ActiveAudioFileWindow())
         SetBeatMarks(!w->mainView.showBeatMarks);
 }
 
-void MainDialog::RestartPlayback()
+void MainDialogLayoutFacet::RestartPlayback()
 {
     // The player alone: an overdub's recording goes on. A scrub reads the
     // sound without the mutes and is left as it is.
-    if (!IsPlayerPlaying() || (windowTabsFacet.scrubActive && scrubSource))
+    if (!host_.IsPlayerPlaying() || (windowTabs_.scrubActive && host_.HasScrubSource()))
         return;
-    StopPlayback();
-    Play(-1);
+    host_.StopPlayback();
+    host_.Play(-1);
 }
 
-bool MainDialog::ClearAllChannelMutes()
+bool MainDialogLayoutFacet::ClearAllChannelMutes()
 {
     KRFileWindow* w = ActiveAudioFileWindow();
     if (!w || !w->Document())
@@ -149,7 +152,7 @@ bool MainDialog::ClearAllChannelMutes()
     return true;
 }
 
-void MainDialog::RedrawActiveWaveform()
+void MainDialogLayoutFacet::RedrawActiveWaveform()
 {
     if (KRFileWindow* w = ActiveAudioFileWindow())
         w->mainView.Redraw();
@@ -165,7 +168,7 @@ bool HasMuteFlag(const KRFileWindow& w, uint8_t channel)
 
 } // namespace
 
-bool MainDialog::ToggleChannelMute(uint8_t channel)
+bool MainDialogLayoutFacet::ToggleChannelMute(uint8_t channel)
 {
     KRFileWindow* w = ActiveAudioFileWindow();
     if (!w || !w->Document())
@@ -183,7 +186,7 @@ bool MainDialog::ToggleChannelMute(uint8_t channel)
     return true;
 }
 
-bool MainDialog::UnmuteChannel(uint8_t channel)
+bool MainDialogLayoutFacet::UnmuteChannel(uint8_t channel)
 {
     KRFileWindow* w = ActiveAudioFileWindow();
     if (!w || !w->Document())
@@ -197,7 +200,7 @@ bool MainDialog::UnmuteChannel(uint8_t channel)
     return true;
 }
 
-void MainDialog::ToggleMulticolorMode()
+void MainDialogLayoutFacet::ToggleMulticolorMode()
 {
     const bool on = SetAndNotZero("MulticolorMode");
     for (KRFileWindow* w : ViewableFileWindows()) {
@@ -207,11 +210,11 @@ void MainDialog::ToggleMulticolorMode()
         w->mainView.Redraw();
         w->ruler.UpdateViewButtons();
     }
-    UpdateControls();
+    window_.UpdateControls();
     IncrementUsageCounter("Multicolor");
 }
 
-void MainDialog::ToggleClipTypeColouring()
+void MainDialogLayoutFacet::ToggleClipTypeColouring()
 {
     const bool on = OnUnlessZero("ColoringClipTypes");
     for (KRFileWindow* w : ViewableFileWindows()) {
@@ -221,11 +224,11 @@ void MainDialog::ToggleClipTypeColouring()
         }
         w->ruler.UpdateViewButtons();
     }
-    UpdateControls();
+    window_.UpdateControls();
     IncrementUsageCounter("ColrClpTyp");
 }
 
-void MainDialog::ApplyEditMarkersSetting()
+void MainDialogLayoutFacet::ApplyEditMarkersSetting()
 {
     const bool on = OnUnlessZero("ShowEditMarkers");
     for (KRFileWindow* w : ViewableFileWindows())
@@ -241,18 +244,18 @@ void MainDialog::ApplyEditMarkersSetting()
             WriteSettingString(kSettingsCurrentUser, "Settings", "ShowEditMarkersBbT", "0");
         w->ruler.UpdateViewButtons();
     }
-    UpdateControls();
+    window_.UpdateControls();
     if (on) {
         ChooseFeatureVariant("KLANGORShwchgln3on", "KLANGORShwchgln3off");
         IncrementUsageCounter("Shwchgln");
     }
 }
 
-void MainDialog::SetFileTabModified(KRFileWindow* window, bool modified)
+void MainDialogLayoutFacet::SetFileTabModified(KRFileWindow* window, bool modified)
 {
     if (!window)
         return;
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         if (container->Contains(window)) {
             container->SetTabTitle(window, modified);
             return;

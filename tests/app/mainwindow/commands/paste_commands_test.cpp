@@ -240,7 +240,7 @@ TEST_F(PasteCommands, PasteWithoutAFileWindowOpensTheClipAsANewFile)
     EXPECT_EQ(window_.project.regions.front().start, 0);
     EXPECT_EQ(window_.project.regions.front().end, 1000);
     EXPECT_EQ(ReadSettingInt("UsageStats", "PasteAsNew", 0), 1);
-    EXPECT_TRUE(window_.arrangePending);
+    EXPECT_TRUE(window_.layoutFacet.arrangePending);
 }
 
 TEST_F(PasteCommands, PasteAsNewFillsAnEmptyUntouchedWindow)

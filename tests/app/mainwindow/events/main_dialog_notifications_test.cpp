@@ -352,7 +352,7 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(9)));
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
-    EXPECT_TRUE(window.arrangePending);
+    EXPECT_TRUE(window.layoutFacet.arrangePending);
     window.loudestDb = -13.0f;
     window.timers.SetTimer(8, 0);
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 2; }));

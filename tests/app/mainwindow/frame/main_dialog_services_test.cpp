@@ -297,11 +297,11 @@ TEST_F(MainDialogServices, ShiftAndZoomAreTheWindowsState)
     platform::headless::FlagsChanged(0, platform::kKeyShift);
     EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "Shift was let go";
 
-    EXPECT_FALSE(window_.IsKeyWindowZoomed());
+    EXPECT_FALSE(window_.layoutFacet.IsKeyWindowZoomed());
     native->PerformZoom();
-    EXPECT_TRUE(window_.IsKeyWindowZoomed());
+    EXPECT_TRUE(window_.layoutFacet.IsKeyWindowZoomed());
     platform::Application::Shared().MakeKeyWindow(other.view->GetWindow());
-    EXPECT_FALSE(window_.IsKeyWindowZoomed()) << "the key window is the other one";
+    EXPECT_FALSE(window_.layoutFacet.IsKeyWindowZoomed()) << "the key window is the other one";
     other.DestroyWindow();
 }
 

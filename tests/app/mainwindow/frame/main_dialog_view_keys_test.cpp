@@ -250,10 +250,10 @@ TEST_F(MainDialogViewKeys, EachSettingHasItsOwnEmptyValueRule)
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         for (const char* name : {"ShowDBLines", "MulticolorMode", "ColoringClipTypes", "ShowEditMarkers"})
             Store(name, c.value);
-        window_->ApplyDbLinesSetting();
-        window_->ToggleMulticolorMode();
-        window_->ToggleClipTypeColouring();
-        window_->ApplyEditMarkersSetting();
+        window_->layoutFacet.ApplyDbLinesSetting();
+        window_->layoutFacet.ToggleMulticolorMode();
+        window_->layoutFacet.ToggleClipTypeColouring();
+        window_->layoutFacet.ApplyEditMarkersSetting();
         for (KRFileWindow* w : {mono, stereo}) {
             EXPECT_EQ(w->mainView.showDbLines, c.dbLines);
             EXPECT_EQ(w->mainView.clipTypeColouring, c.clipTypes);
@@ -285,7 +285,7 @@ TEST_F(MainDialogViewKeys, AStereoFileMutesOneChannelAtMost)
     EXPECT_EQ(ReadSettingInt("UsageStats", "MuteChan", 0), 3);
     // A channel the file lacks changes nothing. (What playback hears of
     // each change is the play tests' part, on the null device.)
-    EXPECT_TRUE(window_->ToggleChannelMute(5));
+    EXPECT_TRUE(window_->layoutFacet.ToggleChannelMute(5));
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 0}));
     // 145 unmutes a channel, 144 every channel.
     SetMutes(w, {1, 0});
@@ -301,8 +301,8 @@ TEST_F(MainDialogViewKeys, FourChannelsKeepSeveralMutes)
     KRFileWindow* w = Open("quad.wav", 4);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->channelMuteCount, 4u);
-    window_->ToggleChannelMute(1);
-    window_->ToggleChannelMute(3);
+    window_->layoutFacet.ToggleChannelMute(1);
+    window_->layoutFacet.ToggleChannelMute(3);
     EXPECT_EQ(Mutes(w), (std::vector<uint8_t>{0, 1, 0, 1}));
 }
 
@@ -355,7 +355,7 @@ TEST_F(MainDialogViewKeys, CommandBarToggleTwiceRestoresOne)
     Store("ShowCommandBar", nullptr);
     window_->OnEvent(23, 0, 0); // the close box
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
-    window_->ToggleCommandBar();
+    window_->layoutFacet.ToggleCommandBar();
     EXPECT_EQ(Setting("ShowCommandBar"), "1");
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmdBarHide", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmdBarShow", 0), 1);
@@ -366,20 +366,20 @@ TEST_F(MainDialogViewKeys, EditMarkersNoteTheFirstMultiSegmentFileOnce)
     KRFileWindow* w = Open("mono.wav", 1);
     ASSERT_NE(w, nullptr);
     Store("ShowEditMarkers", nullptr);
-    window_->ApplyEditMarkersSetting();
+    window_->layoutFacet.ApplyEditMarkersSetting();
     EXPECT_EQ(Setting("ShowEditMarkersBbT"), "<unset>"); // one segment
     w->Document()->selectionStart = 1000;
     w->Document()->selectionEnd = 2000;
     ASSERT_TRUE(window_->DeleteSelectionIn(w, false));
     ASSERT_GE(GetDocumentCutList(w->Document())->SegmentCount(), 2u);
     Store("ShowEditMarkers", "0");
-    window_->ApplyEditMarkersSetting();
+    window_->layoutFacet.ApplyEditMarkersSetting();
     EXPECT_EQ(Setting("ShowEditMarkersBbT"), "<unset>"); // markers off
     Store("ShowEditMarkers", "1");
-    window_->ApplyEditMarkersSetting();
+    window_->layoutFacet.ApplyEditMarkersSetting();
     EXPECT_EQ(Setting("ShowEditMarkersBbT"), "0");
     Store("ShowEditMarkersBbT", "7"); // written once: an existing value stays
-    window_->ApplyEditMarkersSetting();
+    window_->layoutFacet.ApplyEditMarkersSetting();
     EXPECT_EQ(Setting("ShowEditMarkersBbT"), "7");
 }
 
@@ -413,14 +413,14 @@ TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnCha
     Store("ShowCommandBar", "1");
     window_->LayoutFrame(599, 700);
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
-    EXPECT_FALSE(window_->commandBarDocked);
+    EXPECT_FALSE(window_->layoutFacet.commandBarDocked);
     EXPECT_TRUE(bar->IsHidden());
     window_->LayoutFrame(1400, 700); // stays hidden until turned on again
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
     EXPECT_TRUE(bar->IsHidden());
     Store("ShowCommandBar", "1");
     window_->LayoutFrame(1400, 700);
-    EXPECT_TRUE(window_->commandBarDocked);
+    EXPECT_TRUE(window_->layoutFacet.commandBarDocked);
     EXPECT_EQ(Setting("ShowCommandBar"), "1");
     EXPECT_FALSE(bar->IsHidden());
     EXPECT_EQ(bar->Frame().x, 0);
@@ -479,7 +479,7 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         // The band sits trunc(52 s) pixels above the status bar.
         platform::View* bar = w->statusBar.BarView();
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(w->bandTop, int(std::lround(bar->Frame().y * s)) - int(52 * s));
+        EXPECT_EQ(w->layoutFacet.bandTop, int(std::lround(bar->Frame().y * s)) - int(52 * s));
         const int m = int(4 * s), h = int(52 * s) - 2 * m, n = int(w->playerPanel->created.size());
         platform::View* panel = LControl::Find(w->view.get(), 11005);
         platform::View* cursor = LControl::Find(w->view.get(), 11002);
@@ -498,17 +498,17 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
 TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
 {
     window_->startScreen = true;
-    EXPECT_TRUE(window_->IsStartScreenOnly());
+    EXPECT_TRUE(window_->layoutFacet.IsStartScreenOnly());
     for (std::unique_ptr<LWindow>* slot : {&window_->bookmarkListWindow, &window_->windowTabsFacet.historyWindow,
                                            &window_->speechWindow, &window_->liveFftWindow}) {
         *slot = std::make_unique<LWindow>();
-        EXPECT_FALSE(window_->IsStartScreenOnly());
+        EXPECT_FALSE(window_->layoutFacet.IsStartScreenOnly());
         slot->reset();
     }
     ASSERT_NE(Open("start.wav", 1), nullptr);
-    EXPECT_FALSE(window_->IsStartScreenOnly());
+    EXPECT_FALSE(window_->layoutFacet.IsStartScreenOnly());
     window_->startScreen = false;
-    EXPECT_FALSE(window_->IsStartScreenOnly());
+    EXPECT_FALSE(window_->layoutFacet.IsStartScreenOnly());
 }
 
 // Keys ------------------------------------------------------------------------------

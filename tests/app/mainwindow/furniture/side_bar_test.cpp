@@ -404,7 +404,7 @@ TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
             WriteSettingString(kSettingsCurrentUser, "ExplorerBar11001", "Topic2", c.topic2);
         MainDialog window;
         MainLayoutResult before;
-        window.ComputeLayout(0, 1600, 900, &before);
+        window.layoutFacet.ComputeLayout(0, 1600, 900, &before);
         EXPECT_EQ(before.commandBarWidth, 220) << c.what << ": no side bar yet";
         window.furnitureFacet.BuildSideBarContent();
         ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
@@ -413,7 +413,7 @@ TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
             EXPECT_FALSE(window.furnitureFacet.sideBar->IsTopicVisible(0)) << c.what;
         }
         MainLayoutResult r;
-        window.ComputeLayout(0, 1600, 900, &r);
+        window.layoutFacet.ComputeLayout(0, 1600, 900, &r);
         EXPECT_EQ(r.commandBarWidth, c.width) << c.what;
     }
 }

@@ -61,12 +61,12 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         const double s = GetBackingScaleFactor(window->view.get());
         int W = 0, H = 0;
         window->GetSize(&W, &H);
-        EXPECT_EQ(window->sideStripWidth, int(400 * s + 0.5));
+        EXPECT_EQ(window->layoutFacet.sideStripWidth, int(400 * s + 0.5));
         int x = 0, y = 0;
         bar.GetPosition(&x, &y);
-        EXPECT_EQ(x, window->sideStripLeft);
-        EXPECT_EQ(window->sideStripLeft, 0);
-        EXPECT_LT(window->sideStripWidth, W);
+        EXPECT_EQ(x, window->layoutFacet.sideStripLeft);
+        EXPECT_EQ(window->layoutFacet.sideStripLeft, 0);
+        EXPECT_LT(window->layoutFacet.sideStripWidth, W);
         EXPECT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_assistant_gui.png").c_str()));
 

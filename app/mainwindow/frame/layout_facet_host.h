@@ -1,0 +1,37 @@
+#pragma once
+
+// What the view toggles and the window's layout need of the rest of the main
+// window: the start screen, the side and assistant bars, the arrangement, the
+// file windows' tips and layout, the player and the record take.
+
+#include <cstdint>
+
+class KRFileWindow;
+using LSoundTime = int64_t;
+
+class MainDialogLayoutHost
+{
+public:
+    virtual ~MainDialogLayoutHost() = default;
+
+    // The start screen, and whether anything else (files, tool windows) is open.
+    virtual bool HasStartScreenWindow() = 0;
+    virtual bool HasOpenWindows() = 0;
+    // The side strip's bars: the assistant bar, the command bar's view and topics.
+    virtual bool IsAssistantBarShown() = 0;
+    virtual bool IsCommandBarAlive() = 0;
+    virtual bool IsCommandBarTopicExpanded(int topic) = 0;
+    // The player band's buttons that were made.
+    virtual int TransportButtonCount() = 0;
+    // The file windows: tiled one above the other, laid out again, a tip on one.
+    virtual void TileHorizontally() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text) = 0;
+    // The player, and whether a scrub reads the sound.
+    virtual bool IsPlayerPlaying() = 0;
+    virtual void StopPlayback() = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual bool HasScrubSource() = 0;
+    // Beat marks asked for during a take: turned on when it stops.
+    virtual void RequestBeatMarksAfterTake() = 0;
+};
