@@ -290,7 +290,7 @@ bool MainDialog::CloseProject()
 
 void MainDialog::UpdateProjectTitle()
 {
-    SetWindowTitle();
+    servicesFacet.SetWindowTitle();
 }
 
 bool MainDialog::AskSampleRate(int32_t* rate)

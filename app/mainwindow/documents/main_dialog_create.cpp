@@ -185,7 +185,7 @@ void MainDialog::StepLogoBackgrounds()
 void MainDialog::StepTitle()
 {
     creationFacet.infoBarSuggestion = 27;
-    SetWindowTitle();
+    servicesFacet.SetWindowTitle();
 }
 
 void MainDialog::StepWindowLook()

@@ -23,7 +23,7 @@ public:
     }
     void OpenProjectWindows() override { w_.OpenProjectWindows(); }
     void RequestArrange() override { w_.RequestArrange(); }
-    void SetWindowTitle() override { w_.SetWindowTitle(); }
+    void SetWindowTitle() override { w_.servicesFacet.SetWindowTitle(); }
     void UpdateFileDependentViews() override { w_.UpdateFileDependentViews(false); }
     void UpdateControls() override { w_.UpdateControls(); }
     void LockFileWindows() override { w_.LockFileWindowList(); }

@@ -63,7 +63,7 @@ void MainDialog::PasteMix(bool background)
         return;
     const int result = MixClipIntoFile(window, &clip, background, "Paste Mix");
     if (result >= 0)
-        ShowSiblingProductSuggestion();
+        servicesFacet.ShowSiblingProductSuggestion();
     if (result == 0)
         IncrementUsageCounter("CmPasteMix");
 }
@@ -120,7 +120,7 @@ bool MainDialog::MixFile(const char* path, bool background)
     if (result < 0)
         return false;
     // Once the dialog has run, whatever came of it.
-    ShowSiblingProductSuggestion();
+    servicesFacet.ShowSiblingProductSuggestion();
     if (result != 0)
         return false;
     IncrementUsageCounter("CmMixFile");

@@ -1,17 +1,23 @@
 // Small services of the main window that other parts call: the title and the
 // status line, lookups over the open file windows and the promotion tests.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/frame/main_dialog_services_facet.h"
 
-#include "app/mainwindow/speech/speech_to_text_dlg.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/guide/promotion_checks.h"
+#include "app/mainwindow/speech/speech_to_text_dlg.h"
 
 #include "app/entry/process_entry.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "editor/files/file_names.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/speech_overlay.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <atomic>
 #include <string>
@@ -47,7 +53,7 @@ void ResetBatchPromotionVariantForTesting()
     gBatchPromotionVariant.store(-1);
 }
 
-std::string MainDialog::WindowTitleOf(const KRProject& project)
+std::string MainDialogServicesFacet::WindowTitleOf(const KRProject& project)
 {
     if (project.path.empty())
         return {};
@@ -56,26 +62,26 @@ std::string MainDialog::WindowTitleOf(const KRProject& project)
     return title;
 }
 
-std::string MainDialog::ProductStatusLine()
+std::string MainDialogServicesFacet::ProductStatusLine()
 {
     return std::string("Klangor v ") + kProgramVersionText + " \xC2\xA9 Orvo Software";
 }
 
-void MainDialog::SetWindowTitle()
+void MainDialogServicesFacet::SetWindowTitle()
 {
     // A window without a title has no name in the desktop's window list and
     // switcher: without a project it is named after the program.
-    const std::string title = WindowTitleOf(project);
-    SetTitle(title.empty() ? MainDialogFrameFacet::IdleCaption() : title.c_str());
-    if (statusBar.Exists())
-        statusBar.SetPartText(ProductStatusLine().c_str(), 0);
-    if (view && startScreenView && HasStartScreenWindow())
-        LResizable::FitToScreen(this, this);
+    const std::string title = WindowTitleOf(*project_.GetProject());
+    window_.SetTitle(title.empty() ? MainDialogFrameFacet::IdleCaption() : title.c_str());
+    if (window_.statusBar.Exists())
+        window_.statusBar.SetPartText(ProductStatusLine().c_str(), 0);
+    if (window_.view && host_.StartScreen() && host_.HasStartScreenWindow())
+        LResizable::FitToScreen(&window_, &window_);
 }
 
-KRFileWindow* MainDialog::FindFileWindowByCacheId(uint16_t cacheId)
+KRFileWindow* MainDialogServicesFacet::FindFileWindowByCacheId(uint16_t cacheId)
 {
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& w : container->windows) {
             if (!w || w->closing)
                 continue;
@@ -87,7 +93,7 @@ KRFileWindow* MainDialog::FindFileWindowByCacheId(uint16_t cacheId)
     return nullptr;
 }
 
-int MainDialog::RefreshSpeechOverlays(uint16_t cacheId)
+int MainDialogServicesFacet::RefreshSpeechOverlays(uint16_t cacheId)
 {
     // The overlay's own test (the feature and "Settings"/"SpeechAnalysis"),
     // not the refresh's seam, which answers no until the speech menu lands.
@@ -95,9 +101,9 @@ int MainDialog::RefreshSpeechOverlays(uint16_t cacheId)
         return 0;
     int refreshed = 0;
     // The window the Navigate Speech window works on keeps the phrases it draws.
-    const KRSpeechToTextDlg* navigator = SpeechNavigator();
+    const KRSpeechToTextDlg* navigator = host_.SpeechNavigator();
     const KRFileWindow* navigated = navigator && navigator->view ? navigator->ShownFileWindow() : nullptr;
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (const auto& w : container->windows) {
             // A window a take is growing in is refreshed when the take ends.
             if (!w || w->closing || !w->Document() || w->recording || w.get() == navigated)
@@ -110,11 +116,11 @@ int MainDialog::RefreshSpeechOverlays(uint16_t cacheId)
                 ++refreshed;
             }
         }
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
     return refreshed;
 }
 
-bool MainDialog::ShowSiblingProductSuggestion()
+bool MainDialogServicesFacet::ShowSiblingProductSuggestion()
 {
     // The multitrack program is a desktop application of another system
     // (related_programs.h): on its runs there is nothing to launch or open,

@@ -788,8 +788,8 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     // An analysis result refreshes the overlays of the other windows only:
     // the window Navigate Speech works on keeps its phrases.
     WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "1");
-    EXPECT_EQ(window_.RefreshSpeechOverlays(b->Document()->sound.GetSegments().front().id), 0);
-    EXPECT_EQ(window_.RefreshSpeechOverlays(a->Document()->sound.GetSegments().front().id), 1);
+    EXPECT_EQ(window_.servicesFacet.RefreshSpeechOverlays(b->Document()->sound.GetSegments().front().id), 0);
+    EXPECT_EQ(window_.servicesFacet.RefreshSpeechOverlays(a->Document()->sound.GetSegments().front().id), 1);
     WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "0");
     window_.OnEvent(kSttCloseMessage, 0, 0);
     Drain();

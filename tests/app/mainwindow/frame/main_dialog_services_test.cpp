@@ -96,15 +96,15 @@ TEST_F(MainDialogServices, FindsOnlyAWindowThatIsItsWholeCacheFile)
     for (const Case& c : cases) {
         whole->Document()->sound = original;
         c.edit(&whole->Document()->sound);
-        EXPECT_EQ(window_.FindFileWindowByCacheId(id), c.found ? whole : nullptr) << c.name;
-        EXPECT_EQ(window_.FindFileWindowByCacheId(otherId), other) << c.name;
+        EXPECT_EQ(window_.servicesFacet.FindFileWindowByCacheId(id), c.found ? whole : nullptr) << c.name;
+        EXPECT_EQ(window_.servicesFacet.FindFileWindowByCacheId(otherId), other) << c.name;
     }
     whole->Document()->sound = original;
-    EXPECT_EQ(window_.FindFileWindowByCacheId(uint16_t(id ^ otherId ^ 0x7F00)), nullptr)
+    EXPECT_EQ(window_.servicesFacet.FindFileWindowByCacheId(uint16_t(id ^ otherId ^ 0x7F00)), nullptr)
         << "an id no window has";
     // A window on its way out is not found.
     whole->closing = true;
-    EXPECT_EQ(window_.FindFileWindowByCacheId(id), nullptr);
+    EXPECT_EQ(window_.servicesFacet.FindFileWindowByCacheId(id), nullptr);
     whole->closing = false;
 }
 
@@ -148,7 +148,7 @@ TEST_F(MainDialogServices, SpeechOverlaysRefreshForTheWindowsWhoseSoundStartsInT
         else
             DeleteSetting("Settings", "SpeechAnalysis");
         a->recording = k.recordingIntoA;
-        EXPECT_EQ(window_.RefreshSpeechOverlays(k.id), k.refreshed) << k.name;
+        EXPECT_EQ(window_.servicesFacet.RefreshSpeechOverlays(k.id), k.refreshed) << k.name;
     }
     a->recording = false;
     SetSpeechFeatureVariantTest(nullptr);
@@ -171,13 +171,13 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
     for (const Case& c : cases) {
         KRProject project;
         project.path = c.path;
-        EXPECT_EQ(MainDialog::WindowTitleOf(project), c.title) << c.path;
+        EXPECT_EQ(MainDialogServicesFacet::WindowTitleOf(project), c.title) << c.path;
     }
 
     window_.BuildStatusBarAndPanel();
     ASSERT_TRUE(window_.statusBar.Exists());
     window_.project.path = folder_ + "/Morning Show.krp";
-    window_.SetWindowTitle();
+    window_.servicesFacet.SetWindowTitle();
     EXPECT_EQ(window_.nsWindow->Title(), "Morning Show");
     const std::string line = window_.statusBar.GetText(0);
     EXPECT_EQ(line.rfind(std::string("Klangor v ") + kProgramVersionText + " ", 0), 0u) << line;
@@ -230,7 +230,7 @@ TEST_F(MainDialogServices, SiblingSuggestionOnEverySeventhRunUpToSeventy)
     for (const Stored& s : stored) {
         if (s.runs)
             Set("Settings", "Runs", s.runs);
-        EXPECT_EQ(window_.ShowSiblingProductSuggestion(), s.due) << (s.runs ? s.runs : "absent");
+        EXPECT_EQ(window_.servicesFacet.ShowSiblingProductSuggestion(), s.due) << (s.runs ? s.runs : "absent");
     }
 }
 
