@@ -29,6 +29,7 @@
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -135,11 +136,6 @@ struct ExportVideoOptions;
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
 
-// The recent-files list: "RecentFileList"/"File0".."File9", newest first
-// (the places the main window's creation reads).
-constexpr int kRecentFileCount = 10;
-void AddToRecentFileList(const char* path);
-
 // The analysis listener's target id.
 constexpr uint32_t kAnalysisResultCommand = 450;
 
@@ -155,7 +151,6 @@ class MainDialog : public LDocumentHostMainWindow,
                    public LClipboardDataProvider,
                    public LWindowEventHandler,
                    public LFileCommandHost,
-                   public KRTabContainerOwner,
                    public KREditorFrame,
                    public LRecentFilesHost,
                    public MainDialogGuideHost,
@@ -176,7 +171,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogToolCommandsHost,
                    public MainDialogCreationHost,
                    public MainDialogLayoutHost,
-                   public MainDialogServicesHost
+                   public MainDialogServicesHost,
+                   public MainDialogFilesHost
 {
 public:
     MainDialog();
@@ -264,7 +260,27 @@ public:
     void ReservedE() override { devicesFacet.ReservedE(); }
     void ProvideClipboardData(int i, const char* text) override { devicesFacet.ProvideClipboardData(i, text); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
-#include "app/mainwindow/documents/main_dialog_files_facet.h"
+    // Opening files, the tab containers and dropped files; the project is its own.
+    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents()};
+    bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
+    KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
+    KRFileWindow* FindWindowByFileName(const char* name) override { return filesFacet.FindWindowByFileName(name); }
+    void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
+    platform::View* CommandView() override { return filesFacet.CommandView(); }
+    LWindow* CommandWindow() override { return filesFacet.CommandWindow(); }
+    bool CanLoadFiles() override { return filesFacet.CanLoadFiles(); }
+    bool ShowLoadedDocument(const KREditDocumentPtr& d, bool n, bool r) override { return filesFacet.ShowLoadedDocument(d, n, r); }
+    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return filesFacet.OpenFileWindows(); }
+    void BeginWindowWalk() override { filesFacet.BeginWindowWalk(); }
+    void EndWindowWalk() override { filesFacet.EndWindowWalk(); }
+    KRFileWindow* ActiveFileWindow() override { return filesFacet.ActiveFileWindow(); }
+    void BringFileWindowForward(KRFileWindow* window) override { filesFacet.BringFileWindowForward(window); }
+    void RefreshTabTitle(KRFileWindow* window) override { filesFacet.RefreshTabTitle(window); }
+    int CountOpenFiles() override { return filesFacet.CountOpenFiles(); }
+    bool AllowAnotherFile() override { return filesFacet.AllowAnotherFile(); }
+    void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
+    void ShowWrongExtensionNotice(const char* f, const char* b) override { filesFacet.ShowWrongExtensionNotice(f, b); }
+    void ShowOpenNotice(const char* text) override { clipboardFacet.ShowPlainMessageBar(text, 0); }
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
     MainDialogLogoFacet logoFacet{*this, *this, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
@@ -305,8 +321,8 @@ public:
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override; // refills the open region list window
-    KRProject* GetProject() override { return &project; }
-    const KRProject* GetProject() const override { return &project; }
+    KRProject* GetProject() override { return &filesFacet.project; }
+    const KRProject* GetProject() const override { return &filesFacet.project; }
     void PlayFromCursor() override { Play(-1); }
     void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
@@ -320,7 +336,7 @@ public:
     void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
     virtual bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder); // false: cancelled
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
-    RegionList* ProjectRegions() override { return &project.regions; }
+    RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
@@ -533,7 +549,7 @@ public:
     // De-miniaturises the program's windows, orders this one front, activates the program.
     virtual void BringForward();
     // A folder's projects and audio files, in name order, while the limit allows.
-    virtual void LoadFolderOfFiles(const char* folder);
+    void LoadFolderOfFiles(const char* folder) override;
     void AddBatchFile(const char* path) override;
     // Saves the window to path without the format settings; true when saved.
     bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false) override;
@@ -735,7 +751,7 @@ public:
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
-    bool IsProjectOpen() override { return !project.path.empty(); }
+    bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
     // The editor's clipboard edits and selection, as the life facet's events call them.
     bool CopySelection(KRFileWindow* window) override { return KREditorFrame::CopySelection(window); }
     bool CutSelection(KRFileWindow* window) override { return KREditorFrame::CutSelection(window); }
@@ -885,8 +901,16 @@ private:
     bool IsPlayFollowerHeld() override { return follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
 
-    // MainDialogClipboardHost and MainDialogCreationHost: the logo.
+    // MainDialogClipboardHost, MainDialogCreationHost and MainDialogFilesHost: the logo.
     void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
+    // MainDialogFilesHost: where a new container and the recent names are kept.
+    KRTabbedFileWindow* AdoptContainer(std::unique_ptr<KRTabbedFileWindow> c) override { creationFacet.containers.push_back(std::move(c)); creationFacet.containerList.push_back(creationFacet.containers.back().get()); return creationFacet.containerList.back(); }
+    std::vector<std::string>& RecentFiles() override { return creationFacet.recentFiles; }
+    void OnTabEvent(int32_t code, int64_t p1, int64_t p2) override { lifeFacet.OnTabEvent(code, p1, p2); }
+    // The clipboard and paste facets' new windows and unique names.
+    void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
+    bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }
+
     // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
     bool ScrubSourceCanDeliver() override;
     bool IsScrubPlayerActive() override;
@@ -897,7 +921,7 @@ private:
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();
 
-    // MainDialogCreationHost (main_dialog_containers.cpp; the logo's layout above).
+    // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
     void RegisterLosslessListener(KREditDocument* document) override { lifeFacet.RegisterLosslessListener(document); }
     void ForgetTranscriptWindow(KRFileWindow* window) override;
     void CloseFileToolWindows() override;

@@ -99,7 +99,7 @@ bool ShownToolDialogs::AskBookmarkName(std::string* name)
 
 bool MainDialog::ProjectHasRegions()
 {
-    return !project.regions.empty();
+    return !filesFacet.project.regions.empty();
 }
 
 bool MainDialog::HasCurrentRegion(KRFileWindow* window)

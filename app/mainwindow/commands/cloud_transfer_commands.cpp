@@ -282,9 +282,9 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
         }
         if (audio)
             OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
-        else if (LoadProject(local.c_str()) && project.path == local) {
+        else if (LoadProject(local.c_str()) && filesFacet.project.path == local) {
             // The copy goes with its folder: Save Project asks for a place.
-            project.path.clear();
+            filesFacet.project.path.clear();
             UpdateProjectTitle();
         }
         unlink(local.c_str());
@@ -315,7 +315,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
         if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
             defaultName = CloudPathTitle(window->Document()->Path());
     } else if (mode == 1) {
-        defaultName = project.path.empty() ? "Untitled" : CloudPathTitle(project.path.c_str());
+        defaultName = filesFacet.project.path.empty() ? "Untitled" : CloudPathTitle(filesFacet.project.path.c_str());
     }
     std::vector<const char*> types;
     if (mode == 1)
@@ -348,7 +348,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
         KRContainerWalk walk(this);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = &project;
+        request.project = &filesFacet.project;
         request.windows = &walk;
         request.autoSave = false;
         std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
@@ -500,7 +500,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     std::string proposed;
     std::vector<const char*> types;
     if (what == 1) {
-        proposed = project.path.empty() ? "Untitled" : CloudPathTitle(project.path.c_str());
+        proposed = filesFacet.project.path.empty() ? "Untitled" : CloudPathTitle(filesFacet.project.path.c_str());
         types.push_back(".krp");
     } else {
         KRFileWindow* window = GetActiveFileWindow();
@@ -530,7 +530,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
         KRContainerWalk walk(this);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = &project;
+        request.project = &filesFacet.project;
         request.windows = &walk;
         request.autoSave = false;
         std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);

@@ -214,7 +214,7 @@ void MainDialog::SplitIntoComponentChannels()
         KRFileWindow* raw = part.get();
         KREditDocumentPtr document = part->document;
         creationFacet.AttachFileWindow(std::move(part));
-        project.AddDocument(document, true);
+        filesFacet.project.AddDocument(document, true);
         if (!CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
             break;
         if (ExtractChannelAudio(nullptr, &raw->Document()->sound, i) != 0) {
@@ -333,13 +333,13 @@ bool MainDialog::HandleEditCommand(int command)
         return true;
     case 2057: {
         // The automatic trim regions go from every window; detection stays on.
-        const bool any = std::any_of(project.regions.begin(), project.regions.end(),
+        const bool any = std::any_of(filesFacet.project.regions.begin(), filesFacet.project.regions.end(),
                                      [](const RegionNode& r) { return IsSilenceSuggestion(r); });
         if (!any)
             return true;
         CreateUndoPointForActive("Delete Region", true, nullptr);
-        project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
-        project.modified = true;
+        filesFacet.project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
+        filesFacet.project.modified = true;
         FinishEditForActive();
         for (KRTabbedFileWindow* container : LockFileWindowList())
             for (auto& f : container->windows)

@@ -273,7 +273,7 @@ bool MainDialog::CloseProject()
         return false;
     if (!CloseAll())
         return false;
-    project = KRProject();
+    filesFacet.project = KRProject();
     for (std::unique_ptr<LWindow>* slot :
          {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &fftWindow, &liveFftWindow,
           &temporalFftWindow, &effectChainWindow, &speechWindow})

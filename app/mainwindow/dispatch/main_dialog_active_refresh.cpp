@@ -130,9 +130,9 @@ void MainDialog::SuggestSilences(KRFileWindow* window, bool withMiddle)
             continue;
         // Each reader answers false without its chunk, so the side file is
         // locked once per result and not again for a presence test.
-        ran |= ShowTrimSuggestions(&project, window, segment.id);
+        ran |= ShowTrimSuggestions(&filesFacet.project, window, segment.id);
         if (withMiddle && SettingOn("MiddleSilenceDetectionEnable"))
-            ran |= ShowMiddleSilenceSuggestions(&project, window, segment.id);
+            ran |= ShowMiddleSilenceSuggestions(&filesFacet.project, window, segment.id);
     }
     if (ran)
         SyncRegionOverlays(window);

@@ -130,7 +130,7 @@ const char* CommandTitleFor(int command)
 
 void MainDialog::OnCommand(int command, int extraDetail)
 {
-    if (HandleContainerCommand(command, extraDetail))
+    if (filesFacet.HandleContainerCommand(command, extraDetail))
         return;
     // Post-creation: the window is on screen.
     if (command == kCmdWindowReady) {
@@ -580,7 +580,7 @@ void MainDialog::JoinAsLeftChannel(int n)
     task.RunWithProgress(view.get());
     if (task.status != 0)
         return;
-    NewFileWindowForSound(joined);
+    filesFacet.NewFileWindowForSound(joined);
     char arrange[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     if (arrange[0] && arrange[0] != '0')

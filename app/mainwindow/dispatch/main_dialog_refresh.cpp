@@ -378,7 +378,7 @@ void MainDialog::UpdateControls()
     }
     // Hiding the automatic trim regions wants some to hide.
     EnableMenuItem(2057, s.hasAudio && SettingOn("Settings", "SilenceDetectionEnable") &&
-                             std::any_of(project.regions.begin(), project.regions.end(),
+                             std::any_of(filesFacet.project.regions.begin(), filesFacet.project.regions.end(),
                                          [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
     // No Audio Unit host on this system.
     EnableMenuItem(4020, false);

@@ -32,7 +32,7 @@ void MainDialog::BatchJoin()
             if (window && !window->closing && window->Document())
                 documents.push_back({window->Document()->path, window->Document()->modified != 0,
                                      &window->Document()->sound});
-    GatherBatchJoinCandidates(documents, project.regions, &parameters.items);
+    GatherBatchJoinCandidates(documents, filesFacet.project.regions, &parameters.items);
 
     AnalyzerSuspendState analyzers{};
     SuspendAnalyzers(&analyzers, 0);
@@ -51,11 +51,11 @@ void MainDialog::BatchJoin()
     if (task.status == 0) {
         auto window = std::make_unique<KRFileWindow>(view.get(), "Untitled", &parameters.result);
         std::string name;
-        if (MakeUniqueFileName(&name, "Untitled", false))
+        if (filesFacet.MakeUniqueFileName(&name, "Untitled", false))
             window->Document()->SetFilePath(name.c_str());
         KREditDocumentPtr document = window->document;
         if (frameFacet.AddFileWindow(std::move(window))) {
-            project.AddDocument(document, true);
+            filesFacet.project.AddDocument(document, true);
             CreateUndoPointForActive("Batch Join", true, nullptr);
             if (parameters.normalize)
                 Normalize(true);

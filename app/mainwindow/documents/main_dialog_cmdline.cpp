@@ -357,22 +357,22 @@ void MainDialog::OnOpenDocumentEvent(const char* path)
     UpdateFileDependentViews(false);
 }
 
-void MainDialog::OnFilesDropped(const std::vector<std::string>& files)
+void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
 {
-    if (IsPlaying())
-        StopPlayback();
+    if (host_.IsPlaying())
+        host_.StopPlayback();
     for (const std::string& path : files) {
-        if (!creationFacet.CheckOpenFileLimit())
+        if (!documents_.CheckOpenFileLimit())
             break;
         if (IsDirectory(path.c_str())) {
-            LoadFolderOfFiles(path.c_str());
+            host_.LoadFolderOfFiles(path.c_str());
             continue;
         }
         if (IsProjectExtension(ExtensionOf(path.c_str())))
-            LoadProject(path.c_str());
+            host_.LoadProject(path.c_str());
         else
-            OpenDocument(path.c_str());
-        UpdateFileDependentViews(false);
+            host_.OpenDocument(path.c_str());
+        host_.UpdateFileDependentViews(false);
     }
 }
 

@@ -210,10 +210,10 @@ void MainDialog::RescaleRegionsForRate(KRFileWindow* window, int32_t rate)
     if (!window || !window->Document())
         return;
     const std::string name = GetFileNamePart(window->Document()->Path());
-    for (RegionNode& region : project.regions)
+    for (RegionNode& region : filesFacet.project.regions)
         if (region.fileName == name)
             RescaleRegionToRate(&region, rate);
-    window->RefreshRegions(project.regions, true, 0, true, 0);
+    window->RefreshRegions(filesFacet.project.regions, true, 0, true, 0);
 }
 
 void MainDialog::ApplyRecordSettings()

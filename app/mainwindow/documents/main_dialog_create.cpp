@@ -217,7 +217,7 @@ void MainDialog::StepSpeechFeature()
 void MainDialog::StepSpectrumAndDrops()
 {
     // The spectrum display comes with the status bar.
-    InstallFileDrop();
+    filesFacet.InstallFileDrop();
     RunHookedStep(15);
 }
 

@@ -126,8 +126,8 @@ void MainDialog::DisableAutoTrimRegions()
         return;
     window->suggestionsDismissed = true;
     // Only the suggestions go: the user's own regions share the list.
-    DropSilenceSuggestions(&project);
-    project.trimRegions.clear();
+    DropSilenceSuggestions(&filesFacet.project);
+    filesFacet.project.trimRegions.clear();
     ForEachOpenWindow(*this, [this](KRFileWindow* w) { SyncRegionOverlays(w); });
 }
 
@@ -144,7 +144,7 @@ void MainDialog::AutoTrim()
     DisableAutoTrimRegions();
     window->suggestionsDismissed = false;
     WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTrimAnalyzer", "1");
-    const std::set<uint32_t> before = SuggestionIds(project, document);
+    const std::set<uint32_t> before = SuggestionIds(filesFacet.project, document);
     const LCutListAudio::Segments segments = document->sound.GetSegments();
     RunEffectTask("Trim analyzing", [&](LTaskContext* task) {
         for (const LCutListSegment& segment : segments) {
@@ -155,15 +155,15 @@ void MainDialog::AutoTrim()
                 continue;
             AnalyzeTrimNow(id, task);
             if (AudInfoHasChunk(id, kAudInfoTrim))
-                ShowTrimSuggestions(&project, window, id);
+                ShowTrimSuggestions(&filesFacet.project, window, id);
             AnalyzeMiddleSilencesNow(id, task);
             if (AudInfoHasChunk(id, kAudInfoMiddleSilence))
-                ShowMiddleSilenceSuggestions(&project, window, id);
+                ShowMiddleSilenceSuggestions(&filesFacet.project, window, id);
         }
         return 0;
     });
     IncrementUsageCounter("CmAutoTrim");
-    const std::set<uint32_t> after = SuggestionIds(project, document);
+    const std::set<uint32_t> after = SuggestionIds(filesFacet.project, document);
     const bool added =
         std::any_of(after.begin(), after.end(), [&](uint32_t id) { return !before.count(id); });
     if (!added) {

@@ -24,7 +24,7 @@ void MainDialog::NewFileInNewContainer()
 
 bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer)
 {
-    return ::ShowOpenDialog(this, &openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
+    return ::ShowOpenDialog(this, &filesFacet.openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
 }
 
 void MainDialog::ShowDocumentArea()
@@ -48,7 +48,7 @@ bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool new
     if (newContainer)
         CreateTabContainer();
     creationFacet.AttachFileWindow(std::move(window));
-    project.AddDocument(document, true);
+    filesFacet.project.AddDocument(document, true);
     if (creationFacet.activeContainer)
         creationFacet.activeContainer->RefreshTitle();
     return true;

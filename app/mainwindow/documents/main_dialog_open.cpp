@@ -1,16 +1,20 @@
 // The main window's side of opening files: thin members over the file
 // commands, the commands' view of the window, and dropped files.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/shell/recent_files_merge.h"
 
-#include "editor/files/file_loader.h"
 #include "core/files/process.h"
 #include "core/text/formatter.h"
+#include "editor/files/file_command_host.h"
+#include "editor/files/file_loader.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +26,7 @@ namespace {
 class MainWindowFileDrop : public LDragDropHandler
 {
 public:
-    explicit MainWindowFileDrop(MainDialog* window) : window_(window) {}
+    explicit MainWindowFileDrop(LDocumentHostMainWindow* window) : window_(window) {}
     void OnDragDrop(const LDragDropInfo& drop) override
     {
         LDraggedFileIterator it;
@@ -31,7 +35,7 @@ public:
             paths.push_back(it.path);
         if (paths.empty())
             return;
-        MainDialog* window = window_;
+        LDocumentHostMainWindow* window = window_;
         platform::RunLoop::Post([window, paths] {
             if (GetMainWindow() == window)
                 window->OnFilesDropped(paths);
@@ -39,58 +43,60 @@ public:
     }
 
 private:
-    MainDialog* window_;
+    LDocumentHostMainWindow* window_;
 };
 
 } // namespace
 
-void MainDialog::InstallFileDrop()
+void MainDialogFilesFacet::InstallFileDrop()
 {
-    if (!view)
+    if (!window_.view)
         return;
     if (!fileDropHandler)
-        fileDropHandler = std::make_unique<MainWindowFileDrop>(this);
-    static_cast<LCocoaViewBase*>(view.get())->SetDragDropHandler(fileDropHandler.get());
+        fileDropHandler = std::make_unique<MainWindowFileDrop>(&window_);
+    static_cast<LCocoaViewBase*>(window_.view.get())->SetDragDropHandler(fileDropHandler.get());
 }
 
-bool MainDialog::OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly)
+bool MainDialogFilesFacet::OpenFile(const char* path, bool promptSettings, bool newTabContainer,
+                                    bool readOnly)
 {
-    if (!openCommand.OpenFile(this, path, promptSettings, newTabContainer, readOnly))
+    if (!openCommand.OpenFile(&commands_, path, promptSettings, newTabContainer, readOnly))
         return false;
     // A new file: the views that show it, and its silence suggestions.
-    UpdateFileDependentViews(true);
+    host_.UpdateFileDependentViews(true);
     return true;
 }
 
-bool MainDialog::OpenPlaylist(const char* path, bool promptSettings, bool separately)
+bool MainDialogFilesFacet::OpenPlaylist(const char* path, bool promptSettings, bool separately)
 {
-    return openCommand.OpenPlaylist(this, path, promptSettings, separately);
+    return openCommand.OpenPlaylist(&commands_, path, promptSettings, separately);
 }
 
-bool MainDialog::LoadAudioFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly)
+bool MainDialogFilesFacet::LoadAudioFile(const char* path, bool promptSettings, bool newTabContainer,
+                                         bool readOnly)
 {
-    return LoadAudioFileIntoWindow(this, path, promptSettings, newTabContainer, readOnly);
+    return LoadAudioFileIntoWindow(&commands_, path, promptSettings, newTabContainer, readOnly);
 }
 
-platform::View* MainDialog::CommandView()
+platform::View* MainDialogFilesFacet::CommandView()
 {
-    return view.get();
+    return window_.view.get();
 }
 
-LWindow* MainDialog::CommandWindow()
+LWindow* MainDialogFilesFacet::CommandWindow()
 {
-    return this;
+    return &window_;
 }
 
-bool MainDialog::CanLoadFiles()
+bool MainDialogFilesFacet::CanLoadFiles()
 {
-    return view && creationFacet.closeState != 1;
+    return window_.view && documents_.GetCloseState() != 1;
 }
 
-std::vector<std::vector<KRFileWindow*>> MainDialog::OpenFileWindows()
+std::vector<std::vector<KRFileWindow*>> MainDialogFilesFacet::OpenFileWindows()
 {
     std::vector<std::vector<KRFileWindow*>> out;
-    for (KRTabbedFileWindow* container : creationFacet.containerList) {
+    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
         std::vector<KRFileWindow*> windows;
         for (auto& w : container->windows)
             if (!w->closing)
@@ -100,50 +106,51 @@ std::vector<std::vector<KRFileWindow*>> MainDialog::OpenFileWindows()
     return out;
 }
 
-void MainDialog::BeginWindowWalk()
+void MainDialogFilesFacet::BeginWindowWalk()
 {
-    LockFileWindowList();
+    documents_.LockFileWindowList();
 }
 
-void MainDialog::EndWindowWalk()
+void MainDialogFilesFacet::EndWindowWalk()
 {
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
 }
 
-KRFileWindow* MainDialog::ActiveFileWindow()
+KRFileWindow* MainDialogFilesFacet::ActiveFileWindow()
 {
-    return GetActiveFileWindow();
+    return documents_.GetActiveFileWindow();
 }
 
-void MainDialog::BringFileWindowForward(KRFileWindow* window)
+void MainDialogFilesFacet::BringFileWindowForward(KRFileWindow* window)
 {
-    creationFacet.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
 }
 
-int MainDialog::CountOpenFiles()
+int MainDialogFilesFacet::CountOpenFiles()
 {
-    return creationFacet.GetOpenFileCount();
+    return documents_.GetOpenFileCount();
 }
 
-bool MainDialog::AllowAnotherFile()
+bool MainDialogFilesFacet::AllowAnotherFile()
 {
-    return creationFacet.CheckOpenFileLimit();
+    return documents_.CheckOpenFileLimit();
 }
 
-void MainDialog::AddRecentFile(const char* path)
+void MainDialogFilesFacet::AddRecentFile(const char* path)
 {
-    if (MainRecentFileRecord().IsBoundTo(this))
+    if (MainRecentFileRecord().IsBoundTo(&window_))
         MainRecentFileRecord().AddFile(path);
     else
         AddToRecentFileList(path);
-    creationFacet.recentFiles.erase(std::remove(creationFacet.recentFiles.begin(), creationFacet.recentFiles.end(), std::string(path)),
-                      creationFacet.recentFiles.end());
-    creationFacet.recentFiles.insert(creationFacet.recentFiles.begin(), path);
-    if (creationFacet.recentFiles.size() > size_t(kRecentFileCount))
-        creationFacet.recentFiles.resize(size_t(kRecentFileCount));
+    std::vector<std::string>& recentFiles = host_.RecentFiles();
+    recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)),
+                      recentFiles.end());
+    recentFiles.insert(recentFiles.begin(), path);
+    if (recentFiles.size() > size_t(kRecentFileCount))
+        recentFiles.resize(size_t(kRecentFileCount));
 }
 
-void MainDialog::ShowWrongExtensionNotice(const char* fileName, const char* brand)
+void MainDialogFilesFacet::ShowWrongExtensionNotice(const char* fileName, const char* brand)
 {
     std::string extension = brand;
     while (!extension.empty() && extension.back() == ' ')
@@ -154,7 +161,7 @@ void MainDialog::ShowWrongExtensionNotice(const char* fileName, const char* bran
     FormatToBuffer(text, sizeof text,
                    "The file \"%s\" has %s content. Rename the file extension to .%s to open it in Klangor.",
                    fileName, brand, extension.c_str());
-    LMessageBox box(view.get(), text, "Klangor");
+    LMessageBox box(window_.view.get(), text, "Klangor");
     std::strcpy(box.button1, "OK");
     std::strcpy(box.button2, "More Info");
     if (box.Show() == 2)

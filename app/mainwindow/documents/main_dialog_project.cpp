@@ -87,7 +87,7 @@ int MainDialog::WriteProjectFile(const char* path)
     KRContainerWalk walk(this);
     KRProjectSaveRequest request;
     request.path = path ? path : "";
-    request.project = &project;
+    request.project = &filesFacet.project;
     request.windows = &walk;
     request.autoSave = true;
     switch (::WriteProjectFile(&silent, request)) {
@@ -109,11 +109,11 @@ bool MainDialog::SaveOpenProjectToPath(const char* path)
 {
     if (!path || !*path)
         return false;
-    project.bookmarkListShown = bookmarkListWindow != nullptr;
+    filesFacet.project.bookmarkListShown = bookmarkListWindow != nullptr;
     KRContainerWalk walk(this);
     KRProjectSaveRequest request;
     request.path = path;
-    request.project = &project;
+    request.project = &filesFacet.project;
     request.windows = &walk;
     request.autoSave = false;
     std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
@@ -123,7 +123,7 @@ bool MainDialog::SaveOpenProjectToPath(const char* path)
     if (result != kProjectWritten)
         ShowErrorBox(CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
     // The project names its file even after a failed write, so Save Project tries it again.
-    project.path = path;
+    filesFacet.project.path = path;
     UpdateProjectTitle();
     IncrementUsageCounter("SaveProj");
     return result == kProjectWritten;
@@ -145,8 +145,8 @@ bool MainDialog::SaveOpenProject()
             return false;
         }
     }
-    if (!project.path.empty()) {
-        const std::string path = project.path;
+    if (!filesFacet.project.path.empty()) {
+        const std::string path = filesFacet.project.path;
         const bool saved = SaveOpenProjectToPath(path.c_str());
         IncrementUsageCounter("SaveProj");
         return saved;

@@ -59,12 +59,12 @@ bool MainDialog::LoadRecoveryProject(const char* path)
     LNullTaskContext silent;
     ProjectLoadRequest request;
     request.path = path ? path : "";
-    request.project = &project;
+    request.project = &filesFacet.project;
     request.autoSave = true;
     if (ReadProjectFile(&silent, request) == kProjectWritten)
         return true;
     // The backup is tried next: nothing of this file may stay beside it.
-    project = KRProject();
+    filesFacet.project = KRProject();
     return false;
 }
 
@@ -74,7 +74,7 @@ void MainDialog::OpenProjectWindows()
     char arrange[kSettingTextSize] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "0");
-    const std::vector<KREditDocumentPtr> documents = project.documents;
+    const std::vector<KREditDocumentPtr> documents = filesFacet.project.documents;
     bool first = true;
     int32_t group = -1;
     for (const KREditDocumentPtr& document : documents) {
@@ -87,7 +87,7 @@ void MainDialog::OpenProjectWindows()
         document->projectIndex = -1;
         auto window = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
         window->document = document;
-        document->PushUndoState("Load File", false, &project.regions);
+        document->PushUndoState("Load File", false, &filesFacet.project.regions);
         creationFacet.AttachFileWindow(std::move(window));
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", arrange);
@@ -114,7 +114,7 @@ bool MainDialog::LoadProject(const char* path)
         if (HasExtension(path, ".aup")) {
             const int result = RunAudacityImport(path);
             if (result == kProjectFailed) {
-                project = KRProject();
+                filesFacet.project = KRProject();
                 RecordLoadFailure("LoadAuProj");
                 return false;
             }
@@ -125,7 +125,7 @@ bool MainDialog::LoadProject(const char* path)
             if (result < 0)
                 return false;
             if (result == kProjectFailed) {
-                project = KRProject();
+                filesFacet.project = KRProject();
                 RecordLoadFailure("LoadLYProj");
                 return false;
             }
@@ -134,7 +134,7 @@ bool MainDialog::LoadProject(const char* path)
         } else {
             ProjectLoadRequest request;
             request.path = path;
-            request.project = &project;
+            request.project = &filesFacet.project;
             request.autoSave = false;
             std::unique_ptr<KRProjectLoadTask> task = MakeProjectLoadTask(request);
             task->RunWithProgress(CommandView());
@@ -143,7 +143,7 @@ bool MainDialog::LoadProject(const char* path)
             if (result != kProjectWritten) {
                 // What a failed or cancelled read made is never shown: it goes
                 // now, so the next close has nothing unseen to ask about.
-                project = KRProject();
+                filesFacet.project = KRProject();
             }
             if (result == kProjectCancelled)
                 return false;
@@ -158,8 +158,8 @@ bool MainDialog::LoadProject(const char* path)
         }
     }
     OpenProjectWindows();
-    lifeFacet.SetLosslessMP3Mode(project.losslessMode);
-    if (project.CountBookmarks() != 0 && project.bookmarkListShown)
+    lifeFacet.SetLosslessMP3Mode(filesFacet.project.losslessMode);
+    if (filesFacet.project.CountBookmarks() != 0 && filesFacet.project.bookmarkListShown)
         ShowBookmarkList();
     RequestArrange();
     UpdateProjectTitle();
@@ -174,7 +174,7 @@ bool MainDialog::LoadProject(const char* path)
 int MainDialog::RunAudacityImport(const char* path)
 {
     AupImportRequest request;
-    request.project = &project;
+    request.project = &filesFacet.project;
     request.path = path ? path : "";
     KRAupImportTask task(this, request);
     task.RunWithProgress(CommandView());
@@ -186,7 +186,7 @@ int MainDialog::RunLayronImport(const char* path)
     if (!RunLayronImportTypeDialog(CommandView()))
         return -1;
     LayronImportRequest request;
-    request.project = &project;
+    request.project = &filesFacet.project;
     request.path = path ? path : "";
     char type[kSettingTextSize] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", "LayronImportType", "0", type);

@@ -274,7 +274,7 @@ void MainDialog::RemoveAllFileWindows(KRTabbedFileWindow* container)
     for (auto& w : container->windows) {
         if (w->closing)
             continue;
-        project.RemoveDocument(w->Document());
+        filesFacet.project.RemoveDocument(w->Document());
         saveState.Forget(w.get());
         w->closing = true;
     }
@@ -285,10 +285,10 @@ void MainDialog::RemoveAllFileWindows(KRTabbedFileWindow* container)
 bool MainDialog::PromptSaveProject(bool onlyWithFile)
 {
     // Without a file of its own there is nothing to ask with the flag.
-    if (onlyWithFile && project.path.empty())
+    if (onlyWithFile && filesFacet.project.path.empty())
         return true;
-    bool changed = project.modified || project.regionsModified || project.settingsModified;
-    for (const KREditDocumentPtr& d : project.documents)
+    bool changed = filesFacet.project.modified || filesFacet.project.regionsModified || filesFacet.project.settingsModified;
+    for (const KREditDocumentPtr& d : filesFacet.project.documents)
         changed = changed || (d && d->modified);
     if (!changed || creationFacet.GetOpenFileCount() == 0)
         return true;
@@ -297,7 +297,7 @@ bool MainDialog::PromptSaveProject(bool onlyWithFile)
         return false;
     // A save that failed or was cancelled counts as a cancel.
     if (answer == 1)
-        return project.path.empty() ? SaveProjectAs() : SaveOpenProject();
+        return filesFacet.project.path.empty() ? SaveProjectAs() : SaveOpenProject();
     return true;
 }
 

@@ -2,11 +2,14 @@
 // (reusing an untouched empty window), unique names, and what the
 // containers report.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/files/close_files.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <strings.h>
 
@@ -38,60 +41,61 @@ KRFileWindow* ReusableWindow(KRTabbedFileWindow* container)
 
 } // namespace
 
-KRTabbedFileWindow* MainDialog::CreateTabContainer()
+KRTabbedFileWindow* MainDialogFilesFacet::CreateTabContainer()
 {
-    creationFacet.containers.push_back(std::make_unique<KRTabbedFileWindow>());
-    KRTabbedFileWindow* container = creationFacet.containers.back().get();
-    container->owner = this;
-    container->serial = gNextContainerSerial++;
-    creationFacet.activeContainer = container;
-    creationFacet.containerList.push_back(container);
-    if (view) {
-        if (documentArea.width <= 0) {
+    auto made = std::make_unique<KRTabbedFileWindow>();
+    made->owner = this;
+    made->serial = gNextContainerSerial++;
+    KRTabbedFileWindow* container = host_.AdoptContainer(std::move(made));
+    documents_.SetActiveContainer(container);
+    if (window_.view) {
+        if (window_.documentArea.width <= 0) {
             // Not laid out yet: the bars decide where the area is.
             int clientWidth = 0, clientHeight = 0;
-            GetSize(&clientWidth, &clientHeight);
-            LayoutFrame(clientWidth, clientHeight);
+            window_.GetSize(&clientWidth, &clientHeight);
+            window_.LayoutFrame(clientWidth, clientHeight);
         }
         int width = 0, height = 0;
-        KRTabbedFileWindow::FittedSize(charWidthPixels, charHeightPixels, int(documentArea.width),
-                                       int(documentArea.height), &width, &height);
-        container->CreateFrame(view.get(), width, height, "");
-        if (!container->floating && container->OuterView() && documentArea.width > 0)
-            PlaceInDocumentArea(container);
+        KRTabbedFileWindow::FittedSize(window_.charWidthPixels, window_.charHeightPixels,
+                                       int(window_.documentArea.width), int(window_.documentArea.height),
+                                       &width, &height);
+        container->CreateFrame(window_.view.get(), width, height, "");
+        if (!container->floating && container->OuterView() && window_.documentArea.width > 0)
+            window_.PlaceInDocumentArea(container);
     }
     return container;
 }
 
-bool MainDialog::ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly)
+bool MainDialogFilesFacet::ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer,
+                                              bool readOnly)
 {
     if (!ReuseEmptyActiveWindow(document)) {
-        auto window = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+        auto window = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
         window->document = document;
         document->readOnly = readOnly ? 1 : 0;
         if (newTabContainer)
             CreateTabContainer();
-        else if (!creationFacet.activeContainer && !creationFacet.containerList.empty())
-            creationFacet.activeContainer = creationFacet.containerList.back();
-        creationFacet.AttachFileWindow(std::move(window));
+        else if (!documents_.ActiveContainer() && !documents_.ContainerList().empty())
+            documents_.SetActiveContainer(documents_.ContainerList().back());
+        documents_.AttachFileWindow(std::move(window));
         project.AddDocument(document, true);
     }
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = documents_.GetActiveFileWindow();
     if (!active)
         return false;
-    if (creationFacet.activeContainer)
-        creationFacet.activeContainer->RefreshTitle();
+    if (KRTabbedFileWindow* container = documents_.ActiveContainer())
+        container->RefreshTitle();
     active->mainView.Redraw();
     return true;
 }
 
-bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
+bool MainDialogFilesFacet::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
 {
-    KRFileWindow* window = ReusableWindow(creationFacet.activeContainer);
+    KRFileWindow* window = ReusableWindow(documents_.ActiveContainer());
     if (!window || !document)
         return false;
     project.RemoveDocument(window->Document());
-    lifeFacet.RegisterLosslessListener(document.Get());
+    host_.RegisterLosslessListener(document.Get());
     window->document = document;
     const uint8_t channels = document->sound.GetChannels();
     if (channels > 1) {
@@ -101,7 +105,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
     project.AddDocument(document, true);
     if (window->OuterView())
         window->SyncWithDocument();
-    for (KRTabbedFileWindow* container : creationFacet.containerList) {
+    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
         if (!container->Contains(window))
             continue;
         container->SetTabTitle(window, false);
@@ -109,48 +113,48 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
             container->RefreshTitle();
         break;
     }
-    if (IsDocumentAreaHidden() && creationFacet.activeContainer) {
-        creationFacet.activeContainer->Show();
-        logoFacet.LayoutLogoBackground();
+    if (documents_.IsDocumentAreaHidden() && documents_.ActiveContainer()) {
+        documents_.ActiveContainer()->Show();
+        host_.LayoutLogoBackground();
     }
     return true;
 }
 
-void MainDialog::NewFileWindowForSound(const LCutListAudio& sound)
+void MainDialogFilesFacet::NewFileWindowForSound(const LCutListAudio& sound)
 {
-    if (KRFileWindow* reusable = ReusableWindow(creationFacet.activeContainer)) {
+    if (KRFileWindow* reusable = ReusableWindow(documents_.ActiveContainer())) {
         KREditDocumentPtr document =
             KREditDocumentPtr::Adopt(new KREditDocument(reusable->Document()->Path(), sound));
         if (ReuseEmptyActiveWindow(document))
             return;
     }
-    auto window = std::make_unique<KRFileWindow>(view.get(), "Untitled", &sound);
+    auto window = std::make_unique<KRFileWindow>(window_.view.get(), "Untitled", &sound);
     std::string name;
     if (MakeUniqueFileName(&name, FileNamePart(window->Document()->path), false))
         window->Document()->SetFilePath(name.c_str());
     KREditDocumentPtr document = window->document;
-    creationFacet.AttachFileWindow(std::move(window));
+    documents_.AttachFileWindow(std::move(window));
     project.AddDocument(document, true);
 }
 
-bool MainDialog::MakeUniqueFileName(std::string* out, const char* name, bool wholeName)
+bool MainDialogFilesFacet::MakeUniqueFileName(std::string* out, const char* name, bool wholeName)
 {
     return ::MakeUniqueFileName(out, name, wholeName,
                                 [this](const char* n) { return FindWindowByFileName(n) != nullptr; });
 }
 
-KRFileWindow* MainDialog::FindWindowByFileName(const char* name)
+KRFileWindow* MainDialogFilesFacet::FindWindowByFileName(const char* name)
 {
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (auto& w : container->windows)
             if (!w->closing && w->Document() && strcasecmp(FileNamePart(w->Document()->path), name) == 0)
                 return w.get();
     return nullptr;
 }
 
-void MainDialog::RefreshTabTitle(KRFileWindow* window)
+void MainDialogFilesFacet::RefreshTabTitle(KRFileWindow* window)
 {
-    for (KRTabbedFileWindow* container : creationFacet.containerList) {
+    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
         if (container->Contains(window) && window->Document()) {
             container->SetTabTitle(window, window->Document()->modified != 0);
             if (container->current == window)
@@ -159,28 +163,29 @@ void MainDialog::RefreshTabTitle(KRFileWindow* window)
     }
 }
 
-bool MainDialog::HandleContainerCommand(int command, int64_t value)
+bool MainDialogFilesFacet::HandleContainerCommand(int command, int64_t value)
 {
     if (command != kContainerCloseEvent)
         return false;
     // The value names the container by its serial: a posted number cannot
     // outlive what it points to.
-    for (KRTabbedFileWindow* container : creationFacet.containerList) {
+    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
         if (container->serial != value)
             continue;
         // The last tab's close box: the container's files with their questions.
-        CloseTabbedWindow(container);
+        host_.CloseTabbedWindow(container);
         break;
     }
     return true;
 }
 
-void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, KRFileWindow* window)
+void MainDialogFilesFacet::OnContainerEvent(int32_t event, KRTabbedFileWindow* container,
+                                            KRFileWindow* window)
 {
     switch (event) {
     case kContainerActivatedEvent:
     case kTabSelectedEvent:
-        creationFacet.activeContainer = container;
+        documents_.SetActiveContainer(container);
         break;
     case kContainerCloseEvent:
         HandleContainerCommand(kContainerCloseEvent, container->serial);
@@ -190,7 +195,7 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
             break;
         CloseAnswers answers;
         answers.toAsk = 1;
-        CloseFileWindow(container, window, &answers);
+        host_.CloseFileWindow(container, window, &answers);
         break;
     }
     // The tab menu's entries, as their posted events.
@@ -200,8 +205,8 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     case kTileTabsHorizontalEvent:
     case kTileTabsVerticalEvent: {
         const bool byWindow = event == kCopyTabAudioEvent;
-        lifeFacet.OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
-                             byWindow ? 0 : int64_t(intptr_t(window)));
+        host_.OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
+                         byWindow ? 0 : int64_t(intptr_t(window)));
         break;
     }
     default:
@@ -209,7 +214,7 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     }
 }
 
-void MainDialog::OnContainerCommand(int32_t command)
+void MainDialogFilesFacet::OnContainerCommand(int32_t command)
 {
-    OnCommand(command, 0);
+    window_.OnCommand(command, 0);
 }

@@ -38,9 +38,9 @@ public:
     explicit MainDialogRegionHost(MainDialog& d) : dialog(d) {}
 
     KREditorFrame& EditorFrame() override { return dialog; }
-    RegionList* Regions() override { return &dialog.project.regions; }
-    RegionList* TrimRegions() override { return &dialog.project.trimRegions; }
-    void MarkProjectModified() override { dialog.project.modified = true; }
+    RegionList* Regions() override { return &dialog.filesFacet.project.regions; }
+    RegionList* TrimRegions() override { return &dialog.filesFacet.project.trimRegions; }
+    void MarkProjectModified() override { dialog.filesFacet.project.modified = true; }
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return dialog.OpenFileWindows(); }
     void BeginWindowWalk() override { dialog.BeginWindowWalk(); }
     void EndWindowWalk() override { dialog.EndWindowWalk(); }

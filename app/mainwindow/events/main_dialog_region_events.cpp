@@ -72,7 +72,7 @@ bool SkippedProjectExtension(const std::string& path)
 
 RegionNode* MainDialog::FindUserRegion(uint32_t id)
 {
-    for (RegionNode& r : project.regions)
+    for (RegionNode& r : filesFacet.project.regions)
         if (!IsSilenceSuggestion(r) && r.id == id)
             return &r;
     return nullptr;
@@ -82,7 +82,7 @@ RegionNode* MainDialog::UserRegionAt(int64_t index)
 {
     if (index < 0)
         return nullptr;
-    for (RegionNode& r : project.regions) {
+    for (RegionNode& r : filesFacet.project.regions) {
         if (IsSilenceSuggestion(r))
             continue;
         if (index-- == 0)
@@ -93,7 +93,7 @@ RegionNode* MainDialog::UserRegionAt(int64_t index)
 
 RegionNode* MainDialog::FindTrimRegion(uint32_t id)
 {
-    for (RegionNode& r : project.regions)
+    for (RegionNode& r : filesFacet.project.regions)
         if (IsSilenceSuggestion(r) && r.id == id)
             return &r;
     return nullptr;
@@ -114,7 +114,7 @@ void RegionChanged(MainDialog& w, const WaveformRegion* record)
         return;
     KREditDocument& d = *window->Document();
     if (record->recordUndo) {
-        d.PushUndoState("Modify Region", true, &w.project.regions);
+        d.PushUndoState("Modify Region", true, &w.filesFacet.project.regions);
         d.modified = 1;
         w.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
         w.UpdateUndoRedoLabels();
@@ -130,7 +130,7 @@ void RegionChanged(MainDialog& w, const WaveformRegion* record)
     }
     region->colourId = record->colourId;
     w.RefreshRegionListDialog();
-    w.project.modified = true;
+    w.filesFacet.project.modified = true;
     w.SyncRegionOverlays(window);
 }
 
@@ -162,8 +162,8 @@ void PlayRegion(MainDialog& w, uint32_t id)
 void DeleteTrimRegion(MainDialog& w, uint32_t id)
 {
     w.CreateUndoPointForActive("Delete Region", true, nullptr);
-    w.project.regions.remove_if([id](const RegionNode& r) { return IsSilenceSuggestion(r) && r.id == id; });
-    w.project.modified = true;
+    w.filesFacet.project.regions.remove_if([id](const RegionNode& r) { return IsSilenceSuggestion(r) && r.id == id; });
+    w.filesFacet.project.modified = true;
     w.FinishEditForActive();
     for (KRTabbedFileWindow* container : w.LockFileWindowList())
         for (auto& f : container->windows)
@@ -334,10 +334,10 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
         if (name != region->name) {
             // The renamed region takes part: a change of letter case asks too.
             auto other =
-                std::find_if(project.regions.begin(), project.regions.end(), [&](const RegionNode& r) {
+                std::find_if(filesFacet.project.regions.begin(), filesFacet.project.regions.end(), [&](const RegionNode& r) {
                     return !IsSilenceSuggestion(r) && strcasecmp(r.name.c_str(), name.c_str()) == 0;
                 });
-            if (other != project.regions.end()) {
+            if (other != filesFacet.project.regions.end()) {
                 LMessageBox box(
                     view.get(),
                     "Another region with the same name already exists. Do you want to replace it?",
@@ -361,9 +361,9 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
     // The undo point only once there is something to undo.
     CreateUndoPointForActive("Rename Region", true, nullptr);
     if (replacing) {
-        project.regions.remove_if(
+        filesFacet.project.regions.remove_if(
             [replaced](const RegionNode& r) { return !IsSilenceSuggestion(r) && r.id == replaced; });
-        project.modified = true;
+        filesFacet.project.modified = true;
         region = FindUserRegion(id);
         for (KRTabbedFileWindow* container : LockFileWindowList())
             for (auto& f : container->windows)
@@ -377,7 +377,7 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
     if (window)
         SyncRegionOverlays(window);
     RefreshRegionListDialog();
-    project.modified = true;
+    filesFacet.project.modified = true;
     FinishEditForActive();
 }
 
@@ -516,7 +516,7 @@ void MainDialog::RemoveSilences(bool deleteAudio)
         return;
     const std::string fileName = DocumentFileName(window);
     std::vector<uint32_t> ids;
-    for (const RegionNode& r : project.regions)
+    for (const RegionNode& r : filesFacet.project.regions)
         if (IsSilenceSuggestion(r) && strcasecmp(r.fileName.c_str(), fileName.c_str()) == 0)
             ids.push_back(r.id);
     OpenSilenceProgress();

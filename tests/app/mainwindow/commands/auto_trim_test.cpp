@@ -231,9 +231,9 @@ TEST_F(AutoTrim, ADetectedSilenceOfTheFileIsTrimmedByKindIgnoringTheNamesCase)
         r.end = end;
         return r;
     };
-    window_.project.regions.clear();
-    window_.project.regions.push_back(region("other.wav", 2, 66150, 88200));
-    window_.project.regions.push_back(region("TAKE.WAV", 1, 0, 22050));
+    window_.filesFacet.project.regions.clear();
+    window_.filesFacet.project.regions.push_back(region("other.wav", 2, 66150, 88200));
+    window_.filesFacet.project.regions.push_back(region("TAKE.WAV", 1, 0, 22050));
     EXPECT_FALSE(window_.editCommandsFacet.TrimDetectedSilence(2)) << "the trailing silence belongs to another file";
     EXPECT_EQ(d.sound.GetLength(), 88200);
     const uint32_t undo = d.UndoIndex();
@@ -241,16 +241,16 @@ TEST_F(AutoTrim, ADetectedSilenceOfTheFileIsTrimmedByKindIgnoringTheNamesCase)
     // [0, 22050] selected and deleted: the file starts with its sound.
     EXPECT_EQ(d.sound.GetLength(), 88200 - 22050);
     EXPECT_GT(d.UndoIndex(), undo);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().fileName, "other.wav");
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().fileName, "other.wav");
     EXPECT_FALSE(window_.editCommandsFacet.TrimDetectedSilence(1)) << "the region went with the trim";
 
     // The Auto Trim Start command takes the detected silence before the threshold trim.
     WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "1");
     KRFileWindow* w2 = OpenPadded("second.wav");
     ASSERT_NE(w2, nullptr);
-    window_.project.regions.clear();
-    window_.project.regions.push_back(region("second.wav", 1, 0, 1000));
+    window_.filesFacet.project.regions.clear();
+    window_.filesFacet.project.regions.push_back(region("second.wav", 1, 0, 1000));
     window_.taskTitles.clear();
     window_.OnCommand(2055, 0);
     EXPECT_EQ(w2->Document()->sound.GetLength(), 88200 - 1000);

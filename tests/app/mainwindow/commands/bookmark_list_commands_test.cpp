@@ -194,8 +194,8 @@ protected:
         r.rate = 8000;
         r.startMilliseconds = start / 8;
         r.endMilliseconds = end / 8;
-        window_.project.regions.push_back(r);
-        return window_.project.regions.back();
+        window_.filesFacet.project.regions.push_back(r);
+        return window_.filesFacet.project.regions.back();
     }
 
     ScriptedDialog window_;
@@ -374,12 +374,12 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     const char* names[5] = {"A", "B", "C", "D", "E"};
     for (int i = 0; i < 5; ++i)
         AddRegion(names[i], ids[i], i * 2000, i * 2000 + 1000);
-    RegionNode trim = window_.project.regions.front();
+    RegionNode trim = window_.filesFacet.project.regions.front();
     trim.colourId = kSilenceSuggestionType; // a silence suggestion is no row
     trim.value1 = -1;
     trim.name.clear();
     trim.id = 99;
-    window_.project.regions.insert(std::next(window_.project.regions.begin(), 2), trim);
+    window_.filesFacet.project.regions.insert(std::next(window_.filesFacet.project.regions.begin(), 2), trim);
 
     window_.OnCommand(8000, 0);
     RegionDlg* list = window_.editCommandsFacet.RegionListDialog();
@@ -431,7 +431,7 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     LListView::GetItemTextAt(v, kRegionListId, 1, 0, text);
     EXPECT_STREQ(text, "C");
     std::vector<uint32_t> left;
-    for (const RegionNode& r : window_.project.regions)
+    for (const RegionNode& r : window_.filesFacet.project.regions)
         left.push_back(r.id);
     EXPECT_EQ(left, (std::vector<uint32_t>{11, 99, 13})) << "the main window deleted them";
 

@@ -684,10 +684,10 @@ TEST_F(CloudTransferCommands, SavingTheProjectOffersOnlyItsTypeAndNamesAnUnsaved
     // The project writer's file: its chunk file begins with "lsdf".
     EXPECT_EQ(cloud.uploadedBytes.substr(0, 4), "lsdf");
     EXPECT_EQ(cloud.uploadedFrom.substr(cloud.uploadedFrom.rfind('/') + 1), "mix.krp");
-    EXPECT_TRUE(window.project.path.empty());
+    EXPECT_TRUE(window.filesFacet.project.path.empty());
     EXPECT_TRUE(CacheEntries().empty());
 
-    window.project.path = folder_ + "/Live Set.krp";
+    window.filesFacet.project.path = folder_ + "/Live Set.krp";
     EXPECT_TRUE(window.SaveToCloud(&cloud, 1, "OneDrive"));
     EXPECT_EQ(window.saveDefault, "Live Set");
 }

@@ -216,7 +216,7 @@ TEST_F(CloudTransferEvents, GoogleDriveProjectUploadProposesUntitled)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
     ASSERT_TRUE(window.OpenFile(wav.c_str()));
-    ASSERT_TRUE(window.project.path.empty());
+    ASSERT_TRUE(window.filesFacet.project.path.empty());
     window.answerWhat = 1;
     window.saveAnswer = "/Untitled.krp";
     window.OnCommand(1060, 0);
@@ -232,7 +232,7 @@ TEST_F(CloudTransferEvents, GoogleDriveProjectUploadProposesUntitled)
     EXPECT_FALSE(project->content.empty());
     EXPECT_NE(project->content.substr(0, 4), "RIFF");
     // The project keeps no path of the copy.
-    EXPECT_TRUE(window.project.path.empty());
+    EXPECT_TRUE(window.filesFacet.project.path.empty());
     EXPECT_TRUE(CacheEntries().empty());
     EXPECT_EQ(Setting("UsageStats", "Upld2GDrv"), "1");
 }

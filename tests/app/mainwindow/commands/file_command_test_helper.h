@@ -61,7 +61,7 @@ inline KRFileWindow* OpenPlacedFileWindow(MainDialog& dialog, HostWindow& host, 
     KRFileWindow* raw = w.get();
     KREditDocumentPtr document = w->document;
     dialog.creationFacet.AttachFileWindow(std::move(w));
-    dialog.project.AddDocument(document, false);
+    dialog.filesFacet.project.AddDocument(document, false);
     return raw;
 }
 

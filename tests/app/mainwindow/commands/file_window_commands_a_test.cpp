@@ -402,8 +402,8 @@ TEST_F(FileWindowCommandsA, ConvertSampleRateMovesPositionsThroughMilliseconds)
     document->AddBookmark("one second", 44100);
     window->mainView.beatMarks = {44100, 88201};
     dialog->SetActiveSelection(window, 22050, 66150, 33075);
-    dialog->project.regions.push_back(RegionNode{});
-    RegionNode& region = dialog->project.regions.back();
+    dialog->filesFacet.project.regions.push_back(RegionNode{});
+    RegionNode& region = dialog->filesFacet.project.regions.back();
     region.fileName = "take.wav";
     region.rate = 44100;
     region.start = 44100;
@@ -466,11 +466,11 @@ TEST_F(FileWindowCommandsA, CloseProjectEmptiesTheProjectAndTheDocumentArea)
 {
     Open(Sox("a.wav", 1, 0.5));
     Open(Sox("b.wav", 2, 0.5));
-    dialog->project.regions.push_back(RegionNode{});
+    dialog->filesFacet.project.regions.push_back(RegionNode{});
     dialog->OnCommand(1012, 0);
     EXPECT_EQ(OpenWindowCount(), 0);
-    EXPECT_EQ(dialog->project.Count(), 0u);
-    EXPECT_TRUE(dialog->project.regions.empty());
+    EXPECT_EQ(dialog->filesFacet.project.Count(), 0u);
+    EXPECT_TRUE(dialog->filesFacet.project.regions.empty());
     EXPECT_EQ(Setting("UsageStats", "ClsProj"), "1");
     EXPECT_TRUE(alerts.empty()) << "unchanged files were asked about";
 

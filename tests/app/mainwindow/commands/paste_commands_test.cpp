@@ -147,7 +147,7 @@ TEST_F(PasteCommands, PasteCycleWalksBackThroughTheCopiesAndEachPasteMakesARegio
     CopyThree(w);
     ASSERT_EQ(GetAudioClipboardRing().lastWritten, 2);
     KREditDocument& d = *w->Document();
-    const size_t regionsBefore = window_.project.regions.size();
+    const size_t regionsBefore = window_.filesFacet.project.regions.size();
     struct Step
     {
         int slot;
@@ -164,14 +164,14 @@ TEST_F(PasteCommands, PasteCycleWalksBackThroughTheCopiesAndEachPasteMakesARegio
         EXPECT_EQ(d.selectionEnd - d.selectionStart, s.pasted) << "the pasted clip is selected";
         ++n;
         // "MarkPastedClip" absent: each paste is a region of its own.
-        EXPECT_EQ(window_.project.regions.size(), regionsBefore + n);
+        EXPECT_EQ(window_.filesFacet.project.regions.size(), regionsBefore + n);
     }
     EXPECT_EQ(ReadSettingInt("UsageStats", "PasteCycle", 0), 4);
 
     // Marking off: a plain paste adds no region.
     WriteSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "0");
     window_.OnCommand(2005, 0);
-    EXPECT_EQ(window_.project.regions.size(), regionsBefore + n);
+    EXPECT_EQ(window_.filesFacet.project.regions.size(), regionsBefore + n);
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
 }
 
@@ -236,9 +236,9 @@ TEST_F(PasteCommands, PasteWithoutAFileWindowOpensTheClipAsANewFile)
     KREditDocument& d = *made->Document();
     EXPECT_STREQ(d.Slot(d.UndoIndex() - 1).actionName, "Paste to New File");
     EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Add a region");
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().start, 0);
-    EXPECT_EQ(window_.project.regions.front().end, 1000);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().start, 0);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().end, 1000);
     EXPECT_EQ(ReadSettingInt("UsageStats", "PasteAsNew", 0), 1);
     EXPECT_TRUE(window_.layoutFacet.arrangePending);
 }
@@ -251,7 +251,7 @@ TEST_F(PasteCommands, PasteAsNewFillsAnEmptyUntouchedWindow)
     window_.OnCommand(2004, 0);
     LCutListAudio empty;
     empty.SetFormat(kRate, 1);
-    window_.NewFileWindowForSound(empty);
+    window_.filesFacet.NewFileWindowForSound(empty);
     KRFileWindow* blank = window_.GetActiveFileWindow();
     ASSERT_NE(blank, w);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);

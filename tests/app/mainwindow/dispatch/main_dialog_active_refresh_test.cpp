@@ -104,7 +104,7 @@ protected:
     std::vector<RegionNode> Suggestions()
     {
         std::vector<RegionNode> out;
-        for (const RegionNode& r : window_.project.regions)
+        for (const RegionNode& r : window_.filesFacet.project.regions)
             if (IsSilenceSuggestion(r))
                 out.push_back(r);
         return out;
@@ -167,7 +167,7 @@ TEST_F(ActiveRefresh, TrimRangesFromTheRealSideFileBecomeLeadingAndTrailingSugge
     EXPECT_EQ(s[1].id, s[0].id + 1);
     EXPECT_EQ(Overlays(w), (std::vector<std::pair<LSoundTime, LSoundTime>>{{80000, 88200}, {0, 4410}}))
         << "longest first";
-    EXPECT_TRUE(window_.project.modified);
+    EXPECT_TRUE(window_.filesFacet.project.modified);
 }
 
 TEST_F(ActiveRefresh, TrimKindsFollowTheRangesAndTheirOrder)
@@ -190,9 +190,9 @@ TEST_F(ActiveRefresh, TrimKindsFollowTheRangesAndTheirOrder)
     ASSERT_NE(w, nullptr);
     window_.scripted = true;
     for (const Case& c : cases) {
-        window_.project.regions.clear();
+        window_.filesFacet.project.regions.clear();
         window_.scriptedRanges = c.ranges;
-        EXPECT_TRUE(window_.ShowTrimSuggestions(&window_.project, w, CacheId(w)));
+        EXPECT_TRUE(window_.ShowTrimSuggestions(&window_.filesFacet.project, w, CacheId(w)));
         std::vector<std::pair<int32_t, LSoundTime>> got;
         for (const RegionNode& r : Suggestions())
             got.push_back({r.value2, r.start});
@@ -222,13 +222,13 @@ TEST_F(ActiveRefresh, MiddleSilencesFromThreeSecondsAndTheAnalyzerDecision)
     } cases[] = {
         {"1", "", 1, "1"}, {nullptr, "FO3b", 1, "1"}, {nullptr, "FO3n", 0, "0"}, {"0", "FO3n", 1, "0"}};
     for (const Case& c : cases) {
-        window_.project.regions.clear();
+        window_.filesFacet.project.regions.clear();
         if (c.decision)
             WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableMiddleSilenceAnalyzer", c.decision);
         else
             RemoveSettingValue(kSettingsCurrentUser, "Analyzers", "EnableMiddleSilenceAnalyzer");
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
-        EXPECT_TRUE(window_.ShowMiddleSilenceSuggestions(&window_.project, w, id));
+        EXPECT_TRUE(window_.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
         std::vector<RegionNode> s = Suggestions();
         ASSERT_EQ(s.size(), c.suggestions) << (c.decision ? c.decision : "undecided") << " " << c.variant;
         if (!s.empty()) {
@@ -253,7 +253,7 @@ TEST_F(ActiveRefresh, ALockHeldElsewhereGivesNoMiddleSuggestionAndNoHang)
         ForeignLockHolder holder(path, LOCK_EX, 3500);
         ASSERT_TRUE(holder.held());
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(window_.ShowMiddleSilenceSuggestions(&window_.project, w, id));
+        EXPECT_FALSE(window_.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
         const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_TRUE(Suggestions().empty());
         // It waited for the lock before giving up, and gave up before the holder let go.
@@ -283,24 +283,24 @@ TEST_F(ActiveRefresh, AddingSuggestionsSkipsSameEdgesAndReplacesThoseItCuts)
         {"empty is ignored", 7000, 7000, {{1000, 5000}}},
     };
     for (const Case& c : cases) {
-        window_.project.regions.clear();
-        window_.AddSilenceSuggestion(&window_.project, d, 1000, 5000, 0);
-        window_.AddSilenceSuggestion(&window_.project, d, c.start, c.end, 0);
+        window_.filesFacet.project.regions.clear();
+        window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
+        window_.AddSilenceSuggestion(&window_.filesFacet.project, d, c.start, c.end, 0);
         std::vector<std::pair<LSoundTime, LSoundTime>> got;
-        for (const RegionNode& r : window_.project.regions)
+        for (const RegionNode& r : window_.filesFacet.project.regions)
             got.push_back({r.start, r.end});
         EXPECT_EQ(got, c.after) << c.what;
     }
     // Another file's suggestion with the same edges is its own.
-    window_.project.regions.clear();
-    window_.AddSilenceSuggestion(&window_.project, d, 1000, 5000, 0);
+    window_.filesFacet.project.regions.clear();
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
     RegionNode other;
     other.fileName = "other.wav";
     other.start = 1000;
     other.end = 5000;
-    window_.project.regions.push_front(other);
-    window_.AddSilenceSuggestion(&window_.project, d, 1000, 5000, 0);
-    EXPECT_EQ(window_.project.regions.size(), 2u);
+    window_.filesFacet.project.regions.push_front(other);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
+    EXPECT_EQ(window_.filesFacet.project.regions.size(), 2u);
 }
 
 TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndMiddleOnlyWhenEnabled)
@@ -308,11 +308,11 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
     KRFileWindow* w = Open(MakeWav("overlays.wav", "10"));
     ASSERT_NE(w, nullptr);
     KREditDocument* d = w->Document();
-    RegionList& list = window_.project.regions;
-    window_.AddSilenceSuggestion(&window_.project, d, 0, 10000, 1);
-    window_.AddSilenceSuggestion(&window_.project, d, 100000, 250000, 0);
-    window_.AddSilenceSuggestion(&window_.project, d, 400000, 441000, 2);
-    window_.AddSilenceSuggestion(&window_.project, d, 441000, 460000, 2); // past the end: no overlay
+    RegionList& list = window_.filesFacet.project.regions;
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 10000, 1);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 100000, 250000, 0);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 400000, 441000, 2);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 441000, 460000, 2); // past the end: no overlay
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "MiddleSilenceDetectionEnable", "0");
     window_.SyncRegionOverlays(w);
@@ -325,7 +325,7 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
                                {100000, 250000}, {400000, 441000}, {0, 10000}}));
 
     // A second trailing suggestion replaces the trailing overlay.
-    window_.AddSilenceSuggestion(&window_.project, d, 300000, 320000, 2);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 300000, 320000, 2);
     window_.SyncRegionOverlays(w);
     int trailing = 0;
     for (const WaveformSuggestion& s : w->mainView.suggestions)
@@ -368,17 +368,17 @@ TEST_F(ActiveRefresh, TheRefreshRunsInOrderAndPullsACursorPastTheEndBack)
 
     // The no-suggestion document drops the suggestions instead; the user's
     // own regions stay.
-    window_.AddSilenceSuggestion(&window_.project, d, 0, 100, 1);
+    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 100, 1);
     RegionNode user;
     user.name = "Verse";
     user.fileName = "other.wav";
     user.end = 100;
-    window_.project.regions.push_back(user);
+    window_.filesFacet.project.regions.push_back(user);
     d->noSuggestions = 1;
     ASSERT_TRUE(WriteTrimRanges(CacheId(w), SilenceRangeList{{0, 4410, 0}}));
     window_.UpdateFileDependentViews(true);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().name, "Verse");
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().name, "Verse");
 }
 
 } // namespace

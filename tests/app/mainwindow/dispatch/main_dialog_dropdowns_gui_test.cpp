@@ -99,7 +99,7 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         ASSERT_NE(window, nullptr);
         LCutListAudio empty;
         empty.SetFormat(44100, 2);
-        window->NewFileWindowForSound(empty);
+        window->filesFacet.NewFileWindowForSound(empty);
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }, 15000));
         ASSERT_EQ(window->GetActiveFileWindow()->Length(), 0);
         const KRFileWindow* before = window->GetActiveFileWindow();

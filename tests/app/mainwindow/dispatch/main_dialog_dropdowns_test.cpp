@@ -333,7 +333,7 @@ TEST_F(MainDialogDropDowns, RegionsMenuFollowsTheRegionUnderTheCursor)
         EXPECT_TRUE(disabled(RowOf(none, id))) << id;
 
     // A region in the project, under the cursor, coloured Sky Blue (139).
-    window.project.regions.emplace_back();
+    window.filesFacet.project.regions.emplace_back();
     w->mainView.regions.emplace_back();
     w->mainView.regions.back().colourId = 139;
     w->mainView.hoveredRegion = &w->mainView.regions.back();

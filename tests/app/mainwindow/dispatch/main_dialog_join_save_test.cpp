@@ -124,15 +124,15 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
     r.end = 88200;
     w->SetSelection(r, kSourceOther);
     window_.AddRegion(true, false);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    ASSERT_EQ(window_.project.regions.front().fileName, "a.wav");
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    ASSERT_EQ(window_.filesFacet.project.regions.front().fileName, "a.wav");
 
     const std::string target = folder_ + "/b.wav";
     platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });
     ASSERT_TRUE(window_.SaveAsCommand(""));
-    EXPECT_EQ(window_.project.regions.front().fileName, "b.wav");
-    EXPECT_EQ(window_.project.regions.front().name.rfind("b.wav", 0), 0u)
-        << window_.project.regions.front().name;
+    EXPECT_EQ(window_.filesFacet.project.regions.front().fileName, "b.wav");
+    EXPECT_EQ(window_.filesFacet.project.regions.front().name.rfind("b.wav", 0), 0u)
+        << window_.filesFacet.project.regions.front().name;
     KRFileWindow* saved = window_.GetActiveFileWindow();
     ASSERT_TRUE(saved && saved->Document());
     EXPECT_STREQ(GetFileNamePart(saved->Document()->Path()), "b.wav");

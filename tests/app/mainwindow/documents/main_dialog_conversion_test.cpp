@@ -183,10 +183,10 @@ TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
     region.end = 44101;
     region.startMilliseconds = 500;
     region.endMilliseconds = 1000;
-    window_.project.regions.push_back(region);
+    window_.filesFacet.project.regions.push_back(region);
     RegionNode other = region;
     other.fileName = "b.wav";
-    window_.project.regions.push_back(other);
+    window_.filesFacet.project.regions.push_back(other);
     w->SetVisibleRange(8820, 88200, kSourceOther, false);
     w->mainView.beatMarks = {44100, 66150};
     const uint32_t undo = d->UndoIndex();
@@ -204,10 +204,10 @@ TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
     EXPECT_EQ(d->selectionStart, 11025);
     EXPECT_EQ(d->selectionEnd, 33075);
     EXPECT_EQ(d->bookmarks.front().position, 22050);
-    EXPECT_EQ(window_.project.regions.front().start, 11025);
-    EXPECT_EQ(window_.project.regions.front().end, 22050);
-    EXPECT_EQ(window_.project.regions.front().rate, 22050u);
-    EXPECT_EQ(window_.project.regions.back().start, 22051) << "another file's region stays";
+    EXPECT_EQ(window_.filesFacet.project.regions.front().start, 11025);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().end, 22050);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().rate, 22050u);
+    EXPECT_EQ(window_.filesFacet.project.regions.back().start, 22051) << "another file's region stays";
     EXPECT_EQ(d->viewStart, 4410);
     EXPECT_EQ(d->viewEnd, 44100);
     EXPECT_EQ(w->mainView.beatMarks, (std::vector<LSoundTime>{22050, 33075}));

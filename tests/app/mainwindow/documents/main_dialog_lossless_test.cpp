@@ -136,7 +136,7 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     window_.OnCommand(7013, 0);
     EXPECT_TRUE(window_.lifeFacet.IsLosslessMP3Mode());
     EXPECT_TRUE(toggle->checked);
-    EXPECT_TRUE(window_.project.losslessMode && window_.project.losslessModeSet);
+    EXPECT_TRUE(window_.filesFacet.project.losslessMode && window_.filesFacet.project.losslessModeSet);
     ASSERT_EQ(alerts_.size(), 1u) << "one notice for all windows";
     EXPECT_EQ(alerts_[0],
               "Selection Adjustment|Selections in Lossless MP3 Editing mode are frame-wise, they will "
@@ -219,7 +219,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     const uint32_t undo = d.UndoIndex();
     window_.AutoTrim();
     EXPECT_EQ(d.UndoIndex(), undo);
-    EXPECT_TRUE(window_.project.regions.empty());
+    EXPECT_TRUE(window_.filesFacet.project.regions.empty());
     EXPECT_EQ(Setting("UsageStats", "CmAutoTrim"), "1");
     ASSERT_EQ(rename(saved.c_str(), info.c_str()), 0);
 
@@ -239,7 +239,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     } expected[] = {{1, 0, 8000}, {0, 16000, 48000}, {2, 84000, 92000}};
     const LSoundTime hop = 8000 / 25; // the detector's step
     std::vector<const RegionNode*> found;
-    for (const RegionNode& r : window_.project.regions)
+    for (const RegionNode& r : window_.filesFacet.project.regions)
         if (r.colourId == kSilenceSuggestionType)
             found.push_back(&r);
     ASSERT_EQ(found.size(), 3u) << "the 2.5 s silence is too short to suggest";
@@ -262,12 +262,12 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     own.id = 9001;
     own.start = 20000;
     own.end = 30000;
-    window_.project.regions.push_back(own);
+    window_.filesFacet.project.regions.push_back(own);
     window_.DisableAutoTrimRegions();
     EXPECT_TRUE(w->suggestionsDismissed);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().name, "Verse");
-    EXPECT_EQ(window_.project.regions.front().start, 20000);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().name, "Verse");
+    EXPECT_EQ(window_.filesFacet.project.regions.front().start, 20000);
 }
 
 TEST_F(MainDialogLossless, InsertedFileBookmarksOnlyWithANameLeft)

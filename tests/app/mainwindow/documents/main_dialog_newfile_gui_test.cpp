@@ -278,7 +278,7 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     const std::string names = FileNames(window_->creationFacet.containerList[0]);
     EXPECT_EQ(names.rfind(first + ",Untitled_", 0), 0u) << names;
     EXPECT_NE(names, first + "," + first);
-    EXPECT_EQ(window_->project.Count(), 2u);
+    EXPECT_EQ(window_->filesFacet.project.Count(), 2u);
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", "", stored);
     EXPECT_EQ(std::string(stored), "7000");
@@ -311,7 +311,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     EXPECT_EQ(FileNames(window_->creationFacet.containerList[0]), "take.wav")
         << "the opened file took the empty one's place";
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
-    EXPECT_EQ(window_->project.Count(), 1u);
+    EXPECT_EQ(window_->filesFacet.project.Count(), 1u);
     EXPECT_TRUE(logo->IsHidden()) << "the file covers the area";
 }
 

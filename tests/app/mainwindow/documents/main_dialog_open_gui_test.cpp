@@ -106,7 +106,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_EQ(file->Length(), 3 * 44100); // what sox wrote
         EXPECT_EQ(file->Document()->sound.GetChannels(), 2);
         EXPECT_EQ(file->Document()->modified, 0);
-        EXPECT_EQ(window->project.Count(), 1u);
+        EXPECT_EQ(window->filesFacet.project.Count(), 1u);
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
         // The tab bar sits above the file window.
         int width = 0, height = 0, fileWidth = 0, fileHeight = 0;
@@ -181,7 +181,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_TRUE(Await([&] { return container->TabCount() == 1; })) << FileNames(container);
         EXPECT_EQ(FileNames(container), "song one.wav");
         EXPECT_EQ(window->GetActiveFileWindow(), file);
-        EXPECT_EQ(window->project.Count(), 1u);
+        EXPECT_EQ(window->filesFacet.project.Count(), 1u);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
         platform::gtk::Sync();

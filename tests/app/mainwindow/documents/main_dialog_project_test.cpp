@@ -203,19 +203,19 @@ TEST_F(MainDialogProject, SaveProjectAsWritesTheChosenFileAndRemembersIt)
     EXPECT_EQ(files->children[0].Child(2001)->Text(), folder_ + "/stereo.wav");
     EXPECT_EQ(files->children[0].Child(2010)->Child(8202)->data.size(), 705600u);
 
-    EXPECT_EQ(window_.project.path, chosen_);
+    EXPECT_EQ(window_.filesFacet.project.path, chosen_);
     EXPECT_TRUE(window_.IsProjectOpen());
     EXPECT_EQ(Setting("Settings", "SaveProjectDir"), folder_);
     EXPECT_EQ(Setting("RecentFileList", "File0"), chosen_);
-    EXPECT_FALSE(window_.project.modified);
-    EXPECT_EQ(window_.project.documents[0]->projectModified, 0);
+    EXPECT_FALSE(window_.filesFacet.project.modified);
+    EXPECT_EQ(window_.filesFacet.project.documents[0]->projectModified, 0);
     EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(MainDialogProject, SaveProjectOnAProjectWithAPathDoesNotAsk)
 {
     ASSERT_NE(Open("a.wav", "-r 8000 -c 1", "synth 0.5 sine 300"), nullptr);
-    window_.project.path = folder_ + "/known.krp";
+    window_.filesFacet.project.path = folder_ + "/known.krp";
     window_.OnCommand(1013, 0);
     EXPECT_TRUE(panels_.empty());
     EXPECT_EQ(window_.saveTasks, 1);
@@ -266,7 +266,7 @@ TEST_F(MainDialogProject, WithTheVariantOnTheDialogOpensInADatedSubFolder)
     struct stat st;
     EXPECT_TRUE(stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     EXPECT_EQ(window_.saveTasks, 0);
-    EXPECT_TRUE(window_.project.path.empty());
+    EXPECT_TRUE(window_.filesFacet.project.path.empty());
 }
 
 TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
@@ -282,7 +282,7 @@ TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Klangor Audio Editor|Klangor Audio Editor could not save the project.");
     EXPECT_EQ(ReadProjectBytes(path), former);
-    EXPECT_EQ(window_.project.path, path);
+    EXPECT_EQ(window_.filesFacet.project.path, path);
 }
 
 TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile)
@@ -316,7 +316,7 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
 TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
 {
     ASSERT_NE(Open("auto.wav", "-r 22050 -c 1", "synth 0.5 sine 440"), nullptr);
-    window_.project.path = folder_ + "/real.krp";
+    window_.filesFacet.project.path = folder_ + "/real.krp";
     window_.frameFacet.autoSave.autoSavePath = folder_ + "/auto.krp";
     window_.frameFacet.autoSave.backupPath = folder_ + "/auto.bak";
     window_.frameFacet.autoSave.overwriteAllowed = true;
@@ -347,9 +347,9 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     ASSERT_TRUE(window_.LoadProject(path.c_str()));
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
     EXPECT_FALSE(window_.projectLoading);
-    EXPECT_EQ(window_.project.path, path);
+    EXPECT_EQ(window_.filesFacet.project.path, path);
     EXPECT_TRUE(window_.IsProjectOpen());
-    ASSERT_EQ(window_.project.documents.size(), 2u);
+    ASSERT_EQ(window_.filesFacet.project.documents.size(), 2u);
     EXPECT_EQ(window_.creationFacet.containerList.size(), containers);
     std::vector<std::string> names;
     for (const auto& container : window_.OpenFileWindows())
@@ -360,8 +360,8 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
             EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Load File");
         }
     EXPECT_EQ(names, (std::vector<std::string>{folder_ + "/one.wav", folder_ + "/two.wav"}));
-    EXPECT_EQ(window_.project.documents[1]->cursor, 1234);
-    EXPECT_EQ(window_.project.documents[1]->sound.GetRate(), 8000);
+    EXPECT_EQ(window_.filesFacet.project.documents[1]->cursor, 1234);
+    EXPECT_EQ(window_.filesFacet.project.documents[1]->sound.GetRate(), 8000);
     EXPECT_EQ(Setting("RecentFileList", "File0"), path);
 }
 
@@ -397,7 +397,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.OpenFileWindows().empty() ||
                     window_.OpenFileWindows()[0].empty())
             << c.what;
-        EXPECT_TRUE(window_.project.documents.empty()) << c.what;
+        EXPECT_TRUE(window_.filesFacet.project.documents.empty()) << c.what;
         if (c.alert) {
             // The reader's own message may come first.
             ASSERT_FALSE(alerts_.empty()) << c.what;
@@ -444,11 +444,11 @@ TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)
     SetOpenStages(saved);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(window_.loadTasks, 0);
-    ASSERT_EQ(window_.project.documents.size(), 1u);
-    EXPECT_EQ(window_.project.documents[0]->path, "Voice");
-    EXPECT_EQ(window_.project.documents[0]->sound.GetLength(), 2);
+    ASSERT_EQ(window_.filesFacet.project.documents.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.documents[0]->path, "Voice");
+    EXPECT_EQ(window_.filesFacet.project.documents[0]->sound.GetLength(), 2);
     ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-    EXPECT_EQ(window_.GetActiveFileWindow()->Document(), window_.project.documents[0].Get());
+    EXPECT_EQ(window_.GetActiveFileWindow()->Document(), window_.filesFacet.project.documents[0].Get());
 }
 
 } // namespace

@@ -114,7 +114,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     ASSERT_GE(window.calls.size(), 2u);
     EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");
     EXPECT_EQ(window.calls[1], "windows");
-    EXPECT_EQ(window.project.path, folder_ + "/real.krp") << "the path the auto-save names";
+    EXPECT_EQ(window.filesFacet.project.path, folder_ + "/real.krp") << "the path the auto-save names";
     EXPECT_NE(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?"}));
 
@@ -160,8 +160,8 @@ TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
     RecoveringDialog window;
     window.OfferCrashRecovery();
     EXPECT_TRUE(window.lifeFacet.workRestored);
-    EXPECT_TRUE(window.project.documents.empty()) << "the damaged file's first record went with it";
-    EXPECT_EQ(window.project.path, folder_ + "/backup.krp");
+    EXPECT_TRUE(window.filesFacet.project.documents.empty()) << "the damaged file's first record went with it";
+    EXPECT_EQ(window.filesFacet.project.path, folder_ + "/backup.krp");
 }
 
 TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)

@@ -115,7 +115,7 @@ protected:
         w->Document()->modified = modified ? 1 : 0;
         KRFileWindow* raw = w.get();
         window.creationFacet.AttachFileWindow(std::move(w));
-        window.project.AddDocument(raw->document, false);
+        window.filesFacet.project.AddDocument(raw->document, false);
         return raw;
     }
 
@@ -159,7 +159,7 @@ TEST_F(MainDialogSave, ClosingAContainerSharesTheAnswerAndDefersTheDeletion)
         EXPECT_EQ(window.CloseTabbedWindow(container), c.closed);
         EXPECT_EQ(int(alerts_.size()), c.questions);
         EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.openAfter);
-        EXPECT_EQ(window.project.Count(), size_t(c.openAfter));
+        EXPECT_EQ(window.filesFacet.project.Count(), size_t(c.openAfter));
         ASSERT_FALSE(boxes_.empty());
         EXPECT_TRUE(boxes_.front()) << "the repeat box with files still to ask about";
         if (c.questions == 3) {

@@ -164,20 +164,20 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     window.creationFacet.AttachFileWindow(Window("/tmp/Untitled_1", 0));
     KRFileWindow* empty = window.GetActiveFileWindow();
     ASSERT_NE(empty, nullptr);
-    window.project.AddDocument(empty->document, true);
+    window.filesFacet.project.AddDocument(empty->document, true);
 
     // Modified: not taken.
     LCutListAudio sound;
     KREditDocumentPtr loaded = KREditDocumentPtr::Adopt(new KREditDocument("/music/song.wav", sound));
-    EXPECT_FALSE(window.ReuseEmptyActiveWindow(loaded));
+    EXPECT_FALSE(window.filesFacet.ReuseEmptyActiveWindow(loaded));
 
     empty->Document()->modified = 0;
     EXPECT_TRUE(window.ShowLoadedDocument(loaded, false, false));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window.GetActiveFileWindow(), empty);
     EXPECT_EQ(empty->Document(), loaded.Get());
-    ASSERT_EQ(window.project.Count(), 1u);
-    EXPECT_EQ(window.project.documents[0].Get(), loaded.Get());
+    ASSERT_EQ(window.filesFacet.project.Count(), 1u);
+    EXPECT_EQ(window.filesFacet.project.documents[0].Get(), loaded.Get());
     EXPECT_EQ(window.creationFacet.activeContainer->tabs[0].fileName, "song.wav");
 
     // A window with audio is not taken: the next file gets its own.
@@ -187,7 +187,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(window.GetActiveFileWindow()->Document(), next.Get());
     EXPECT_EQ(next->readOnly, 1);
-    EXPECT_EQ(window.project.Count(), 2u);
+    EXPECT_EQ(window.filesFacet.project.Count(), 2u);
 
     // A new container on request; closing it (72 with its serial) takes its windows away.
     KREditDocumentPtr third = KREditDocumentPtr::Adopt(new KREditDocument("/music/third.wav", sound));
@@ -195,10 +195,10 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     third->modified = 0; // unchanged since loading: no save question
     EXPECT_TRUE(window.ShowLoadedDocument(third, true, false));
     ASSERT_EQ(window.creationFacet.containerList.size(), 2u);
-    EXPECT_TRUE(window.HandleContainerCommand(kContainerCloseEvent, window.creationFacet.containerList[1]->serial));
+    EXPECT_TRUE(window.filesFacet.HandleContainerCommand(kContainerCloseEvent, window.creationFacet.containerList[1]->serial));
     EXPECT_EQ(window.creationFacet.containerList.size(), 1u);
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
-    EXPECT_EQ(window.project.Count(), 2u);
+    EXPECT_EQ(window.filesFacet.project.Count(), 2u);
 }
 
 TEST_F(TabbedFileWindow, UniqueNamesLookAtEveryOpenWindow)
@@ -207,18 +207,18 @@ TEST_F(TabbedFileWindow, UniqueNamesLookAtEveryOpenWindow)
     window.creationFacet.AttachFileWindow(Window("Untitled_1"));
     window.creationFacet.AttachFileWindow(Window("/music/Song_12.wav"));
     std::string out;
-    EXPECT_TRUE(window.MakeUniqueFileName(&out, "Untitled_1", false));
+    EXPECT_TRUE(window.filesFacet.MakeUniqueFileName(&out, "Untitled_1", false));
     EXPECT_EQ(out, "Untitled_0");
-    EXPECT_TRUE(window.MakeUniqueFileName(&out, "song_12.wav", false));
+    EXPECT_TRUE(window.filesFacet.MakeUniqueFileName(&out, "song_12.wav", false));
     EXPECT_EQ(out, "song_13.wav");
-    EXPECT_FALSE(window.MakeUniqueFileName(&out, "Song_13.wav", false));
+    EXPECT_FALSE(window.filesFacet.MakeUniqueFileName(&out, "Song_13.wav", false));
     EXPECT_EQ(window.FindWindowByFileName("SONG_12.WAV"), window.GetActiveFileWindow());
 
     // A sound without a file: a free untitled name.
     LCutListAudio sound;
-    window.NewFileWindowForSound(sound);
+    window.filesFacet.NewFileWindowForSound(sound);
     EXPECT_EQ(window.GetActiveFileWindow()->Document()->path, "Untitled"); // free as it is
-    EXPECT_EQ(window.project.Count(), 1u);
+    EXPECT_EQ(window.filesFacet.project.Count(), 1u);
 }
 
 } // namespace

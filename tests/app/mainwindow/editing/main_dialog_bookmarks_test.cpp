@@ -70,10 +70,10 @@ TEST_F(MainDialogBookmarks, AddRegionNamesTheSelectionAndShowsIt)
     w->SetSelection(r, kSourceOther);
     rawdialogs::Respond<PromptDialog>([](PromptDialog& d) { rawdialogs::Press(d, kCmdOK); });
     window_.OnCommand(8004, 0);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().name, "take1.wav@0:00:01.00-0:00:02.50");
-    EXPECT_EQ(window_.project.regions.front().colourId, 137);
-    EXPECT_TRUE(window_.project.modified);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().name, "take1.wav@0:00:01.00-0:00:02.50");
+    EXPECT_EQ(window_.filesFacet.project.regions.front().colourId, 137);
+    EXPECT_TRUE(window_.filesFacet.project.modified);
     EXPECT_EQ(w->mainView.regions.size(), 1u);
     EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Add a region");
 }
@@ -87,8 +87,8 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
     r.end = 66150;
     w->SetSelection(r, kSourceOther);
     window_.AddRegion(true, false);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    const uint32_t id = window_.project.regions.front().id;
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    const uint32_t id = window_.filesFacet.project.regions.front().id;
     std::string shownDirectory, shownName;
     const std::string target = folder_ + "/region.wav";
     platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
@@ -118,9 +118,9 @@ TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
     r.end = 5410;
     w->SetSelection(r, kSourceOther);
     window_.AddRegion(true, false);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     const int before = window_.creationFacet.GetOpenFileCount();
-    window_.CopyRegionToNewFile(window_.project.regions.front().id);
+    window_.CopyRegionToNewFile(window_.filesFacet.project.regions.front().id);
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_TRUE(made && made != w);
@@ -174,8 +174,8 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
     r.end = 66150;
     a->SetSelection(r, kSourceOther);
     window_.AddRegion(true, false);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    const uint32_t id = window_.project.regions.front().id;
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    const uint32_t id = window_.filesFacet.project.regions.front().id;
     // Another file, silent, is active when the region list's save runs.
     KRFileWindow* b = Open("b.wav", "-r 44100 -c 1", "trim 0 3");
     ASSERT_TRUE(b && b != a && window_.GetActiveFileWindow() == b);

@@ -249,7 +249,7 @@ TEST_F(MainDialogClipboard, PasteShiftsLaterBookmarksAndKeepsTheOneAtTheSplicePo
     elsewhere = late;
     elsewhere.id = 3, elsewhere.fileName = "other.wav";
     d->regions = {early, late};
-    window_.project.regions = {late, elsewhere};
+    window_.filesFacet.project.regions = {late, elsewhere};
     Select(w, 1000, 1100); // S = 100
     window_.OnCommand(2005, 0);
     // Pasting grows the stretch: nothing is lost, later marks move by P - S.
@@ -259,7 +259,7 @@ TEST_F(MainDialogClipboard, PasteShiftsLaterBookmarksAndKeepsTheOneAtTheSplicePo
     EXPECT_EQ(d->regions.back().start, 4200);
     EXPECT_EQ(d->regions.back().end, 6200);
     EXPECT_EQ(d->regions.back().endMilliseconds, 6200 * 1000 / 44100);
-    EXPECT_EQ(window_.project.regions.back().start, 4000) << "another file's region is untouched";
+    EXPECT_EQ(window_.filesFacet.project.regions.back().start, 4000) << "another file's region is untouched";
 }
 
 TEST_F(MainDialogClipboard, DeleteRemovesTheStretchItsBookmarksAndRegionsAndUndoBringsThemBack)
@@ -279,7 +279,7 @@ TEST_F(MainDialogClipboard, DeleteRemovesTheStretchItsBookmarksAndRegionsAndUndo
         r.rate = 44100;
         return r;
     };
-    window_.project.regions = {region(1, 1000, 2000, "del.wav"), region(2, 500, 1000, "del.wav"),
+    window_.filesFacet.project.regions = {region(1, 1000, 2000, "del.wav"), region(2, 500, 1000, "del.wav"),
                                region(3, 1200, 1300, "del.wav"), region(4, 1500, 2500, "del.wav"),
                                region(5, 1200, 1300, "other.wav")};
     const LCutListAudio before = d->sound;
@@ -288,7 +288,7 @@ TEST_F(MainDialogClipboard, DeleteRemovesTheStretchItsBookmarksAndRegionsAndUndo
     EXPECT_EQ(d->sound.GetLength(), 44100 - 1000);
     EXPECT_EQ(BookmarkPositions(d), (std::vector<LSoundTime>{1000, 2000}));
     std::vector<uint32_t> ids;
-    for (const RegionNode& r : window_.project.regions)
+    for (const RegionNode& r : window_.filesFacet.project.regions)
         ids.push_back(r.id);
     EXPECT_EQ(ids, (std::vector<uint32_t>{2, 5})) << "the touching region and the other file's stay";
     EXPECT_EQ(d->cursor, 1000);
@@ -313,7 +313,7 @@ TEST_F(MainDialogClipboard, DeleteInChannelModeKeepsTheLengthBookmarksAndRegions
     r.start = 1500;
     r.end = 2500;
     r.fileName = "chan.wav";
-    window_.project.regions = {r};
+    window_.filesFacet.project.regions = {r};
     d->channelMode = 1;
     d->firstChannel = 0;
     d->lastChannel = 1;
@@ -321,7 +321,7 @@ TEST_F(MainDialogClipboard, DeleteInChannelModeKeepsTheLengthBookmarksAndRegions
     window_.OnCommand(2010, 0);
     EXPECT_EQ(d->sound.GetLength(), 44100);
     EXPECT_EQ(BookmarkPositions(d), std::vector<LSoundTime>{2000});
-    EXPECT_EQ(window_.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.size(), 1u);
     EXPECT_EQ(d->cursor, 1000);
     EXPECT_EQ(d->selectionStart, 1000);
     EXPECT_EQ(d->selectionEnd, 1000);
@@ -565,18 +565,18 @@ TEST_F(MainDialogClipboard, DeleteRegionIsOneUndoStepAndRebuildsTheOverlays)
     RegionNode a, b;
     a.id = 1, a.start = 100, a.end = 200, a.fileName = "regions.wav";
     b.id = 2, b.start = 300, b.end = 900, b.fileName = "regions.wav";
-    window_.project.regions = {a, b};
-    w->RefreshRegions(window_.project.regions, true, 0, false, 0);
+    window_.filesFacet.project.regions = {a, b};
+    w->RefreshRegions(window_.filesFacet.project.regions, true, 0, false, 0);
     ASSERT_EQ(w->mainView.regions.size(), 2u);
     window_.DeleteRegion(1, true);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().id, 2u);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().id, 2u);
     ASSERT_EQ(w->mainView.regions.size(), 1u);
     EXPECT_EQ(w->overviewView.regions.front().id, 2u);
     KREditDocument* d = w->Document();
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Delete Region");
     window_.OnCommand(9401, 0);
-    EXPECT_EQ(window_.project.regions.size(), 2u) << "Undo brings the region back";
+    EXPECT_EQ(window_.filesFacet.project.regions.size(), 2u) << "Undo brings the region back";
 }
 
 } // namespace

@@ -176,7 +176,7 @@ TEST_F(MainDialogPasteMix, PasteMixDirectLaysTheCopiedMonoClipOverTheSelectionAn
     region.end = 200;
     region.fileName = "bed.wav";
     region.rate = 44100;
-    window_.project.regions = {region};
+    window_.filesFacet.project.regions = {region};
 
     Answer(true, -6, 25);
     window_.OnCommand(2009, 0);
@@ -215,9 +215,9 @@ TEST_F(MainDialogPasteMix, PasteMixDirectLaysTheCopiedMonoClipOverTheSelectionAn
     EXPECT_EQ(d->selectionStart, 44100);
     EXPECT_EQ(d->selectionEnd, 88200);
     // Other analyses may add their own regions; this one must still be there.
-    const auto kept = std::find_if(window_.project.regions.begin(), window_.project.regions.end(),
+    const auto kept = std::find_if(window_.filesFacet.project.regions.begin(), window_.filesFacet.project.regions.end(),
                                    [](const RegionNode& r) { return r.id == 7; });
-    ASSERT_NE(kept, window_.project.regions.end()) << "the project's regions outlive the Undo";
+    ASSERT_NE(kept, window_.filesFacet.project.regions.end()) << "the project's regions outlive the Undo";
     EXPECT_EQ(kept->start, 100);
     EXPECT_EQ(kept->end, 200);
 }

@@ -278,8 +278,8 @@ protected:
         r.rate = rate;
         r.startMilliseconds = start * 1000 / rate;
         r.endMilliseconds = end * 1000 / rate;
-        w->project.regions.push_back(r);
-        return w->project.regions.back();
+        w->filesFacet.project.regions.push_back(r);
+        return w->filesFacet.project.regions.back();
     }
     RegionNode& AddTrim(const char* file, uint32_t id, LSoundTime start, LSoundTime end)
     {
@@ -291,7 +291,7 @@ protected:
     Strings RegionNames()
     {
         Strings out;
-        for (const RegionNode& r : w->project.regions)
+        for (const RegionNode& r : w->filesFacet.project.regions)
             out.push_back(r.name);
         return out;
     }
@@ -549,8 +549,8 @@ TEST_F(RegionEvents, ARegionChangedOnTheWaveformIsStoredWithAnUndoPointOnlyWhenA
                  {"two.wav", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + (c.undo ? " undo" : ""));
-        w->project.regions.clear();
-        w->project.modified = false;
+        w->filesFacet.project.regions.clear();
+        w->filesFacet.project.modified = false;
         AddRegionNode("Old", c.file, 5, 800, 1600);
         WaveformRegion record;
         record.id = 5;
@@ -561,13 +561,13 @@ TEST_F(RegionEvents, ARegionChangedOnTheWaveformIsStoredWithAnUndoPointOnlyWhenA
         record.recordUndo = c.undo;
         const int undo = d.UndoIndex();
         w->OnEvent(56, Ptr(&record), 0);
-        const RegionNode& r = w->project.regions.front();
+        const RegionNode& r = w->filesFacet.project.regions.front();
         EXPECT_EQ(r.name, c.changes ? "New" : "Old");
         EXPECT_EQ(r.start, c.changes ? 4000 : 800);
         EXPECT_EQ(r.startMilliseconds, c.changes ? 500 : 100);
         EXPECT_EQ(r.endMilliseconds, c.changes ? 1500 : 200);
         EXPECT_EQ(r.colourId, c.changes ? 139 : 0);
-        EXPECT_EQ(w->project.modified, c.changes);
+        EXPECT_EQ(w->filesFacet.project.modified, c.changes);
         EXPECT_EQ(d.UndoIndex(), c.changes && c.undo ? undo + 1 : undo);
         if (c.changes && c.undo) {
             EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Modify Region");
@@ -593,12 +593,12 @@ TEST_F(RegionEvents, AGivenNameOfAtMost259BytesRenames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.size());
-        w->project.regions.clear();
+        w->filesFacet.project.regions.clear();
         AddRegionNode("Intro", "two.wav", 4, 0, 100);
         const char* name = c.name ? c.name->c_str() : c.literal;
         const int undo = f->Document()->UndoIndex();
         w->OnEvent(124, 4, Ptr(name));
-        EXPECT_EQ(w->project.regions.front().name, c.stored);
+        EXPECT_EQ(w->filesFacet.project.regions.front().name, c.stored);
         EXPECT_EQ(f->Document()->UndoIndex(), c.stored == "Intro" ? undo : undo + 1)
             << "an ignored name leaves no undo step";
     }
@@ -629,7 +629,7 @@ TEST_F(RegionEvents, RenamingToATakenNameAsksWhetherToReplaceIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        w->project.regions.clear();
+        w->filesFacet.project.regions.clear();
         AddRegionNode("Intro", "two.wav", 1, 0, 100);
         AddRegionNode("Outro", "two.wav", 2, 100, 200);
         w->names = c.typed;
@@ -698,23 +698,23 @@ TEST_F(RegionEvents, TrimRegionsAreTrimmedRemovedOrMoved)
     s.end = 16000;
     w->OnEvent(128, Ptr(&s), 0);
     EXPECT_EQ(d.sound.GetLength(), 16000) << "removing keeps the audio";
-    EXPECT_EQ(w->project.regions.size(), 2u);
+    EXPECT_EQ(w->filesFacet.project.regions.size(), 2u);
 
     s.id = 4;
     s.start = 800;
     s.end = 4800;
     w->OnEvent(129, Ptr(&s), 0);
-    const RegionNode& trim = w->project.regions.back();
+    const RegionNode& trim = w->filesFacet.project.regions.back();
     EXPECT_EQ(trim.start, 800);
     EXPECT_EQ(trim.startMilliseconds, 100);
     EXPECT_EQ(trim.endMilliseconds, 600);
-    EXPECT_EQ(w->project.regions.front().start, 0) << "the user's region keeps its place";
+    EXPECT_EQ(w->filesFacet.project.regions.front().start, 0) << "the user's region keeps its place";
 
     w->OnEvent(126, Ptr(&s), 0);
     EXPECT_EQ(d.sound.GetLength(), 12000) << "trimming deletes the range";
     EXPECT_EQ(Usage("AutoTrim"), 1);
-    ASSERT_EQ(w->project.regions.size(), 1u);
-    EXPECT_EQ(w->project.regions.front().name, "Mine");
+    ASSERT_EQ(w->filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(w->filesFacet.project.regions.front().name, "Mine");
 }
 
 TEST_F(RegionEvents, AMovedTrimRegionOfAnotherFileStaysAsItWas)
@@ -726,7 +726,7 @@ TEST_F(RegionEvents, AMovedTrimRegionOfAnotherFileStaysAsItWas)
     s.start = 100;
     s.end = 200;
     w->OnEvent(129, Ptr(&s), 0);
-    EXPECT_EQ(w->project.regions.front().start, 0);
+    EXPECT_EQ(w->filesFacet.project.regions.front().start, 0);
 }
 
 TEST_F(RegionEvents, RemovingSilencesCountsEachStepAndStopsOnCancel)
@@ -735,7 +735,7 @@ TEST_F(RegionEvents, RemovingSilencesCountsEachStepAndStopsOnCancel)
     ASSERT_NE(f, nullptr);
     KREditDocument& d = *f->Document();
     auto setUp = [&] {
-        w->project.regions.clear();
+        w->filesFacet.project.regions.clear();
         AddTrim("two.wav", 1, 0, 1000);
         AddTrim("other.wav", 9, 0, 1000);
         AddTrim("TWO.wav", 2, 4000, 5000);
@@ -747,13 +747,13 @@ TEST_F(RegionEvents, RemovingSilencesCountsEachStepAndStopsOnCancel)
     w->OnEvent(181, 0, 0);
     EXPECT_EQ(w->progress,
               (Strings{"open", "0 out of 3 bar 0/3", "1 out of 3 bar 1/3", "2 out of 3 bar 2/3", "close"}));
-    EXPECT_EQ(w->project.regions.size(), 1u) << "the other file's region stays";
+    EXPECT_EQ(w->filesFacet.project.regions.size(), 1u) << "the other file's region stays";
     EXPECT_EQ(d.sound.GetLength(), 16000);
 
     setUp();
     w->OnEvent(180, 0, 0);
     EXPECT_EQ(d.sound.GetLength(), 16000 - 1000 - 1000 - 2000);
-    EXPECT_EQ(w->project.regions.size(), 1u);
+    EXPECT_EQ(w->filesFacet.project.regions.size(), 1u);
 
     // Cancelled before the second step.
     const LSoundTime length = d.sound.GetLength();
@@ -762,7 +762,7 @@ TEST_F(RegionEvents, RemovingSilencesCountsEachStepAndStopsOnCancel)
     w->OnEvent(180, 0, 0);
     EXPECT_EQ(w->progress, (Strings{"open", "0 out of 3 bar 0/3", "close"}));
     EXPECT_EQ(d.sound.GetLength(), length - 1000);
-    EXPECT_EQ(w->project.regions.size(), 3u);
+    EXPECT_EQ(w->filesFacet.project.regions.size(), 3u);
 }
 
 TEST_F(RegionEvents, RemovingSilencesRunsUnderARealProgressWindow)
@@ -776,7 +776,7 @@ TEST_F(RegionEvents, RemovingSilencesRunsUnderARealProgressWindow)
     EXPECT_TRUE(w->progressWindowSeen);
     EXPECT_EQ(w->silenceProgress, nullptr) << "closed at the end";
     EXPECT_EQ(f->Document()->sound.GetLength(), 16000 - 2000);
-    EXPECT_TRUE(w->project.regions.empty());
+    EXPECT_TRUE(w->filesFacet.project.regions.empty());
 }
 
 TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)

@@ -207,7 +207,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
         KRFileWindow* made = second.get();
         window_.CreateTabContainer();
         window_.creationFacet.AttachFileWindow(std::move(second));
-        window_.project.AddDocument(source->document, true);
+        window_.filesFacet.project.AddDocument(source->document, true);
         seconds.push_back(made);
         return made;
     };
@@ -241,7 +241,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
         EXPECT_EQ(seconds.back()->Document(), document) << "the same document in the new window";
         EXPECT_FALSE(container->Contains(b)) << "the tab left its container";
         EXPECT_EQ(window_.creationFacet.containerList.size(), containers + 1);
-        EXPECT_TRUE(window_.project.Contains(document));
+        EXPECT_TRUE(window_.filesFacet.project.Contains(document));
         EXPECT_EQ(arranged.size(), calls + (c.arranges ? 1 : 0));
     }
     EXPECT_EQ(regionRefreshes, 2);
@@ -502,7 +502,7 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
     region.id = 77;
     region.start = 4000;
     region.end = 8000;
-    window_.project.regions.push_back(region);
+    window_.filesFacet.project.regions.push_back(region);
 
     window_.OnEvent(146, Ptr(first), Ptr(b));
     Pump();
@@ -515,7 +515,7 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
     EXPECT_EQ(moved->Document(), document) << "the same document, not a copy";
     EXPECT_EQ(first->TabCount(), 1u);
     EXPECT_TRUE(first->Contains(a));
-    EXPECT_TRUE(window_.project.Contains(document));
+    EXPECT_TRUE(window_.filesFacet.project.Contains(document));
     ASSERT_EQ(moved->mainView.regions.size(), 1u);
     EXPECT_EQ(moved->mainView.regions.front().name, "Chorus");
 

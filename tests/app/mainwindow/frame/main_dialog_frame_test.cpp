@@ -317,13 +317,13 @@ TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsByFileName)
         r.fileName = std::move(file);
         return r;
     };
-    window.project.regions = {
+    window.filesFacet.project.regions = {
         region("take.wav@0:00:01.00-0:00:02.00 of take.wav", "take.wav"),
         region("Other", "other.wav"),
         region("Case", "TAKE.WAV"), // letter case is not a different file here
     };
     window.RenameProjectFile((folder + "take-final.wav").c_str(), (folder + "take.wav").c_str());
-    auto it = window.project.regions.begin();
+    auto it = window.filesFacet.project.regions.begin();
     EXPECT_EQ(it->fileName, "take-final.wav");
     EXPECT_EQ(it->name, "take-final.wav@0:00:01.00-0:00:02.00 of take-final.wav") << "every occurrence";
     ++it;
@@ -515,7 +515,7 @@ protected:
     void SetUp() override
     {
         MainDialogFrame::SetUp();
-        window_.project.AddDocument(
+        window_.filesFacet.project.AddDocument(
             KREditDocumentPtr::Adopt(new KREditDocument("/music/a.wav", LCutListAudio())), false);
         a_ = folder_ + "/autosave.krp";
         b_ = folder_ + "/autosave.bak.krp";
@@ -599,7 +599,7 @@ TEST_F(MainDialogAutoSave, EarlierAutoSaveBecomesTheBackupUntilTheWriteSucceeds)
 
 TEST_F(MainDialogAutoSave, WithoutDocumentsTheAutoSaveGoesOnlyWhenOverwritingIsAllowed)
 {
-    window_.project.documents.clear();
+    window_.filesFacet.project.documents.clear();
     Write(a_, "old\n");
     EXPECT_EQ(window_.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "old\n");

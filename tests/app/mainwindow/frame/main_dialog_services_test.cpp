@@ -176,7 +176,7 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
 
     window_.BuildStatusBarAndPanel();
     ASSERT_TRUE(window_.statusBar.Exists());
-    window_.project.path = folder_ + "/Morning Show.krp";
+    window_.filesFacet.project.path = folder_ + "/Morning Show.krp";
     window_.servicesFacet.SetWindowTitle();
     EXPECT_EQ(window_.nsWindow->Title(), "Morning Show");
     const std::string line = window_.statusBar.GetText(0);
@@ -186,7 +186,7 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
 
     // Closing the project takes its name off the window.
     window_.OnCommand(1012, 0);
-    EXPECT_TRUE(window_.project.path.empty());
+    EXPECT_TRUE(window_.filesFacet.project.path.empty());
     EXPECT_EQ(window_.nsWindow->Title(), window_.frameFacet.IdleCaption());
 }
 

@@ -177,7 +177,7 @@ protected:
         w->Document()->modified = modified ? 1 : 0;
         KRFileWindow* raw = w.get();
         window.creationFacet.AttachFileWindow(std::move(w));
-        window.project.AddDocument(raw->document, false);
+        window.filesFacet.project.AddDocument(raw->document, false);
         return raw;
     }
 
@@ -436,7 +436,7 @@ TEST_F(MainDialogLife, CanCloseRecordsWhichQuestionWasCancelled)
         LifeDialog window;
         window.projectOpen = c.projectOpen;
         Add(window, "take.wav", c.projectChanged);
-        window.project.modified = c.projectChanged;
+        window.filesFacet.project.modified = c.projectChanged;
         EXPECT_EQ(window.CanClose(), c.closes);
         EXPECT_EQ(Setting("UsageStatsChoice", "CmCancel"), c.recorded);
         EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.openAfter);

@@ -433,7 +433,7 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
         } else {
             LCutListAudio empty;
             empty.SetFormat(48000, 2);
-            window_.NewFileWindowForSound(empty);
+            window_.filesFacet.NewFileWindowForSound(empty);
             w = window_.recordingTarget = window_.GetActiveFileWindow();
         }
         ASSERT_NE(w, nullptr);

@@ -318,7 +318,7 @@ TEST_F(MainDialogRecordSplice, WhatLiesBehindTheSpliceMovesWithItAndNothingElse)
     RegionNode other = mine;
     other.name = "other";
     other.fileName = "other.wav";
-    window_.project.regions.push_back(other);
+    window_.filesFacet.project.regions.push_back(other);
     Select(w, 1000, 1000);
     NewTake(w);
     ASSERT_TRUE(window_.ApplyWriteMode());
@@ -329,9 +329,9 @@ TEST_F(MainDialogRecordSplice, WhatLiesBehindTheSpliceMovesWithItAndNothingElse)
     ASSERT_EQ(d.regions.size(), 1u);
     EXPECT_EQ(d.regions.front().start, 2700);
     EXPECT_EQ(d.regions.front().end, 3700);
-    ASSERT_EQ(window_.project.regions.size(), 1u);
-    EXPECT_EQ(window_.project.regions.front().start, 2000) << "another file's region stays";
-    EXPECT_EQ(window_.project.regions.front().end, 3000);
+    ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
+    EXPECT_EQ(window_.filesFacet.project.regions.front().start, 2000) << "another file's region stays";
+    EXPECT_EQ(window_.filesFacet.project.regions.front().end, 3000);
 }
 
 // Punch and roll over [10000, 20000): mode 1 stops at the punch-out and fills
