@@ -30,6 +30,7 @@
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -172,7 +173,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogCreationHost,
                    public MainDialogLayoutHost,
                    public MainDialogServicesHost,
-                   public MainDialogFilesHost
+                   public MainDialogFilesHost,
+                   public MainDialogSaveHost
 {
 public:
     MainDialog();
@@ -287,7 +289,32 @@ public:
     std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return menuShortcutKeys; }
     void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
     MainDialogMenubarFacet menubarFacet{*this, *this};
-#include "app/mainwindow/documents/main_dialog_save_facet.h"
+    int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
+    // Expires with the window: what a post or a thread left checks it first.
+    std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
+    // Saving and closing files and projects, loading projects, New File and the Open File dialog.
+    MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet};
+    bool SaveCommand() override { return saveFacet.SaveCommand(); }
+    bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
+    bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
+    bool CloseTabbedWindow(KRTabbedFileWindow* container) override { return saveFacet.CloseTabbedWindow(container); }
+    bool CloseAll() override { return saveFacet.CloseAll(); }
+    bool PromptSaveProject(bool onlyWithFile) override { return saveFacet.PromptSaveProject(onlyWithFile); }
+    bool SaveFileWindow(KRFileWindow* window) override { return saveFacet.SaveFileWindow(window); }
+    void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) override { saveFacet.DeferDeletion(item); }
+    bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
+    bool NewFile(bool quiet) override { return saveFacet.NewFile(quiet); }
+    bool ShowOpenDialog(const char* t, bool p, bool n) override { return saveFacet.ShowOpenDialog(t, p, n); }
+    void ShowDocumentArea() override { saveFacet.ShowDocumentArea(); }
+    bool HasActiveContainer() override { return saveFacet.HasActiveContainer(); }
+    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override; // forwards
+    bool IsClosing() override { return saveFacet.IsClosing(); }
+    void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
+    // MainDialogSaveHost: the neighbours a test stands in for (a transport that
+    // refuses, tasks that cancel) stay the window's virtuals.
+    bool StopTransportForSave() override { return StopTransport(true); }
+    std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) override;
+    std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override;
     // The editor frame: its own operations are the facet's; the rest of the
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents()};
@@ -317,7 +344,7 @@ public:
     void DisableAutoTrimRegions() override;
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
-    int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound); // one undo step each conversion
+    int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound) override; // one undo step each conversion
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override; // refills the open region list window
@@ -328,8 +355,8 @@ public:
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     // The overlays of every window and the region list, after an undo or redo.
     void RefreshRegions() override { furnitureFacet.RefreshRegionsInAllWindows(); RefreshRegionListDialog(); }
-    bool SaveProject() override { return SaveOpenProject(); }
-    bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
+    bool SaveProject() override { return saveFacet.SaveOpenProject(); }
+    bool SaveProjectToPath(const char* path) override { return saveFacet.SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override;
     void ExportToVideo() override { ExportToVideo("", "", false); }
     // Empty texts mean "not given"; a given path only pre-fills the folder.
@@ -524,8 +551,8 @@ public:
     // Surround targets: the channels dialog, the surround editor upward,
     // ConvertChannels otherwise.
     bool ConvertSurroundChannels(bool ask, int channels);
-    bool CloseProject();
-    void UpdateProjectTitle();
+    bool CloseProject() override;
+    void UpdateProjectTitle() override;
     // The dialogs these run; tests answer them.
     virtual bool AskSampleRate(int32_t* rate);
     virtual bool AskNewFileDefaults();
@@ -770,7 +797,7 @@ public:
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     void NoteEffectFeature(uint32_t code) override { effectCommandsFacet.NoteEffectFeature(code); }
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { CreatePlaybackSource(out, window); }
-    KRSaveState& SaveState() override { return saveState; }
+    KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
     // Record modes and splicing: the take's state (transport/main_dialog_record*.cpp).
@@ -784,7 +811,7 @@ public:
     LSoundTime splicedLength = 0; // frames of the take in the document after the last splice
     // The recovery project's load (never cancelled) and its windows (main_dialog_project_load.cpp).
     virtual bool LoadRecoveryProject(const char* path);
-    virtual void OpenProjectWindows();
+    void OpenProjectWindows() override;
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
     // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet};
@@ -907,6 +934,13 @@ private:
     KRTabbedFileWindow* AdoptContainer(std::unique_ptr<KRTabbedFileWindow> c) override { creationFacet.containers.push_back(std::move(c)); creationFacet.containerList.push_back(creationFacet.containers.back().get()); return creationFacet.containerList.back(); }
     std::vector<std::string>& RecentFiles() override { return creationFacet.recentFiles; }
     void OnTabEvent(int32_t code, int64_t p1, int64_t p2) override { lifeFacet.OnTabEvent(code, p1, p2); }
+    // MainDialogSaveHost: the members and the other facets' methods saving reads.
+    bool IsBookmarkListShown() override { return bookmarkListWindow != nullptr; }
+    void SetLosslessMP3Mode(bool on) override { lifeFacet.SetLosslessMP3Mode(on); }
+    bool IsLosslessMP3Mode() override { return lifeFacet.IsLosslessMP3Mode(); }
+    void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }
+    void SetCloseState(int32_t state) override { creationFacet.closeState = state; }
+    std::weak_ptr<int> DeletionToken() override { return deletionToken; }
     // The clipboard and paste facets' new windows and unique names.
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
     bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }

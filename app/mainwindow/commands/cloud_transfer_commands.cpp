@@ -345,7 +345,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
 
     if (mode == 1) {
         // The project's own writer, into the copy; the project keeps its file.
-        KRContainerWalk walk(this);
+        KRContainerWalk walk(&Documents());
         KRProjectSaveRequest request;
         request.path = local;
         request.project = &filesFacet.project;
@@ -527,7 +527,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     const std::string local = where + "/" + localName;
     if (what == 1) {
         // The project's own writer, into the copy; the project keeps its file.
-        KRContainerWalk walk(this);
+        KRContainerWalk walk(&Documents());
         KRProjectSaveRequest request;
         request.path = local;
         request.project = &filesFacet.project;
@@ -593,7 +593,7 @@ int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
     request.sourcePath = window->Document()->Path();
     request.sourceFormat = window->Document()->sampleFormat;
     const int prompt = ReadSaveFormatPromptSetting();
-    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveState.WasSaved(window);
+    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveFacet.saveState.WasSaved(window);
     request.owner = CommandView();
     // No low-disk prompt: it could move the copy out of the private folder.
     return RunFunctionWithProgress(

@@ -132,7 +132,7 @@ bool MainDialog::SaveAllFiles()
     WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
     UpdateFormatStatus();
     if (saved)
-        ShowPostSaveMessage();
+        saveFacet.ShowPostSaveMessage();
     return saved;
 }
 

@@ -280,7 +280,7 @@ bool MainDialog::CloseProject()
         CloseToolWindow(*slot);
     while (!creationFacet.containerList.empty()) {
         const size_t before = creationFacet.containerList.size();
-        RemoveAllFileWindows(creationFacet.containerList.front());
+        saveFacet.RemoveAllFileWindows(creationFacet.containerList.front());
         if (creationFacet.containerList.size() == before)
             break;
     }

@@ -126,7 +126,7 @@ void MainDialog::SetSpectrumRange(int32_t db)
 
 bool MainDialog::PreviewPreviousSave()
 {
-    const std::string& path = saveState.lastSavedPath;
+    const std::string& path = saveFacet.saveState.lastSavedPath;
     if (path.empty())
         return false;
     struct stat st;

@@ -36,7 +36,7 @@
     virtual bool ClipboardCanPaste();
     virtual void EnableCaptionButton(int command, bool enabled);
     std::map<int, bool> captionButtonsEnabled;
-    virtual bool IsGuideRunning() { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
+    bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
     LSoundTime activeFileLength = 0;
     std::map<int, bool> commandBarTopicsHidden, commandBarItemsHidden;
     bool commandBarLayoutSuspended = false;

@@ -514,7 +514,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (HandleTransportCommand(command) || HandleFileWindowCommand(command) || HandleEditCommand(command))
             break;
-        if (HandleSaveCloseCommand(command))
+        if (saveFacet.HandleSaveCloseCommand(command))
             break;
         if (frameFacet.HandleUndoRedoCommand(command))
             break;

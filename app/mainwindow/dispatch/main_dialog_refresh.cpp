@@ -306,7 +306,7 @@ void MainDialog::UpdateControls()
 
     // 4. Menu enables.
     s = evaluate();
-    EnableMenuItem(1029, s.hasAudio && !saveState.lastSavedPath.empty());
+    EnableMenuItem(1029, s.hasAudio && !saveFacet.saveState.lastSavedPath.empty());
     for (int32_t id : {1003, 1034, 1012, 2072})
         EnableMenuItem(id, s.shown);
     EnableMenuItem(2005, clip);

@@ -399,6 +399,6 @@ void MainDialog::OpenRecentFile(const char* path)
 // checks are PreviewPreviousSave's.
 void MainDialog::PreviewSavedFile()
 {
-    if (!saveState.lastSavedPath.empty())
-        OpenPreviewPlayer(saveState.lastSavedPath.c_str());
+    if (!saveFacet.saveState.lastSavedPath.empty())
+        OpenPreviewPlayer(saveFacet.saveState.lastSavedPath.c_str());
 }

@@ -1,60 +1,64 @@
 // The main window's side of New File and the Open File dialog: thin members
 // over the file commands, and what those commands ask of the window.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/files/file_command_host.h"
 #include "editor/files/new_file.h"
 #include "editor/files/open_dialog.h"
 #include "editor/filewindow/file_window.h"
 
-bool MainDialog::NewFile(bool quiet)
+bool MainDialogSaveFacet::NewFile(bool quiet)
 {
-    return NewFileCommand(this, quiet);
+    return NewFileCommand(&commands_, quiet);
 }
 
-bool MainDialog::AskNewFileFormat()
+bool MainDialogSaveFacet::AskNewFileFormat()
 {
-    return ::AskNewFileFormat(this);
+    return ::AskNewFileFormat(&commands_);
 }
 
-void MainDialog::NewFileInNewContainer()
+void MainDialogSaveFacet::NewFileInNewContainer()
 {
-    ::NewFileInNewContainer(this);
+    ::NewFileInNewContainer(&commands_);
 }
 
-bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer)
+bool MainDialogSaveFacet::ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer)
 {
-    return ::ShowOpenDialog(this, &filesFacet.openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
+    return ::ShowOpenDialog(&commands_, &files_.openCommand, title, projectsOnly, newTabContainer, &dialogOpenedFiles);
 }
 
-void MainDialog::ShowDocumentArea()
+void MainDialogSaveFacet::ShowDocumentArea()
 {
-    if (creationFacet.activeContainer) {
-        creationFacet.activeContainer->Show();
-        logoFacet.LayoutLogoBackground();
+    if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer()) {
+        activeContainer->Show();
+        host_.LayoutLogoBackground();
     }
 }
 
-bool MainDialog::HasActiveContainer()
+bool MainDialogSaveFacet::HasActiveContainer()
 {
-    return creationFacet.activeContainer != nullptr;
+    return documents_.ActiveContainer() != nullptr;
 }
 
-bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
+bool MainDialogSaveFacet::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
 {
     if (!window)
         return false;
     KREditDocumentPtr document = window->document;
     if (newContainer)
-        CreateTabContainer();
-    creationFacet.AttachFileWindow(std::move(window));
-    filesFacet.project.AddDocument(document, true);
-    if (creationFacet.activeContainer)
-        creationFacet.activeContainer->RefreshTitle();
+        files_.CreateTabContainer();
+    documents_.AttachFileWindow(std::move(window));
+    files_.project.AddDocument(document, true);
+    if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer())
+        activeContainer->RefreshTitle();
     return true;
 }
 
-bool MainDialog::IsClosing()
+bool MainDialogSaveFacet::IsClosing()
 {
-    return creationFacet.closeState == 1;
+    return documents_.GetCloseState() == 1;
 }

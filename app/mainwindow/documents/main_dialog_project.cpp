@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/project_save_task.h"
 #include "app/shell/recent_files_merge.h"
 #include "core/files/app_folders.h"
@@ -63,19 +64,21 @@ void KRContainerWalk::UnlockWindows()
 
 size_t KRContainerWalk::ContainerCount()
 {
-    return window_->creationFacet.containerList.size();
+    return window_->ContainerList().size();
 }
 
 size_t KRContainerWalk::WindowCount(size_t container)
 {
-    return container < window_->creationFacet.containerList.size() ? window_->creationFacet.containerList[container]->windows.size() : 0;
+    const std::vector<KRTabbedFileWindow*>& list = window_->ContainerList();
+    return container < list.size() ? list[container]->windows.size() : 0;
 }
 
 KREditDocumentPtr KRContainerWalk::DocumentAt(size_t container, size_t index)
 {
-    if (container >= window_->creationFacet.containerList.size())
+    const std::vector<KRTabbedFileWindow*>& list = window_->ContainerList();
+    if (container >= list.size())
         return {};
-    const auto& windows = window_->creationFacet.containerList[container]->windows;
+    const auto& windows = list[container]->windows;
     if (index >= windows.size() || !windows[index] || windows[index]->closing)
         return {};
     return windows[index]->document;
@@ -84,7 +87,7 @@ KREditDocumentPtr KRContainerWalk::DocumentAt(size_t container, size_t index)
 int MainDialog::WriteProjectFile(const char* path)
 {
     LNullTaskContext silent;
-    KRContainerWalk walk(this);
+    KRContainerWalk walk(&Documents());
     KRProjectSaveRequest request;
     request.path = path ? path : "";
     request.project = &filesFacet.project;
@@ -105,37 +108,38 @@ std::unique_ptr<KRProjectSaveTask> MainDialog::MakeProjectSaveTask(const KRProje
     return std::make_unique<KRProjectSaveTask>(this, request);
 }
 
-bool MainDialog::SaveOpenProjectToPath(const char* path)
+bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
 {
     if (!path || !*path)
         return false;
-    filesFacet.project.bookmarkListShown = bookmarkListWindow != nullptr;
-    KRContainerWalk walk(this);
+    files_.project.bookmarkListShown = host_.IsBookmarkListShown();
+    KRContainerWalk walk(&documents_);
     KRProjectSaveRequest request;
     request.path = path;
-    request.project = &filesFacet.project;
+    request.project = &files_.project;
     request.windows = &walk;
     request.autoSave = false;
-    std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
-    task->RunWithProgress(CommandView());
+    std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+    task->RunWithProgress(commands_.CommandView());
     const int result = task->result;
     task.reset();
     if (result != kProjectWritten)
-        ShowErrorBox(CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
+        ShowErrorBox(commands_.CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
     // The project names its file even after a failed write, so Save Project tries it again.
-    filesFacet.project.path = path;
-    UpdateProjectTitle();
+    files_.project.path = path;
+    host_.UpdateProjectTitle();
     IncrementUsageCounter("SaveProj");
     return result == kProjectWritten;
 }
 
-bool MainDialog::SaveOpenProject()
+bool MainDialogSaveFacet::SaveOpenProject()
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return false;
-    KRFileWindow* active = creationFacet.activeContainer ? creationFacet.activeContainer->current : nullptr;
+    KRTabbedFileWindow* activeContainer = documents_.ActiveContainer();
+    KRFileWindow* active = activeContainer ? activeContainer->current : nullptr;
     if (!active || active->closing) {
-        LMessageBox box(CommandView(), "This project does not contain any files. Do you want to continue to save it?",
+        LMessageBox box(commands_.CommandView(), "This project does not contain any files. Do you want to continue to save it?",
                         kProductCaption);
         snprintf(box.button1, sizeof box.button1, "%s", "Save");
         snprintf(box.button2, sizeof box.button2, "%s", "Cancel");
@@ -145,18 +149,18 @@ bool MainDialog::SaveOpenProject()
             return false;
         }
     }
-    if (!filesFacet.project.path.empty()) {
-        const std::string path = filesFacet.project.path;
+    if (!files_.project.path.empty()) {
+        const std::string path = files_.project.path;
         const bool saved = SaveOpenProjectToPath(path.c_str());
         IncrementUsageCounter("SaveProj");
         return saved;
     }
-    const bool saved = SaveProjectAs();
+    const bool saved = frame_.SaveProjectAs();
     IncrementUsageCounter("SavePrjNew");
     return saved;
 }
 
-std::string MainDialog::ProjectSaveFolder(const std::string& name)
+std::string MainDialogSaveFacet::ProjectSaveFolder(const std::string& name)
 {
     std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
@@ -178,14 +182,14 @@ std::string MainDialog::ProjectSaveFolder(const std::string& name)
 bool MainDialog::SaveProjectAs()
 {
     const std::string name = DefaultProjectName();
-    std::string folder = ProjectSaveFolder(name);
+    std::string folder = saveFacet.ProjectSaveFolder(name);
     std::string path = name;
     int32_t group = 0;
     static const char kProjectFilter[] = "Klangor Audio Editor Project (.krp)\0*.krp\0";
     if (!ShowSaveFileDialog(CommandView(), &path, "Save Project As", &folder, kProjectFilter, "krp", &group))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveProjectDir", GetFolderOfPath(path.c_str()).c_str());
-    const bool saved = SaveOpenProjectToPath(path.c_str());
+    const bool saved = saveFacet.SaveOpenProjectToPath(path.c_str());
     AddRecentFile(path.c_str());
     IncrementUsageCounter("SaveProjAs");
     return saved;

@@ -93,12 +93,12 @@ void MainDialog::OpenProjectWindows()
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", arrange);
 }
 
-bool MainDialog::LoadProject(const char* path)
+bool MainDialogSaveFacet::LoadProject(const char* path)
 {
     if (!path || !*path)
         return false;
     if (projectLoading) {
-        LMessageBox box(CommandView(),
+        LMessageBox box(commands_.CommandView(),
                         "Klangor does not support to open two or more projects at the same time. Please open new "
                         "project after previous one is loaded",
                         "Information");
@@ -106,7 +106,7 @@ bool MainDialog::LoadProject(const char* path)
         box.Show();
         return false;
     }
-    if (!CloseProject())
+    if (!host_.CloseProject())
         return false;
     ResetAnalyzerFlags();
     {
@@ -114,7 +114,7 @@ bool MainDialog::LoadProject(const char* path)
         if (HasExtension(path, ".aup")) {
             const int result = RunAudacityImport(path);
             if (result == kProjectFailed) {
-                filesFacet.project = KRProject();
+                files_.project = KRProject();
                 RecordLoadFailure("LoadAuProj");
                 return false;
             }
@@ -125,7 +125,7 @@ bool MainDialog::LoadProject(const char* path)
             if (result < 0)
                 return false;
             if (result == kProjectFailed) {
-                filesFacet.project = KRProject();
+                files_.project = KRProject();
                 RecordLoadFailure("LoadLYProj");
                 return false;
             }
@@ -134,22 +134,22 @@ bool MainDialog::LoadProject(const char* path)
         } else {
             ProjectLoadRequest request;
             request.path = path;
-            request.project = &filesFacet.project;
+            request.project = &files_.project;
             request.autoSave = false;
-            std::unique_ptr<KRProjectLoadTask> task = MakeProjectLoadTask(request);
-            task->RunWithProgress(CommandView());
+            std::unique_ptr<KRProjectLoadTask> task = host_.MakeProjectLoadTask(request);
+            task->RunWithProgress(commands_.CommandView());
             const int result = task->result;
             task.reset();
             if (result != kProjectWritten) {
                 // What a failed or cancelled read made is never shown: it goes
                 // now, so the next close has nothing unseen to ask about.
-                filesFacet.project = KRProject();
+                files_.project = KRProject();
             }
             if (result == kProjectCancelled)
                 return false;
             if (result != kProjectWritten) {
                 RecordLoadFailure("LoadProject");
-                ShowErrorBox(CommandView(),
+                ShowErrorBox(commands_.CommandView(),
                              "Klangor Audio Editor cannot load the project. The project may be corrupted or damaged. "
                              "Please try again.",
                              kProductCaption);
@@ -157,42 +157,42 @@ bool MainDialog::LoadProject(const char* path)
             }
         }
     }
-    OpenProjectWindows();
-    lifeFacet.SetLosslessMP3Mode(filesFacet.project.losslessMode);
-    if (filesFacet.project.CountBookmarks() != 0 && filesFacet.project.bookmarkListShown)
-        ShowBookmarkList();
-    RequestArrange();
-    UpdateProjectTitle();
-    UpdateFileDependentViews(false);
-    AddRecentFile(path);
+    host_.OpenProjectWindows();
+    host_.SetLosslessMP3Mode(files_.project.losslessMode);
+    if (files_.project.CountBookmarks() != 0 && files_.project.bookmarkListShown)
+        host_.ShowBookmarkList();
+    host_.RequestArrange();
+    host_.UpdateProjectTitle();
+    frame_.UpdateFileDependentViews(false);
+    commands_.AddRecentFile(path);
     IncrementUsageCounter("LdProject");
     if (SettingIsOn("PlayWhenOpen"))
-        Play(-1);
+        host_.Play(-1);
     return true;
 }
 
-int MainDialog::RunAudacityImport(const char* path)
+int MainDialogSaveFacet::RunAudacityImport(const char* path)
 {
     AupImportRequest request;
-    request.project = &filesFacet.project;
+    request.project = &files_.project;
     request.path = path ? path : "";
-    KRAupImportTask task(this, request);
-    task.RunWithProgress(CommandView());
+    KRAupImportTask task(&window_, request);
+    task.RunWithProgress(commands_.CommandView());
     return task.result;
 }
 
-int MainDialog::RunLayronImport(const char* path)
+int MainDialogSaveFacet::RunLayronImport(const char* path)
 {
-    if (!RunLayronImportTypeDialog(CommandView()))
+    if (!RunLayronImportTypeDialog(commands_.CommandView()))
         return -1;
     LayronImportRequest request;
-    request.project = &filesFacet.project;
+    request.project = &files_.project;
     request.path = path ? path : "";
     char type[kSettingTextSize] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", "LayronImportType", "0", type);
     request.type = uint32_t(strtoul(type, nullptr, 10));
     request.renderMidi = SettingIsOn("LayronImportMidi");
-    KRLayronImportTask task(this, request);
-    task.RunWithProgress(CommandView());
+    KRLayronImportTask task(&window_, request);
+    task.RunWithProgress(commands_.CommandView());
     return task.result;
 }

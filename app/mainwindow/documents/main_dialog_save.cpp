@@ -1,19 +1,27 @@
 // The main window's saves and closes: Save, Save As, closing one file window
 // with its questions, a container, everything, the project question and the
 // message bar after a save. The work is the file commands'; this side knows
-// the containers and the deferred deletion of what it closed.
+// the containers and the deferred deletion of what it closed. The window's
+// save-changes question and save to a given path (file commands, command
+// line) go through the facet's save host and state.
+
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 
 #include "app/mainwindow/main_dialog.h"
-
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/low_disk_space_prompt.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/files/close_files.h"
+#include "editor/files/file_command_host.h"
 #include "editor/files/save_commands.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/window/base/delete_list_item.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,29 +31,31 @@ namespace {
 // The action the guides wait for at their last step, "save the file".
 constexpr uint32_t kActionSaved = 64;
 
-class MainDialogSaveHost : public LSaveCommandHost
+// The save commands' view of the main window.
+class WindowSaveCommands : public LSaveCommandHost
 {
 public:
-    explicit MainDialogSaveHost(MainDialog* window) : window_(window) {}
-    platform::View* CommandView() override { return window_->CommandView(); }
-    LWindow* CommandWindow() override { return window_->CommandWindow(); }
-    bool StopTransport() override { return window_->StopTransportForSave(); }
-    bool SaveProjectToPath(const char* path) override { return window_->SaveOpenProjectToPath(path); }
-    void AddRecentFile(const char* path) override { window_->AddRecentFile(path); }
-    void OnDocumentSaved(KRFileWindow* w) override { window_->RefreshTabTitle(w); }
+    WindowSaveCommands(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
+                       MainDialogSaveHost& host, MainDialogSaveFacet& saves)
+        : window_(window), frame_(frame), commands_(commands), host_(host), saves_(saves)
+    {
+    }
+    platform::View* CommandView() override { return commands_.CommandView(); }
+    LWindow* CommandWindow() override { return commands_.CommandWindow(); }
+    bool StopTransport() override { return host_.StopTransportForSave(); }
+    bool SaveProjectToPath(const char* path) override { return saves_.SaveOpenProjectToPath(path); }
+    void AddRecentFile(const char* path) override { commands_.AddRecentFile(path); }
+    void OnDocumentSaved(KRFileWindow* w) override { commands_.RefreshTabTitle(w); }
     void RenameFileInRegions(const char* newName, const char* oldName) override
     {
-        window_->frameFacet.RenameFileInRegions(newName, oldName);
+        host_.RenameFileInRegions(newName, oldName);
     }
-    bool ConvertChannels(KRFileWindow* w, uint8_t channels) override
-    {
-        return window_->ConvertChannelsTo(w, channels);
-    }
+    bool ConvertChannels(KRFileWindow* w, uint8_t channels) override { return host_.ConvertChannelsTo(w, channels); }
     bool MatchDocumentToFormat(KRFileWindow* w, const char* extension) override
     {
         // The conversions work on the active window only.
-        matchSteps_ = w && w == window_->GetActiveFileWindow() && w->Document()
-                          ? window_->MatchActiveToSaveFormat(extension, &w->Document()->sound)
+        matchSteps_ = w && w == frame_.GetActiveFileWindow() && w->Document()
+                          ? host_.MatchActiveToSaveFormat(extension, &w->Document()->sound)
                           : 0;
         return matchSteps_ > 0;
     }
@@ -53,23 +63,20 @@ public:
     {
         // Each conversion made one undo step.
         for (; matchSteps_ > 0; --matchSteps_)
-            window_->RestoreUndoStateForActive(kUndoNewest);
+            frame_.RestoreUndoStateForActive(kUndoNewest);
     }
-    LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(window_); }
-    bool IsLosslessMP3Mode() override { return window_->lifeFacet.IsLosslessMP3Mode(); }
-    LSoundPlayer* PreviewPlayer() override { return &window_->PreviewPlayer(); }
+    LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(&window_); }
+    bool IsLosslessMP3Mode() override { return host_.IsLosslessMP3Mode(); }
+    LSoundPlayer* PreviewPlayer() override { return &host_.PreviewPlayer(); }
 
 private:
-    MainDialog* window_;
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    LFileCommandHost& commands_;
+    MainDialogSaveHost& host_;
+    MainDialogSaveFacet& saves_;
     int matchSteps_ = 0;
 };
-
-LSaveCommandHost* SaveHostOf(MainDialog* window)
-{
-    if (!window->saveHost)
-        window->saveHost = std::make_unique<MainDialogSaveHost>(window);
-    return window->saveHost.get();
-}
 
 void AddToSetting(const char* section, const char* name, int32_t amount)
 {
@@ -78,9 +85,9 @@ void AddToSetting(const char* section, const char* name, int32_t amount)
     WriteSettingString(kSettingsCurrentUser, section, name, text);
 }
 
-KRTabbedFileWindow* ContainerOf(MainDialog* window, KRFileWindow* file)
+KRTabbedFileWindow* ContainerOf(MainDialogDocuments& documents, KRFileWindow* file)
 {
-    for (KRTabbedFileWindow* c : window->creationFacet.containerList)
+    for (KRTabbedFileWindow* c : documents.ContainerList())
         if (c->Contains(file))
             return c;
     return nullptr;
@@ -88,14 +95,21 @@ KRTabbedFileWindow* ContainerOf(MainDialog* window, KRFileWindow* file)
 
 } // namespace
 
-bool MainDialog::SaveCommand()
+LSaveCommandHost* MainDialogSaveFacet::SaveHost()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    if (!saveHost)
+        saveHost = std::make_unique<WindowSaveCommands>(window_, frame_, commands_, host_, *this);
+    return saveHost.get();
+}
+
+bool MainDialogSaveFacet::SaveCommand()
+{
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     if (!HasSavedFile(window->Document()))
         return SaveAsCommand("");
-    const bool saved = SaveFile(SaveHostOf(this), &saveState, ReadSaveFormatPromptSetting(), window);
+    const bool saved = SaveFile(SaveHost(), &saveState, ReadSaveFormatPromptSetting(), window);
     if (saved) {
         AddToSetting("Settings", "SaveCount", 1);
         ShowPostSaveMessage();
@@ -104,33 +118,33 @@ bool MainDialog::SaveCommand()
     return saved;
 }
 
-bool MainDialog::SaveFileWindow(KRFileWindow* window)
+bool MainDialogSaveFacet::SaveFileWindow(KRFileWindow* window)
 {
     if (!window || window->closing)
         return false;
-    creationFacet.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
     return SaveCommand();
 }
 
-bool MainDialog::SaveAsCommand(const char* folder)
+bool MainDialogSaveFacet::SaveAsCommand(const char* folder)
 {
-    if (!creationFacet.RequireOpenFile(true, 1005))
+    if (!documents_.RequireOpenFile(true, 1005))
         return false;
     // A running guide's last step is the save.
-    if (IsGuideRunning())
-        NoteAction(kActionSaved);
-    KRFileWindow* window = GetActiveFileWindow();
+    if (host_.IsGuideRunning())
+        frame_.NoteAction(kActionSaved);
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)
         return false;
-    if (SaveFileAs(SaveHostOf(this), &saveState, window, folder ? folder : "")) {
+    if (SaveFileAs(SaveHost(), &saveState, window, folder ? folder : "")) {
         const std::string saved = window->Document()->path;
         const size_t dot = saved.rfind('.');
         const bool feed = dot != std::string::npos && strcasecmp(saved.c_str() + dot, ".rss") == 0;
         if (!window->closing && !feed) {
             // The window shows the file as it now is on disk.
             CloseAnswers answers;
-            if (CloseFileWindow(ContainerOf(this, window), window, &answers))
-                OpenFile(saved.c_str());
+            if (CloseFileWindow(ContainerOf(documents_, window), window, &answers))
+                files_.OpenFile(saved.c_str());
         }
         AddToSetting("Settings", "SaveCount", 1);
         ShowPostSaveMessage();
@@ -146,17 +160,17 @@ bool MainDialog::SaveAsCommand(const char* folder)
     return false;
 }
 
-void MainDialog::ShowPostSaveMessage()
+void MainDialogSaveFacet::ShowPostSaveMessage()
 {
     PostSaveMessage message;
     if (!ChoosePostSaveMessage(&saveState, &message))
         return;
-    messageBarKind = message.kind;
-    dispatchFacet.lastMessageBarText = message.text;
-    if (!view)
+    host_.SetMessageBarKind(message.kind);
+    host_.SetLastMessageBarText(message.text.c_str());
+    if (!window_.view)
         return;
-    if (!messageBar.BarView())
-        messageBar.Create(this);
+    if (!window_.messageBar.BarView())
+        window_.messageBar.Create(&window_);
     auto link = [&](size_t i, const char** text, int32_t* command) {
         *text = i < message.links.size() ? message.links[i].first.c_str() : nullptr;
         *command = i < message.links.size() ? message.links[i].second : -1;
@@ -165,33 +179,33 @@ void MainDialog::ShowPostSaveMessage()
     int32_t c1, c2;
     link(0, &t1, &c1);
     link(1, &t2, &c2);
-    messageBar.Show(message.text.c_str(), t1, c1, t2, c2, nullptr, -1, message.closeCommand, 0);
+    window_.messageBar.Show(message.text.c_str(), t1, c1, t2, c2, nullptr, -1, message.closeCommand, 0);
 }
 
-bool MainDialog::CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers)
+bool MainDialogSaveFacet::CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers)
 {
     if (!window) {
-        window = GetActiveFileWindow();
-        container = creationFacet.activeContainer;
+        window = documents_.GetActiveFileWindow();
+        container = documents_.ActiveContainer();
         if (!window)
             return true;
     }
     if (!container)
-        container = ContainerOf(this, window);
+        container = ContainerOf(documents_, window);
     if (!container || window->closing)
         return true;
-    if (window == GetActiveFileWindow() && !StopTransportForSave())
+    if (window == documents_.GetActiveFileWindow() && !host_.StopTransportForSave())
         return false;
     KREditDocument* document = window->Document();
     if (document && !document->regions.empty()) {
-        const int answer = AskRegionsWarning(CommandView());
+        const int answer = AskRegionsWarning(commands_.CommandView());
         if (answer == 2)
             return false;
         if (answer == 1)
-            SaveOpenProject();
+            frame_.SaveProject();
     }
     if (document && document->modified) {
-        if (!PromptSaveChanges(SaveHostOf(this), &saveState, window, answers)) {
+        if (!PromptSaveChanges(SaveHost(), &saveState, window, answers)) {
             WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmClose");
             WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "UserCancelledSave");
             return false;
@@ -202,20 +216,20 @@ bool MainDialog::CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* wi
     saveState.Forget(window);
     // Marks it closing, takes it and its project entry out; the object waits
     // on the deferred-deletion list.
-    creationFacet.CloseFileWindow(window);
+    documents_.CloseFileWindow(window);
     if (container->TabCount() > 0 && (!container->current || container->current->closing))
         container->SetCurrentFileWindow(container->tabs.back().window);
     IncrementUsageCounter("CmClose");
     return true;
 }
 
-bool MainDialog::CloseTabbedWindow(KRTabbedFileWindow* container)
+bool MainDialogSaveFacet::CloseTabbedWindow(KRTabbedFileWindow* container)
 {
     if (!container)
         return true;
     const int32_t serial = container->serial;
     auto alive = [this, serial]() -> KRTabbedFileWindow* {
-        for (KRTabbedFileWindow* c : creationFacet.containerList)
+        for (KRTabbedFileWindow* c : documents_.ContainerList())
             if (c->serial == serial)
                 return c;
         return nullptr;
@@ -237,76 +251,76 @@ bool MainDialog::CloseTabbedWindow(KRTabbedFileWindow* container)
         return std::string(value);
     }();
     if (!autoArrange.empty() && autoArrange != "0")
-        TileMDIChildrenRows();
+        window_.TileMDIChildrenRows();
     return true;
 }
 
-bool MainDialog::CloseAll()
+bool MainDialogSaveFacet::CloseAll()
 {
-    if (IsDocumentAreaHidden()) {
+    if (documents_.IsDocumentAreaHidden()) {
         IncrementUsageCounter("CmCloseAll");
         return true;
     }
     for (;;) {
         KRTabbedFileWindow* next = nullptr;
-        for (KRTabbedFileWindow* c : creationFacet.containerList)
+        for (KRTabbedFileWindow* c : documents_.ContainerList())
             if (c->TabCount() > 0) {
                 next = c;
                 break;
             }
         if (!next)
             break;
-        const size_t before = creationFacet.GetOpenFileCount();
+        const size_t before = documents_.GetOpenFileCount();
         if (!CloseTabbedWindow(next))
             return false;
-        if (size_t(creationFacet.GetOpenFileCount()) == before)
+        if (size_t(documents_.GetOpenFileCount()) == before)
             break; // nothing left that would close
     }
     IncrementUsageCounter("CmCloseAll");
     return true;
 }
 
-void MainDialog::RemoveAllFileWindows(KRTabbedFileWindow* container)
+void MainDialogSaveFacet::RemoveAllFileWindows(KRTabbedFileWindow* container)
 {
     if (!container)
         return;
-    LockFileWindowList();
+    documents_.LockFileWindowList();
     for (auto& w : container->windows) {
         if (w->closing)
             continue;
-        filesFacet.project.RemoveDocument(w->Document());
+        files_.project.RemoveDocument(w->Document());
         saveState.Forget(w.get());
         w->closing = true;
     }
-    creationFacet.closeState = 2;
-    UnlockFileWindowList();
+    host_.SetCloseState(2);
+    documents_.UnlockFileWindowList();
 }
 
-bool MainDialog::PromptSaveProject(bool onlyWithFile)
+bool MainDialogSaveFacet::PromptSaveProject(bool onlyWithFile)
 {
     // Without a file of its own there is nothing to ask with the flag.
-    if (onlyWithFile && filesFacet.project.path.empty())
+    if (onlyWithFile && files_.project.path.empty())
         return true;
-    bool changed = filesFacet.project.modified || filesFacet.project.regionsModified || filesFacet.project.settingsModified;
-    for (const KREditDocumentPtr& d : filesFacet.project.documents)
+    bool changed = files_.project.modified || files_.project.regionsModified || files_.project.settingsModified;
+    for (const KREditDocumentPtr& d : files_.project.documents)
         changed = changed || (d && d->modified);
-    if (!changed || creationFacet.GetOpenFileCount() == 0)
+    if (!changed || documents_.GetOpenFileCount() == 0)
         return true;
-    const int answer = AskSaveProject(CommandView());
+    const int answer = AskSaveProject(commands_.CommandView());
     if (answer == 2)
         return false;
     // A save that failed or was cancelled counts as a cancel.
     if (answer == 1)
-        return filesFacet.project.path.empty() ? SaveProjectAs() : SaveOpenProject();
+        return files_.project.path.empty() ? frame_.SaveProjectAs() : frame_.SaveProject();
     return true;
 }
 
-bool MainDialog::HandleSaveCloseCommand(int command)
+bool MainDialogSaveFacet::HandleSaveCloseCommand(int command)
 {
     switch (command) {
     case 1004:
-        if (!GetActiveFileWindow()) {
-            creationFacet.RequireOpenFile(true, 1004);
+        if (!documents_.GetActiveFileWindow()) {
+            documents_.RequireOpenFile(true, 1004);
             return true;
         }
         SaveCommand();
@@ -316,19 +330,20 @@ bool MainDialog::HandleSaveCloseCommand(int command)
     }
 }
 
-void MainDialog::DeferDeletion(LWindowDeleteChildSafeListItemBase* item)
+void MainDialogSaveFacet::DeferDeletion(LWindowDeleteChildSafeListItemBase* item)
 {
     if (!item)
         return;
-    const bool first = deleteList.head == nullptr;
-    deleteList.PushFront(item);
+    const bool first = window_.deleteList.head == nullptr;
+    window_.deleteList.PushFront(item);
     if (!first)
         return;
-    std::weak_ptr<int> token = deletionToken;
-    platform::RunLoop::Post([this, token] {
+    std::weak_ptr<int> token = host_.DeletionToken();
+    LDocumentHostMainWindow* window = &window_;
+    platform::RunLoop::Post([window, token] {
         if (token.expired())
             return;
-        DeleteAllItems(deleteList);
+        DeleteAllItems(window->deleteList);
     });
 }
 
@@ -336,11 +351,11 @@ bool MainDialog::ConfirmSaveChanges(KRFileWindow* window)
 {
     CloseAnswers answers;
     answers.toAsk = 1;
-    return PromptSaveChanges(SaveHostOf(this), &saveState, window, &answers);
+    return PromptSaveChanges(saveFacet.SaveHost(), &saveFacet.saveState, window, &answers);
 }
 
 bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings)
 {
     // A save asked for from outside (the command line): no format questions.
-    return window && SaveFileToPath(SaveHostOf(this), &saveState, showSettings, window, path);
+    return window && SaveFileToPath(saveFacet.SaveHost(), &saveFacet.saveState, showSettings, window, path);
 }

@@ -6,6 +6,8 @@
 #include "editor/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
+class MainDialogDocuments;
+
 class KRProjectSaveTask : public LTaskWorker
 {
 public:
@@ -24,7 +26,7 @@ public:
 class KRContainerWalk : public KRProjectWindowWalk
 {
 public:
-    explicit KRContainerWalk(class MainDialog* window) : window_(window) {}
+    explicit KRContainerWalk(MainDialogDocuments* window) : window_(window) {}
     void LockWindows() override;
     void UnlockWindows() override;
     size_t ContainerCount() override;
@@ -32,5 +34,5 @@ public:
     KREditDocumentPtr DocumentAt(size_t container, size_t window) override;
 
 private:
-    class MainDialog* window_;
+    MainDialogDocuments* window_;
 };

@@ -87,7 +87,7 @@
 
     // Bookmark list and region commands (main_dialog_bookmarks.cpp) --------------
     // 8003: the bookmark list window over every open file's bookmarks.
-    void ShowBookmarkList();
+    void ShowBookmarkList() override;
     // The list window, null while it is not open.
     BookmarkDlg* BookmarkListDialog();
     void AddRegion(bool quiet, bool pastedClip) override;

@@ -417,7 +417,7 @@ TEST_F(FileWindowCommandsB, PreviousSavePreviewNeedsASaveAndAnExistingFile)
     w->Document()->sound.DeleteRange(0, 100);
     w->Document()->modified = 1;
     dialog->OnCommand(1004, 0);
-    ASSERT_EQ(dialog->saveState.lastSavedPath, in);
+    ASSERT_EQ(dialog->saveFacet.saveState.lastSavedPath, in);
     dialog->OnCommand(1029, 0);
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(dialog->previews, 1);

@@ -409,13 +409,13 @@ TEST_F(MainDialogCommandLine, ThePreviewOfTheLastSavedFileNeedsTheFile)
     window.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
 
-    window.saveState.lastSavedPath = folder_ + "/gone.wav";
+    window.saveFacet.saveState.lastSavedPath = folder_ + "/gone.wav";
     window.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(alerts_,
               (std::vector<std::string>{"File Not Found.|File Not Found: \"" + folder_ + "/gone.wav\"."}));
 
-    window.saveState.lastSavedPath = Write("saved.wav", "RIFF");
+    window.saveFacet.saveState.lastSavedPath = Write("saved.wav", "RIFF");
     window.PreviewPreviousSave();
     EXPECT_EQ(window.calls, (Calls{"stop", "preview " + folder_ + "/saved.wav"}));
     window.calls.clear();

@@ -106,7 +106,7 @@ TEST(SavedFilePreviewGui, TheSavedFilePlaysInItsOwnModalPlayer)
     KRSavedFilePlayDlg::readyHook = DrivePlayer;
     {
         MainDialog window;
-        window.saveState.lastSavedPath = path;
+        window.saveFacet.saveState.lastSavedPath = path;
         EXPECT_TRUE(window.PreviewPreviousSave());
     }
     KRSavedFilePlayDlg::readyHook = nullptr;

@@ -235,7 +235,7 @@ TEST_F(MainDialogProject, AnEmptyProjectIsSavedOnlyAfterTheQuestion)
         panels_.clear();
         alertAnswer_ = c.answer;
         chosen_ = folder_ + "/empty.krp";
-        EXPECT_EQ(window_.SaveOpenProject(), c.saved);
+        EXPECT_EQ(window_.saveFacet.SaveOpenProject(), c.saved);
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(alerts_[0],
                   "Klangor Audio Editor|This project does not contain any files. Do you want to continue to save it?");
@@ -273,12 +273,12 @@ TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
 {
     ASSERT_NE(Open("long.wav", "-r 44100 -c 2", "synth 3 sine 440"), nullptr);
     const std::string path = folder_ + "/keep.krp";
-    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
     const std::string former = ReadProjectBytes(path);
     window_.GetActiveFileWindow()->Document()->cursor = 777;
     // One test in the file loop, then one before each block of samples.
     window_.cancelAt = 4;
-    EXPECT_FALSE(window_.SaveOpenProjectToPath(path.c_str()));
+    EXPECT_FALSE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Klangor Audio Editor|Klangor Audio Editor could not save the project.");
     EXPECT_EQ(ReadProjectBytes(path), former);
@@ -301,7 +301,7 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
             windowsAtClose += container->windows.size();
     };
     const std::string path = folder_ + "/two.krp";
-    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
     const ProjectChunk tree = ReadProjectTree(path);
     ASSERT_EQ(tree.Child(1001)->children.size(), 1u);
     EXPECT_EQ(tree.Child(1001)->children[0].Child(2001)->Text(), folder_ + "/one.wav");
@@ -341,12 +341,12 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     window_.GetActiveFileWindow()->Document()->cursor = 1234;
     const size_t containers = window_.creationFacet.containerList.size();
     const std::string path = folder_ + "/both.krp";
-    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
     alerts_.clear();
 
     ASSERT_TRUE(window_.LoadProject(path.c_str()));
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
-    EXPECT_FALSE(window_.projectLoading);
+    EXPECT_FALSE(window_.saveFacet.projectLoading);
     EXPECT_EQ(window_.filesFacet.project.path, path);
     EXPECT_TRUE(window_.IsProjectOpen());
     ASSERT_EQ(window_.filesFacet.project.documents.size(), 2u);
@@ -383,7 +383,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         {"capital AUP", "song.AUP", "<project projname=\"x\"/>", false, kCorrupted},
         {"cancelled", "fine.krp", "", true, nullptr},
     };
-    ASSERT_TRUE(window_.SaveOpenProjectToPath((folder_ + "/fine.krp").c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath((folder_ + "/fine.krp").c_str()));
     for (const Case& c : cases) {
         alerts_.clear();
         const std::string path = folder_ + "/" + c.name;
@@ -393,7 +393,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         const int tasks = window_.loadTasks;
         EXPECT_FALSE(window_.LoadProject(path.c_str())) << c.what;
         EXPECT_EQ(window_.loadTasks, tasks + 1) << c.what;
-        EXPECT_FALSE(window_.projectLoading) << c.what;
+        EXPECT_FALSE(window_.saveFacet.projectLoading) << c.what;
         EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.OpenFileWindows().empty() ||
                     window_.OpenFileWindows()[0].empty())
             << c.what;
@@ -411,13 +411,13 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
 
 TEST_F(MainDialogProject, ASecondLoadDuringALoadIsRefused)
 {
-    window_.projectLoading = true;
+    window_.saveFacet.projectLoading = true;
     EXPECT_FALSE(window_.LoadProject((folder_ + "/any.aup").c_str()));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Information|Klangor does not support to open two or more projects at the same time. "
                           "Please open new project after previous one is loaded");
     EXPECT_EQ(window_.loadTasks, 0);
-    window_.projectLoading = false;
+    window_.saveFacet.projectLoading = false;
 }
 
 TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)

@@ -41,7 +41,7 @@ std::string Shell(const std::string& command)
     return out;
 }
 
-// Counts the transport stops the closes ask for.
+// Counts the transport stops and the project saves the closes ask for.
 class CloseDialog : public MainDialog
 {
 public:
@@ -50,7 +50,7 @@ public:
         ++stops;
         return transportStops;
     }
-    bool SaveOpenProject() override
+    bool SaveProject() override
     {
         ++projectSaves;
         return true;
@@ -236,7 +236,7 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
     EXPECT_FALSE(window.SaveAsCommand(""));
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSaveAs");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
-    EXPECT_EQ(window.saveState.resultCode, kSaveCodeNone);
+    EXPECT_EQ(window.saveFacet.saveState.resultCode, kSaveCodeNone);
     EXPECT_FALSE(window.frameFacet.assistantActions.Done(64)) << "no guide runs";
     // Saved: counted, the share message on the first save; the running
     // guide notes the save its last step waits for.

@@ -343,7 +343,7 @@ TEST_F(MainDialogTabEvents, AFailedSaveFromTheTabMenuIsRecordedAndCountsNothing)
 
     window_.OnEvent(143, Ptr(window_.creationFacet.activeContainer), Ptr(w));
     Pump();
-    EXPECT_EQ(window_.saveState.resultCode, int32_t(kSaveCodeWriteFailed)) << "the write itself failed";
+    EXPECT_EQ(window_.saveFacet.saveState.resultCode, int32_t(kSaveCodeWriteFailed)) << "the write itself failed";
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSave");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "");
     EXPECT_EQ(Setting("Settings", "SaveCount"), "4");
