@@ -62,7 +62,7 @@ void AddToRecentFileList(const char* path)
 MainDialog::MainDialog()
 {
     toolEventsFacet.transcriptDialog = std::make_unique<KRTranscriptEditor>();
-    InitTimeDisplays();
+    eventsFacet.InitTimeDisplays();
     featuredItems = MainDialogLifeFacet::DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a
     // test can stand in for them.

@@ -33,11 +33,13 @@
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
+#include "app/mainwindow/documents/save_suggestion_menu.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
@@ -174,7 +176,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLayoutHost,
                    public MainDialogServicesHost,
                    public MainDialogFilesHost,
-                   public MainDialogSaveHost
+                   public MainDialogSaveHost,
+                   public MainDialogEventsHost
 {
 public:
     MainDialog();
@@ -387,7 +390,68 @@ public:
     platform::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }
     bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
-#include "app/mainwindow/events/main_dialog_events_facet.h"
+    // Posted events, suggestion menus and search results, the tool windows,
+    // the time displays and the magnifier. It only keeps the facets it hands
+    // events to (some come later in the members' order).
+    MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
+                                      {clipboardFacet, dispatchFacet, effectCommandsFacet, frameFacet, furnitureFacet,
+                                       guideFacet, layoutFacet, lifeFacet, pasteCommandsFacet, toolEventsFacet, windowTabsFacet}};
+    void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
+    void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
+    void NoteActiveToolWindow(platform::Window* native) override { eventsFacet.NoteActiveToolWindow(native); }
+    void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
+    void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
+    void CloseToolWindow(std::unique_ptr<LWindow>& slot) override { eventsFacet.CloseToolWindow(slot); }
+
+    // Effect and fade commands (app/mainwindow/commands/).
+    bool HandleEffectCommand(int command);
+    bool HandleFadeCommand(int command);
+    bool RunStandardEffect(const EffectCommandRow& row);
+    // The selection through a stream as one undo step (transaction or point
+    // form); false, and the document as it was, when it failed or was cancelled.
+    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
+                                const char* title,
+                                const std::function<void(LSoundSource&, const LSoundSource&)>& build) override;
+    bool RunEqualizerCommand();
+    void StereoPanCommand();
+    void StereoChannelCommand(int command);
+    void GrabNoiseSampleCommand();
+    void PluginWindowCommand(int command);
+    void EffectChainCommand();
+    // A new VST plug-in window (4021) or effect chain window (4028); null while absent.
+    virtual std::unique_ptr<LWindow> CreateEffectToolWindow(int command);
+    void AgcAdvancedCommand();
+    void VoiceChangeCommand();
+    void VocalAnonymizeCommand();
+    void OneClickMasterCommand();
+    void VoicePresetCommand(int command);
+    void ShowEffectPopupMenu(int command);
+    bool PrepareVoiceChange();
+    void CrossfadeLoopCommand();
+    bool RequireFadeSelection();
+    bool IsBlockedBySafeRecordMode() override;
+    // Modal effect dialogs over a parameter record: true when applied.
+    virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
+    // Runs one processing step under a progress window titled title.
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override;
+    bool ConvertChannelsTo(KRFileWindow* window, int channels) override;
+    virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
+    virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);
+    virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);
+    virtual void ShowSpeedPitchMenu(LMenu* menu);
+    std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
+    // Split menu (app/mainwindow/main_dialog_split.cpp).
+    void ShowSplitMenu(LMenu* menu);
+    // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
+    void ShowStartScreen() override;
+    bool HasOpenWindows();
+    void AddJoinMenuItems(LMenu* menu);
+    // Builds the start screen's window over the document area.
+    virtual void CreateStartScreenFrame(KRViewMDIStartScreen* screen);
+    // Puts the start screen over the document area (after every layout).
+    void LayoutStartScreen();
+    std::unique_ptr<KRViewMDIStartScreen> startScreenView;
+    std::list<KRFeaturedItem> featuredItems;
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), *this};
@@ -799,7 +863,7 @@ public:
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
-    LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
+    LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
     // Record modes and splicing: the take's state (transport/main_dialog_record*.cpp).
     int64_t overwriteLength = 0;           // frames of the selection the take may overwrite; 0 inserts
     LSoundTime recordPosition = 0;         // where the take starts
@@ -835,15 +899,15 @@ private:
     LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
-    LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
+    LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     KRContextMenuItem* RecentEffectSlots() override { return effectCommandsFacet.recentEffectSlots; }
     void ShowOpenFileCallout(int command) override;
 
     // MainDialogEditCommandsHost: the members the edit commands read.
-    LWindow* BookmarkListWindow() override { return bookmarkListWindow.get(); }
-    LWindow* RegionListWindow() override { return regionListWindow.get(); }
+    LWindow* BookmarkListWindow() override { return eventsFacet.bookmarkListWindow.get(); }
+    LWindow* RegionListWindow() override { return eventsFacet.regionListWindow.get(); }
     bool& WasPlaying() override { return wasPlaying; }
     bool& WasScrubbing() override { return wasScrubbing; }
     bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
@@ -856,9 +920,9 @@ private:
     RegionDlg* RegionListDialog() override { return editCommandsFacet.RegionListDialog(); }
 
     // MainDialogToolEventsHost: the members the tool events read.
-    LWindow* SpeechWindow() override { return speechWindow.get(); }
-    LWindow* FftWindow() override { return fftWindow.get(); }
-    LWindow* LiveFftWindow() override { return liveFftWindow.get(); }
+    LWindow* SpeechWindow() override { return eventsFacet.speechWindow.get(); }
+    LWindow* FftWindow() override { return eventsFacet.fftWindow.get(); }
+    LWindow* LiveFftWindow() override { return eventsFacet.liveFftWindow.get(); }
     void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
     KRViewMDIStartScreen* StartScreen() override { return startScreenView.get(); }
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenView); }
@@ -897,7 +961,7 @@ private:
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
     void SetAutoSaveFlag(bool flag) override { frameFacet.autoSave.flag = flag; }
-    bool SpeechWindowOpen() override { return speechWindow != nullptr; }
+    bool SpeechWindowOpen() override { return eventsFacet.speechWindow != nullptr; }
     void KillMainTimers() override { timers.KillAllTimers(); }
     void ResetRecordingSink() override { recordingSink.Reset(); }
     int8_t PlayerVolumeDb() override { return playerVolumeDb; }
@@ -918,15 +982,21 @@ private:
         dispatchFacet.SetToolBarButtonChecked(command, on);
     }
     // MainDialogWindowTabsHost: the members the tab bar reads.
-    std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return bookmarkListWindow; }
-    std::unique_ptr<LWindow>& RegionListWindowHolder() override { return regionListWindow; }
-    std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return temporalFftWindow; }
-    std::unique_ptr<LWindow>& FftWindowHolder() override { return fftWindow; }
-    std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return effectChainWindow; }
-    std::unique_ptr<LWindow>& SpeechWindowHolder() override { return speechWindow; }
-    std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return liveFftWindow; }
+    std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return eventsFacet.bookmarkListWindow; }
+    std::unique_ptr<LWindow>& RegionListWindowHolder() override { return eventsFacet.regionListWindow; }
+    std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return eventsFacet.temporalFftWindow; }
+    std::unique_ptr<LWindow>& FftWindowHolder() override { return eventsFacet.fftWindow; }
+    std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return eventsFacet.effectChainWindow; }
+    std::unique_ptr<LWindow>& SpeechWindowHolder() override { return eventsFacet.speechWindow; }
+    std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return eventsFacet.liveFftWindow; }
     bool IsPlayFollowerHeld() override { return follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
+
+    // MainDialogEventsHost: the members the posted events reach.
+    bool& Scrubbing() override { return scrubbing; }
+    LSndSpectrumDisplay* SpectrumDisplay() override { return spectrumDisplay.get(); }
+    const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() override { return creationFacet.containers; }
+    bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
     // MainDialogClipboardHost, MainDialogCreationHost and MainDialogFilesHost: the logo.
     void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
@@ -935,7 +1005,7 @@ private:
     std::vector<std::string>& RecentFiles() override { return creationFacet.recentFiles; }
     void OnTabEvent(int32_t code, int64_t p1, int64_t p2) override { lifeFacet.OnTabEvent(code, p1, p2); }
     // MainDialogSaveHost: the members and the other facets' methods saving reads.
-    bool IsBookmarkListShown() override { return bookmarkListWindow != nullptr; }
+    bool IsBookmarkListShown() override { return eventsFacet.bookmarkListWindow != nullptr; }
     void SetLosslessMP3Mode(bool on) override { lifeFacet.SetLosslessMP3Mode(on); }
     bool IsLosslessMP3Mode() override { return lifeFacet.IsLosslessMP3Mode(); }
     void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }

@@ -626,8 +626,8 @@ void MainDialog::PluginWindowCommand(int command)
     if (IsUsableFileWindow(window))
         SelectAllIfEmpty(window);
     // One window of the kind, reused while it lives.
-    std::unique_ptr<LWindow>& slot = pluginWindows[1];
-    ReleaseClosedPluginWindows();
+    std::unique_ptr<LWindow>& slot = eventsFacet.pluginWindows[1];
+    eventsFacet.ReleaseClosedPluginWindows();
     if (slot) {
         LWindow::Show(slot.get(), true);
     } else {
@@ -649,14 +649,14 @@ void MainDialog::EffectChainCommand()
 {
     if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 4028))
         return;
-    if (effectChainWindow) {
-        LWindow::Show(effectChainWindow.get(), true);
+    if (eventsFacet.effectChainWindow) {
+        LWindow::Show(eventsFacet.effectChainWindow.get(), true);
     } else {
         std::unique_ptr<LWindow> created = CreateEffectToolWindow(4028);
         if (!created)
             return;
-        effectChainWindow = std::move(created);
-        LWindow::Show(effectChainWindow.get(), true);
+        eventsFacet.effectChainWindow = std::move(created);
+        LWindow::Show(eventsFacet.effectChainWindow.get(), true);
         UpdateFileDependentViews(false);
         UpdateFileWindowLayout();
     }

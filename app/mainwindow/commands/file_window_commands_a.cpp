@@ -275,9 +275,9 @@ bool MainDialog::CloseProject()
         return false;
     filesFacet.project = KRProject();
     for (std::unique_ptr<LWindow>* slot :
-         {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &fftWindow, &liveFftWindow,
-          &temporalFftWindow, &effectChainWindow, &speechWindow})
-        CloseToolWindow(*slot);
+         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.fftWindow, &eventsFacet.liveFftWindow,
+          &eventsFacet.temporalFftWindow, &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
+        eventsFacet.CloseToolWindow(*slot);
     while (!creationFacet.containerList.empty()) {
         const size_t before = creationFacet.containerList.size();
         saveFacet.RemoveAllFileWindows(creationFacet.containerList.front());

@@ -207,7 +207,7 @@ void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
     if ((arrangeBefore == 0 || arrangeBefore == '0') && arrangeNow)
         TileHorizontally();
     // 8.
-    if (auto* chain = dynamic_cast<EffectChainDialog*>(effectChainWindow.get()); chain && chain->IsAlive()) {
+    if (auto* chain = dynamic_cast<EffectChainDialog*>(eventsFacet.effectChainWindow.get()); chain && chain->IsAlive()) {
         GetVSTSearchPaths(chain->effectList.vstFolders);
         chain->effectList.Rescan();
     }

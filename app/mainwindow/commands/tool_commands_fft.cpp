@@ -12,7 +12,7 @@
 
 void MainDialog::ShowFrequencyAnalysis(bool create)
 {
-    auto* dialog = dynamic_cast<KRFFTDlg*>(fftWindow.get());
+    auto* dialog = dynamic_cast<KRFFTDlg*>(eventsFacet.fftWindow.get());
     if (!create && !dialog)
         return;
     if (create && !creationFacet.RequireOpenFile(true, 7001))
@@ -33,7 +33,7 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
             return;
         auto made = std::make_unique<KRFFTDlg>(rate, uint32_t(spectra.size()), spectra, d.Path());
         dialog = made.get();
-        fftWindow = std::move(made);
+        eventsFacet.fftWindow = std::move(made);
         dialog->CreateFrame(view.get(), 400, 400, dialog->WindowTitle());
         dialog->RestorePlacement();
         dialog->SetFileTitle(d.Path());
@@ -58,6 +58,6 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
 
 void MainDialog::RefreshFrequencyAnalysis()
 {
-    if (fftWindow)
+    if (eventsFacet.fftWindow)
         ShowFrequencyAnalysis(false);
 }

@@ -15,9 +15,9 @@
 
 void MainDialog::ShowLiveFft(bool open)
 {
-    if (open && !StartRecordStandby(true) && liveFftWindow)
+    if (open && !StartRecordStandby(true) && eventsFacet.liveFftWindow)
         return;
-    auto* pane = dynamic_cast<KRLiveFFTDlg*>(liveFftWindow.get());
+    auto* pane = dynamic_cast<KRLiveFFTDlg*>(eventsFacet.liveFftWindow.get());
     const bool windowOpen = pane && pane->view;
     if (RecorderActive() || IsPlayerPlaying() || !(windowOpen || open)) {
         StopRecordStandby();
@@ -65,7 +65,7 @@ void MainDialog::ShowLiveFft(bool open)
     } else if (view) {
         auto made = std::make_unique<KRLiveFFTDlg>(standbyRate, uint32_t(spectra.size()), spectra, "");
         pane = made.get();
-        liveFftWindow = std::move(made);
+        eventsFacet.liveFftWindow = std::move(made);
         pane->CreateFrame(view.get(), 400, 400, "Frequency Analysis");
         pane->RestorePlacement();
         pane->SetFileTitle(name);

@@ -120,7 +120,7 @@ void MainDialog::CloseDocumentAreaWindow(int32_t id)
     }
     if (id >= 200 && id <= 207) {
         if (std::unique_ptr<LWindow>* slot = windowTabsFacet.ToolWindowSlot(id))
-            CloseToolWindow(*slot);
+            eventsFacet.CloseToolWindow(*slot);
         return;
     }
     const int index = id - 400;

@@ -50,9 +50,9 @@ void MainDialog::DropSilenceSuggestions(KRProject* target)
 void MainDialog::UpdateFileDependentViews(bool isNewFile)
 {
     AutoSaveProject();
-    if (bookmarkListWindow)
+    if (eventsFacet.bookmarkListWindow)
         RefreshBookmarkListDialog();
-    if (regionListWindow)
+    if (eventsFacet.regionListWindow)
         RefreshRegionListDialog();
     UpdateFileWindowLayout();
     RefreshActiveFileState(isNewFile, GetActiveFileWindow());
@@ -85,7 +85,7 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
         window->SetCursorPosition(activeFileLength, kSourceOther);
     if (isNewFile) {
         window->SyncWithDocument();
-        auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+        auto* pane = dynamic_cast<LKRTFFTDlg*>(eventsFacet.temporalFftWindow.get());
         if (pane && pane->document == document) {
             char scale[kSettingTextSize];
             ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);

@@ -233,15 +233,15 @@ MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
     auto is = [&](const std::unique_ptr<LWindow>& w) {
         return key && w && w->view && w->view->GetWindow() == key && key != own;
     };
-    if (is(speechWindow))
+    if (is(eventsFacet.speechWindow))
         return KeyWindowKind::Speech;
-    if (is(bookmarkListWindow))
+    if (is(eventsFacet.bookmarkListWindow))
         return KeyWindowKind::BookmarkList;
-    if (is(regionListWindow))
+    if (is(eventsFacet.regionListWindow))
         return KeyWindowKind::RegionList;
-    if (is(fftWindow))
+    if (is(eventsFacet.fftWindow))
         return KeyWindowKind::Fft;
-    if (is(temporalFftWindow))
+    if (is(eventsFacet.temporalFftWindow))
         return KeyWindowKind::TemporalFft;
     if (key && key != own)
         return KeyWindowKind::Other;
@@ -250,9 +250,9 @@ MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
 
 std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
 {
-    const std::unique_ptr<LWindow>* all[] = {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow,
-                                             &liveFftWindow,      &fftWindow,        &temporalFftWindow,
-                                             &effectChainWindow,  &speechWindow};
+    const std::unique_ptr<LWindow>* all[] = {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow,
+                                             &eventsFacet.liveFftWindow,      &eventsFacet.fftWindow,        &eventsFacet.temporalFftWindow,
+                                             &eventsFacet.effectChainWindow,  &eventsFacet.speechWindow};
     if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
         return nullptr;
     platform::Window* key = platform::Application::Shared().KeyWindow();
@@ -273,14 +273,14 @@ std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
         auto* pane = dynamic_cast<LMDIWindow*>(w.get());
         return pane && pane->frame && pane->frame->child == pane && pane->frame->view.get() == keyView;
     };
-    if (windowIsKey(bookmarkListWindow))
-        return &bookmarkListWindow;
-    for (std::unique_ptr<LWindow>* pane : {&regionListWindow, &windowTabsFacet.historyWindow, &temporalFftWindow, &fftWindow,
-                                           &liveFftWindow, &effectChainWindow})
+    if (windowIsKey(eventsFacet.bookmarkListWindow))
+        return &eventsFacet.bookmarkListWindow;
+    for (std::unique_ptr<LWindow>* pane : {&eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.temporalFftWindow, &eventsFacet.fftWindow,
+                                           &eventsFacet.liveFftWindow, &eventsFacet.effectChainWindow})
         if (paneIsKey(*pane))
             return pane;
-    if (windowIsKey(speechWindow))
-        return &speechWindow;
+    if (windowIsKey(eventsFacet.speechWindow))
+        return &eventsFacet.speechWindow;
     return nullptr;
 }
 
@@ -295,19 +295,19 @@ bool MainDialog::CloseKeyToolWindow()
     if (!slot)
         return false;
     // Each closes as its own close box closes it, with what that does besides.
-    if (slot == &bookmarkListWindow)
+    if (slot == &eventsFacet.bookmarkListWindow)
         OnEvent(67, 0, 0);
-    else if (slot == &regionListWindow)
+    else if (slot == &eventsFacet.regionListWindow)
         OnEvent(84, 0, 0);
     else if (slot == &windowTabsFacet.historyWindow)
         OnHistoryEvent(kEventHistoryClosed, 0);
-    else if (slot == &temporalFftWindow)
+    else if (slot == &eventsFacet.temporalFftWindow)
         OnEvent(50, 0, 0);
-    else if (slot == &fftWindow)
+    else if (slot == &eventsFacet.fftWindow)
         OnEvent(89, 0, 0);
-    else if (slot == &liveFftWindow)
+    else if (slot == &eventsFacet.liveFftWindow)
         OnEvent(89, 1, 0);
-    else if (slot == &effectChainWindow)
+    else if (slot == &eventsFacet.effectChainWindow)
         OnEvent(205, 0, 0);
     else
         OnEvent(53, 0, 0);

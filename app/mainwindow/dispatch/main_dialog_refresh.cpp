@@ -147,8 +147,8 @@ bool MainDialog::HasOpenContent()
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (const std::unique_ptr<LWindow>* slot :
-         {&bookmarkListWindow, &regionListWindow, &windowTabsFacet.historyWindow, &liveFftWindow, &fftWindow,
-          &temporalFftWindow, &effectChainWindow, &speechWindow})
+         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.liveFftWindow, &eventsFacet.fftWindow,
+          &eventsFacet.temporalFftWindow, &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
         if (*slot && (*slot)->view)
             return true;
     return false;

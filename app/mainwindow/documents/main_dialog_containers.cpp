@@ -300,11 +300,11 @@ void MainDialogCreationFacet::ActivateDocumentAreaWindow(int id, int)
 
 void MainDialog::CloseFileToolWindows()
 {
-    CloseToolWindow(bookmarkListWindow);
+    eventsFacet.CloseToolWindow(eventsFacet.bookmarkListWindow);
     clipboardFacet.CloseFFTWindow(view.get());
-    CloseToolWindow(effectChainWindow);
-    CloseToolWindow(windowTabsFacet.historyWindow);
-    CloseToolWindow(regionListWindow);
+    eventsFacet.CloseToolWindow(eventsFacet.effectChainWindow);
+    eventsFacet.CloseToolWindow(windowTabsFacet.historyWindow);
+    eventsFacet.CloseToolWindow(eventsFacet.regionListWindow);
 }
 
 void MainDialog::ForgetTranscriptWindow(KRFileWindow* window)

@@ -117,7 +117,7 @@ bool MainDialog::ConvertChannels(int channels)
         }
         FinishEditAction(window, nullptr);
         RefreshActiveFileState(window);
-        if (fftWindow || liveFftWindow || temporalFftWindow)
+        if (eventsFacet.fftWindow || eventsFacet.liveFftWindow || eventsFacet.temporalFftWindow)
             RefreshFrequencyAnalysis();
         window->ClearChannelMutes();
     } else {

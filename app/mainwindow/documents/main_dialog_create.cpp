@@ -162,7 +162,7 @@ void MainDialog::StepCommandTable()
     creationFacet.selectionMenuFlags = RestoreSelectionMenuCommands(creationFacet.commandTable);
     dispatchFacet.Neighbours().ReloadRecentEffectItems();
     // The waveform's quick menu names its recent and chosen commands from the table.
-    InstallQuickMenuCommandSource();
+    eventsFacet.InstallQuickMenuCommandSource();
 }
 
 void MainDialog::StepRunCounter()

@@ -195,7 +195,7 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
             document->AddBookmark(endName.c_str(), end);
         window->RefreshBookmarks();
         FinishEditAction(window, nullptr);
-        if (bookmarkListWindow)
+        if (eventsFacet.bookmarkListWindow)
             RefreshBookmarkListDialog();
         IncrementUsageCounter("BMInsrtdFl");
     }

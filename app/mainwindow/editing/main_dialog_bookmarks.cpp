@@ -109,7 +109,7 @@ KRBookmarkRegionHost& MainDialog::RegionCommandHost()
 
 BookmarkDlg* MainDialog::BookmarkListDialog()
 {
-    return dynamic_cast<BookmarkDlg*>(bookmarkListWindow.get());
+    return dynamic_cast<BookmarkDlg*>(eventsFacet.bookmarkListWindow.get());
 }
 
 bool MainDialog::IsBookmarkListOpen()
@@ -189,7 +189,7 @@ void MainDialog::ShowBookmarkList()
             auto made = std::make_unique<BookmarkDlg>([this] { return OpenFileWindows(); });
             UnlockFileWindowList();
             list = made.get();
-            bookmarkListWindow = std::move(made);
+            eventsFacet.bookmarkListWindow = std::move(made);
         }
         list->hostView = view.get();
         list->CreateFrame(view.get(), width, height, "Bookmark List");

@@ -69,7 +69,7 @@ void MainDialog::OnHistoryEvent(int32_t code, int64_t p1)
 {
     switch (code) {
     case kEventHistoryClosed:
-        CloseToolWindow(windowTabsFacet.historyWindow);
+        eventsFacet.CloseToolWindow(windowTabsFacet.historyWindow);
         break;
     case kEventHistoryJump:
         if (p1 >= 0 && p1 < int64_t(kUndoRingSize))
@@ -77,7 +77,7 @@ void MainDialog::OnHistoryEvent(int32_t code, int64_t p1)
         UpdateHistoryDialog();
         break;
     case kEventHistoryShowFile:
-        ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
+        eventsFacet.ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
     default:
         break;

@@ -7,24 +7,42 @@
 // Also the time displays and the magnifier of the bottom band: how the main
 // window fills them and applies what the user typed into them.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
+#include "app/mainwindow/furniture/help_overlay.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/guide/main_dialog_guide_facet.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/time_text.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/close_files.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/quick_menu.h"
 #include "editor/filewindow/time_entry_popup.h"
 #include "editor/filewindow/waveform_view.h"
-#include "playback/metronome/metronome_settings_dialog.h"
+#include "image/processing/image_buffer.h"
 #include "platform/ui/view.h"
+#include "playback/metronome/metronome_settings_dialog.h"
 #include "toolkit/controls/text_input.h"
+#include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/frames/mdi_window.h"
 
 #include <algorithm>
@@ -38,7 +56,8 @@ constexpr int32_t kMagnifierView = 11006;
 constexpr int32_t kSampleEditCommand = 2024;
 constexpr int kSelectionSource = 4; // a change typed into a time display
 
-using Handler = void (*)(MainDialog& w, int64_t p1, int64_t p2);
+using R = const MainDialogEventsFacet::Routes&;
+using Handler = void (*)(R r, int64_t p1, int64_t p2);
 
 // The frame in the middle of the millisecond.
 LSoundTime MsToFrame(int64_t ms, int32_t rate)
@@ -53,90 +72,90 @@ std::string TimeText(int64_t ms)
     return text;
 }
 
-void RefreshControls(MainDialog& w, int64_t, int64_t)
+void RefreshControls(R r, int64_t, int64_t)
 {
-    w.UpdateControls();
+    r.window.UpdateControls();
 }
 
 // The speech window and the file window's commands edit through the
 // clipboard commands.
-void CopyEvent(MainDialog& w, int64_t, int64_t)
+void CopyEvent(R r, int64_t, int64_t)
 {
-    w.clipboardFacet.CopyCommand();
+    r.facets.clipboard.CopyCommand();
 }
 
-void CutEvent(MainDialog& w, int64_t, int64_t)
+void CutEvent(R r, int64_t, int64_t)
 {
-    w.clipboardFacet.CutCommand();
+    r.facets.clipboard.CutCommand();
 }
 
-void DeleteEvent(MainDialog& w, int64_t, int64_t)
+void DeleteEvent(R r, int64_t, int64_t)
 {
-    w.DeleteCommand();
+    r.host.DeleteCommand();
 }
 
-void DeleteSelectionEvent(MainDialog& w, int64_t, int64_t)
+void DeleteSelectionEvent(R r, int64_t, int64_t)
 {
-    w.DeleteSelection();
-    w.UpdateControls();
+    r.frame.DeleteSelection();
+    r.window.UpdateControls();
 }
 
-void PasteEvent(MainDialog& w, int64_t, int64_t)
+void PasteEvent(R r, int64_t, int64_t)
 {
-    w.PasteAtCursor();
+    r.frame.PasteAtCursor();
 }
 
 // Cases of the event table, in code order -----------------------------------
 
-void StopRecordingEvent(MainDialog& w, int64_t, int64_t)
+void StopRecordingEvent(R r, int64_t, int64_t)
 {
-    if (w.RecorderActive())
-        w.StopRecording(false);
+    if (r.host.RecorderActive())
+        r.host.StopRecording(false);
 }
 
-void SelectionChanged(MainDialog& w, int64_t, int64_t)
+void SelectionChanged(R r, int64_t, int64_t)
 {
-    w.UpdateSelectionStatus(false);
+    r.events.UpdateSelectionStatus(false);
 }
 
-void SampleEditEntered(MainDialog& w, int64_t, int64_t)
+void SampleEditEntered(R r, int64_t, int64_t)
 {
-    if (!w.StopTransport(true))
+    if (!r.frame.StopTransport(true))
         return;
-    w.CheckMenuItem(kSampleEditCommand, true);
-    w.dispatchFacet.SetToolBarButtonChecked(kSampleEditCommand, true);
+    r.window.CheckMenuItem(kSampleEditCommand, true);
+    r.facets.dispatch.SetToolBarButtonChecked(kSampleEditCommand, true);
 }
 
-void StopTransportEvent(MainDialog& w, int64_t, int64_t)
+void StopTransportEvent(R r, int64_t, int64_t)
 {
-    w.StopTransport(true);
+    r.frame.StopTransport(true);
 }
 
-void CloseTemporalFFT(MainDialog& w, int64_t, int64_t)
+void CloseTemporalFFT(R r, int64_t, int64_t)
 {
-    w.CloseToolWindow(w.temporalFftWindow);
+    r.events.CloseToolWindow(r.events.temporalFftWindow);
 }
 
 // The temporal analysis pane: a click's play position, and its region
 // selected again.
-void TemporalPanePosition(MainDialog& w, int64_t, int64_t position)
+void TemporalPanePosition(R r, int64_t, int64_t position)
 {
-    w.MoveCursorTo(position, false, false, false);
+    r.host.MoveCursorTo(position, false, false, false);
 }
 
-void TemporalPaneReselect(MainDialog& w, int64_t, int64_t)
+void TemporalPaneReselect(R r, int64_t, int64_t)
 {
-    w.effectCommandsFacet.ReselectTemporalRegion();
+    r.facets.effectCommands.ReselectTemporalRegion();
 }
 
-void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
+void CloseSpeechWindow(R r, int64_t, int64_t)
 {
-    w.CloseSpeechNavigator();
+    r.host.CloseSpeechNavigator();
 }
 
-void SpeechSelectionEvent(MainDialog& w, int64_t p1, int64_t p2)
+void SpeechSelectionEvent(R r, int64_t p1, int64_t p2)
 {
-    w.OnSpeechWindowEvent(55, p1, p2);
+    r.host.OnSpeechWindowEvent(55, p1, p2);
 }
 
 void BringForward(const std::unique_ptr<LWindow>& window)
@@ -145,213 +164,213 @@ void BringForward(const std::unique_ptr<LWindow>& window)
         BringToFront(window->view.get());
 }
 
-void BookmarkListToFront(MainDialog& w, int64_t, int64_t)
+void BookmarkListToFront(R r, int64_t, int64_t)
 {
-    BringForward(w.bookmarkListWindow);
+    BringForward(r.events.bookmarkListWindow);
 }
 
 // The bookmark list's requests: p1 the name (alive for the call).
-void GoToBookmarkEvent(MainDialog& w, int64_t p1, int64_t)
+void GoToBookmarkEvent(R r, int64_t p1, int64_t)
 {
-    w.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
+    r.host.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
 }
 
-void DeleteAllBookmarksEvent(MainDialog& w, int64_t, int64_t)
+void DeleteAllBookmarksEvent(R r, int64_t, int64_t)
 {
-    w.DeleteAllBookmarks();
+    r.host.DeleteAllBookmarks();
 }
 
-void CloseBookmarkList(MainDialog& w, int64_t, int64_t)
+void CloseBookmarkList(R r, int64_t, int64_t)
 {
-    w.CloseToolWindow(w.bookmarkListWindow);
-    w.UpdateControls();
+    r.events.CloseToolWindow(r.events.bookmarkListWindow);
+    r.window.UpdateControls();
 }
 
-void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
+void ContainerCloses(R r, int64_t p1, int64_t)
 {
     auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
     if (!container)
         return;
     // Only a container of this window; a stale pointer is never followed.
-    auto& list = w.creationFacet.containers;
+    auto& list = r.host.OwnedContainers();
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
-    if (!w.CloseTabbedWindow(container))
+    if (!r.host.CloseTabbedWindow(container))
         return;
-    w.NewFileIfNoneOpen();
+    r.host.NewFileIfNoneOpen();
 }
 
-void ActivateChild(MainDialog& w, int64_t p1, int64_t)
+void ActivateChild(R r, int64_t p1, int64_t)
 {
     if (p1)
-        w.ActivateMDIChild(reinterpret_cast<platform::View*>(p1));
+        r.window.ActivateMDIChild(reinterpret_cast<platform::View*>(p1));
 }
 
-void CloseRegionList(MainDialog& w, int64_t, int64_t)
+void CloseRegionList(R r, int64_t, int64_t)
 {
-    w.CloseToolWindow(w.regionListWindow);
-    w.UpdateControls();
+    r.events.CloseToolWindow(r.events.regionListWindow);
+    r.window.UpdateControls();
 }
 
-void RegionListToFront(MainDialog& w, int64_t, int64_t)
+void RegionListToFront(R r, int64_t, int64_t)
 {
-    BringForward(w.regionListWindow);
+    BringForward(r.events.regionListWindow);
 }
 
 // 94 hands a new file window over to the main window.
-void AddPostedFileWindow(MainDialog& w, int64_t p1)
+void AddPostedFileWindow(R r, int64_t p1)
 {
     if (!p1)
         return;
-    w.frameFacet.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
+    r.facets.frame.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
 }
 
 // The region assembly's result, an edit list, opens as a new file.
-void AssembledSound(MainDialog& w, int64_t p1, int64_t)
+void AssembledSound(R r, int64_t p1, int64_t)
 {
     if (!p1)
         return;
-    w.OpenSoundAsNewFile(*reinterpret_cast<const LCutListAudio*>(p1), "");
+    r.host.OpenSoundAsNewFile(*reinterpret_cast<const LCutListAudio*>(p1), "");
     IncrementUsageCounter("EvRegAssm");
 }
 
-void AddFileWindowEvent(MainDialog& w, int64_t p1, int64_t)
+void AddFileWindowEvent(R r, int64_t p1, int64_t)
 {
-    AddPostedFileWindow(w, p1);
+    AddPostedFileWindow(r, p1);
 }
 
-void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
+void FFTWindowCloses(R r, int64_t p1, int64_t)
 {
     if (p1 == 0) {
-        w.layoutRefreshPending = true;
-        w.clipboardFacet.CloseFFTWindow(w.view.get());
-        w.UpdateFileWindowLayout();
+        r.events.layoutRefreshPending = true;
+        r.facets.clipboard.CloseFFTWindow(r.window.view.get());
+        r.host.UpdateFileWindowLayout();
         return;
     }
-    w.StopRecordStandby();
+    r.host.StopRecordStandby();
     // Closed as a pane, so it stores its settings and placement.
-    if (w.liveFftWindow && w.liveFftWindow->view) {
-        w.CloseMDIChild(w.liveFftWindow->view.get());
-        if (w.liveFftWindow->view && w.liveFftWindow->view->Superview())
-            w.liveFftWindow->view->RemoveFromSuperview();
-        w.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(w.liveFftWindow)));
+    if (r.events.liveFftWindow && r.events.liveFftWindow->view) {
+        r.window.CloseMDIChild(r.events.liveFftWindow->view.get());
+        if (r.events.liveFftWindow->view && r.events.liveFftWindow->view->Superview())
+            r.events.liveFftWindow->view->RemoveFromSuperview();
+        r.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(r.events.liveFftWindow)));
     }
-    w.CloseToolWindow(w.liveFftWindow);
-    if (w.spectrumDisplay)
-        w.spectrumDisplay->Reset();
+    r.events.CloseToolWindow(r.events.liveFftWindow);
+    if (r.host.SpectrumDisplay())
+        r.host.SpectrumDisplay()->Reset();
     // Monitoring goes on without the pane only where the settings ask for it.
-    w.StartRecordStandby(false);
+    r.host.StartRecordStandby(false);
 }
 
-void SampleEditUndoPoint(MainDialog& w, int64_t, int64_t)
+void SampleEditUndoPoint(R r, int64_t, int64_t)
 {
-    w.CreateUndoPointForActive("Sample Editing Mode", true, nullptr);
+    r.frame.CreateUndoPointForActive("Sample Editing Mode", true, nullptr);
 }
 
-void FinishEdit(MainDialog& w, int64_t, int64_t)
+void FinishEdit(R r, int64_t, int64_t)
 {
-    w.FinishEditForActive();
+    r.frame.FinishEditForActive();
 }
 
-void SampleEditLeft(MainDialog& w, int64_t, int64_t)
+void SampleEditLeft(R r, int64_t, int64_t)
 {
-    w.CheckMenuItem(kSampleEditCommand, false);
-    w.dispatchFacet.SetToolBarButtonChecked(kSampleEditCommand, false);
+    r.window.CheckMenuItem(kSampleEditCommand, false);
+    r.facets.dispatch.SetToolBarButtonChecked(kSampleEditCommand, false);
 }
 
-void HighlightTime(MainDialog& w, int64_t, int64_t)
+void HighlightTime(R r, int64_t, int64_t)
 {
-    w.timeQuad.SetHighlight(true);
+    r.events.timeQuad.SetHighlight(true);
 }
 
-void UnhighlightTime(MainDialog& w, int64_t, int64_t)
+void UnhighlightTime(R r, int64_t, int64_t)
 {
-    w.timeQuad.SetHighlight(false);
+    r.events.timeQuad.SetHighlight(false);
 }
 
-void CloseFileInContainer(MainDialog& w, int64_t p1, int64_t p2)
+void CloseFileInContainer(R r, int64_t p1, int64_t p2)
 {
     auto* container = reinterpret_cast<KRTabbedFileWindow*>(p1);
     auto* window = reinterpret_cast<KRFileWindow*>(p2);
     if (!container || !window)
         return;
-    auto& list = w.creationFacet.containers;
+    auto& list = r.host.OwnedContainers();
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     CloseAnswers answers;
-    if (!w.CloseFileWindow(container, window, &answers))
+    if (!r.host.CloseFileWindow(container, window, &answers))
         return;
-    w.NewFileIfNoneOpen();
+    r.host.NewFileIfNoneOpen();
 }
 
-void AutoSaveProjectEvent(MainDialog& w, int64_t, int64_t)
+void AutoSaveProjectEvent(R r, int64_t, int64_t)
 {
-    w.AutoSaveProject();
+    r.frame.AutoSaveProject();
 }
 
-void ReleasePluginWindows(MainDialog& w, int64_t, int64_t)
+void ReleasePluginWindows(R r, int64_t, int64_t)
 {
-    w.ReleaseClosedPluginWindows();
+    r.events.ReleaseClosedPluginWindows();
 }
 
 // The plug-in's restart and the chain window's close stop whatever the
 // safe-record mode says.
-void RestartPlaybackEvent(MainDialog& w, int64_t, int64_t)
+void RestartPlaybackEvent(R r, int64_t, int64_t)
 {
-    if (!w.IsPlaying())
+    if (!r.frame.IsPlaying())
         return;
-    w.StopTransport(false);
-    w.PlayFromCursor();
+    r.frame.StopTransport(false);
+    r.frame.PlayFromCursor();
 }
 
-void EffectChainCloses(MainDialog& w, int64_t, int64_t)
+void EffectChainCloses(R r, int64_t, int64_t)
 {
-    if (w.dispatchFacet.effectChainTargetMode == 2)
-        w.StopTransport(false);
-    w.CloseToolWindow(w.effectChainWindow);
-    w.UpdateControls();
+    if (r.facets.dispatch.effectChainTargetMode == 2)
+        r.frame.StopTransport(false);
+    r.events.CloseToolWindow(r.events.effectChainWindow);
+    r.window.UpdateControls();
 }
 
-void PluginPlayRequest(MainDialog& w, int64_t, int64_t p2)
+void PluginPlayRequest(R r, int64_t, int64_t p2)
 {
     const bool* play = reinterpret_cast<const bool*>(p2);
     if (!play)
         return;
     if (*play)
-        w.Play(-1);
+        r.host.Play(-1);
     else
-        w.StopTransport(true);
+        r.frame.StopTransport(true);
 }
 
-void PlayStopToggle(MainDialog& w, int64_t, int64_t)
+void PlayStopToggle(R r, int64_t, int64_t)
 {
-    if (w.IsPlaying())
-        w.StopTransport(true);
+    if (r.frame.IsPlaying())
+        r.frame.StopTransport(true);
     else
-        w.Play(-1);
+        r.host.Play(-1);
 }
 
-void RefitLayout(MainDialog& w, int64_t, int64_t)
+void RefitLayout(R r, int64_t, int64_t)
 {
-    LResizable::FitToScreen(&w, &w);
+    LResizable::FitToScreen(&r.window, &r.window);
 }
 
-void MarkLayoutPending(MainDialog& w, int64_t, int64_t)
+void MarkLayoutPending(R r, int64_t, int64_t)
 {
-    w.layoutRefreshPending = true;
+    r.events.layoutRefreshPending = true;
 }
 
 // View toggles and keys (main_dialog_view_toggles.cpp, main_dialog_keys.cpp).
 
-void CommandBarCloseBox(MainDialog& w, int64_t, int64_t)
+void CommandBarCloseBox(R r, int64_t, int64_t)
 {
-    w.layoutFacet.ToggleCommandBar();
-    w.Redraw();
+    r.facets.layout.ToggleCommandBar();
+    r.window.Redraw();
 }
 
-void DbLinesChanged(MainDialog& w, int64_t, int64_t)
+void DbLinesChanged(R r, int64_t, int64_t)
 {
-    w.layoutFacet.ApplyDbLinesSetting();
+    r.facets.layout.ApplyDbLinesSetting();
 }
 
 KRFileWindow* WindowOf(int64_t p1)
@@ -359,98 +378,98 @@ KRFileWindow* WindowOf(int64_t p1)
     return reinterpret_cast<KRFileWindow*>(p1);
 }
 
-void DocumentChanged(MainDialog& w, int64_t p1, int64_t)
+void DocumentChanged(R r, int64_t p1, int64_t)
 {
-    w.layoutFacet.SetFileTabModified(WindowOf(p1), true);
+    r.facets.layout.SetFileTabModified(WindowOf(p1), true);
 }
 
-void DocumentSaved(MainDialog& w, int64_t p1, int64_t)
+void DocumentSaved(R r, int64_t p1, int64_t)
 {
-    w.layoutFacet.SetFileTabModified(WindowOf(p1), false);
+    r.facets.layout.SetFileTabModified(WindowOf(p1), false);
 }
 
-void EditMarkersChanged(MainDialog& w, int64_t, int64_t)
+void EditMarkersChanged(R r, int64_t, int64_t)
 {
-    w.layoutFacet.ApplyEditMarkersSetting();
+    r.facets.layout.ApplyEditMarkersSetting();
 }
 
-void ClipTypeColouringToggled(MainDialog& w, int64_t, int64_t)
+void ClipTypeColouringToggled(R r, int64_t, int64_t)
 {
-    w.layoutFacet.ToggleClipTypeColouring();
+    r.facets.layout.ToggleClipTypeColouring();
 }
 
-void BeatMarksToggled(MainDialog& w, int64_t, int64_t)
+void BeatMarksToggled(R r, int64_t, int64_t)
 {
-    w.layoutFacet.ToggleBeatMarks();
+    r.facets.layout.ToggleBeatMarks();
 }
 
-void UnmuteAll(MainDialog& w, int64_t, int64_t)
+void UnmuteAll(R r, int64_t, int64_t)
 {
-    if (w.layoutFacet.ClearAllChannelMutes())
-        w.RedrawActiveWaveform();
+    if (r.facets.layout.ClearAllChannelMutes())
+        r.facets.layout.RedrawActiveWaveform();
 }
 
-void UnmuteOne(MainDialog& w, int64_t p1, int64_t)
+void UnmuteOne(R r, int64_t p1, int64_t)
 {
-    if (p1 >= 0 && p1 < 256 && w.layoutFacet.UnmuteChannel(uint8_t(p1)))
-        w.RedrawActiveWaveform();
+    if (p1 >= 0 && p1 < 256 && r.facets.layout.UnmuteChannel(uint8_t(p1)))
+        r.facets.layout.RedrawActiveWaveform();
 }
 
-void MuteToggled(MainDialog& w, int64_t p1, int64_t)
+void MuteToggled(R r, int64_t p1, int64_t)
 {
-    if (p1 >= 0 && p1 < 256 && w.layoutFacet.ToggleChannelMute(uint8_t(p1)))
-        w.RedrawActiveWaveform();
+    if (p1 >= 0 && p1 < 256 && r.facets.layout.ToggleChannelMute(uint8_t(p1)))
+        r.facets.layout.RedrawActiveWaveform();
 }
 
-void KeyFromChild(MainDialog& w, int64_t p1, int64_t)
+void KeyFromChild(R r, int64_t p1, int64_t)
 {
     if (const auto* key = reinterpret_cast<const LKey*>(p1))
-        w.OnKeyDown(*key);
+        r.host.OnKeyDown(*key);
 }
 
-void ViewModeChanged(MainDialog& w, int64_t, int64_t)
+void ViewModeChanged(R r, int64_t, int64_t)
 {
-    w.LayoutCommandBar();
+    r.facets.layout.LayoutCommandBar();
 }
 
 // Region and bookmark events, notices and playback gestures
 // (main_dialog_region_events.cpp, main_dialog_notices.cpp, main_dialog_gestures.cpp).
-template <int32_t C> void RegionEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void RegionEvent(R r, int64_t p1, int64_t p2)
 {
-    w.OnRegionEvent(C, p1, p2);
+    r.host.OnRegionEvent(C, p1, p2);
 }
 
-template <int32_t C> void BookmarkEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void BookmarkEvent(R r, int64_t p1, int64_t p2)
 {
-    w.OnBookmarkEvent(C, p1, p2);
+    r.host.OnBookmarkEvent(C, p1, p2);
 }
 
-template <int32_t C> void NoticeEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void NoticeEvent(R r, int64_t p1, int64_t p2)
 {
-    w.OnNoticeEvent(C, p1, p2);
+    r.host.OnNoticeEvent(C, p1, p2);
 }
 
-template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void GestureEvent(R r, int64_t p1, int64_t p2)
 {
-    w.OnGestureEvent(C, p1, p2);
+    r.host.OnGestureEvent(C, p1, p2);
 }
 
 // A tool window activated (80) or left (81): main_dialog_tool_events.cpp.
-template <int32_t C> void ToolWindowEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void ToolWindowEvent(R r, int64_t p1, int64_t p2)
 {
-    w.toolEventsFacet.OnToolWindowEvent(C, p1, p2);
+    r.facets.toolEvents.OnToolWindowEvent(C, p1, p2);
 }
 
 // File tab and window events, plug-in and effect-chain window events
 // (main_dialog_tab_events.cpp, main_dialog_plugin_events.cpp).
-template <int32_t C> void TabEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void TabEvent(R r, int64_t p1, int64_t p2)
 {
-    w.lifeFacet.OnTabEvent(C, p1, p2);
+    r.facets.life.OnTabEvent(C, p1, p2);
 }
 
-template <int32_t C> void PluginEvent(MainDialog& w, int64_t p1, int64_t p2)
+template <int32_t C> void PluginEvent(R r, int64_t p1, int64_t p2)
 {
-    w.lifeFacet.OnPluginEvent(C, p1, p2);
+    r.facets.life.OnPluginEvent(C, p1, p2);
 }
 
 struct EventCase
@@ -521,9 +540,18 @@ Handler FindFirstTable(int32_t code)
 
 } // namespace
 
+MainDialogEventsFacet::MainDialogEventsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
+                                             MainDialogDocuments& documents, MainDialogEventsHost& host,
+                                             Neighbours neighbours)
+    : routes_{*this, window, frame, documents, host, neighbours}
+{
+}
+
+MainDialogEventsFacet::~MainDialogEventsFacet() = default;
+
 // Dispatch --------------------------------------------------------------------
 
-bool MainDialog::HandlesEvent(int32_t code)
+bool MainDialogEventsFacet::HandlesEvent(int32_t code)
 {
     if (code >= 5 && code <= 230)
         return FindFirstTable(code) != nullptr;
@@ -545,21 +573,21 @@ bool MainDialog::HandlesEvent(int32_t code)
            code == 702;
 }
 
-void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
 {
     if (code <= 349) {
         if (code < 5 || code > 230)
             return;
         if (Handler run = FindFirstTable(code))
-            run(*this, p1, p2);
+            run(routes_, p1, p2);
         return;
     }
     // Transcript edits, tool windows, analysis results, start screen and settings
     // (main_dialog_tool_events.cpp).
-    if (toolEventsFacet.OnToolWindowEvent(code, p1, p2))
+    if (routes_.facets.toolEvents.OnToolWindowEvent(code, p1, p2))
         return;
     // Guide progress events (main_dialog_guide_progress.cpp).
-    if (guideFacet.OnGuideEvent(code, p1, p2))
+    if (routes_.facets.guide.OnGuideEvent(code, p1, p2))
         return;
     // Suggestions, notices and search results (main_dialog_suggestions.cpp).
     if (OnSuggestionEvent(code, p1, p2))
@@ -568,43 +596,43 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
         if (code == KREditableSndTimeQuad::kEditedEvent)
             ApplyEditedTimes(p1);
         else if (code == 400 || code == 402)
-            ApplySelectTimeEvent(code, p1, p2);
+            routes_.host.ApplySelectTimeEvent(code, p1, p2);
         return;
     }
     if (code >= 601 && code <= 603) {
-        SelectTypedLength(code, p1);
+        routes_.host.SelectTypedLength(code, p1);
         return;
     }
     // The transcript editor (834) and a command for the active file window (905).
     if (code == 834) {
-        OpenTranscriptEditor();
+        routes_.host.OpenTranscriptEditor();
         return;
     }
     if (code == 905) {
-        ForwardCommandToActiveFile(905);
+        routes_.host.ForwardCommandToActiveFile(905);
         return;
     }
     // The Navigate Speech window and its commands (speech/main_dialog_speech_navigator.cpp).
     if (code == 810 || code == 814 || code == 815 || code == 908 || code == 909) {
-        OnSpeechWindowEvent(code, p1, p2);
+        routes_.host.OnSpeechWindowEvent(code, p1, p2);
         return;
     }
     // The history window: closed (820), jump to a state (821), show a file (822).
     if (code >= 820 && code <= 822) {
-        OnHistoryEvent(code, p1);
+        routes_.host.OnHistoryEvent(code, p1);
         return;
     }
     // A row of the waveform's quick menu: its command goes the way a menu
     // item's does, posted, so the view's press is over before it runs. "More"
     // (0) only opens the submenu.
     if (code == kQuickMenuEvent) {
-        if (p1 > 0 && p1 <= INT32_MAX && view)
-            PostCommandToView(view.get(), int32_t(p1));
+        if (p1 > 0 && p1 <= INT32_MAX && routes_.window.view)
+            PostCommandToView(routes_.window.view.get(), int32_t(p1));
         return;
     }
     // The first-run help overlay closed.
     if (code == kHelpOverlayClosedMessage) {
-        furnitureFacet.OnHelpOverlayClosed();
+        routes_.facets.furniture.OnHelpOverlayClosed();
         return;
     }
     // The Cloud Upload (701: p1 what, p2 service) and Cloud Download (702: p1
@@ -612,48 +640,66 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     if (code == 701 || code == 702) {
         const int64_t service = code == 701 ? p2 : p1;
         if (service >= 0 && service <= 3)
-            RunCloudTransfer(code == 701, int32_t(service), code == 701 && p1 == 1 ? 1u : 0u);
+            routes_.host.RunCloudTransfer(code == 701, int32_t(service), code == 701 && p1 == 1 ? 1u : 0u);
         return;
     }
 }
 
 // Tool windows ------------------------------------------------------------------
 
-void MainDialog::CloseToolWindow(std::unique_ptr<LWindow>& slot)
+void MainDialogEventsFacet::CloseToolWindow(std::unique_ptr<LWindow>& slot)
 {
     layoutRefreshPending = true;
     if (slot && slot->view) {
         // A floating pane's frame only asks its pane to close: it closes here
         // with it, or it would stay on screen pointing at a deleted pane.
         if (auto* pane = dynamic_cast<LMDIWindow*>(slot.get()); pane && pane->frame)
-            CloseMDIChild(pane->view.get());
+            routes_.window.CloseMDIChild(pane->view.get());
         if (slot->view)
             slot->view->RemoveFromSuperview();
-        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
-        LResizable::FitToScreen(this, this);
+        routes_.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+        LResizable::FitToScreen(&routes_.window, &routes_.window);
     }
-    UpdateFileWindowLayout();
+    routes_.host.UpdateFileWindowLayout();
 }
 
-void MainDialog::ReleaseClosedPluginWindows()
+void MainDialogEventsFacet::ReleaseClosedPluginWindows()
 {
     for (std::unique_ptr<LWindow>& slot : pluginWindows)
         if (slot && !slot->view)
-            DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+            routes_.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
 }
 
-void MainDialog::UpdateFileWindowLayout()
+void MainDialogEventsFacet::UpdateFileWindowLayout()
 {
-    windowTabsFacet.UpdateWindowTabs();
-    if (!view)
+    routes_.facets.windowTabs.UpdateWindowTabs();
+    if (!routes_.window.view)
         return;
-    const platform::Rect bounds = view->Bounds();
-    LayoutFrame(int(bounds.width), int(bounds.height));
+    const platform::Rect bounds = routes_.window.view->Bounds();
+    routes_.window.LayoutFrame(int(bounds.width), int(bounds.height));
+}
+
+void MainDialogEventsFacet::NoteActiveToolWindow(platform::Window* native)
+{
+    const LWindow* tools[] = {liveFftWindow.get(),     fftWindow.get(),
+                              temporalFftWindow.get(), bookmarkListWindow.get(),
+                              regionListWindow.get(),  routes_.facets.windowTabs.historyWindow.get(),
+                              effectChainWindow.get(), speechWindow.get()};
+    bool open = false;
+    for (const LWindow* tool : tools) {
+        if (!tool)
+            continue;
+        open = true;
+        if (native && tool->view && tool->view->GetWindow() == native)
+            lastToolWindow = native;
+    }
+    if (!open)
+        lastToolWindow = nullptr;
 }
 
 // Time displays and the magnifier ------------------------------------------------
 
-void MainDialog::InitTimeDisplays()
+void MainDialogEventsFacet::InitTimeDisplays()
 {
     const std::string zero = TimeText(0);
     timeDisplay.text = zero;
@@ -670,7 +716,7 @@ void MainDialog::InitTimeDisplays()
     timeQuad.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                 bool* fieldChanged) {
         TimeEntryPopup popup;
-        platform::View* owner = timeQuad.view ? timeQuad.view.get() : view.get();
+        platform::View* owner = timeQuad.view ? timeQuad.view.get() : routes_.window.view.get();
         if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
             return false;
         *entered = popup.valueMs;
@@ -680,7 +726,7 @@ void MainDialog::InitTimeDisplays()
     timeDisplay.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                    bool* fieldChanged) {
         TimeEntryPopup popup;
-        platform::View* owner = timeDisplay.view ? timeDisplay.view.get() : view.get();
+        platform::View* owner = timeDisplay.view ? timeDisplay.view.get() : routes_.window.view.get();
         if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
             return false;
         *entered = popup.valueMs;
@@ -689,18 +735,18 @@ void MainDialog::InitTimeDisplays()
     };
 }
 
-void MainDialog::AttachTimeDisplays()
+void MainDialogEventsFacet::AttachTimeDisplays()
 {
-    if (!view)
+    if (!routes_.window.view)
         return;
-    timeDisplay.Attach(this, kTimeFieldView);
-    timeQuad.Attach(this, kTimeQuadView);
-    magnifier.Attach(this, kMagnifierView);
+    timeDisplay.Attach(&routes_.window, kTimeFieldView);
+    timeQuad.Attach(&routes_.window, kTimeQuadView);
+    magnifier.Attach(&routes_.window, kMagnifierView);
 }
 
-void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
+void MainDialogEventsFacet::UpdateSelectionStatus(bool refreshCommandBar)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = routes_.documents.GetActiveFileWindow();
     if (window && window->recording)
         window = nullptr;
     KREditDocument* document = window ? window->Document() : nullptr;
@@ -713,7 +759,7 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
             timeQuad.selectionNotEmpty = false;
             timeQuad.Redraw();
         }
-        UpdateCommandBar();
+        routes_.host.UpdateCommandBar();
         return;
     }
     const int32_t rate = document->sound.GetRate();
@@ -745,7 +791,7 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
     timeDisplay.Redraw();
     timeQuad.Redraw();
     if (refreshCommandBar)
-        UpdateCommandBar();
+        routes_.host.UpdateCommandBar();
     // The speech window shows the selection it would transcribe.
     if (speechWindow && speechWindow->view) {
         LTextField::SetText(speechWindow.get(), 1017, timeQuad.text.c_str());
@@ -753,9 +799,9 @@ void MainDialog::UpdateSelectionStatus(bool refreshCommandBar)
     }
 }
 
-void MainDialog::UpdateFileLengthStatus()
+void MainDialogEventsFacet::UpdateFileLengthStatus()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = routes_.documents.GetActiveFileWindow();
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!document) {
         timeDisplay.text = timeQuad.valueD = TimeText(0);
@@ -769,19 +815,21 @@ void MainDialog::UpdateFileLengthStatus()
     timeQuad.Redraw();
 }
 
-void MainDialog::ApplyEditedTimes(int64_t fieldChanged)
+void MainDialogEventsFacet::ApplyEditedTimes(int64_t fieldChanged)
 {
     if (fieldChanged != 1)
         return;
-    if (RecorderState() == 1 || RecorderState() == 2)
+    if (routes_.host.RecorderState() == 1 || routes_.host.RecorderState() == 2)
         return;
-    if ((IsPlaying() || (windowTabsFacet.ScrubPlayer().IsScrubPlayerActive() && scrubbing)) && !StopTransport(true))
+    if ((routes_.frame.IsPlaying() ||
+         (routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive() && routes_.host.Scrubbing())) &&
+        !routes_.frame.StopTransport(true))
         return;
-    if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
-        scrubbing = false;
-        windowTabsFacet.scrubPosition = 0;
+    if (!routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive()) {
+        routes_.host.Scrubbing() = false;
+        routes_.facets.windowTabs.scrubPosition = 0;
     }
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = routes_.documents.GetActiveFileWindow();
     if (!window || !window->Document() || window->closing)
         return;
     // The middle of the file's last millisecond lies past its end: positions

@@ -1,11 +1,80 @@
-// MainDialog: posted events, time displays and the magnifier.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// The main window's posted events, the suggestion menus and search results,
+// the tool windows it owns, the time displays and the magnifier. Events are
+// routed to the neighbouring facets, the editor frame, the documents and
+// the host; the displays and the magnifier draw on the toolkit window.
+
+#include "app/mainwindow/events/events_facet_host.h"
+#include "toolkit/paint/meters/magnifier_tool.h"
+#include "toolkit/paint/meters/time_display.h"
+
+#include <cstdint>
+#include <memory>
+
+class KREditorFrame;
+class LDocumentHostMainWindow;
+class LImageBuffer;
+struct LMenu;
+class LWindow;
+class MainDialogClipboardFacet;
+class MainDialogDispatchFacet;
+class MainDialogDocuments;
+class MainDialogEffectCommandsFacet;
+class MainDialogFrameFacet;
+class MainDialogFurnitureFacet;
+class MainDialogGuideFacet;
+class MainDialogLayoutFacet;
+class MainDialogLifeFacet;
+class MainDialogPasteCommandsFacet;
+class MainDialogToolEventsFacet;
+class MainDialogWindowTabsFacet;
+class QuickMenuCommandSource;
+struct AppSearchItem;
+namespace platform {
+class Window;
+}
+
+class MainDialogEventsFacet
+{
+public:
+    // The facets events are handed to (built in the window's member order:
+    // only kept here, never used while the window is being built).
+    struct Neighbours
+    {
+        MainDialogClipboardFacet& clipboard;
+        MainDialogDispatchFacet& dispatch;
+        MainDialogEffectCommandsFacet& effectCommands;
+        MainDialogFrameFacet& frame;
+        MainDialogFurnitureFacet& furniture;
+        MainDialogGuideFacet& guide;
+        MainDialogLayoutFacet& layout;
+        MainDialogLifeFacet& life;
+        MainDialogPasteCommandsFacet& pasteCommands;
+        MainDialogToolEventsFacet& toolEvents;
+        MainDialogWindowTabsFacet& windowTabs;
+    };
+    // What an event's handler reaches: this facet and what it was handed.
+    struct Routes
+    {
+        MainDialogEventsFacet& events;
+        LDocumentHostMainWindow& window;
+        KREditorFrame& frame;
+        MainDialogDocuments& documents;
+        MainDialogEventsHost& host;
+        Neighbours facets;
+    };
+
+    MainDialogEventsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
+                          MainDialogDocuments& documents, MainDialogEventsHost& host, Neighbours neighbours);
+    ~MainDialogEventsFacet();
+    MainDialogEventsFacet(const MainDialogEventsFacet&) = delete;
+    MainDialogEventsFacet& operator=(const MainDialogEventsFacet&) = delete;
 
     // Posted events, time displays and magnifier (main_dialog_events.cpp) ----
     // Every event posted to the main window, on the main thread; codes
     // without a handler are ignored. Pointer parameters are not kept.
-    void OnEvent(int32_t code, int64_t p1, int64_t p2) override;
+    void OnEvent(int32_t code, int64_t p1, int64_t p2);
     static bool HandlesEvent(int32_t code);
     // Quick-action suggestions, tool-window notices and search results, codes
     // 800-849 and 902-911 (events/main_dialog_suggestions.cpp); false for a
@@ -37,18 +106,18 @@
     void CloseToolWindow(std::unique_ptr<LWindow>& slot);
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
-    void UpdateFileWindowLayout() override;
+    void UpdateFileWindowLayout();
     // The tool window just made key becomes the last used one (cleared
     // when no tool window is open).
-    void NoteActiveToolWindow(platform::Window* native) override;
+    void NoteActiveToolWindow(platform::Window* native);
     platform::Window* lastToolWindow = nullptr;
-    // Texts, colours and the time pop-up of the displays (the constructor).
+    // Texts, colours and the time pop-up of the displays (the window's constructor).
     void InitTimeDisplays();
     // Binds the displays and the magnifier to their host views.
     void AttachTimeDisplays();
     // Both time displays from the active file window.
-    void UpdateSelectionStatus(bool refreshCommandBar) override;
-    void UpdateFileLengthStatus() override;
+    void UpdateSelectionStatus(bool refreshCommandBar);
+    void UpdateFileLengthStatus();
     // Event 403: the times typed into the displays go to the active window.
     void ApplyEditedTimes(int64_t fieldChanged);
     KREditableSndTime timeDisplay;
@@ -60,52 +129,6 @@
     std::unique_ptr<LWindow> pluginWindows[2];
     bool layoutRefreshPending = false;
 
-    // Effect and fade commands (app/mainwindow/commands/).
-    bool HandleEffectCommand(int command);
-    bool HandleFadeCommand(int command);
-    bool RunStandardEffect(const EffectCommandRow& row);
-    // The selection through a stream as one undo step (transaction or point
-    // form); false, and the document as it was, when it failed or was cancelled.
-    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
-                                const char* title,
-                                const std::function<void(LSoundSource&, const LSoundSource&)>& build) override;
-    bool RunEqualizerCommand();
-    void StereoPanCommand();
-    void StereoChannelCommand(int command);
-    void GrabNoiseSampleCommand();
-    void PluginWindowCommand(int command);
-    void EffectChainCommand();
-    // A new VST plug-in window (4021) or effect chain window (4028); null while absent.
-    virtual std::unique_ptr<LWindow> CreateEffectToolWindow(int command);
-    void AgcAdvancedCommand();
-    void VoiceChangeCommand();
-    void VocalAnonymizeCommand();
-    void OneClickMasterCommand();
-    void VoicePresetCommand(int command);
-    void ShowEffectPopupMenu(int command);
-    bool PrepareVoiceChange();
-    void CrossfadeLoopCommand();
-    bool RequireFadeSelection();
-    bool IsBlockedBySafeRecordMode() override;
-    // Modal effect dialogs over a parameter record: true when applied.
-    virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
-    // Runs one processing step under a progress window titled title.
-    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override;
-    bool ConvertChannelsTo(KRFileWindow* window, int channels) override;
-    virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
-    virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);
-    virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);
-    virtual void ShowSpeedPitchMenu(LMenu* menu);
-    std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
-    // Split menu (app/mainwindow/main_dialog_split.cpp).
-    void ShowSplitMenu(LMenu* menu);
-    // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
-    void ShowStartScreen() override;
-    bool HasOpenWindows();
-    void AddJoinMenuItems(LMenu* menu);
-    // Builds the start screen's window over the document area.
-    virtual void CreateStartScreenFrame(KRViewMDIStartScreen* screen);
-    // Puts the start screen over the document area (after every layout).
-    void LayoutStartScreen();
-    std::unique_ptr<KRViewMDIStartScreen> startScreenView;
-    std::list<KRFeaturedItem> featuredItems;
+private:
+    Routes routes_;
+};

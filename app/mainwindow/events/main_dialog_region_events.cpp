@@ -611,7 +611,7 @@ void SelectCursorToBookmark(MainDialog& w, const char* name)
 
 void BookmarkDragged(MainDialog& w, int64_t index, const char* fileName)
 {
-    if (!w.bookmarkListWindow || !fileName)
+    if (!w.eventsFacet.bookmarkListWindow || !fileName)
         return;
     w.SelectBookmarkRow(int32_t(index));
     int64_t before = 0;
@@ -646,11 +646,11 @@ void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
     }
     list.erase(it);
     window->RefreshBookmarks();
-    if (w.bookmarkListWindow) {
+    if (w.eventsFacet.bookmarkListWindow) {
         if (w.ProjectHasBookmarks()) {
             w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
         } else {
-            w.CloseToolWindow(w.bookmarkListWindow);
+            w.eventsFacet.CloseToolWindow(w.eventsFacet.bookmarkListWindow);
             w.UpdateFileWindowLayout();
             w.UpdateControls();
         }

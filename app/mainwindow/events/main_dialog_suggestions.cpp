@@ -3,21 +3,26 @@
 // feature the search box found, pointed at and run. Also where the quick
 // menu of the waveform gets the names of its recent and chosen commands.
 
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/events/search_result.h"
-#include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/documents/save_suggestion_menu.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/quick_menu.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "image/processing/image_buffer.h"
 #include "platform/ui/application.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/transfer/screen_capture.h"
 
@@ -175,8 +180,9 @@ bool ScreenChangedSince(const LImageBuffer& snapshot, const LImageBuffer& now)
     return double(sum) / (double(w) * double(h) * 3.0) > 20.0;
 }
 
-void MainDialog::CarryOutSearchResult(const AppSearchItem& item)
+void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
 {
+    LTabbedToolBarModel* toolBarModel = routes_.host.ToolBarModel();
     std::string first, rest;
     SplitSearchLocation(item.path, &first, &rest);
     const int32_t command = int32_t(int16_t(item.command));
@@ -194,10 +200,10 @@ void MainDialog::CarryOutSearchResult(const AppSearchItem& item)
         }
         if (toolBarModel && tab < toolBarModel->TabCount())
             toolBarModel->SelectTabAndShow(tab);
-        ShowToolbarButtonCallout(command, tab, item.description);
+        routes_.host.ShowToolbarButtonCallout(command, tab, item.description);
         LTabbedToolBarButton* button = toolBarModel ? toolBarModel->FindButton(command) : nullptr;
         if (button && button->enabled && !button->disabledByWindow)
-            OnCommand(command, 0);
+            routes_.window.OnCommand(command, 0);
         return;
     }
     if (first == "Menu") {
@@ -205,17 +211,17 @@ void MainDialog::CarryOutSearchResult(const AppSearchItem& item)
         for (size_t at = path.find(" - "); at != std::string::npos; at = path.find(" - ", at + 3))
             path.replace(at, 3, " > ");
         const std::string text = std::string("\"") + item.name + "\" is in " + path;
-        if (messageBar.IsShown()) {
-            HideMessageBar();
-            messageBarKind = kNoticeNone;
+        if (routes_.window.messageBar.IsShown()) {
+            routes_.host.HideMessageBar();
+            routes_.host.SetMessageBarKind(kNoticeNone);
         }
-        ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
+        routes_.host.ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
         if (LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), command))
-            OnCommand(command, 0);
+            routes_.window.OnCommand(command, 0);
     }
 }
 
-bool MainDialog::TakeSearchSnapshot()
+bool MainDialogEventsFacet::TakeSearchSnapshot()
 {
     auto shot = std::make_unique<LImageBuffer>();
     if (!CaptureMainScreen(shot.get()))
@@ -224,7 +230,7 @@ bool MainDialog::TakeSearchSnapshot()
     return true;
 }
 
-void MainDialog::CheckSearchScreen()
+void MainDialogEventsFacet::CheckSearchScreen()
 {
     // Ending the search redraws the box, which posts this check again while
     // the box still edits: that nested check must neither end the search a
@@ -233,7 +239,8 @@ void MainDialog::CheckSearchScreen()
     if (checking)
         return;
     FlagHold hold(checking);
-    const bool active = pasteCommandsFacet.searchField && pasteCommandsFacet.searchField->editing;
+    const bool active =
+        routes_.facets.pasteCommands.searchField && routes_.facets.pasteCommands.searchField->editing;
     if (!active) {
         searchSnapshot.reset();
     } else if (!searchSnapshot) {
@@ -242,17 +249,17 @@ void MainDialog::CheckSearchScreen()
     } else if (searchSnapshot->format.width > 0 && searchSnapshot->format.height > 0 && searchSnapshot->Pixels()) {
         LImageBuffer now;
         if (CaptureMainScreen(&now) && ScreenChangedSince(*searchSnapshot, now)) {
-            pasteCommandsFacet.searchField->EndSearch();
+            routes_.facets.pasteCommands.searchField->EndSearch();
             searchSnapshot.reset();
         }
     }
-    if (pasteCommandsFacet.captionToolbar && pasteCommandsFacet.captionToolbar->view)
-        pasteCommandsFacet.captionToolbar->view->SetNeedsDisplay();
+    if (routes_.facets.pasteCommands.captionToolbar && routes_.facets.pasteCommands.captionToolbar->view)
+        routes_.facets.pasteCommands.captionToolbar->view->SetNeedsDisplay();
 }
 
 // Suggestion menus ----------------------------------------------------------------
 
-bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
+bool MainDialogEventsFacet::BuildSuggestionMenu(int32_t code, LMenu* menu)
 {
     switch (code) {
     case 829:
@@ -288,21 +295,22 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
         platform::Ref<platform::Menu> more = LCocoaMenuImpl::CreateMenu("More Split Options");
         LMenu holder;
         holder.menu = more.get();
-        holder.window = this;
-        ShowSplitMenu(&holder);
+        holder.window = &routes_.window;
+        routes_.host.ShowSplitMenu(&holder);
         LCocoaMenuImpl::AddSubmenu(menu->menu, "More Split Options", more.get());
         return true;
     }
     case 907: {
         AddItem(menu, 4650, "Join files end-to-end");
-        KRFileWindow* active = GetActiveFileWindow();
-        if (creationFacet.activeContainer && active && active->Document()) {
+        KRFileWindow* active = routes_.documents.GetActiveFileWindow();
+        KRTabbedFileWindow* activeContainer = routes_.documents.ActiveContainer();
+        if (activeContainer && active && active->Document()) {
             const std::string activeName = GetFileNamePart(active->Document()->Path());
             platform::Ref<platform::Menu> mix = LCocoaMenuImpl::CreateMenu("Mix to file..");
             // The mix command counts the container's open windows from 1, so
             // each item carries the number of the window it names.
             int number = 0;
-            for (const auto& w : creationFacet.activeContainer->windows) {
+            for (const auto& w : activeContainer->windows) {
                 if (!w || w->closing)
                     continue;
                 ++number;
@@ -324,7 +332,7 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
     }
     case 848:
         // The save commands' export menu, with the button's own rows.
-        return FillSaveSuggestionMenu(*this, menu, true);
+        return routes_.host.FillExportSuggestionMenu(menu);
     case 911:
         AddItem(menu, 4610, "Audio Enhancer");
         AddItem(menu, 4616, "Ignore Suggestion");
@@ -336,20 +344,20 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
     }
 }
 
-void MainDialog::TrackMenuAtMouse(LMenu* menu)
+void MainDialogEventsFacet::TrackMenuAtMouse(LMenu* menu)
 {
-    if (!view || !menu || LCocoaMenuImpl::GetItemCount(menu->menu) == 0)
+    if (!routes_.window.view || !menu || LCocoaMenuImpl::GetItemCount(menu->menu) == 0)
         return;
-    LMenu::TrackPopupAtMouse(menu, this);
+    LMenu::TrackPopupAtMouse(menu, &routes_.window);
 }
 
 // Tool-window notices ----------------------------------------------------------------
 
-void MainDialog::ActivateFileByName(const char* name)
+void MainDialogEventsFacet::ActivateFileByName(const char* name)
 {
     if (!name)
         return;
-    std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    std::vector<KRTabbedFileWindow*>& list = routes_.documents.LockFileWindowList();
     for (KRTabbedFileWindow* container : list) {
         if (!container)
             continue;
@@ -358,15 +366,15 @@ void MainDialog::ActivateFileByName(const char* name)
                 continue;
             if (std::strcmp(GetFileNamePart(w->Document()->Path()), name) != 0)
                 continue;
-            creationFacet.ActivateFileWindow(w.get());
-            UpdateHistoryDialog();
+            routes_.documents.ActivateFileWindow(w.get());
+            routes_.host.UpdateHistoryDialog();
             break; // the next container
         }
     }
-    UnlockFileWindowList();
+    routes_.documents.UnlockFileWindowList();
 }
 
-void MainDialog::UpdateMagnifierAudio(bool left)
+void MainDialogEventsFacet::UpdateMagnifierAudio(bool left)
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowMagnifyWin", "", value);
@@ -374,8 +382,8 @@ void MainDialog::UpdateMagnifierAudio(bool left)
         return;
     bool noAudio = true;
     if (!left) {
-        KRFileWindow* window = GetActiveFileWindow();
-        KRTabbedFileWindow* container = creationFacet.activeContainer;
+        KRFileWindow* window = routes_.documents.GetActiveFileWindow();
+        KRTabbedFileWindow* container = routes_.documents.ActiveContainer();
         noAudio = !(window && !window->closing && container && !container->windows.empty() && window->Document() &&
                     window->Document()->sound.SegmentCount() > 0);
     }
@@ -384,16 +392,16 @@ void MainDialog::UpdateMagnifierAudio(bool left)
         magnifier.Redraw();
 }
 
-void MainDialog::InstallQuickMenuCommandSource()
+void MainDialogEventsFacet::InstallQuickMenuCommandSource()
 {
     if (!quickMenuSource)
-        quickMenuSource = std::make_unique<MainQuickMenuSource>(&creationFacet.commandTable);
+        quickMenuSource = std::make_unique<MainQuickMenuSource>(&routes_.host.CommandTable());
     SetQuickMenuCommandSource(quickMenuSource.get());
 }
 
 // Dispatch --------------------------------------------------------------------------
 
-bool MainDialog::HandlesSuggestionEvent(int32_t code)
+bool MainDialogEventsFacet::HandlesSuggestionEvent(int32_t code)
 {
     // clang-format off
     switch (code) {
@@ -407,28 +415,28 @@ bool MainDialog::HandlesSuggestionEvent(int32_t code)
     // clang-format on
 }
 
-bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
+bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
 {
     if (!HandlesSuggestionEvent(code))
         return false;
     switch (code) {
     case 800:
-        ShowLowDiskSpaceMessage();
+        routes_.frame.ShowLowDiskSpaceMessage();
         break;
     case 822:
         ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
     case 827:
-        ShowAutoNormalizeMenu(true);
+        routes_.host.ShowAutoNormalizeMenu(true);
         break;
     case 828:
-        Normalize(true);
+        routes_.frame.Normalize(true);
         break;
     case 830:
-        ReduceReverb();
+        routes_.frame.ReduceReverb();
         break;
     case 832:
-        RemoveNoise();
+        routes_.frame.RemoveNoise();
         break;
     case 836:
     case 837: {
@@ -436,11 +444,11 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         if (!button)
             break;
         if (code == 837) {
-            clipboardFacet.SplitAtPosition(button->anchor);
+            routes_.facets.clipboard.SplitAtPosition(button->anchor);
             break;
         }
         // "Split Here" splits where this button sits.
-        clipboardFacet.storedSplitPosition = button->anchor;
+        routes_.facets.clipboard.storedSplitPosition = button->anchor;
         [[fallthrough]];
     }
     case 829:
@@ -452,7 +460,7 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
-        holder.window = this;
+        holder.window = &routes_.window;
         if (BuildSuggestionMenu(code, &holder))
             TrackMenuAtMouse(&holder);
         break;
@@ -463,20 +471,20 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         break;
     case 846: {
         const char* path = reinterpret_cast<const char*>(intptr_t(p1));
-        if (path && OpenFile(path, true, false, false))
-            UpdateFileDependentViews(false);
+        if (path && routes_.host.OpenFile(path, true, false, false))
+            routes_.frame.UpdateFileDependentViews(false);
         break;
     }
     case 849:
-        SaveAsCommand("");
+        routes_.host.SaveAsCommand("");
         break;
     case 902: {
         // A heap copy of the chosen entry, freed here whatever happens to it.
         std::unique_ptr<AppSearchItem> item(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
         if (!item) {
             // The search was dismissed: the box rests again.
-            if (pasteCommandsFacet.searchField)
-                pasteCommandsFacet.searchField->EndSearch();
+            if (routes_.facets.pasteCommands.searchField)
+                routes_.facets.pasteCommands.searchField->EndSearch();
             break;
         }
         // A command may pump the event loop: a second result waits for none.
@@ -490,11 +498,11 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         CheckSearchScreen();
         break;
     case 906:
-        ClearActiveWindowHighlight();
-        JoinFiles();
+        routes_.host.ClearActiveWindowHighlight();
+        routes_.host.JoinFiles();
         break;
     case 910:
-        AudioEnhancerCommand();
+        routes_.host.AudioEnhancerCommand();
         break;
     default:
         break;

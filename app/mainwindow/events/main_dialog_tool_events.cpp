@@ -398,20 +398,3 @@ void MainDialogPasteCommandsFacet::RunPostOpenChecks(KRFileWindow* window)
         host_.CheckInvertedChannels(window, segment.id);
     }
 }
-
-void MainDialog::NoteActiveToolWindow(platform::Window* native)
-{
-    const LWindow* tools[] = {liveFftWindow.get(),     fftWindow.get(),     temporalFftWindow.get(),
-                              bookmarkListWindow.get(), regionListWindow.get(), windowTabsFacet.historyWindow.get(),
-                              effectChainWindow.get(),  speechWindow.get()};
-    bool open = false;
-    for (const LWindow* tool : tools) {
-        if (!tool)
-            continue;
-        open = true;
-        if (native && tool->view && tool->view->GetWindow() == native)
-            lastToolWindow = native;
-    }
-    if (!open)
-        lastToolWindow = nullptr;
-}

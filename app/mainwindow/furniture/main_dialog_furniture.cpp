@@ -128,7 +128,7 @@ void MainDialog::BuildStatusBarAndPanel()
     AddHostWithTip(this, kTimeFieldId, nullptr);
     AddHostWithTip(this, kMagnifierId, "Magnifier Tool");
     AddHostWithTip(this, kTimeQuadId, nullptr);
-    AttachTimeDisplays();
+    eventsFacet.AttachTimeDisplays();
 
     // Status bar: six parts until the layout sets their widths.
     if (!statusBar.Exists())

@@ -20,8 +20,8 @@ bool MainDialog::HasOpenWindows()
     if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
         return true;
     for (const std::unique_ptr<LWindow>* w :
-         {&bookmarkListWindow, &regionListWindow, &fftWindow, &liveFftWindow, &temporalFftWindow,
-          &effectChainWindow, &speechWindow})
+         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &eventsFacet.fftWindow, &eventsFacet.liveFftWindow, &eventsFacet.temporalFftWindow,
+          &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
         if (*w)
             return true;
     // A running tutorial or a recording keeps the screen closed too.

@@ -87,9 +87,9 @@ void MainDialog::RunTeardown()
     Note("recorder");
     // The standby recorder's reports reach the meters and the live pane.
     standby.reset();
-    if (quickMenuSource) {
+    if (eventsFacet.quickMenuSource) {
         SetQuickMenuCommandSource(nullptr);
-        quickMenuSource.reset();
+        eventsFacet.quickMenuSource.reset();
     }
     if (player) {
         player->Stop();

@@ -51,7 +51,7 @@ KRFileWindow* SpeechTarget(MainDialog& m)
 
 KRSpeechToTextDlg* MainDialog::SpeechNavigator()
 {
-    return dynamic_cast<KRSpeechToTextDlg*>(speechWindow.get());
+    return dynamic_cast<KRSpeechToTextDlg*>(eventsFacet.speechWindow.get());
 }
 
 bool MainDialog::IsSpeechNavigationOpen()
@@ -121,11 +121,11 @@ void MainDialog::CloseSpeechNavigator()
         if (dlg->view && dlg->frame)
             CloseMDIChild(dlg->view.get());
     }
-    if (speechWindow && !speechWindow->view) {
-        layoutRefreshPending = true;
-        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(speechWindow)));
+    if (eventsFacet.speechWindow && !eventsFacet.speechWindow->view) {
+        eventsFacet.layoutRefreshPending = true;
+        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(eventsFacet.speechWindow)));
     }
-    CloseToolWindow(speechWindow);
+    eventsFacet.CloseToolWindow(eventsFacet.speechWindow);
 }
 
 void MainDialog::ToggleSpeechAnalysis(bool)
@@ -155,7 +155,7 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
                 auto made = std::make_unique<KRSpeechToTextDlg>(target, &target->Document()->sound);
                 dlg = made.get();
                 dlg->runSettingsDialog = runSpeechSettingsDialog;
-                speechWindow = std::move(made);
+                eventsFacet.speechWindow = std::move(made);
                 char title[600];
                 std::snprintf(title, sizeof title, "%s - Navigate Speech", GetFileNamePart(target->Document()->Path()));
                 dlg->CreateFrame(view.get(), int(std::lround(100 * charWidthPixels)),

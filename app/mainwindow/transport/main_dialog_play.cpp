@@ -211,7 +211,7 @@ void MainDialog::Play(LSoundTime position)
         CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
     // An open plug-in window plays the range in a loop; a live one plays it
     // through its plug-in (a bypassed plug-in is heard as it was).
-    for (const std::unique_ptr<LWindow>& plugin : pluginWindows) {
+    for (const std::unique_ptr<LWindow>& plugin : eventsFacet.pluginWindows) {
         if (clickTrack || !plugin || !plugin->view || source.IsEmpty() || source->GetStatus() != kStreamOk)
             continue;
         CreateLoopSource(source, source, loopStart, d.GetProcessEnd());

@@ -145,7 +145,7 @@ void KRRecordingStandByHandler::OnRecordTime(const int64_t*, int64_t)
     Commit();
     bool paneTakes = false;
     if (owner) {
-        paneTakes = owner->liveFftWindow && owner->liveFftWindow->view;
+        paneTakes = owner->eventsFacet.liveFftWindow && owner->eventsFacet.liveFftWindow->view;
         if (paneTakes)
             owner->ShowLiveFft(false);
         if (owner->spectrumDisplay)
@@ -215,7 +215,7 @@ bool MainDialog::StartRecordStandby(bool force)
     if (!standby->owner)
         return fail();
     StopRecordStandby();
-    const bool paneOpen = liveFftWindow && liveFftWindow->view;
+    const bool paneOpen = eventsFacet.liveFftWindow && eventsFacet.liveFftWindow->view;
     if (!force && !paneOpen && !IsRecordStandbyEnabled())
         return fail();
 

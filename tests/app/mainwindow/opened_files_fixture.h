@@ -42,7 +42,7 @@ protected:
     void TearDown() override
     {
         // The list windows go before the main window, as the teardown closes them.
-        for (std::unique_ptr<LWindow>* list : {&window_.bookmarkListWindow, &window_.regionListWindow})
+        for (std::unique_ptr<LWindow>* list : {&window_.eventsFacet.bookmarkListWindow, &window_.eventsFacet.regionListWindow})
             if (*list && (*list)->view)
                 window_.CloseMDIChild((*list)->view.get());
         UnregisterWindowEventHandler(&window_);

@@ -293,7 +293,7 @@ TEST_F(AutoTrim, ASoundHandedOverForEditingIsOpened)
     // The metronome dialog's "Trim File" sends 846 with the path.
     const std::string path = folder_ + "/long_click.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1.5 sine 1000 2>/dev/null").c_str()), 0);
-    EXPECT_TRUE(MainDialog::HandlesEvent(846));
+    EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(846));
     window_.OnMessage(846, reinterpret_cast<int64_t>(path.c_str()), 0);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     KRFileWindow* w = window_.GetActiveFileWindow();

@@ -141,7 +141,7 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
         GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
         if (!sub) {
             ASSERT_TRUE(ClickWidget(
-                input, item, 0.5, [&] { return window_->effectChainWindow != nullptr; }, "the chain item"));
+                input, item, 0.5, [&] { return window_->eventsFacet.effectChainWindow != nullptr; }, "the chain item"));
             break;
         }
         // A submenu opens under the pointer; a click on its item would close
@@ -154,9 +154,9 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
             ASSERT_TRUE(ClickWidget(
                 input, item, 0.5, [&] { return gtk_widget_get_mapped(sub); }, "opening the submenu"));
     }
-    ASSERT_TRUE(xtest::Await([&] { return window_->effectChainWindow != nullptr; }))
+    ASSERT_TRUE(xtest::Await([&] { return window_->eventsFacet.effectChainWindow != nullptr; }))
         << "the chain panel did not open";
-    auto* panel = dynamic_cast<MainEffectChainPanel*>(window_->effectChainWindow.get());
+    auto* panel = dynamic_cast<MainEffectChainPanel*>(window_->eventsFacet.effectChainWindow.get());
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr) << "hosted in the main window's frame";
     EXPECT_EQ(window_->effectChain, &panel->Chain());

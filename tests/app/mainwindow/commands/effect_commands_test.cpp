@@ -1002,22 +1002,22 @@ TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
     window_.OnCommand(4028, 0);
     window_.OnCommand(4028, 0);
     EXPECT_EQ(window_.created, (std::vector<int>{4021, 4028}));
-    EXPECT_EQ(window_.pluginWindows[0], nullptr);
-    EXPECT_NE(window_.pluginWindows[1], nullptr);
-    EXPECT_NE(window_.effectChainWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.pluginWindows[0], nullptr);
+    EXPECT_NE(window_.eventsFacet.pluginWindows[1], nullptr);
+    EXPECT_NE(window_.eventsFacet.effectChainWindow, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "AUPlugin", 0), 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "VSTPlugin", 0), 2);
     EXPECT_EQ(ReadSettingInt("UsageStats", "EffChain", 0), 2);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4021);
-    window_.pluginWindows[1]->DestroyWindow();
-    window_.effectChainWindow->DestroyWindow();
+    window_.eventsFacet.pluginWindows[1]->DestroyWindow();
+    window_.eventsFacet.effectChainWindow->DestroyWindow();
 }
 
 TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
 {
     StoreOneVST();
-    window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
-    auto* panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+    window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+    auto* panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsAlive());
     EXPECT_EQ(window_.effectChain, &panel->Chain());
@@ -1026,11 +1026,11 @@ TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr);
     EXPECT_EQ(panel->frame->host, &window_);
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
-    window_.CloseToolWindow(window_.effectChainWindow);
+    window_.eventsFacet.CloseToolWindow(window_.eventsFacet.effectChainWindow);
     DeleteAllItems(window_.deleteList);
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
-    EXPECT_EQ(window_.effectChainWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.effectChainWindow, nullptr);
     EXPECT_EQ(window_.effectChain, nullptr);
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "1");
     ProgramVSTList().clear();
@@ -1050,8 +1050,8 @@ protected:
         // Without an open file, preview and apply ask for the target file
         // with a pop-up menu: recorded here instead of shown.
         window_.furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ++targetMenus; };
-        window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
-        panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+        window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+        panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
         ASSERT_NE(panel, nullptr);
         Drain();
         window_.events.clear();
@@ -1059,8 +1059,8 @@ protected:
     void TearDown() override
     {
         window_.afterEvent = nullptr;
-        if (window_.effectChainWindow)
-            window_.CloseToolWindow(window_.effectChainWindow);
+        if (window_.eventsFacet.effectChainWindow)
+            window_.eventsFacet.CloseToolWindow(window_.eventsFacet.effectChainWindow);
         DeleteAllItems(window_.deleteList);
         Drain();
         UnregisterWindowEventHandler(&window_);
@@ -1197,8 +1197,8 @@ TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
     };
     for (const auto& way : ways) {
         if (!panel) {
-            window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
-            panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+            window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+            panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
             ASSERT_NE(panel, nullptr);
             Drain();
             window_.events.clear();
@@ -1207,7 +1207,7 @@ TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
         EXPECT_EQ(Events(), std::vector<int32_t>{205}) << way.what;
         DeleteAllItems(window_.deleteList);
         Drain();
-        EXPECT_EQ(window_.effectChainWindow, nullptr) << way.what;
+        EXPECT_EQ(window_.eventsFacet.effectChainWindow, nullptr) << way.what;
         EXPECT_EQ(window_.effectChain, nullptr) << way.what;
         panel = nullptr;
     }
@@ -1249,14 +1249,14 @@ TEST_F(EffectCommands, TheVSTCommandMakesThePluginWindowBesideTheMainWindow)
     EXPECT_EQ(window_.MainDialog::CreateEffectToolWindow(4020), nullptr) << "no Audio Unit host here";
     // Its close reaches the main window, which lets the closed window go.
     RegisterWindowEventHandler(&window_, &window_);
-    window_.pluginWindows[1] = std::move(made);
-    window_.pluginWindows[1]->DestroyWindow();
-    for (int i = 0; i < 20 && window_.pluginWindows[1]; ++i) {
+    window_.eventsFacet.pluginWindows[1] = std::move(made);
+    window_.eventsFacet.pluginWindows[1]->DestroyWindow();
+    for (int i = 0; i < 20 && window_.eventsFacet.pluginWindows[1]; ++i) {
         DispatchPendingEvents();
         platform::RunLoop::Step(false);
     }
     DeleteAllItems(window_.deleteList);
-    EXPECT_EQ(window_.pluginWindows[1], nullptr);
+    EXPECT_EQ(window_.eventsFacet.pluginWindows[1], nullptr);
     UnregisterWindowEventHandler(&window_);
 }
 

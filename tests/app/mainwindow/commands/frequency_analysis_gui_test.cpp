@@ -72,7 +72,7 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_NE(host, nullptr);
     host->mode = 1;
     window_->OnCommand(7001, 0);
-    auto* dialog = dynamic_cast<KRFFTDlg*>(window_->fftWindow.get());
+    auto* dialog = dynamic_cast<KRFFTDlg*>(window_->eventsFacet.fftWindow.get());
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->frame, nullptr);
     ASSERT_TRUE(dialog->frame->nsWindow);
@@ -149,7 +149,7 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     ASSERT_NE(host, nullptr);
     host->mode = 1;
     window_->OnCommand(7021, 0);
-    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_->liveFftWindow.get());
+    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_->eventsFacet.liveFftWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->frame, nullptr);
     ASSERT_TRUE(pane->frame->nsWindow);

@@ -125,8 +125,8 @@ TEST_F(TemporalGraphExport, ThePngIsThePanesPictureAndTheCaptionComesWithTheWate
     ASSERT_TRUE(window_.OpenFile(wav.c_str()));
     GetDocumentHost(&window_)->mode = 1;
     window_.OnCommand(7005, 0);
-    ASSERT_NE(window_.temporalFftWindow, nullptr);
-    KRSpectrogramView* spectrogram = Spectrogram(window_.temporalFftWindow->view.get());
+    ASSERT_NE(window_.eventsFacet.temporalFftWindow, nullptr);
+    KRSpectrogramView* spectrogram = Spectrogram(window_.eventsFacet.temporalFftWindow->view.get());
     ASSERT_NE(spectrogram, nullptr);
     // The picture is drawn by the pane's render thread: wait until it has
     // drawn and nothing new came for a quarter second.

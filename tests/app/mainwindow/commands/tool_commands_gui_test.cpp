@@ -43,8 +43,8 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     ASSERT_NE(host, nullptr);
     host->mode = 1;
     window_->OnCommand(7005, 0);
-    ASSERT_NE(window_->temporalFftWindow, nullptr);
-    auto* pane = static_cast<LMDIWindow*>(window_->temporalFftWindow.get());
+    ASSERT_NE(window_->eventsFacet.temporalFftWindow, nullptr);
+    auto* pane = static_cast<LMDIWindow*>(window_->eventsFacet.temporalFftWindow.get());
     ASSERT_NE(pane->frame, nullptr);
     int width = 0, height = 0;
     pane->frame->GetSize(&width, &height);
@@ -60,7 +60,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
                           dialog->panel.IsIdle();
                }, 20000) && xtest::AwaitRedrawn(graph);
     };
-    ASSERT_TRUE(rendered(dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get())))
+    ASSERT_TRUE(rendered(dynamic_cast<LKRTFFTDlg*>(window_->eventsFacet.temporalFftWindow.get())))
         << "the floating pane's picture never rendered";
     ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft.png").c_str()));
 
@@ -69,7 +69,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     // takes the grid off.
     host->mode = 0;
     window_->OnCommand(7005, 0);
-    auto* tfft = dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get());
+    auto* tfft = dynamic_cast<LKRTFFTDlg*>(window_->eventsFacet.temporalFftWindow.get());
     ASSERT_NE(tfft, nullptr);
     ASSERT_TRUE(rendered(tfft)) << "the docked pane's picture never rendered";
     xtest::Input input;

@@ -952,11 +952,11 @@ TEST_F(ToolCommands, TemporalAnalysisOpensAPaneOverTheSelection)
     ASSERT_NE(host, nullptr);
     host->mode = 1;
     window_.OnCommand(7005, 0);
-    ASSERT_NE(window_.temporalFftWindow, nullptr);
+    ASSERT_NE(window_.eventsFacet.temporalFftWindow, nullptr);
     // The empty selection became the whole file.
     EXPECT_EQ(std::max(w->Document()->selectionStart, w->Document()->selectionEnd), 88200);
     int width = 0, height = 0;
-    auto* pane = static_cast<LMDIWindow*>(window_.temporalFftWindow.get());
+    auto* pane = static_cast<LMDIWindow*>(window_.eventsFacet.temporalFftWindow.get());
     ASSERT_NE(pane->frame, nullptr);
     pane->frame->GetSize(&width, &height);
     EXPECT_EQ(width, kTemporalAnalysisWidth);
@@ -973,7 +973,7 @@ TEST_F(ToolCommands, TemporalPaneClicksMoveTheCursorAndReselectRestoresTheRegion
     Select(w, 44100, 88200);
     GetDocumentHost(&window_)->mode = 1;
     window_.OnCommand(7005, 0);
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.eventsFacet.temporalFftWindow.get());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->panel.regionStart, 44100);
     EXPECT_EQ(pane->panel.regionLength, 44100);

@@ -346,19 +346,19 @@ TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
     auto fft = std::make_unique<ToolWindow>(&deaths);
     fft->view = platform::MakeRef<platform::View>();
     window_.view->AddSubview(fft->view.get());
-    window_.fftWindow = std::move(fft);
+    window_.eventsFacet.fftWindow = std::move(fft);
     auto regions = std::make_unique<ToolWindow>(&deaths);
     regions->view = platform::MakeRef<platform::View>();
     window_.view->AddSubview(regions->view.get());
-    window_.regionListWindow = std::move(regions);
+    window_.eventsFacet.regionListWindow = std::move(regions);
 
     window_.dispatchFacet.tabMenuWindowId = 203;
     Command(6022);
-    EXPECT_EQ(window_.fftWindow, nullptr);
-    EXPECT_NE(window_.regionListWindow, nullptr) << "only the frequency analysis window closes";
+    EXPECT_EQ(window_.eventsFacet.fftWindow, nullptr);
+    EXPECT_NE(window_.eventsFacet.regionListWindow, nullptr) << "only the frequency analysis window closes";
     window_.dispatchFacet.tabMenuWindowId = 201;
     Command(6022);
-    EXPECT_EQ(window_.regionListWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.regionListWindow, nullptr);
     Pump();
     EXPECT_EQ(deaths, 2);
 

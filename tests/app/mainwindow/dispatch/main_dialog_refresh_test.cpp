@@ -920,12 +920,12 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
         EXPECT_TRUE(Enabled(id)) << id;
     // Floating, its frame closes with it: left open, the frame would outlive
     // the pane and this window, and its next activation would reach both.
-    auto* pane = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
+    auto* pane = dynamic_cast<LMDIWindow*>(window.eventsFacet.bookmarkListWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->frame, nullptr);
     platform::Ref<platform::Window> frameWindow = pane->frame->nsWindow;
     ASSERT_TRUE(frameWindow && frameWindow->IsVisible());
-    window.CloseToolWindow(window.bookmarkListWindow);
+    window.eventsFacet.CloseToolWindow(window.eventsFacet.bookmarkListWindow);
     EXPECT_FALSE(window.IsBookmarkListOpen());
     EXPECT_FALSE(frameWindow->IsVisible());
     for (LMDIWindowDialog* f = window.mdiFrames.head; f; f = f->next)
@@ -995,7 +995,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     EXPECT_FALSE(window.IsToolWindowKey()) << "no tool window exists";
 
     window.ShowBookmarkList();
-    auto* list = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
+    auto* list = dynamic_cast<LMDIWindow*>(window.eventsFacet.bookmarkListWindow.get());
     ASSERT_TRUE(list && list->frame && list->frame->nsWindow);
     window.ShowHistoryManager();
     auto* history = dynamic_cast<LMDIWindow*>(window.windowTabsFacet.historyWindow.get());
@@ -1022,7 +1022,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     const int counted = ReadSettingInt("UsageStats", "ClsToolWin", 0);
     list->frame->nsWindow->MakeKeyAndOrderFront();
     window.CloseFileCommand();
-    EXPECT_EQ(window.bookmarkListWindow, nullptr) << "the key bookmark list closes";
+    EXPECT_EQ(window.eventsFacet.bookmarkListWindow, nullptr) << "the key bookmark list closes";
     EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr) << "the other tool window stays";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     history->frame->nsWindow->MakeKeyAndOrderFront();

@@ -132,7 +132,7 @@ protected:
     }
     void TearDown() override
     {
-        for (std::unique_ptr<LWindow>* list : {&window_.bookmarkListWindow, &window_.regionListWindow})
+        for (std::unique_ptr<LWindow>* list : {&window_.eventsFacet.bookmarkListWindow, &window_.eventsFacet.regionListWindow})
             if (*list && (*list)->view)
                 window_.CloseMDIChild((*list)->view.get());
         UnregisterWindowEventHandler(&window_);

@@ -544,9 +544,9 @@ TEST_F(MainDialogClipboard, ClosedAnalysisWindowIsDestroyedLaterOutsideTheCall)
     bool destroyed = false;
     auto fft = std::make_unique<WatchedWindow>(&destroyed);
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(fft.get(), 300, 200, platform::kStyleTitled, false, nullptr));
-    window_.fftWindow = std::move(fft);
+    window_.eventsFacet.fftWindow = std::move(fft);
     window_.clipboardFacet.CloseFFTWindow(window_.view.get());
-    EXPECT_EQ(window_.fftWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.fftWindow, nullptr);
     EXPECT_FALSE(destroyed) << "not inside the call that closed it";
     for (int i = 0; i < 20 && !destroyed; ++i)
         platform::RunLoop::Step(false);

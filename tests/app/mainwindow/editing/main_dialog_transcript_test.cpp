@@ -824,7 +824,7 @@ TEST_F(MainDialogSpeechNavigator, ShutdownStopsAndClosesTheWindow)
     window_.OnCommand(7011, 0);
     ASSERT_NE(Navigator(), nullptr);
     window_.lifeFacet.RunShutdown();
-    EXPECT_EQ(window_.speechWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.speechWindow, nullptr);
     EXPECT_FALSE(window_.IsSpeechNavigationOpen());
     Drain();
 }

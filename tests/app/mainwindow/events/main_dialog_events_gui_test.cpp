@@ -70,7 +70,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())))
             << "the status was never drawn";
 
-        KREditableSndTimeQuad& quad = window->timeQuad;
+        KREditableSndTimeQuad& quad = window->eventsFacet.timeQuad;
         ASSERT_TRUE(quad.enabled);
         EXPECT_EQ(quad.valueD, "0:00:02.000");
         ASSERT_GT(quad.startArea.right, quad.startArea.left) << "the display was never painted";
@@ -138,7 +138,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         xtest::Await([&] { return quad.text == "0:00:01.250"; });
         EXPECT_EQ(quad.text, "0:00:01.250");
         EXPECT_EQ(quad.valueC, "0:00:00.750");
-        EXPECT_EQ(window->timeDisplay.text, "0:00:01.250");
+        EXPECT_EQ(window->eventsFacet.timeDisplay.text, "0:00:01.250");
         platform::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_applied_gui.png").c_str());
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();

@@ -153,9 +153,9 @@ protected:
     std::unique_ptr<LWindow>& Slot(int i)
     {
         std::unique_ptr<LWindow>* slots[] = {
-            &window_->bookmarkListWindow, &window_->regionListWindow,  &window_->fftWindow,
-            &window_->liveFftWindow,      &window_->temporalFftWindow, &window_->effectChainWindow,
-            &window_->speechWindow,       &window_->pluginWindows[0],  &window_->pluginWindows[1]};
+            &window_->eventsFacet.bookmarkListWindow, &window_->eventsFacet.regionListWindow,  &window_->eventsFacet.fftWindow,
+            &window_->eventsFacet.liveFftWindow,      &window_->eventsFacet.temporalFftWindow, &window_->eventsFacet.effectChainWindow,
+            &window_->eventsFacet.speechWindow,       &window_->eventsFacet.pluginWindows[0],  &window_->eventsFacet.pluginWindows[1]};
         return *slots[i];
     }
     // Every tool window open with its view in the main window's.
@@ -224,8 +224,8 @@ TEST_F(MainDialogEvents, TheSelectTimeDialogsRangeAndPreviewPositionReachTheActi
     KRFileWindow* file = OpenTwoSeconds();
     ASSERT_NE(file, nullptr);
     KREditDocument* d = file->Document();
-    EXPECT_TRUE(MainDialog::HandlesEvent(kEventSelectTimeRange));
-    EXPECT_TRUE(MainDialog::HandlesEvent(kEventSelectTimePreviewPosition));
+    EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(kEventSelectTimeRange));
+    EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(kEventSelectTimePreviewPosition));
     SelectTimeRange range;
     range.start = 4410;
     range.end = 22050;
@@ -253,22 +253,22 @@ TEST_F(MainDialogEvents, CodesWithoutAHandlerChangeNothing)
     d->cursor = 150;
     const int undo = d->UndoIndex();
     OpenToolWindows();
-    window_->pluginWindows[0]->view->RemoveFromSuperview();
-    window_->pluginWindows[0]->view = nullptr; // closed: event 200 would take it
+    window_->eventsFacet.pluginWindows[0]->view->RemoveFromSuperview();
+    window_->eventsFacet.pluginWindows[0]->view = nullptr; // closed: event 200 would take it
     window_->playing = true;
     window_->recorder = 1;
     window_->dispatchFacet.effectChainTargetMode = 2;
     window_->log.clear();
     for (int32_t code : InertCodes()) {
         SCOPED_TRACE(code);
-        EXPECT_FALSE(MainDialog::HandlesEvent(code));
+        EXPECT_FALSE(MainDialogEventsFacet::HandlesEvent(code));
         window_->OnEvent(code, 1, 1);
         EXPECT_EQ(window_->log, Strings{});
         for (int i = 0; i < 9; ++i)
             EXPECT_NE(Slot(i), nullptr) << "tool window " << i;
         EXPECT_EQ(window_->deleteList.head, nullptr);
-        EXPECT_FALSE(window_->layoutRefreshPending);
-        EXPECT_FALSE(window_->timeQuad.highlighted);
+        EXPECT_FALSE(window_->eventsFacet.layoutRefreshPending);
+        EXPECT_FALSE(window_->eventsFacet.timeQuad.highlighted);
         EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
         EXPECT_EQ(d->selectionStart, 100);
         EXPECT_EQ(d->selectionEnd, 200);
@@ -344,7 +344,7 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
             window_->toolBarModel->CheckButton(2024, c.sampleButton == 0);
         window_->OnEvent(c.code, c.p1, c.p2);
         EXPECT_EQ(window_->log, c.log);
-        EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
+        EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(c.code));
         if (c.sampleButton >= 0) {
             EXPECT_EQ(sample->checked, c.sampleButton == 1);
         }
@@ -359,14 +359,14 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
     }
     // 227 and 228 mark the layout; 104 and 105 light the time display.
     for (int32_t code : {227, 228}) {
-        window_->layoutRefreshPending = false;
+        window_->eventsFacet.layoutRefreshPending = false;
         window_->OnEvent(code, 0, 0);
-        EXPECT_TRUE(window_->layoutRefreshPending);
+        EXPECT_TRUE(window_->eventsFacet.layoutRefreshPending);
     }
     window_->OnEvent(104, 0, 0);
-    EXPECT_TRUE(window_->timeQuad.highlighted);
+    EXPECT_TRUE(window_->eventsFacet.timeQuad.highlighted);
     window_->OnEvent(105, 0, 0);
-    EXPECT_FALSE(window_->timeQuad.highlighted);
+    EXPECT_FALSE(window_->eventsFacet.timeQuad.highlighted);
 }
 
 TEST_F(MainDialogEvents, ClosedToolWindowsAreDetachedAndDestroyedAfterTheEvent)
@@ -391,13 +391,13 @@ TEST_F(MainDialogEvents, ClosedToolWindowsAreDetachedAndDestroyedAfterTheEvent)
         OpenToolWindows();
         deaths_ = 0;
         platform::View* toolView = Slot(c.slot)->view.get();
-        window_->layoutRefreshPending = false;
+        window_->eventsFacet.layoutRefreshPending = false;
         window_->log.clear();
         window_->OnEvent(c.code, c.p1, 0);
         EXPECT_EQ(window_->log, c.log);
         EXPECT_EQ(Slot(c.slot), nullptr);
         EXPECT_EQ(toolView->Superview(), nullptr) << "detached from the main window";
-        EXPECT_TRUE(window_->layoutRefreshPending);
+        EXPECT_TRUE(window_->eventsFacet.layoutRefreshPending);
         EXPECT_NE(window_->deleteList.head, nullptr) << "waiting in the safe-delete list";
         EXPECT_EQ(deaths_, 0) << "never destroyed inside the event";
         for (int i = 0; i < 9; ++i) {
@@ -447,7 +447,7 @@ TEST_F(MainDialogEvents, EditingCodesRunTheClipboardCommandsOnTheActiveFile)
         const LSoundTime before = d->sound.GetLength();
         const int undo = d->UndoIndex();
         window_->log.clear();
-        EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
+        EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(c.code));
         window_->OnEvent(c.code, 0, 0);
         EXPECT_EQ(d->sound.GetLength(), before + c.lengthChange);
         EXPECT_EQ(GetAudioClipboardRing().count, c.clips);
@@ -469,12 +469,12 @@ TEST_F(MainDialogEvents, EditingCodesRunTheClipboardCommandsOnTheActiveFile)
 TEST_F(MainDialogEvents, Event200ReleasesOnlyThePluginWindowThatClosed)
 {
     OpenToolWindows();
-    LWindow* open = window_->pluginWindows[0].get();
-    window_->pluginWindows[1]->view->RemoveFromSuperview();
-    window_->pluginWindows[1]->view = nullptr;
+    LWindow* open = window_->eventsFacet.pluginWindows[0].get();
+    window_->eventsFacet.pluginWindows[1]->view->RemoveFromSuperview();
+    window_->eventsFacet.pluginWindows[1]->view = nullptr;
     window_->OnEvent(200, 0, 0);
-    EXPECT_EQ(window_->pluginWindows[0].get(), open);
-    EXPECT_EQ(window_->pluginWindows[1], nullptr);
+    EXPECT_EQ(window_->eventsFacet.pluginWindows[0].get(), open);
+    EXPECT_EQ(window_->eventsFacet.pluginWindows[1], nullptr);
     EXPECT_EQ(deaths_, 0);
     Pump();
     EXPECT_EQ(deaths_, 1);
@@ -541,7 +541,7 @@ TEST_F(MainDialogEvents, AWorkerReachesTheWindowAndIsDroppedOnceItIsGone)
         worker.Start(kThreadPriorityNormal);
         PumpUntil(worker.posted);
         ASSERT_TRUE(worker.posted);
-        EXPECT_TRUE(window_->layoutRefreshPending);
+        EXPECT_TRUE(window_->eventsFacet.layoutRefreshPending);
     }
     {
         Poster worker;
@@ -583,18 +583,18 @@ TEST_F(MainDialogEvents, AWorkerReachesTheWindowAndIsDroppedOnceItIsGone)
 TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
 {
     // No file: zero times, both displays disabled, command bar refreshed.
-    window_->timeQuad.selectionNotEmpty = true;
-    window_->timeQuad.enabled = window_->timeDisplay.enabled = true;
+    window_->eventsFacet.timeQuad.selectionNotEmpty = true;
+    window_->eventsFacet.timeQuad.enabled = window_->eventsFacet.timeDisplay.enabled = true;
     window_->log.clear();
     window_->UpdateSelectionStatus(false);
     window_->UpdateFileLengthStatus();
-    EXPECT_EQ(window_->timeQuad.text, "0:00:00.000");
-    EXPECT_EQ(window_->timeQuad.valueB, "0:00:00.000");
-    EXPECT_EQ(window_->timeQuad.valueC, "0:00:00.000");
-    EXPECT_EQ(window_->timeQuad.valueD, "0:00:00.000");
-    EXPECT_EQ(window_->timeDisplay.text, "0:00:00.000");
-    EXPECT_FALSE(window_->timeQuad.enabled || window_->timeDisplay.enabled);
-    EXPECT_FALSE(window_->timeQuad.selectionNotEmpty);
+    EXPECT_EQ(window_->eventsFacet.timeQuad.text, "0:00:00.000");
+    EXPECT_EQ(window_->eventsFacet.timeQuad.valueB, "0:00:00.000");
+    EXPECT_EQ(window_->eventsFacet.timeQuad.valueC, "0:00:00.000");
+    EXPECT_EQ(window_->eventsFacet.timeQuad.valueD, "0:00:00.000");
+    EXPECT_EQ(window_->eventsFacet.timeDisplay.text, "0:00:00.000");
+    EXPECT_FALSE(window_->eventsFacet.timeQuad.enabled || window_->eventsFacet.timeDisplay.enabled);
+    EXPECT_FALSE(window_->eventsFacet.timeQuad.selectionNotEmpty);
     EXPECT_EQ(window_->log, Strings{"command bar"});
 
     KRFileWindow* file = OpenTwoSeconds();
@@ -616,35 +616,35 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
         d->cursor = c.cursor;
         window_->log.clear();
         window_->OnEvent(8, 0, 0);
-        EXPECT_EQ(window_->timeQuad.text, c.a);
-        EXPECT_EQ(window_->timeQuad.valueB, c.b);
-        EXPECT_EQ(window_->timeQuad.valueC, c.c);
-        EXPECT_EQ(window_->timeDisplay.text, c.single);
-        EXPECT_EQ(window_->timeQuad.selectionNotEmpty, c.notEmpty);
-        EXPECT_TRUE(window_->timeQuad.enabled && window_->timeDisplay.enabled);
-        EXPECT_EQ(window_->timeQuad.sampleRate, 8000);
-        EXPECT_EQ(window_->timeDisplay.fileLengthMs, 2000);
+        EXPECT_EQ(window_->eventsFacet.timeQuad.text, c.a);
+        EXPECT_EQ(window_->eventsFacet.timeQuad.valueB, c.b);
+        EXPECT_EQ(window_->eventsFacet.timeQuad.valueC, c.c);
+        EXPECT_EQ(window_->eventsFacet.timeDisplay.text, c.single);
+        EXPECT_EQ(window_->eventsFacet.timeQuad.selectionNotEmpty, c.notEmpty);
+        EXPECT_TRUE(window_->eventsFacet.timeQuad.enabled && window_->eventsFacet.timeDisplay.enabled);
+        EXPECT_EQ(window_->eventsFacet.timeQuad.sampleRate, 8000);
+        EXPECT_EQ(window_->eventsFacet.timeDisplay.fileLengthMs, 2000);
         EXPECT_EQ(window_->log, Strings{}) << "event 8 leaves the command bar";
     }
     window_->UpdateFileLengthStatus();
-    EXPECT_EQ(window_->timeQuad.valueD, "0:00:02.000");
+    EXPECT_EQ(window_->eventsFacet.timeQuad.valueD, "0:00:02.000");
 
     // An open speech window gets the start and end texts.
     auto speech = std::make_unique<LWindow>();
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(speech.get(), 300, 200, platform::kStyleTitled, false, nullptr));
     LTextInput::CreateAt(speech.get(), 1017, 0, 10, 10, 120);
     LTextInput::CreateAt(speech.get(), 1019, 0, 10, 40, 120);
-    window_->speechWindow = std::move(speech);
+    window_->eventsFacet.speechWindow = std::move(speech);
     d->selectionStart = 4003;
     d->selectionEnd = 12007;
     window_->OnEvent(8, 0, 0);
     char text[64];
-    LTextField::GetText(window_->speechWindow.get(), 1017, text, sizeof text);
+    LTextField::GetText(window_->eventsFacet.speechWindow.get(), 1017, text, sizeof text);
     EXPECT_STREQ(text, "0:00:00.500");
-    LTextField::GetText(window_->speechWindow.get(), 1019, text, sizeof text);
+    LTextField::GetText(window_->eventsFacet.speechWindow.get(), 1019, text, sizeof text);
     EXPECT_STREQ(text, "0:00:01.500");
-    window_->speechWindow->DestroyWindow();
-    window_->speechWindow.reset();
+    window_->eventsFacet.speechWindow->DestroyWindow();
+    window_->eventsFacet.speechWindow.reset();
 }
 
 TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
@@ -652,7 +652,7 @@ TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
     KRFileWindow* file = OpenTwoSeconds();
     ASSERT_NE(file, nullptr);
     KREditDocument* d = file->Document();
-    KREditableSndTimeQuad& quad = window_->timeQuad;
+    KREditableSndTimeQuad& quad = window_->eventsFacet.timeQuad;
     auto typed = [&](int64_t cursor, int64_t start, int64_t end) {
         quad.sampleRate = 8000;
         quad.requestedCursorMs = cursor;

@@ -905,7 +905,7 @@ TEST_F(RegionEvents, ADraggedBookmarkRefillsItsRowCountingTheWindowsBefore)
     b->Document()->bookmarks = {Bookmark("b1", 1), Bookmark("b2", 2)};
     w->OnEvent(64, 1, Ptr("B.wav"));
     EXPECT_EQ(w->rows, Strings{}) << "the list window is closed";
-    w->bookmarkListWindow = std::make_unique<LWindow>();
+    w->eventsFacet.bookmarkListWindow = std::make_unique<LWindow>();
     w->OnEvent(64, 1, Ptr("B.wav"));
     EXPECT_EQ(w->rows, (Strings{"select 1", "4 b2", "refill 0"}));
 }
@@ -926,14 +926,14 @@ TEST_F(RegionEvents, DeletingABookmarkFromTheWaveform)
     EXPECT_EQ(d.UndoIndex(), undo + 1);
     EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Delete Bookmark");
 
-    w->bookmarkListWindow = std::make_unique<LWindow>();
-    w->bookmarkListWindow->view = platform::MakeRef<platform::View>();
-    w->view->AddSubview(w->bookmarkListWindow->view.get());
+    w->eventsFacet.bookmarkListWindow = std::make_unique<LWindow>();
+    w->eventsFacet.bookmarkListWindow->view = platform::MakeRef<platform::View>();
+    w->view->AddSubview(w->eventsFacet.bookmarkListWindow->view.get());
     w->OnEvent(83, 800, 0);
     EXPECT_EQ(w->rows, Strings{"refill 0"});
-    EXPECT_NE(w->bookmarkListWindow, nullptr);
+    EXPECT_NE(w->eventsFacet.bookmarkListWindow, nullptr);
     w->OnEvent(83, 900, 0);
-    EXPECT_EQ(w->bookmarkListWindow, nullptr) << "the project's last bookmark closes the list";
+    EXPECT_EQ(w->eventsFacet.bookmarkListWindow, nullptr) << "the project's last bookmark closes the list";
 }
 
 TEST_F(RegionEvents, DraggingABookmarkIsOneUndoStep)

@@ -142,7 +142,7 @@ protected:
         holder.menu = menu.get();
         holder.window = window_.get();
         Strings lines;
-        if (window_->BuildSuggestionMenu(code, &holder))
+        if (window_->eventsFacet.BuildSuggestionMenu(code, &holder))
             Flatten(*menu, &lines);
         return lines;
     }
@@ -325,9 +325,9 @@ TEST_F(MainDialogSuggestions, SplitHereSplitsWhereTheButtonWhoseMenuShowedLastSi
 TEST_F(MainDialogSuggestions, TheMagnifierShowsAudioOnlyOverAFileWithSound)
 {
     // No file: nothing to magnify.
-    window_->magnifier.idle = false;
+    window_->eventsFacet.magnifier.idle = false;
     window_->OnEvent(844, 0, 0);
-    EXPECT_TRUE(window_->magnifier.idle);
+    EXPECT_TRUE(window_->eventsFacet.magnifier.idle);
     ASSERT_NE(Open("one.wav", 1.0), nullptr);
     struct Case
     {
@@ -342,16 +342,16 @@ TEST_F(MainDialogSuggestions, TheMagnifierShowsAudioOnlyOverAFileWithSound)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting) + " " + std::to_string(c.code));
         WriteSettingString(kSettingsCurrentUser, "Settings", "ShowMagnifyWin", c.setting);
-        window_->magnifier.idle = c.before;
+        window_->eventsFacet.magnifier.idle = c.before;
         window_->OnEvent(c.code, 0, 0);
-        EXPECT_EQ(window_->magnifier.idle, c.after);
+        EXPECT_EQ(window_->eventsFacet.magnifier.idle, c.after);
     }
     // An emptied file has no segment left: still nothing to magnify.
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowMagnifyWin", "");
     window_->GetActiveFileWindow()->Document()->sound.Clear();
-    window_->magnifier.idle = false;
+    window_->eventsFacet.magnifier.idle = false;
     window_->OnEvent(844, 0, 0);
-    EXPECT_TRUE(window_->magnifier.idle);
+    EXPECT_TRUE(window_->eventsFacet.magnifier.idle);
 }
 
 TEST_F(MainDialogSuggestions, LowDiskSpaceWhileLoadingShowsItsNotice)
@@ -365,7 +365,7 @@ TEST_F(MainDialogSuggestions, LowDiskSpaceWhileLoadingShowsItsNotice)
 TEST_F(MainDialogSuggestions, TheQuickMenuNamesRecentAndChosenCommandsFromTheTable)
 {
     window_->creationFacet.commandTable = BuildCommandTable(window_->creationFacet.voicePresets, CommandTableOptions());
-    window_->InstallQuickMenuCommandSource();
+    window_->eventsFacet.InstallQuickMenuCommandSource();
     const KRContextMenuItem* echo = FindCommandRow(window_->creationFacet.commandTable, 4003);
     ASSERT_NE(echo, nullptr);
     WriteSettingInt("ContextMenu", "RecentEffect0", 4003);
@@ -487,17 +487,17 @@ TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)
         window_->pasteCommandsFacet.searchField = std::make_unique<KRSearchBox>();
     window_->pasteCommandsFacet.searchField->editing = true;
     window_->OnEvent(903, 0, 0);
-    EXPECT_EQ(window_->searchSnapshot, nullptr);
+    EXPECT_EQ(window_->eventsFacet.searchSnapshot, nullptr);
     EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
     // A snapshot from before meets a capture that fails: nothing ends.
-    window_->searchSnapshot = Picture(4, 3, 0);
+    window_->eventsFacet.searchSnapshot = Picture(4, 3, 0);
     window_->OnEvent(903, 0, 0);
     EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
-    EXPECT_NE(window_->searchSnapshot, nullptr);
+    EXPECT_NE(window_->eventsFacet.searchSnapshot, nullptr);
     // A search that ended drops its snapshot.
     window_->pasteCommandsFacet.searchField->editing = false;
     window_->OnEvent(903, 0, 0);
-    EXPECT_EQ(window_->searchSnapshot, nullptr);
+    EXPECT_EQ(window_->eventsFacet.searchSnapshot, nullptr);
 }
 
 TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
@@ -511,7 +511,7 @@ TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
         holder.menu = menu.get();
         holder.window = window_.get();
         Strings lines;
-        if (!window_->BuildSuggestionMenu(848, &holder))
+        if (!window_->eventsFacet.BuildSuggestionMenu(848, &holder))
             return lines;
         for (int i = 0; i < menu->ItemCount(); ++i) {
             const platform::MenuItem* item = menu->ItemAt(i);
@@ -556,7 +556,7 @@ TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
     EXPECT_EQ(popups_, 1);
     Pump();
     EXPECT_EQ(std::count(window_->commands.begin(), window_->commands.end(), 4618), 1);
-    EXPECT_TRUE(MainDialog::HandlesEvent(848));
+    EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(848));
 }
 
 TEST(SuggestionCodes, EveryCodeTheWindowsPostReachesAHandler)
@@ -572,6 +572,6 @@ TEST(SuggestionCodes, EveryCodeTheWindowsPostReachesAHandler)
             continue;
         SCOPED_TRACE(code);
         const bool listed = std::find(std::begin(handled), std::end(handled), code) != std::end(handled);
-        EXPECT_EQ(MainDialog::HandlesEvent(code), listed);
+        EXPECT_EQ(MainDialogEventsFacet::HandlesEvent(code), listed);
     }
 }

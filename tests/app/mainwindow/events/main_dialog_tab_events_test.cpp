@@ -478,11 +478,11 @@ TEST_F(MainDialogTabEvents, AFileWindowsActivationRefreshesOnlyForTheCurrentWind
         {"the current window", b, false, 2000},
     };
     for (const auto& c : cases) {
-        window_.timeQuad.fileLengthMs = -1;
+        window_.eventsFacet.timeQuad.fileLengthMs = -1;
         b->closing = c.closing;
         window_.OnEvent(76, Ptr(c.window), 0);
         b->closing = false;
-        EXPECT_EQ(window_.timeQuad.fileLengthMs, c.length) << c.what;
+        EXPECT_EQ(window_.eventsFacet.timeQuad.fileLengthMs, c.length) << c.what;
     }
 }
 

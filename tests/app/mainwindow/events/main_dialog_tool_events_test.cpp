@@ -436,15 +436,15 @@ TEST_F(MainDialogToolEvents, ToolWindowAndSettingsEvents)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         if (c.fftOpen)
-            window_.fftWindow = std::make_unique<LWindow>();
+            window_.eventsFacet.fftWindow = std::make_unique<LWindow>();
         else
-            window_.fftWindow.reset();
+            window_.eventsFacet.fftWindow.reset();
         window_.log.clear();
-        EXPECT_TRUE(MainDialog::HandlesEvent(c.code));
+        EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(c.code));
         window_.OnEvent(c.code, 0, 0);
         EXPECT_EQ(window_.log, c.log);
     }
-    window_.fftWindow.reset();
+    window_.eventsFacet.fftWindow.reset();
 }
 
 TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCheckBox)
@@ -519,7 +519,7 @@ TEST_F(MainDialogToolEvents, TheStartScreensOpenTileShowsTheOpenAudioFileDialog)
         titles.push_back(panel.title);
         panel.Confirm({wav});
     });
-    EXPECT_TRUE(MainDialog::HandlesEvent(503));
+    EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(503));
     window_.OnEvent(503, 0, 0);
     platform::SetFilePanelPresenter(nullptr);
     Pump();
@@ -557,7 +557,7 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(window_.GetActiveFileWindow(), b);
     window_.toolCommandsFacet.TemporalFrequencyAnalysisCommand();
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.eventsFacet.temporalFftWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->view);
     platform::Window* native = pane->view->GetWindow();

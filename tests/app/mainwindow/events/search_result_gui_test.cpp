@@ -124,7 +124,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
             return ++tries < 200;
         NewFileDialog* d = *dialogs.begin();
         homeTab = bar.currentTab;
-        busyMeanwhile = window_->searchResultBusy;
+        busyMeanwhile = window_->eventsFacet.searchResultBusy;
         auto* again = new AppSearchItem(1001, "New", "Create a new file", "Toolbar - Home", -1);
         PostCommandToViewWindow(window_->view.get(), 902, int64_t(intptr_t(again)), 0);
         PostCommandToViewWindow(window_->view.get(), 800, 0, 0);
@@ -157,7 +157,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     EXPECT_TRUE(clicked);
     EXPECT_EQ(dialogs.size(), 1u) << "the second result ran nothing";
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), open + 1);
-    EXPECT_FALSE(window_->searchResultBusy);
+    EXPECT_FALSE(window_->eventsFacet.searchResultBusy);
     ASSERT_FALSE(window_->frameFacet.toolbarCallouts.empty());
     EXPECT_EQ(window_->frameFacet.toolbarCallouts.back(), (std::pair<int, std::string>{1001, "Create a new file"}));
 
@@ -212,13 +212,13 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     window_->pasteCommandsFacet.searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
-    xtest::Await([&] { return window_->searchSnapshot != nullptr; });
-    ASSERT_NE(window_->searchSnapshot, nullptr) << "the screen could be read";
-    EXPECT_GT(window_->searchSnapshot->format.width, 0);
+    xtest::Await([&] { return window_->eventsFacet.searchSnapshot != nullptr; });
+    ASSERT_NE(window_->eventsFacet.searchSnapshot, nullptr) << "the screen could be read";
+    EXPECT_GT(window_->eventsFacet.searchSnapshot->format.width, 0);
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     EXPECT_TRUE(window_->pasteCommandsFacet.searchField->editing);
-    EXPECT_NE(window_->searchSnapshot, nullptr);
+    EXPECT_NE(window_->eventsFacet.searchSnapshot, nullptr);
 
     // The window moved over the screen between two captures.
     gtk_window_move(GTK_WINDOW(cover), 0, 0);
@@ -232,7 +232,7 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
     xtest::Await([&] { return !window_->pasteCommandsFacet.searchField->editing; });
     EXPECT_FALSE(window_->pasteCommandsFacet.searchField->editing) << "the search ended";
-    EXPECT_EQ(window_->searchSnapshot, nullptr) << "the snapshot went with it";
+    EXPECT_EQ(window_->eventsFacet.searchSnapshot, nullptr) << "the snapshot went with it";
     gtk_widget_destroy(cover);
     EXPECT_TRUE(xtest::AwaitInputHandled()) << "the window's going was never handled";
 }

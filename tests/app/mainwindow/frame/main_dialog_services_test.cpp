@@ -194,9 +194,9 @@ TEST_F(MainDialogServices, OpenContentIsAContainerOrALiveToolWindow)
 {
     EXPECT_FALSE(window_.HasOpenContent());
     // A tool window object without its view is not open.
-    window_.speechWindow = std::make_unique<LWindow>();
+    window_.eventsFacet.speechWindow = std::make_unique<LWindow>();
     EXPECT_FALSE(window_.HasOpenContent());
-    window_.speechWindow.reset();
+    window_.eventsFacet.speechWindow.reset();
     LWindow* tool = new LWindow();
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(tool, 200, 100, platform::kStyleTitled, false, nullptr));
     window_.windowTabsFacet.historyWindow.reset(tool);

@@ -499,8 +499,8 @@ TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
 {
     window_->startScreen = true;
     EXPECT_TRUE(window_->layoutFacet.IsStartScreenOnly());
-    for (std::unique_ptr<LWindow>* slot : {&window_->bookmarkListWindow, &window_->windowTabsFacet.historyWindow,
-                                           &window_->speechWindow, &window_->liveFftWindow}) {
+    for (std::unique_ptr<LWindow>* slot : {&window_->eventsFacet.bookmarkListWindow, &window_->windowTabsFacet.historyWindow,
+                                           &window_->eventsFacet.speechWindow, &window_->eventsFacet.liveFftWindow}) {
         *slot = std::make_unique<LWindow>();
         EXPECT_FALSE(window_->layoutFacet.IsStartScreenOnly());
         slot->reset();

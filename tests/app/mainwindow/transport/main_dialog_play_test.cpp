@@ -910,7 +910,7 @@ TEST_F(MainDialogPlay, ALivePluginWindowIsHeardThroughItsPlugin)
     made->plugin = &effect;
     made->live = true;
     KRVSTWindow* plugin = made.get();
-    window_.pluginWindows[1] = std::move(made);
+    window_.eventsFacet.pluginWindows[1] = std::move(made);
 
     const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
     ASSERT_EQ(expected.size(), 1000u);
@@ -953,6 +953,6 @@ TEST_F(MainDialogPlay, ALivePluginWindowIsHeardThroughItsPlugin)
         SCOPED_TRACE("live, bypassed");
         heard(1.0);
     }
-    window_.pluginWindows[1]->DestroyWindow();
-    window_.pluginWindows[1].reset();
+    window_.eventsFacet.pluginWindows[1]->DestroyWindow();
+    window_.eventsFacet.pluginWindows[1].reset();
 }

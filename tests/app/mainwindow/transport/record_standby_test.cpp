@@ -325,7 +325,7 @@ TEST_F(RecordStandby, TheLivePaneTakesEveryOtherReportAndDropsWhatItAnalysed)
 {
     pa::testing::SetClock(pa::testing::Clock::kAccelerated, 10.0);
     window_.ShowLiveFft(true);
-    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_.liveFftWindow.get());
+    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_.eventsFacet.liveFftWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->view, nullptr);
     EXPECT_TRUE(StandbyRuns()) << "the pane runs the monitoring";
@@ -361,6 +361,6 @@ TEST_F(RecordStandby, TheLivePaneTakesEveryOtherReportAndDropsWhatItAnalysed)
     window_.OnEvent(89, 1, 0);
     while (platform::RunLoop::Step(false)) {
     }
-    EXPECT_EQ(window_.liveFftWindow, nullptr);
+    EXPECT_EQ(window_.eventsFacet.liveFftWindow, nullptr);
     pa::testing::SetClock(pa::testing::Clock::kRealTime);
 }

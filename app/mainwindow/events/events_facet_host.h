@@ -1,0 +1,94 @@
+#pragma once
+
+// What the posted events, the suggestion menus, the search results and the
+// time displays need of the rest of the main window beyond the toolkit
+// window, the editor frame and the documents: the transport and the
+// recorder, the containers it closes, the region, bookmark, speech and
+// history events, the view toggles, the commands of other groups the events
+// run and the message bar.
+
+#include "app/mainwindow/dispatch/command_table.h"
+#include "toolkit/window/base/keys.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
+class LCutListAudio;
+struct LMenu;
+class LSndSpectrumDisplay;
+class LTabbedToolBarModel;
+class LWindowDeleteChildSafeListItemBase;
+struct CloseAnswers;
+using LSoundTime = int64_t;
+
+class MainDialogEventsHost
+{
+public:
+    virtual ~MainDialogEventsHost() = default;
+
+    // The transport, the recorder (1 waiting, 2 recording) and its standby.
+    virtual int32_t RecorderState() = 0;
+    virtual bool RecorderActive() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
+    virtual void StopRecordStandby() = 0;
+    virtual bool StartRecordStandby(bool force) = 0;
+    virtual bool& Scrubbing() = 0;
+    virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
+
+    // Containers and files: the containers the window owns, their closes and
+    // the files the events open or save.
+    virtual const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() = 0;
+    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
+    virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
+                                 CloseAnswers* answers) = 0;
+    virtual void NewFileIfNoneOpen() = 0;
+    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
+    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
+    virtual bool SaveAsCommand(const char* folder) = 0;
+    virtual void DeleteCommand() = 0;
+    virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
+    virtual void UpdateHistoryDialog() = 0;
+    // The save commands' export menu, with the button's own rows.
+    virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
+
+    // Region, bookmark, notice, gesture, speech and history events.
+    virtual void OnRegionEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual void OnGestureEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual void CloseSpeechNavigator() = 0;
+    virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
+    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
+    virtual void DeleteAllBookmarks() = 0;
+    virtual void SelectTypedLength(int32_t code, int64_t ms) = 0;
+    virtual void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+
+    // Keys and the window's layout (the view toggles are the layout facet's).
+    virtual bool OnKeyDown(LKey key) = 0;
+    virtual void UpdateCommandBar() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+
+    // Commands of other groups the events run.
+    virtual void OpenTranscriptEditor() = 0;
+    virtual void ForwardCommandToActiveFile(int commandId) = 0;
+    virtual bool RunCloudTransfer(bool upload, int32_t service, uint32_t what) = 0;
+    virtual void ShowAutoNormalizeMenu(bool fromSuggestion) = 0;
+    virtual void ShowSplitMenu(LMenu* menu) = 0;
+    virtual void ClearActiveWindowHighlight() = 0;
+    virtual void JoinFiles() = 0;
+    virtual void AudioEnhancerCommand() = 0;
+    virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;
+
+    // The tool bar, the message bar and their callouts.
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
+    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
+    virtual void HideMessageBar() = 0;
+    virtual void SetMessageBarKind(int32_t kind) = 0;
+};
