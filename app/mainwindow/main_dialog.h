@@ -26,6 +26,7 @@
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -168,6 +169,7 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLogoHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
+                   public MainDialogRefreshHost,
                    public MainDialogClipboardHost,
                    public MainDialogFrameHost,
                    public MainDialogPasteCommandsHost,
@@ -286,10 +288,30 @@ public:
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     void ShowWrongExtensionNotice(const char* f, const char* b) override { filesFacet.ShowWrongExtensionNotice(f, b); }
     void ShowOpenNotice(const char* text) override { clipboardFacet.ShowPlainMessageBar(text, 0); }
-#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+    // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
+    MainDialogRefreshFacet refreshFacet{*this, *this, Documents()};
+    bool HasStartScreenWindow() override { return refreshFacet.HasStartScreenWindow(); }
+    virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
+    int32_t RecorderState() override { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
+    void UpdatePauseScrubButton() override;
+    virtual void ShowEffectsMenu(LMenu* menu);
+    void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
+    virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
+    void RefreshAssistantBar() override;
+    virtual bool UpdateScrubState(); // a stopped player clears the scrub state here
+    virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
+    virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
+    virtual bool IsSpeechNavigationOpen();
+    bool IsSpeechAnalysisShown() override { return refreshFacet.IsSpeechAnalysisShown(); }
+    uint32_t ClipTypeAtCursor(KRFileWindow* w) override { return refreshFacet.ClipTypeAtCursor(w); }
+    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* w) { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
+    virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
+    bool AnyFileHasAudio() override { return refreshFacet.AnyFileHasAudio(); }
+    bool ProjectHasBookmarks() override { return refreshFacet.ProjectHasBookmarks(); }
+    bool ProjectHasRegions() override { return refreshFacet.ProjectHasRegions(); }
     MainDialogLogoFacet logoFacet{*this, *this, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
-    std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return menuShortcutKeys; }
+    std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return refreshFacet.menuShortcutKeys; }
     void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
     MainDialogMenubarFacet menubarFacet{*this, *this};
     int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
@@ -398,6 +420,7 @@ public:
                                        guideFacet, layoutFacet, lifeFacet, pasteCommandsFacet, toolEventsFacet, windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
+    void AttachTimeDisplays() override { eventsFacet.AttachTimeDisplays(); }
     void NoteActiveToolWindow(platform::Window* native) override { eventsFacet.NoteActiveToolWindow(native); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
     void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
@@ -476,7 +499,7 @@ public:
     bool IsCommandBarAlive() override;
     // The side bar's topic (creation order) is shown unfolded.
     bool IsCommandBarTopicExpanded(int topic) override;
-    int TransportButtonCount() override { return playerPanel ? int(playerPanel->created.size()) : 0; }
+    int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
     bool HasScrubSource() override { return scrubSource != nullptr; }
     void RequestBeatMarksAfterTake() override { beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys.
@@ -713,7 +736,7 @@ public:
     // Set by a confirmed Settings dialog for the next command-state refresh.
     bool settingsConfirmed = false;
     // The sound settings program, or a message that none is installed.
-    void OpenSoundSettings();
+    void OpenSoundSettings() override;
     // 5028: the chosen rows' ids as "%d," items, at most three in the selection menu.
     void StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen);
     // The multiple-files highlight of the active window, or of every window.
@@ -746,7 +769,7 @@ public:
     virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
     virtual void ShowNoSoundSettingsMessage();
     // The region list's view while it is open (message 122 goes there).
-    virtual platform::View* RegionListView() { return regionListWindow ? regionListWindow->view.get() : nullptr; }
+    virtual platform::View* RegionListView() { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
 
     // View, quick-action and information-bar state.
     bool commandBarBusy = false;
@@ -898,7 +921,7 @@ private:
     void SetAssistantBarAttached(bool attached) override { creationFacet.assistantBarAttached = attached; }
     LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
-    LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
+    LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
     LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
@@ -911,7 +934,7 @@ private:
     bool& WasPlaying() override { return wasPlaying; }
     bool& WasScrubbing() override { return wasScrubbing; }
     bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
-    KRPlayerPanel* PlayerPanel() override { return playerPanel.get(); }
+    KRPlayerPanel* PlayerPanel() override { return refreshFacet.playerPanel.get(); }
     // Asked by one facet of another.
     void ShowOpenFileFirstPrompt(int command) override
     {
@@ -930,7 +953,7 @@ private:
     void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
     void SetHelpOverlayHeld(bool held) override { lifeFacet.helpOverlayHeld = held; }
-    LTabbedToolBarModel* ToolBarModel() override { return toolBarModel.get(); }
+    LTabbedToolBarModel* ToolBarModel() override { return refreshFacet.toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
     LSoundTime& ScrubPosition() override { return windowTabsFacet.scrubPosition; }
@@ -964,10 +987,10 @@ private:
     bool SpeechWindowOpen() override { return eventsFacet.speechWindow != nullptr; }
     void KillMainTimers() override { timers.KillAllTimers(); }
     void ResetRecordingSink() override { recordingSink.Reset(); }
-    int8_t PlayerVolumeDb() override { return playerVolumeDb; }
-    int8_t VolumeMinimumDb() override { return volumeMinimumDb; }
-    int8_t VolumeMaximumDb() override { return volumeMaximumDb; }
-    int SliderLevelForVolume(int db, int low, int high) override { return VolumeSliderLevel(db, low, high); }
+    int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
+    int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
+    int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
+    int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
     void SelectWindowTab(int32_t id, bool activate) override { windowTabsFacet.SelectWindowTab(id, activate); }
     void BuildWindowMenu() override { menubarFacet.BuildWindowMenu(); }
     bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
@@ -991,10 +1014,17 @@ private:
     std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return eventsFacet.liveFftWindow; }
     bool IsPlayFollowerHeld() override { return follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
+    // MainDialogRefreshHost: what the furniture's creation steps join.
+    LWindow* HistoryWindow() override { return windowTabsFacet.historyWindow.get(); }
+    LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
+    bool IsSpeechFeatureOn() override { return creationFacet.speechFeature; }
+    std::vector<int32_t>& RemovedMenuItems() override { return creationFacet.removedMenuItems; }
+    std::vector<int32_t>& ToolBarCommandIds() override { return creationFacet.toolBarCommandIds; }
+    void ApplyToolBarTabOrderOnce() override { furnitureFacet.ApplyToolBarTabOrderOnce(); }
 
     // MainDialogEventsHost: the members the posted events reach.
     bool& Scrubbing() override { return scrubbing; }
-    LSndSpectrumDisplay* SpectrumDisplay() override { return spectrumDisplay.get(); }
+    LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
     const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() override { return creationFacet.containers; }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 

@@ -97,12 +97,12 @@ bool ShownToolDialogs::AskBookmarkName(std::string* name)
     return true;
 }
 
-bool MainDialog::ProjectHasRegions()
+bool MainDialogRefreshFacet::ProjectHasRegions()
 {
-    return !filesFacet.project.regions.empty();
+    return !host_.GetProject()->regions.empty();
 }
 
-bool MainDialog::HasCurrentRegion(KRFileWindow* window)
+bool MainDialogRefreshFacet::HasCurrentRegion(KRFileWindow* window)
 {
     return MainDialogToolCommandsFacet::CurrentRegionOf(window) != nullptr;
 }

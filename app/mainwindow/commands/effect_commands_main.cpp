@@ -904,7 +904,7 @@ bool MainDialog::HandleEffectCommand(int command)
     return true;
 }
 
-bool MainDialog::HasCapturedNoiseSample()
+bool MainDialogRefreshFacet::HasCapturedNoiseSample()
 {
     return HasCapturedNoiseProfile();
 }

@@ -119,8 +119,8 @@ bool MainDialog::NewFileInNewWindowCommand()
 
 void MainDialog::SetSpectrumRange(int32_t db)
 {
-    if (spectrumDisplay)
-        spectrumDisplay->SetRangeLow(db);
+    if (refreshFacet.spectrumDisplay)
+        refreshFacet.spectrumDisplay->SetRangeLow(db);
     WriteSpectrumMinDbSetting(db);
 }
 

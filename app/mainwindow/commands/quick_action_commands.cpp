@@ -275,11 +275,11 @@ int MainDialog::VolumeDbForLevel(int level, int minimum, int maximum)
 
 void MainDialog::ApplyVolumeSliderLevel(int level)
 {
-    const int db = VolumeDbForLevel(level, volumeMinimumDb, volumeMaximumDb);
-    playerVolumeDb = int8_t(db);
-    Player().output.SetVolume(playerVolumeDb);
-    if (playerVolumeSeam)
-        playerVolumeSeam(this, playerVolumeDb);
+    const int db = VolumeDbForLevel(level, refreshFacet.volumeMinimumDb, refreshFacet.volumeMaximumDb);
+    refreshFacet.playerVolumeDb = int8_t(db);
+    Player().output.SetVolume(refreshFacet.playerVolumeDb);
+    if (refreshFacet.playerVolumeSeam)
+        refreshFacet.playerVolumeSeam(this, refreshFacet.playerVolumeDb);
     if (platform::View* list = RegionListView())
         SendInterWinMessage(list, 122, 0, 0);
     IncrementUsageCounter("VolChange");

@@ -190,13 +190,13 @@ void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
             window->recordProbeState = kRecordProbeNone;
         }
     // 4.
-    if (toolBarModel && !toolBarModel->tabs.empty()) {
-        LTabbedToolBarTab& custom = toolBarModel->tabs[0];
+    if (refreshFacet.toolBarModel && !refreshFacet.toolBarModel->tabs.empty()) {
+        LTabbedToolBarTab& custom = refreshFacet.toolBarModel->tabs[0];
         if (ReadValue("Settings", "ShowCustomTab") == "0")
             custom.flags |= LTabbedToolBarTab::kHidden;
         else
             custom.flags &= uint8_t(~LTabbedToolBarTab::kHidden);
-        toolBarModel->Refresh();
+        refreshFacet.toolBarModel->Refresh();
     }
     // 5.
     LResizable::FitToScreen(this, this);

@@ -137,7 +137,7 @@ void MainDialog::GoToStartButton()
 void MainDialog::OverdubWarning()
 {
     const int32_t shown = ReadSettingInt("Settings", "iNumOverdubRecordingWarning", 0);
-    if (!playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
+    if (!refreshFacet.playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
         return;
     ShowMessageBarNotice(
         "Overdub recording with the speaker on may result in unwanted reverb. Use headphones "

@@ -195,8 +195,8 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 9091:
         ShowSettingsDialog(4);
-        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && toolBarModel)
-            toolBarModel->SelectTab(1);
+        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && refreshFacet.toolBarModel)
+            refreshFacet.toolBarModel->SelectTab(1);
         return true;
     case 9092:
     case 11010:

@@ -510,7 +510,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // 4066, 4078 and 4079 open a file first and then run 4029, 4061 and 4046
     // (the quick actions' open-then-run commands).
     default:
-        if (HandleFurnitureCommand(command))
+        if (refreshFacet.HandleFurnitureCommand(command))
             break;
         if (HandleTransportCommand(command) || HandleFileWindowCommand(command) || HandleEditCommand(command))
             break;

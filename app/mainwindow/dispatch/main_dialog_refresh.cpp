@@ -141,38 +141,44 @@ void ResetCommandStateCaches()
     gTutorialTopicHidden = false;
 }
 
-bool MainDialog::HasOpenContent()
+MainDialogRefreshFacet::MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host,
+                                               MainDialogDocuments& documents)
+    : window_(window), host_(host), documents_(documents)
 {
-    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
+}
+
+bool MainDialogRefreshFacet::HasOpenContent()
+{
+    if (!documents_.ContainerList().empty() && !HoldsOnlyUntouchedEmptyFile(documents_))
         return true;
     // A tool window counts while its view lives; side panels join when they land.
-    for (const std::unique_ptr<LWindow>* slot :
-         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.liveFftWindow, &eventsFacet.fftWindow,
-          &eventsFacet.temporalFftWindow, &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
-        if (*slot && (*slot)->view)
+    for (LWindow* w :
+         {host_.BookmarkListWindow(), host_.RegionListWindow(), host_.HistoryWindow(), host_.LiveFftWindow(),
+          host_.FftWindow(), host_.TemporalFftWindow(), host_.EffectChainWindow(), host_.SpeechWindow()})
+        if (w && w->view)
             return true;
     return false;
 }
 
-bool MainDialog::ProjectHasBookmarks()
+bool MainDialogRefreshFacet::ProjectHasBookmarks()
 {
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& w : container->windows)
             if (!w->closing && w->Document() && !w->Document()->bookmarks.empty())
                 return true;
     return false;
 }
 
-bool MainDialog::AnyFileHasAudio()
+bool MainDialogRefreshFacet::AnyFileHasAudio()
 {
-    for (KRTabbedFileWindow* container : creationFacet.containerList)
+    for (KRTabbedFileWindow* container : documents_.ContainerList())
         for (const auto& w : container->windows)
             if (!w->closing && w->Document() && w->Length() > 0)
                 return true;
     return false;
 }
 
-uint32_t MainDialog::ClipTypeAtCursor(KRFileWindow* window)
+uint32_t MainDialogRefreshFacet::ClipTypeAtCursor(KRFileWindow* window)
 {
     const KREditDocument* document = window ? window->Document() : nullptr;
     if (!document)
@@ -205,7 +211,7 @@ void MainDialog::SetClipTypeAtCursor(uint32_t type)
     }
 }
 
-void MainDialog::BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window)
+void MainDialogRefreshFacet::BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window)
 {
     if (!menu || !menu->menu || !window || !window->Document())
         return;
@@ -228,7 +234,7 @@ void MainDialog::BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window)
     }
 }
 
-void MainDialog::ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text)
+void MainDialogRefreshFacet::ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text)
 {
     LWindow::ShowControlBubbleTip(window, &window->bubbleTip, control, text);
 }
@@ -236,7 +242,7 @@ void MainDialog::ShowFileWindowTip(KRFileWindow* window, int32_t control, const 
 void MainDialog::UpdateControls()
 {
     // 1. The first command that opens something hands over from the start screen.
-    if (HasStartScreenWindow() && HasOpenContent() && HideStartScreenOnce()) {
+    if (HasStartScreenWindow() && refreshFacet.HasOpenContent() && HideStartScreenOnce()) {
         const int32_t recorder = RecorderState();
         if (recorder == 1 || recorder == 2)
             UpdatePauseScrubButton();
@@ -276,11 +282,11 @@ void MainDialog::UpdateControls()
             bar->CheckButton(id, on);
     };
     auto freshMenu = [this](LMenu* holder) {
-        if (menuShortcutKeys.empty())
-            menuShortcutKeys = MainWindowShortcutKeys();
+        if (refreshFacet.menuShortcutKeys.empty())
+            refreshFacet.menuShortcutKeys = MainWindowShortcutKeys();
         holder->window = this;
-        holder->keys = menuShortcutKeys.data();
-        holder->keyCount = menuShortcutKeys.size();
+        holder->keys = refreshFacet.menuShortcutKeys.data();
+        holder->keyCount = refreshFacet.menuShortcutKeys.size();
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         holder->menu = menu.get();
         return menu;
@@ -315,7 +321,7 @@ void MainDialog::UpdateControls()
     EnableMenuItem(2066, clip && s.w);
     EnableMenuItem(2053, clipAudio);
     EnableMenuItem(6015, AnyFileHasAudio());
-    EnableMenuItem(4027, HasCapturedNoiseSample());
+    EnableMenuItem(4027, refreshFacet.HasCapturedNoiseSample());
     EnableMenuItem(7021, true);
     EnableMenuItem(4400, s.shown);
     const LSoundTime rangeStart = s.hasSel ? s.document->selectionStart : 0;
@@ -324,15 +330,15 @@ void MainDialog::UpdateControls()
     EnableMenuItem(4072, s.hasAudio && (!s.hasSel || s.whole));
     if (IsVariantVTtiOn())
         EnableMenuItem(1033, s.hasAudio);
-    const bool bookmarkList = IsBookmarkListOpen();
+    const bool bookmarkList = refreshFacet.IsBookmarkListOpen();
     for (int32_t id : {8006, 8007, 8008})
         EnableMenuItem(id, bookmarkList);
-    const bool bookmarks = ProjectHasBookmarks();
+    const bool bookmarks = refreshFacet.ProjectHasBookmarks();
     EnableMenuItem(8009, bookmarks);
     EnableMenuItem(8003, bookmarks);
-    const bool currentRegion = s.wl && HasCurrentRegion(s.window);
+    const bool currentRegion = s.wl && refreshFacet.HasCurrentRegion(s.window);
     EnableMenuItem(8004, s.wl && s.hasSel && s.length != 0 && !currentRegion);
-    const bool regions = s.wl && ProjectHasRegions();
+    const bool regions = s.wl && refreshFacet.ProjectHasRegions();
     for (int32_t id : {8000, 8016, 8017, 8018, 8005})
         EnableMenuItem(id, regions);
     for (int32_t id : kRegionItemIds)
@@ -436,14 +442,14 @@ void MainDialog::UpdateControls()
             gTutorialTopicHidden = SettingSet("VideoTutorials", "WatchedRingtone");
         }
         if (gTutorialTopicHidden)
-            SetSideBarTopicHidden(HasManyRunsSinceInstall() ? 7 : 1, true);
+            refreshFacet.SetSideBarTopicHidden(HasManyRunsSinceInstall() ? 7 : 1, true);
     }
 
     // 9. Edit-mode checks, the classification submenu, the transcript button.
     s = evaluate();
     CheckMenuItem(2047, s.sh && s.sep);
     CheckMenuItem(112, UpdateScrubState());
-    const uint32_t clipType = s.wl ? ClipTypeAtCursor(s.window) : kAudioTypeUnknown;
+    const uint32_t clipType = s.wl ? refreshFacet.ClipTypeAtCursor(s.window) : kAudioTypeUnknown;
     {
         LMenu holder;
         platform::Ref<platform::Menu> menu = freshMenu(&holder);
@@ -486,7 +492,7 @@ void MainDialog::UpdateControls()
     if (s.sh && s.channels >= 2) {
         LMenu holder;
         platform::Ref<platform::Menu> menu = freshMenu(&holder);
-        BuildMuteChannelMenu(&holder, s.window);
+        refreshFacet.BuildMuteChannelMenu(&holder, s.window);
         AddMainMenuSubmenu(this, 4400, &holder);
     }
     // The Join submenu follows the open windows, as the tool bar's Join does.

@@ -1,48 +1,65 @@
-// MainDialog: command-state refresh.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Command-state refresh ------------------------------------------------
-    // What UpdateControls asks of its neighbours. Each answers "nothing
-    // there" until the part of the window it stands for lands.
-    bool HasStartScreenWindow() override;
+// The answers the main window's command-state refresh asks (what is open,
+// what the active file holds, the tool bar's tab), the Undo and Redo labels,
+// the mute submenu, and the furniture the refresh acts on: the tabbed tool
+// bar's contents, the status bar, spectrum display, level meter, player
+// panel, the document-tab and tool-window buttons, and the stored volume
+// (dispatch/main_dialog_refresh.cpp, furniture/main_dialog_furniture.cpp and
+// the rooms of the neighbours the answers stand for).
+
+#include "app/mainwindow/dispatch/refresh_facet_host.h"
+#include "editor/furniture/player/player_panel.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "toolkit/paint/meters/level_meter.h"
+#include "toolkit/paint/meters/spectrum_display.h"
+#include "toolkit/window/base/keys.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KRFileWindow;
+class LMainWindow;
+class LMenu;
+class MainDialogDocuments;
+struct MainLayoutResult;
+
+class MainDialogRefreshFacet
+{
+public:
+    MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents);
+
+    // What the command-state refresh asks of its neighbours.
+    bool HasStartScreenWindow();
     // Hides the start screen the first time; false when already hidden.
-    virtual bool HideStartScreenOnce();
+    bool HideStartScreenOnce();
     // A document container, a tool window or a side panel is open.
-    virtual bool HasOpenContent();
-    int32_t RecorderState() override { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
-    void UpdatePauseScrubButton() override;
-    virtual void ShowEffectsMenu(LMenu* menu);
+    bool HasOpenContent();
     // The Undo and Redo rows and tool-bar tips name the step they take.
-    void UpdateUndoRedoLabels() override;
-    virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
+    void UpdateUndoRedoLabels();
     // The side bar's topic (creation order); nothing before the bar is built.
     void SetSideBarTopicHidden(int topic, bool hidden);
-    void RefreshAssistantBar() override;
-    virtual bool IsBookmarkListOpen();
+    bool IsBookmarkListOpen();
     // Some open document holds a bookmark.
-    virtual bool ProjectHasBookmarks();
-    virtual bool ProjectHasRegions();
-    virtual bool HasCurrentRegion(KRFileWindow* window);
-    virtual bool HasCapturedNoiseSample();
-    // Whether scrubbing is on; a stopped player clears the scrub state here.
-    virtual bool UpdateScrubState();
+    bool ProjectHasBookmarks();
+    bool ProjectHasRegions();
+    bool HasCurrentRegion(KRFileWindow* window);
+    bool HasCapturedNoiseSample();
     // The tabbed tool bar's visible tab, -1 without one.
-    virtual int VisibleToolBarTab();
+    int VisibleToolBarTab();
     // The install theme "transcript" with the variant "Q9vi".
-    virtual bool IsTranscriptThemeVariant();
+    bool IsTranscriptThemeVariant();
     // The analysis class of the segment under the cursor (4 when none).
-    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window);
+    uint32_t ClipTypeAtCursor(KRFileWindow* window);
     // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.
-    virtual void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
-    // The Navigate Speech window is open; the speech overlay's own answer.
-    virtual bool IsSpeechNavigationOpen();
-    virtual bool IsSpeechAnalysisShown();
+    void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
+    bool IsSpeechAnalysisShown();
     // The window's speech strip shows at least two phrases with words while
     // the voice overlay is on and the window is not yet treated as voice.
-    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* window);
-    virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
-    bool AnyFileHasAudio() override;
+    bool SpeechPhrasesSuggestVoice(KRFileWindow* window);
+    void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
+    bool AnyFileHasAudio();
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
 
     // Furniture: tool bar contents, status bar, window controls, player panel.
@@ -59,10 +76,16 @@
     // The slider level 0..100 of a volume: (dB - minimum) x 100 / span.
     static int VolumeSliderLevel(int db, int minimum, int maximum);
     // The player's volume in dB; the audio engine installs it.
-    static void (*playerVolumeSeam)(MainDialog* window, int8_t db);
+    static void (*playerVolumeSeam)(LMainWindow* window, int8_t db);
     std::unique_ptr<LTabbedToolBarModel> toolBarModel;
     std::unique_ptr<LSndSpectrumDisplay> spectrumDisplay;
     std::unique_ptr<LDBDisplayHorizontal> levelMeter;
     std::unique_ptr<KRPlayerPanel> playerPanel;
     int8_t volumeMinimumDb = -48, volumeMaximumDb = 0;
     int8_t playerVolumeDb = 0;
+
+private:
+    LMainWindow& window_;
+    MainDialogRefreshHost& host_;
+    MainDialogDocuments& documents_;
+};

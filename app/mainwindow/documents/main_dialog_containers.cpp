@@ -26,7 +26,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
         return;
     }
     layout.bandX += x;
-    PlaceBottomBand(layout);
+    refreshFacet.PlaceBottomBand(layout);
     const int areaX = x + layout.areaX, areaY = layout.areaY;
     LDocumentHostMainWindow::OnLayout(areaX, areaY, layout.areaWidth, layout.areaHeight);
     if (view) {
@@ -181,11 +181,11 @@ bool MainDialogCreationFacet::CheckOpenFileLimit()
     return false;
 }
 
-bool HoldsOnlyUntouchedEmptyFile(MainDialog& window)
+bool HoldsOnlyUntouchedEmptyFile(MainDialogDocuments& documents)
 {
-    if (!window.IsDocumentAreaHidden())
+    if (!documents.IsDocumentAreaHidden())
         return false;
-    const KRTabbedFileWindow* container = window.Documents().ActiveContainer();
+    const KRTabbedFileWindow* container = documents.ActiveContainer();
     if (!container || container->windows.size() != 1)
         return false;
     const KRFileWindow* file = container->windows.front().get();

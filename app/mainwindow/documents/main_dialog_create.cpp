@@ -223,13 +223,13 @@ void MainDialog::StepSpectrumAndDrops()
 
 void MainDialog::StepTabbedToolBar()
 {
-    BuildTabbedToolBar();
+    refreshFacet.BuildTabbedToolBar();
     RunHookedStep(16);
 }
 
 void MainDialog::StepStatusBarAndPanel()
 {
-    BuildStatusBarAndPanel();
+    refreshFacet.BuildStatusBarAndPanel();
     RunHookedStep(17);
 }
 
@@ -242,7 +242,7 @@ void MainDialog::StepStartupResets()
 
 void MainDialog::StepTransportTips()
 {
-    BuildPlayerPanelButtons();
+    refreshFacet.BuildPlayerPanelButtons();
     RunHookedStep(19);
 }
 
@@ -266,7 +266,7 @@ void MainDialog::StepAutoArrange()
 
 void MainDialog::StepTabButtons()
 {
-    BuildTabButtons();
+    refreshFacet.BuildTabButtons();
     RunHookedStep(23);
 }
 
@@ -274,7 +274,7 @@ void MainDialog::StepPlayback()
 {
     // The playback device opens in the hooked part; the volume follows.
     RunHookedStep(24);
-    ApplyStoredVolume();
+    refreshFacet.ApplyStoredVolume();
 }
 
 void MainDialog::StepPlaySpeedMenus()
@@ -393,7 +393,7 @@ void MainDialog::StepAppActivation()
 
 void MainDialog::StepStartingTab()
 {
-    FinishToolBarTabs();
+    refreshFacet.FinishToolBarTabs();
     RunHookedStep(42);
 }
 

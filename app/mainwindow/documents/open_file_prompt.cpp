@@ -162,7 +162,7 @@ bool ShowOpenFileFirstPrompt(MainDialog& dialog, int32_t command)
     const int32_t recorder = dialog.RecorderState();
     if (recorder == 1 || recorder == 2)
         return true;
-    if (OpenButtonShows(dialog.toolBarModel.get()))
+    if (OpenButtonShows(dialog.refreshFacet.toolBarModel.get()))
         dialog.ShowToolbarButtonCallout(kOpenButton, kFirstTab, OpenFileFirstPromptText(command));
     return true;
 }

@@ -4,6 +4,6 @@
 // when nothing is open: while nobody touched it, it is no open document (the
 // start screen is offered over it and the next opened file takes its place).
 
-class MainDialog;
+class MainDialogDocuments;
 
-bool HoldsOnlyUntouchedEmptyFile(MainDialog& window);
+bool HoldsOnlyUntouchedEmptyFile(MainDialogDocuments& documents);

@@ -112,9 +112,9 @@ BookmarkDlg* MainDialog::BookmarkListDialog()
     return dynamic_cast<BookmarkDlg*>(eventsFacet.bookmarkListWindow.get());
 }
 
-bool MainDialog::IsBookmarkListOpen()
+bool MainDialogRefreshFacet::IsBookmarkListOpen()
 {
-    BookmarkDlg* list = BookmarkListDialog();
+    auto* list = dynamic_cast<BookmarkDlg*>(host_.BookmarkListWindow());
     return list && list->view;
 }
 

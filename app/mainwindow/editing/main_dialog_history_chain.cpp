@@ -78,7 +78,7 @@ KREditContextState EffectMenuState(MainDialog& w)
 {
     KREditContextState s;
     s.hasAudio = w.creationFacet.HasActiveAudioFile();
-    s.noiseSample = w.HasCapturedNoiseSample();
+    s.noiseSample = w.refreshFacet.HasCapturedNoiseSample();
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     return s;
@@ -264,15 +264,15 @@ KREditContextState MainDialog::EditContextState(KRFileWindow* window)
     s.canUndo = d.CanUndo();
     s.canRedo = d.CanRedo();
     s.sampleEditing = window->sampleEditMode;
-    s.regionUnderCursor = HasCurrentRegion(window);
-    s.projectHasRegions = ProjectHasRegions();
-    s.clipType = ClipTypeAtCursor(window);
+    s.regionUnderCursor = refreshFacet.HasCurrentRegion(window);
+    s.projectHasRegions = refreshFacet.ProjectHasRegions();
+    s.clipType = refreshFacet.ClipTypeAtCursor(window);
     s.beatMarksShown = window->mainView.showBeatMarks;
     s.speechAvailable = IsSpeechAnalyzerFeatureOn();
     s.speechShown = IsSpeechAnalysisShown();
     s.speechVoiceTitle = s.hasAudio && SpeechPhrasesSuggestVoice(window);
     s.pasteboardAudioOrText = ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
-    s.noiseSample = HasCapturedNoiseSample();
+    s.noiseSample = refreshFacet.HasCapturedNoiseSample();
     s.recordIdle = !IsPlayerPlaying() || RecorderState() == 2;
     s.standby = SettingSet("Recorder", "Standby");
     s.metronome = SettingSet("Settings", "MetronomeEnabled");

@@ -43,9 +43,9 @@ const char* BuiltInToolTip(int32_t command)
 
 } // namespace
 
-void MainDialog::UpdateUndoRedoLabels()
+void MainDialogRefreshFacet::UpdateUndoRedoLabels()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     const KREditDocument* document = window ? window->Document() : nullptr;
     if (!document)
         return;
@@ -60,8 +60,8 @@ void MainDialog::UpdateUndoRedoLabels()
         CleanMenuTitle(title.c_str(), wanted);
         platform::Menu* menu = GetMainMenu();
         if (menu && (!LCocoaMenuImpl::GetItemTitle(menu, command, shown) || std::strcmp(shown, wanted) != 0))
-            SetMenuItemTextAndShortcut(command, title.c_str(), menuShortcutKeys.data(),
-                                       int(menuShortcutKeys.size()));
+            window_.SetMenuItemTextAndShortcut(command, title.c_str(), menuShortcutKeys.data(),
+                                               int(menuShortcutKeys.size()));
         if (toolBarModel)
             toolBarModel->SetButtonToolTip(command, *action ? title.c_str() : BuiltInToolTip(command));
     }

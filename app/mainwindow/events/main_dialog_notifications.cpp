@@ -214,8 +214,8 @@ void MainDialog::OnPlaybackStarted()
     meterLevels.count = channels;
     for (int c = 0; c < channels; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (levelMeter)
-        levelMeter->levels = meterLevels;
+    if (refreshFacet.levelMeter)
+        refreshFacet.levelMeter->levels = meterLevels;
     if (scrubbing)
         return;
     KRFileWindow* window = ActiveAudioFileWindow();
@@ -275,10 +275,10 @@ void MainDialog::OnPlaybackStopped()
     // they are, the meter would stay lit after the sound ended.
     for (int c = 0; c < meterLevels.count; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (levelMeter) {
-        levelMeter->levels = meterLevels;
-        levelMeter->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
-        levelMeter->Redraw();
+    if (refreshFacet.levelMeter) {
+        refreshFacet.levelMeter->levels = meterLevels;
+        refreshFacet.levelMeter->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
+        refreshFacet.levelMeter->Redraw();
     }
     liveSpectrumState = 0;
     timers.KillTimer(kTimerPlayCursor);
@@ -321,9 +321,9 @@ void MainDialog::OnPlaybackPosition(LSoundTime position)
 void MainDialog::OnPlaybackLevels(const LPlayerLevels& levels)
 {
     meterLevels = levels;
-    if (levelMeter) {
-        levelMeter->levels = levels;
-        levelMeter->Redraw();
+    if (refreshFacet.levelMeter) {
+        refreshFacet.levelMeter->levels = levels;
+        refreshFacet.levelMeter->Redraw();
     }
 }
 
@@ -406,8 +406,8 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
-        if (spectrumDisplay)
-            spectrumDisplay->Redraw();
+        if (refreshFacet.spectrumDisplay)
+            refreshFacet.spectrumDisplay->Redraw();
     }
     if (punchPhase == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
@@ -430,9 +430,9 @@ void MainDialog::OnRecordingLevels(const LRecorderLevels& levels)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
         loudest = std::max(loudest, levels.levels[c]);
     }
-    if (levelMeter) {
-        levelMeter->levels = meterLevels;
-        levelMeter->Redraw();
+    if (refreshFacet.levelMeter) {
+        refreshFacet.levelMeter->levels = meterLevels;
+        refreshFacet.levelMeter->Redraw();
     }
     if (tooLoudWarning) {
         if (loudest > 0.0f) {

@@ -647,7 +647,7 @@ void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
     list.erase(it);
     window->RefreshBookmarks();
     if (w.eventsFacet.bookmarkListWindow) {
-        if (w.ProjectHasBookmarks()) {
+        if (w.refreshFacet.ProjectHasBookmarks()) {
             w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
         } else {
             w.eventsFacet.CloseToolWindow(w.eventsFacet.bookmarkListWindow);

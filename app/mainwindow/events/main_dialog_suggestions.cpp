@@ -187,7 +187,8 @@ void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
     SplitSearchLocation(item.path, &first, &rest);
     const int32_t command = int32_t(int16_t(item.command));
     if (first == "Toolbar") {
-        int tab = SearchResultTab(rest.c_str(), IsFftThemeVariantOn(), IsRecordThemeVariantOn(), toolBarModel != nullptr);
+        int tab = SearchResultTab(rest.c_str(), IsFftThemeVariantOn(), IsRecordThemeVariantOn(),
+                                  toolBarModel != nullptr);
         // The tool bar's own order wins where it differs from the table.
         if (toolBarModel && tab > 0) {
             const auto& tabs = toolBarModel->tabs;

@@ -231,7 +231,7 @@ void MainDialog::SetCommandBarTopicHidden(int index, bool hide)
         return;
     commandBarTopicsHidden[index] = hide;
     commandBarLayoutRequested = true;
-    SetSideBarTopicHidden(index, hide);
+    refreshFacet.SetSideBarTopicHidden(index, hide);
 }
 
 void MainDialog::SetCommandBarItemHidden(int command, bool hide)

@@ -3,10 +3,11 @@
 // player panel, the document-tab and tool-window buttons, and the stored
 // volume.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 
 #include "app/entry/process_entry.h"
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/frame/main_window_layout.h"
 #include "core/files/process.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -15,9 +16,12 @@
 #include "platform/ui/view.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/bars/status_bar_painter.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/menus/status_bar.h"
 #include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/picture_ids.h"
 
@@ -25,7 +29,7 @@
 #include <cmath>
 #include <cstdio>
 
-void (*MainDialog::playerVolumeSeam)(MainDialog* window, int8_t db) = nullptr;
+void (*MainDialogRefreshFacet::playerVolumeSeam)(LMainWindow* window, int8_t db) = nullptr;
 
 namespace {
 
@@ -57,7 +61,7 @@ void SetPartIconImage(LStatusBar& bar, int part, int imageId)
 
 } // namespace
 
-int MainDialog::VolumeSliderLevel(int db, int minimum, int maximum)
+int MainDialogRefreshFacet::VolumeSliderLevel(int db, int minimum, int maximum)
 {
     const int span = maximum - minimum;
     if (span <= 0)
@@ -66,7 +70,7 @@ int MainDialog::VolumeSliderLevel(int db, int minimum, int maximum)
     return std::clamp(level, 0, 100);
 }
 
-void MainDialog::BuildTabbedToolBar()
+void MainDialogRefreshFacet::BuildTabbedToolBar()
 {
     if (!toolBarModel)
         toolBarModel = std::make_unique<LTabbedToolBarModel>();
@@ -75,95 +79,96 @@ void MainDialog::BuildTabbedToolBar()
     ToolBarSetupInput input;
     input.keys = keys.data();
     input.keyCount = keys.size();
-    input.speechFeature = creationFacet.speechFeature;
+    input.speechFeature = host_.IsSpeechFeatureOn();
     const ToolBarSetupResult result = BuildTabbedToolBarContents(bar, input);
-    bar.AttachToWindow(view ? this : nullptr);
+    bar.AttachToWindow(window_.view ? &window_ : nullptr);
     if (!bar.window)
-        bar.window = this;
-    toolBar = &bar;
-    bar.owner = this;
+        bar.window = &window_;
+    window_.toolBar = &bar;
+    bar.owner = &window_;
     if (result.removeNavigateSpeechMenuItem) {
-        RemoveMenuItem(7011);
-        creationFacet.removedMenuItems.push_back(7011);
+        window_.RemoveMenuItem(7011);
+        host_.RemovedMenuItems().push_back(7011);
     }
     // The dispatcher's epilogue counts the use of every id on a tab.
-    creationFacet.toolBarCommandIds.clear();
+    std::vector<int32_t>& toolBarCommandIds = host_.ToolBarCommandIds();
+    toolBarCommandIds.clear();
     for (const LTabbedToolBarTab& tab : bar.tabs)
         for (const LTabbedToolBarButton& b : tab.buttons)
-            if (b.command && std::find(creationFacet.toolBarCommandIds.begin(), creationFacet.toolBarCommandIds.end(), b.command) ==
-                                 creationFacet.toolBarCommandIds.end())
-                creationFacet.toolBarCommandIds.push_back(b.command);
+            if (b.command && std::find(toolBarCommandIds.begin(), toolBarCommandIds.end(), b.command) ==
+                                 toolBarCommandIds.end())
+                toolBarCommandIds.push_back(b.command);
 }
 
-void MainDialog::FinishToolBarTabs()
+void MainDialogRefreshFacet::FinishToolBarTabs()
 {
     if (!toolBarModel)
         return;
-    furnitureFacet.ApplyToolBarTabOrderOnce();
+    host_.ApplyToolBarTabOrderOnce();
     SelectStartingToolBarTab(*toolBarModel);
     ApplyJoinButtonImage(*toolBarModel);
     // The bars and the bottom band have their contents now.
-    if (view) {
+    if (window_.view) {
         int clientWidth = 0, clientHeight = 0;
-        GetSize(&clientWidth, &clientHeight);
-        LayoutFrame(clientWidth, clientHeight);
+        window_.GetSize(&clientWidth, &clientHeight);
+        window_.LayoutFrame(clientWidth, clientHeight);
     }
 }
 
-void MainDialog::BuildStatusBarAndPanel()
+void MainDialogRefreshFacet::BuildStatusBarAndPanel()
 {
     // The spectrum display with its floor.
     spectrumDisplay = std::make_unique<LSndSpectrumDisplay>();
     spectrumDisplay->SetRangeLow(ReadSettingInt("FreqSpectrum", "MinDB", -90));
     levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
     playerPanel = std::make_unique<KRPlayerPanel>();
-    if (!view)
+    if (!window_.view)
         return;
     // The window's own paint controls (status bar, meters, panel) draw only
     // in an open window; nothing else marks the main window open.
-    isOpen = true;
-    AddHostWithTip(this, kSpectrumDisplayId, "Spectrum Analyzer Display");
-    spectrumDisplay->Attach(this, kSpectrumDisplayId);
+    window_.isOpen = true;
+    AddHostWithTip(&window_, kSpectrumDisplayId, "Spectrum Analyzer Display");
+    spectrumDisplay->Attach(&window_, kSpectrumDisplayId);
     // Time fields and the magnifier; their painters bind to these hosts.
-    AddHostWithTip(this, kTimeFieldId, nullptr);
-    AddHostWithTip(this, kMagnifierId, "Magnifier Tool");
-    AddHostWithTip(this, kTimeQuadId, nullptr);
-    eventsFacet.AttachTimeDisplays();
+    AddHostWithTip(&window_, kTimeFieldId, nullptr);
+    AddHostWithTip(&window_, kMagnifierId, "Magnifier Tool");
+    AddHostWithTip(&window_, kTimeQuadId, nullptr);
+    host_.AttachTimeDisplays();
 
     // Status bar: six parts until the layout sets their widths.
-    if (!statusBar.Exists())
-        statusBar.Create(view.get());
+    if (!window_.statusBar.Exists())
+        window_.statusBar.Create(window_.view.get());
     const int edges[6] = {1, 2, 3, 4, 5, -1};
-    statusBar.SetParts(6, edges);
-    SetPartIconImage(statusBar, 1, pictures::kSampleRatePart);
-    SetPartIconImage(statusBar, 2, pictures::kChannelsPart);
+    window_.statusBar.SetParts(6, edges);
+    SetPartIconImage(window_.statusBar, 1, pictures::kSampleRatePart);
+    SetPartIconImage(window_.statusBar, 2, pictures::kChannelsPart);
     if (IsFeatureVariantOn("WOJb"))
-        SetPartIconImage(statusBar, 3, pictures::kKeyPart);
+        SetPartIconImage(window_.statusBar, 3, pictures::kKeyPart);
     if (IsFeatureVariantOn("VTti"))
-        SetPartIconImage(statusBar, 4, pictures::kTempoPart);
-    LVolumeSlider::Create(this, kVolumeSliderId);
-    platform::View* slider = LControl::Find(view.get(), kVolumeSliderId);
+        SetPartIconImage(window_.statusBar, 4, pictures::kTempoPart);
+    LVolumeSlider::Create(&window_, kVolumeSliderId);
+    platform::View* slider = LControl::Find(window_.view.get(), kVolumeSliderId);
     LGuiIcon speaker;
     speaker.LoadNamed(std::to_string(pictures::kVolumePart).c_str());
-    statusBar.SetPartIcon(5, speaker, kSoundSettingsCommand, 0, slider);
-    statusBar.SetPartToolTip(5, "Open Sound Settings");
+    window_.statusBar.SetPartIcon(5, speaker, kSoundSettingsCommand, 0, slider);
+    window_.statusBar.SetPartToolTip(5, "Open Sound Settings");
     if (slider) {
-        statusBar.SetVolumeSlider(slider, 5);
-        LVolumeSlider::Initialize(this, kVolumeSliderId);
+        window_.statusBar.SetVolumeSlider(slider, 5);
+        LVolumeSlider::Initialize(&window_, kVolumeSliderId);
         slider->SetToolTip("Volume");
     }
     char product[64];
     snprintf(product, sizeof product, "Klangor %s", kProgramVersionText);
-    statusBar.SetPartText(product, 0);
+    window_.statusBar.SetPartText(product, 0);
 
     // The level meter's host.
-    AddHostWithTip(this, kLevelMeterId, nullptr);
+    AddHostWithTip(&window_, kLevelMeterId, nullptr);
 
     // The player panel.
-    playerPanel->Create(this, kPlayerPanelControlId);
+    playerPanel->Create(&window_, kPlayerPanelControlId);
 }
 
-void MainDialog::BuildPlayerPanelButtons()
+void MainDialogRefreshFacet::BuildPlayerPanelButtons()
 {
     if (!playerPanel)
         return;
@@ -187,31 +192,31 @@ void MainDialog::BuildPlayerPanelButtons()
     panel.SetButtonColour(111, light ? LRGBColor::FromBytes(157, 232, 145) : LRGBColor::FromBytes(0, 128, 0));
 
     // Document-tab and tool-window buttons; their pictures come later.
-    if (!view)
+    if (!window_.view)
         return;
     for (int32_t id = 400; id <= 445; ++id)
-        if (!LControl::Find(view.get(), id))
-            LButton::CreateCoolTextButton(this, id, "");
+        if (!LControl::Find(window_.view.get(), id))
+            LButton::CreateCoolTextButton(&window_, id, "");
     for (int32_t id = 200; id <= 207; ++id)
-        if (!LControl::Find(view.get(), id))
-            LButton::CreateCoolTextButton(this, id, "");
+        if (!LControl::Find(window_.view.get(), id))
+            LButton::CreateCoolTextButton(&window_, id, "");
 }
 
-void MainDialog::BuildTabButtons()
+void MainDialogRefreshFacet::BuildTabButtons()
 {
-    if (!view)
+    if (!window_.view)
         return;
     auto setImage = [this](int32_t id, int image) {
-        if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view.get(), id)))
+        if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(window_.view.get(), id)))
             b->setImageWithResourceID(image);
     };
     // 445 stays as it was made.
     for (int32_t id = 400; id <= 444; ++id) {
         setImage(id, pictures::kApplicationIcon);
-        LButton::SetRightClickCommand(this, id, kTabMenuCommand);
+        LButton::SetRightClickCommand(&window_, id, kTabMenuCommand);
     }
-    if (!LControl::Find(view.get(), 210))
-        LButton::CreateCoolTextButton(this, 210, "");
+    if (!LControl::Find(window_.view.get(), 210))
+        LButton::CreateCoolTextButton(&window_, 210, "");
     setImage(210, 697);
     static const struct
     {
@@ -229,26 +234,26 @@ void MainDialog::BuildTabButtons()
         {207, "Live Frequency Analysis", 2010},
     };
     for (const auto& w : kToolWindows) {
-        LButton::SetText(view.get(), w.id, w.text);
+        LButton::SetText(window_.view.get(), w.id, w.text);
         if (w.image)
             setImage(w.id, w.image);
-        LButton::SetRightClickCommand(this, w.id, kTabMenuCommand);
+        LButton::SetRightClickCommand(&window_, w.id, kTabMenuCommand);
     }
 }
 
-void MainDialog::ApplyStoredVolume()
+void MainDialogRefreshFacet::ApplyStoredVolume()
 {
     const int stored = ReadSettingInt("Player", "Volume", 0);
     const int db = std::clamp(stored, -127, 127);
     playerVolumeDb = int8_t(db);
-    if (view)
-        LVolumeSlider::SetLevel(view.get(), kVolumeSliderId,
+    if (window_.view)
+        LVolumeSlider::SetLevel(window_.view.get(), kVolumeSliderId,
                                 VolumeSliderLevel(db, volumeMinimumDb, volumeMaximumDb));
     if (playerVolumeSeam)
-        playerVolumeSeam(this, playerVolumeDb);
+        playerVolumeSeam(&window_, playerVolumeDb);
     // The meter with its limiter lamp, cleared to one silent channel.
-    if (levelMeter && view && LControl::Find(view.get(), kLevelMeterId)) {
-        levelMeter->Attach(this, kLevelMeterId);
+    if (levelMeter && window_.view && LControl::Find(window_.view.get(), kLevelMeterId)) {
+        levelMeter->Attach(&window_, kLevelMeterId);
     }
     if (levelMeter) {
         levelMeter->levels.count = 1;
@@ -257,10 +262,10 @@ void MainDialog::ApplyStoredVolume()
     }
 }
 
-bool MainDialog::HandleFurnitureCommand(int command)
+bool MainDialogRefreshFacet::HandleFurnitureCommand(int command)
 {
     if (command == kSoundSettingsCommand) {
-        OpenSoundSettings();
+        host_.OpenSoundSettings();
         return true;
     }
     return false;
@@ -269,13 +274,13 @@ bool MainDialog::HandleFurnitureCommand(int command)
 // The bottom band under the document area: player panel, time fields,
 // magnifier, spectrum and level meter, and the status bar's part edges, as
 // the layout computed them.
-void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
+void MainDialogRefreshFacet::PlaceBottomBand(const MainLayoutResult& r)
 {
-    if (statusBar.Exists()) {
-        statusBar.SetParts(6, r.edges);
-        statusBar.LayoutEmbeddedControls();
+    if (window_.statusBar.Exists()) {
+        window_.statusBar.SetParts(6, r.edges);
+        window_.statusBar.LayoutEmbeddedControls();
     }
-    if (!view || !playerPanel || !playerPanel->HostView())
+    if (!window_.view || !playerPanel || !playerPanel->HostView())
         return;
     const int top = r.bandTop + r.margin, h = r.buttonHeight;
     auto place = [&](platform::View* v, const MainLayoutPlace& p, bool shown) {
@@ -283,16 +288,16 @@ void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
             return;
         v->SetHidden(!shown);
         if (shown)
-            PlaceSubview(v, r.bandX + p.x, top, p.width, h);
+            window_.PlaceSubview(v, r.bandX + p.x, top, p.width, h);
     };
     place(playerPanel->HostView(), r.panel, r.statusShown);
     playerPanel->UpdateFromHost();
-    place(LControl::Find(view.get(), kTimeQuadId), r.quad, r.quad.shown);
-    place(LControl::Find(view.get(), kTimeFieldId), r.cursor, r.statusShown);
-    place(LControl::Find(view.get(), kMagnifierId), r.magnifier, r.magnifier.shown);
+    place(LControl::Find(window_.view.get(), kTimeQuadId), r.quad, r.quad.shown);
+    place(LControl::Find(window_.view.get(), kTimeFieldId), r.cursor, r.statusShown);
+    place(LControl::Find(window_.view.get(), kMagnifierId), r.magnifier, r.magnifier.shown);
     const bool spectrumWasShown = spectrumDisplay && spectrumDisplay->view && !spectrumDisplay->view->IsHidden();
-    place(LControl::Find(view.get(), kSpectrumDisplayId), r.spectrum, r.spectrum.shown);
-    place(LControl::Find(view.get(), kLevelMeterId), r.meter, r.meter.shown);
+    place(LControl::Find(window_.view.get(), kSpectrumDisplayId), r.spectrum, r.spectrum.shown);
+    place(LControl::Find(window_.view.get(), kLevelMeterId), r.meter, r.meter.shown);
     if (spectrumDisplay && spectrumDisplay->view) {
         spectrumDisplay->UpdateSizeFromView();
         if (r.spectrum.shown != spectrumWasShown)
@@ -304,12 +309,12 @@ void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
     }
 }
 
-int MainDialog::VisibleToolBarTab()
+int MainDialogRefreshFacet::VisibleToolBarTab()
 {
     return toolBarModel ? toolBarModel->currentTab : -1;
 }
 
-bool MainDialog::IsTranscriptThemeVariant()
+bool MainDialogRefreshFacet::IsTranscriptThemeVariant()
 {
     return IsTranscriptThemeVariantOn();
 }

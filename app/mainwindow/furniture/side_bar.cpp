@@ -441,10 +441,10 @@ void MainDialogFurnitureFacet::DestroySideBarView()
         outer->RemoveFromSuperview();
 }
 
-void MainDialog::SetSideBarTopicHidden(int topic, bool hidden)
+void MainDialogRefreshFacet::SetSideBarTopicHidden(int topic, bool hidden)
 {
-    if (furnitureFacet.sideBar)
-        furnitureFacet.sideBar->SetTopicHidden(topic, hidden);
+    if (LExplorerBar* sideBar = host_.SideBar())
+        sideBar->SetTopicHidden(topic, hidden);
 }
 
 bool MainDialog::IsCommandBarTopicExpanded(int topic)

@@ -17,7 +17,7 @@
 
 bool MainDialog::HasOpenWindows()
 {
-    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
+    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(Documents()))
         return true;
     for (const std::unique_ptr<LWindow>* w :
          {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &eventsFacet.fftWindow, &eventsFacet.liveFftWindow, &eventsFacet.temporalFftWindow,
@@ -86,14 +86,15 @@ void MainDialog::LayoutStartScreen()
                            int(documentArea.height * s));
 }
 
-bool MainDialog::HasStartScreenWindow()
+bool MainDialogRefreshFacet::HasStartScreenWindow()
 {
-    return startScreenView && startScreenView->IsViewShown();
+    KRViewMDIStartScreen* screen = host_.StartScreen();
+    return screen && screen->IsViewShown();
 }
 
-bool MainDialog::HideStartScreenOnce()
+bool MainDialogRefreshFacet::HideStartScreenOnce()
 {
-    auto* window = dynamic_cast<KRStartScreenWindow*>(startScreenView.get());
+    auto* window = dynamic_cast<KRStartScreenWindow*>(host_.StartScreen());
     return window && window->CloseStartScreen();
 }
 

@@ -60,7 +60,7 @@ bool MainDialog::IsSpeechNavigationOpen()
     return dlg && dlg->view;
 }
 
-bool MainDialog::IsSpeechAnalysisShown()
+bool MainDialogRefreshFacet::IsSpeechAnalysisShown()
 {
     return ::IsSpeechAnalysisShown();
 }
@@ -70,7 +70,7 @@ bool MainDialog::IsSpeechVoiceOverlayOn()
     return ::IsSpeechVoiceOverlayOn();
 }
 
-bool MainDialog::SpeechPhrasesSuggestVoice(KRFileWindow* window)
+bool MainDialogRefreshFacet::SpeechPhrasesSuggestVoice(KRFileWindow* window)
 {
     if (!window || !window->Document() || window->Document()->sound.GetLength() == 0 || !IsSpeechVoiceOverlayOn())
         return false;

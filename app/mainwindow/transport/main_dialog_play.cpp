@@ -202,9 +202,9 @@ void MainDialog::Play(LSoundTime position)
 
     WrapAtPlaySpeed(source, ReadSettingInt("Settings", "PlaySpeed", 3));
 
-    if (!recording && spectrumDisplay && !source.IsEmpty() && source->GetStatus() == kStreamOk) {
-        source = spectrumDisplay->CreateSource(source);
-        spectrumDisplay->EnableFromSetting();
+    if (!recording && refreshFacet.spectrumDisplay && !source.IsEmpty() && source->GetStatus() == kStreamOk) {
+        source = refreshFacet.spectrumDisplay->CreateSource(source);
+        refreshFacet.spectrumDisplay->EnableFromSetting();
     }
     const LSoundTime loopStart = d.IsSelectionEffective() ? d.selectionStart : 0;
     if (frameFacet.loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
@@ -369,17 +369,17 @@ void MainDialog::UpdatePauseScrubButton()
     transportPressed[113] = audio && stopped;
     transportPressed[115] = rewinding;
     transportPressed[116] = forwarding;
-    if (playerPanel) {
-        playerPanel->SetButtonEnabled(118, true); // the record button
+    if (refreshFacet.playerPanel) {
+        refreshFacet.playerPanel->SetButtonEnabled(118, true); // the record button
         for (const auto& [id, pressed] : transportPressed)
-            playerPanel->SetButtonPressed(id, pressed);
+            refreshFacet.playerPanel->SetButtonPressed(id, pressed);
     }
     pauseScrubTip = recording         ? "Pause Recording (F6)"
                     : recordingPaused ? "Resume Recording (F6)"
                                       : "Turn scrub on or off (F6)";
-    if (playerPanel) {
-        const KRPlayerButtonInfo* info = playerPanel->FindInfo(112);
-        playerPanel->SetButtonInfo(112, pauseScrubTip.c_str(), info ? info->secondId : 0);
+    if (refreshFacet.playerPanel) {
+        const KRPlayerButtonInfo* info = refreshFacet.playerPanel->FindInfo(112);
+        refreshFacet.playerPanel->SetButtonInfo(112, pauseScrubTip.c_str(), info ? info->secondId : 0);
     }
 }
 

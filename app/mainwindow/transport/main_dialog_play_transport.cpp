@@ -427,16 +427,18 @@ void MainDialog::RewindOrForward(bool step)
 
 void MainDialog::ChangePlayVolume(int32_t db)
 {
-    const int32_t volume = std::clamp<int32_t>(playerVolumeDb + std::max(db, -127), -127, 127);
-    playerVolumeDb = int8_t(volume);
+    const int32_t volume = std::clamp<int32_t>(refreshFacet.playerVolumeDb + std::max(db, -127), -127, 127);
+    refreshFacet.playerVolumeDb = int8_t(volume);
     if (player)
-        player->output.SetVolume(playerVolumeDb);
-    if (playerVolumeSeam)
-        playerVolumeSeam(this, playerVolumeDb);
+        player->output.SetVolume(refreshFacet.playerVolumeDb);
+    if (refreshFacet.playerVolumeSeam)
+        refreshFacet.playerVolumeSeam(this, refreshFacet.playerVolumeDb);
     if (view)
-        LVolumeSlider::SetLevel(
-            view.get(), kVolumeSliderId,
-            volume > volumeMinimumDb ? VolumeSliderLevel(volume, volumeMinimumDb, volumeMaximumDb) : 0);
+        LVolumeSlider::SetLevel(view.get(), kVolumeSliderId,
+                                volume > refreshFacet.volumeMinimumDb
+                                    ? refreshFacet.VolumeSliderLevel(volume, refreshFacet.volumeMinimumDb,
+                                                                     refreshFacet.volumeMaximumDb)
+                                    : 0);
 }
 
 void MainDialog::ZoomIn()

@@ -203,8 +203,8 @@ bool MainDialog::PrepareRecordTarget()
         window = GetActiveFileWindow();
         if (!window) {
             transportPressed[kRecordButton] = false;
-            if (playerPanel)
-                if (LView* b = playerPanel->ButtonView(kRecordButton)) {
+            if (refreshFacet.playerPanel)
+                if (LView* b = refreshFacet.playerPanel->ButtonView(kRecordButton)) {
                     LTypedValue off(viewmsg::kSetToggled, 0, 0);
                     b->HandleEvent(off);
                 }
@@ -244,10 +244,10 @@ bool MainDialog::PrepareRecordingSink()
     cutListSink = static_cast<AudioCacheSink*>(sink);
     recordingSink = LSoundSink(sink);
     const bool spectrum = SettingNotOff("FreqSpectrum", "Show");
-    if (spectrum && spectrumDisplay)
-        recordingSink = spectrumDisplay->CreateSink(recordingSink);
-    if (spectrumDisplay && spectrumDisplay->view)
-        spectrumDisplay->view->SetHidden(!spectrum);
+    if (spectrum && refreshFacet.spectrumDisplay)
+        recordingSink = refreshFacet.spectrumDisplay->CreateSink(recordingSink);
+    if (refreshFacet.spectrumDisplay && refreshFacet.spectrumDisplay->view)
+        refreshFacet.spectrumDisplay->view->SetHidden(!spectrum);
     return true;
 }
 
@@ -387,9 +387,9 @@ void MainDialog::StartOverdub()
     MarkTakeRunning(target);
     transportPressed[111] = true;
     transportPressed[kRecordButton] = true;
-    if (playerPanel) {
-        playerPanel->SetButtonPressed(111, true);
-        playerPanel->SetButtonPressed(kRecordButton, true);
+    if (refreshFacet.playerPanel) {
+        refreshFacet.playerPanel->SetButtonPressed(111, true);
+        refreshFacet.playerPanel->SetButtonPressed(kRecordButton, true);
     }
     Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
@@ -651,16 +651,16 @@ void MainDialog::EndRecording(bool clearSink, bool wasPaused)
         cutListSink = nullptr;
         meterLevels.count = 1;
         meterLevels.levels[0] = LdB<signed char>(static_cast<signed char>(129));
-        if (levelMeter)
-            levelMeter->levels = meterLevels;
-        if (spectrumDisplay)
-            spectrumDisplay->Reset();
+        if (refreshFacet.levelMeter)
+            refreshFacet.levelMeter->levels = meterLevels;
+        if (refreshFacet.spectrumDisplay)
+            refreshFacet.spectrumDisplay->Reset();
         SetFileWindowsRecording(false);
     } else if (clearSink && wasPaused) {
         recordingSink.Reset();
         cutListSink = nullptr;
-        if (spectrumDisplay)
-            spectrumDisplay->Reset();
+        if (refreshFacet.spectrumDisplay)
+            refreshFacet.spectrumDisplay->Reset();
     }
     UpdateRecordButtonForMode(false);
     if (!recordingPaused)
@@ -765,9 +765,10 @@ void MainDialog::ShowPlayerButtonCallout(int32_t button, const char* title, cons
     FormatToBuffer(line, sizeof line, "%d|%s|%s", button, title, text);
     playerCallouts.push_back(line);
     // The buttons are views of the panel: the bubble points at the button's top middle.
-    if (playerPanel)
-        if (LView* b = playerPanel->ButtonView(button))
-            playerPanel->ShowBubbleTip(text, int32_t((b->bounds.x1 + b->bounds.x2) / 2), int32_t(b->bounds.y1));
+    if (refreshFacet.playerPanel)
+        if (LView* b = refreshFacet.playerPanel->ButtonView(button))
+            refreshFacet.playerPanel->ShowBubbleTip(text, int32_t((b->bounds.x1 + b->bounds.x2) / 2),
+                                                    int32_t(b->bounds.y1));
 }
 
 void MainDialog::ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style)

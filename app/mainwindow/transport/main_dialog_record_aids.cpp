@@ -53,18 +53,18 @@ void MainDialog::UpdateRecordButtonForMode(bool recording)
 {
     static const bool plainImageFirst = !IsFeatureVariantOn("Pucg");
     static const bool recordingImages = IsFeatureVariantOn("Xcqd");
-    if (!playerPanel)
+    if (!refreshFacet.playerPanel)
         return;
-    if (plainImageFirst &&
-        playerPanel->SetButtonImage(kRecordButton, GetPlayerButtonImageId(kRecordButton, recording)))
+    if (plainImageFirst && refreshFacet.playerPanel->SetButtonImage(
+                               kRecordButton, GetPlayerButtonImageId(kRecordButton, recording)))
         recordButtonImage = GetPlayerButtonImageId(kRecordButton, recording);
     const RecordButtonLook look = RecordButtonLookFor(MainDialogFrameFacet::RecordMode(), recordingImages);
-    if (playerPanel->FindInfo(kRecordButton)) {
+    if (refreshFacet.playerPanel->FindInfo(kRecordButton)) {
         recordButtonTip = look.toolTip;
-        playerPanel->SetButtonToolTip(kRecordButton, look.toolTip);
+        refreshFacet.playerPanel->SetButtonToolTip(kRecordButton, look.toolTip);
     }
     const int32_t image = recording ? look.recordingImage : look.idleImage;
-    if (playerPanel->SetButtonImage(kRecordButton, image))
+    if (refreshFacet.playerPanel->SetButtonImage(kRecordButton, image))
         recordButtonImage = image;
 }
 
@@ -121,7 +121,7 @@ void ComputeFftSpectrum(const char* section, const LSoundSource& input, std::vec
 // Destructive edits wait while a safe take runs or is paused.
 bool MainDialog::IsBlockedBySafeRecordMode()
 {
-    if (!(RecorderActive() || recordingPaused) || !playerPanel || !IsSafeRecordModeOn())
+    if (!(RecorderActive() || recordingPaused) || !refreshFacet.playerPanel || !IsSafeRecordModeOn())
         return false;
     ShowPlayerButtonCallout(113, "Safe Record Mode Enabled", "Action can't be completed.");
     return true;

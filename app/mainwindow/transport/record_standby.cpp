@@ -148,8 +148,8 @@ void KRRecordingStandByHandler::OnRecordTime(const int64_t*, int64_t)
         paneTakes = owner->eventsFacet.liveFftWindow && owner->eventsFacet.liveFftWindow->view;
         if (paneTakes)
             owner->ShowLiveFft(false);
-        if (owner->spectrumDisplay)
-            owner->spectrumDisplay->UpdateFromSink();
+        if (owner->refreshFacet.spectrumDisplay)
+            owner->refreshFacet.spectrumDisplay->UpdateFromSink();
     }
     // Input no refresh took goes, with its file.
     if (buffer.GetLength() > (paneTakes ? kMostWaiting : kLiveBlock))
@@ -170,9 +170,9 @@ void MainDialog::ShowStandbyLevels(const LRecorderLevels& levels)
     shown.count = levels.count;
     for (int c = 0; c < levels.count; ++c)
         shown.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
-    if (levelMeter) {
-        levelMeter->levels = shown;
-        levelMeter->Redraw();
+    if (refreshFacet.levelMeter) {
+        refreshFacet.levelMeter->levels = shown;
+        refreshFacet.levelMeter->Redraw();
     }
 }
 
@@ -199,12 +199,12 @@ bool MainDialog::StartRecordStandby(bool force)
         LPlayerLevels off;
         off.count = 1;
         off.levels[0] = LdB<signed char>(static_cast<signed char>(MeterByte(-127.0f)));
-        if (levelMeter) {
-            levelMeter->levels = off;
-            levelMeter->Redraw();
+        if (refreshFacet.levelMeter) {
+            refreshFacet.levelMeter->levels = off;
+            refreshFacet.levelMeter->Redraw();
         }
-        if (spectrumDisplay)
-            spectrumDisplay->Reset();
+        if (refreshFacet.spectrumDisplay)
+            refreshFacet.spectrumDisplay->Reset();
         return false;
     };
     if (!standby)
@@ -220,8 +220,8 @@ bool MainDialog::StartRecordStandby(bool force)
         return fail();
 
     standby->Clear();
-    if (spectrumDisplay)
-        spectrumDisplay->RemoveAnalysers();
+    if (refreshFacet.spectrumDisplay)
+        refreshFacet.spectrumDisplay->RemoveAnalysers();
 
     standbyRate = 44100;
     standbyChannels = 2;
@@ -235,12 +235,12 @@ bool MainDialog::StartRecordStandby(bool force)
     }
     const LSoundRecordDevice& device = CurrentRecordDevice();
     LSoundSink sink = standby->MakeWriter(standbyRate, standbyChannels);
-    if (spectrumDisplay) {
+    if (refreshFacet.spectrumDisplay) {
         const bool shown = LSndSpectrumDisplay::ShowSetting();
         if (shown)
-            sink = spectrumDisplay->CreateSink(sink);
-        if (spectrumDisplay->view)
-            spectrumDisplay->view->SetHidden(!shown);
+            sink = refreshFacet.spectrumDisplay->CreateSink(sink);
+        if (refreshFacet.spectrumDisplay->view)
+            refreshFacet.spectrumDisplay->view->SetHidden(!shown);
     }
     standby->sink = sink;
 

@@ -217,7 +217,7 @@ TEST_F(CommandGroups, RecordModesSpeedsAndTheOverdubWarning)
         EXPECT_EQ(dialog->calls[0], std::make_pair(Call::kSetPlaySpeed, i));
     }
     // The warning needs the player panel and the variant; shown three times.
-    dialog->playerPanel = std::make_unique<KRPlayerPanel>();
+    dialog->refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "BLxm");
     dialog->OnCommand(3051, 0);
     EXPECT_EQ(Setting("Settings", "iNumOverdubRecordingWarning"), "<none>") << "variant off";
@@ -227,7 +227,7 @@ TEST_F(CommandGroups, RecordModesSpeedsAndTheOverdubWarning)
 TEST_F(CommandGroups, OverdubWarningShowsThreeTimesWithTheVariant)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "BLxa");
-    dialog->playerPanel = std::make_unique<KRPlayerPanel>();
+    dialog->refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
     int shown = 0;
     for (int i = 0; i < 5; ++i) {
         dialog->dispatchFacet.lastMessageBarText.clear();

@@ -166,7 +166,7 @@ protected:
 
 TEST_F(FileWindowCommandsB, SpectrumRangeCommandsSetTheFloorAndStoreIt)
 {
-    dialog->spectrumDisplay = std::make_unique<LSndSpectrumDisplay>();
+    dialog->refreshFacet.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>();
     const struct
     {
         int command;
@@ -175,7 +175,7 @@ TEST_F(FileWindowCommandsB, SpectrumRangeCommandsSetTheFloorAndStoreIt)
     } cases[] = {{1084, -45, "-45"}, {1085, -60, "-60"}, {1086, -90, "-90"}, {1087, -120, "-120"}};
     for (const auto& c : cases) {
         dialog->OnCommand(c.command, 0);
-        EXPECT_EQ(int(dialog->spectrumDisplay->rangeLow.value), c.db) << c.command;
+        EXPECT_EQ(int(dialog->refreshFacet.spectrumDisplay->rangeLow.value), c.db) << c.command;
         EXPECT_EQ(Setting("FreqSpectrum", "MinDB"), c.stored) << c.command;
     }
 }

@@ -352,7 +352,7 @@ TEST_F(QuickActions, VolumeSliderLevelsBecomePlayerDecibels)
         ASSERT_EQ(LVolumeSlider::GetLevel(window_.view.get(), 11100), level);
         Command(11100);
         EXPECT_EQ(window_.Player().output.volume, db);
-        EXPECT_EQ(window_.playerVolumeDb, db);
+        EXPECT_EQ(window_.refreshFacet.playerVolumeDb, db);
     }
     EXPECT_EQ(regions.messages, (std::vector<std::pair<int32_t, int>>{{122, 0}}));
     EXPECT_EQ(ReadSettingInt("UsageStats", "VolChange", 0), 7);

@@ -87,10 +87,10 @@ TEST_F(ViewSpeedCommands, SpeedCommandsLabelThePlayButtonPlayAndRecordTheChoice)
 {
     KRFileWindow* w = OpenTone(3.0);
     ASSERT_NE(w, nullptr);
-    if (!dialog.playerPanel) {
-        dialog.playerPanel = std::make_unique<KRPlayerPanel>();
-        dialog.playerPanel->Create(&dialog, kPlayerPanelControlId);
-        dialog.BuildPlayerPanelButtons();
+    if (!dialog.refreshFacet.playerPanel) {
+        dialog.refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
+        dialog.refreshFacet.playerPanel->Create(&dialog, kPlayerPanelControlId);
+        dialog.refreshFacet.BuildPlayerPanelButtons();
     }
     for (const SpeedRow& r : kSpeedRows) {
         SCOPED_TRACE(r.command);
@@ -98,12 +98,12 @@ TEST_F(ViewSpeedCommands, SpeedCommandsLabelThePlayButtonPlayAndRecordTheChoice)
         EXPECT_EQ(ReadSettingInt("Settings", "PlaySpeed", -1), r.index);
         EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "PlaySpeed", -1), r.index);
         EXPECT_TRUE(dialog.IsPlayerPlaying()) << "plays from the cursor";
-        const KRPlayerButtonInfo* info = dialog.playerPanel->FindInfo(111);
+        const KRPlayerButtonInfo* info = dialog.refreshFacet.playerPanel->FindInfo(111);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->toolTip, r.text);
         EXPECT_EQ(info->compactText, r.compact);
         // The play button's view: the long text as its tip, the compact one as its label.
-        auto* button = dynamic_cast<KRPlayerButtonView*>(dialog.playerPanel->ButtonView(111));
+        auto* button = dynamic_cast<KRPlayerButtonView*>(dialog.refreshFacet.playerPanel->ButtonView(111));
         ASSERT_NE(button, nullptr);
         EXPECT_STREQ(button->toolTip, r.text);
         EXPECT_STREQ(button->caption, r.compact);

@@ -212,11 +212,11 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
     };
     for (const Case& c : cases) {
         RecordingDialog window;
-        window.BuildTabbedToolBar();
+        window.refreshFacet.BuildTabbedToolBar();
         window.creationFacet.toolBarCommandIds = {kCmdCut, 2057, 2024};
-        LTabbedToolBarButton* sample = window.toolBarModel->FindButton(2024);
+        LTabbedToolBarButton* sample = window.refreshFacet.toolBarModel->FindButton(2024);
         ASSERT_NE(sample, nullptr);
-        window.toolBarModel->CheckButton(2024, true);
+        window.refreshFacet.toolBarModel->CheckButton(2024, true);
         KRFileWindow* w = Add(window, "a.wav");
         w->SetChannelEditMode(2);
         w->separateChannelView = true;
@@ -255,7 +255,7 @@ TEST_F(MainDialogDispatch, VoicePresetIdsApplyTheirPresetToAnOpenAudioFile)
     window.creationFacet.voicePresets.groups[kPresetSpeaker].push_back(node);
     window.creationFacet.voicePresets.nextId = 4501;
 
-    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+    window.refreshFacet.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     window.OnCommand(4500, 0);   // no file open
     EXPECT_TRUE(window.calls.empty());
     ASSERT_EQ(window.frameFacet.toolbarCallouts.size(), 1u);
@@ -329,7 +329,7 @@ TEST_F(MainDialogDispatch, AWindowClosedInsideALockedWalkStaysUntilTheLastReleas
 TEST_F(MainDialogDispatch, RequireOpenFileAsksForAudioOnlyWhenNeeded)
 {
     MainDialog window;
-    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+    window.refreshFacet.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     const std::pair<int, std::string> prompt{1002, "Please open an audio file"};
     EXPECT_FALSE(window.creationFacet.RequireOpenFile(false, -1));
     EXPECT_EQ(window.frameFacet.toolbarCallouts, (std::vector<std::pair<int, std::string>>{prompt}));

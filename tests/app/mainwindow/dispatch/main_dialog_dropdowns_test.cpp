@@ -304,8 +304,8 @@ TEST_F(MainDialogDropDowns, CleanupAndVoiceMenusFollowTheirFlags)
 
     // The Voice menu: order by the variant; the autotune rows only on the voice tab.
     Set("Software", "SVar", "KLANGORRearrvceonKLANGORAutotnvceon");
-    window.BuildTabbedToolBar();
-    window.toolBarModel->currentTab = 1;
+    window.refreshFacet.BuildTabbedToolBar();
+    window.refreshFacet.toolBarModel->currentTab = 1;
     std::vector<std::string> voice = Rows(window, 2115);
     ASSERT_GE(voice.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(voice.begin(), voice.begin() + 8),
@@ -314,7 +314,7 @@ TEST_F(MainDialogDropDowns, CleanupAndVoiceMenusFollowTheirFlags)
                                         "Reduce Vocals...@4029", "Isolate Vocals...@7020",
                                         "Amplify Vocals...@7029", "Anonymous Effect...@4048"}));
     EXPECT_EQ(std::find(voice.begin(), voice.end(), "  Autotune-like Effects>"), voice.end());
-    window.toolBarModel->currentTab = 7;
+    window.refreshFacet.toolBarModel->currentTab = 7;
     voice = Rows(window, 2115);
     EXPECT_NE(std::find(voice.begin(), voice.end(), "  Autotune-like Effects>"), voice.end());
     EXPECT_EQ(voice.back(), "Remove long silences@7052");
@@ -372,7 +372,7 @@ TEST_F(MainDialogDropDowns, MenusThatNeedAFileShowTheOpenAFilePromptInstead)
                           {2131, true}, {2139, true}, {2152, true}, {2129, false}, {2146, false}};
     for (const Case& c : cases) {
         MainDialog window;
-        window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+        window.refreshFacet.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
         window.OnCommand(c.command, 0);
         EXPECT_EQ(window.frameFacet.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
         EXPECT_EQ(window.toolCommandsFacet.lastDropDownRows.empty() && window.dispatchFacet.lastPopupMenu.empty(), c.needsFile)
@@ -427,9 +427,9 @@ TEST_F(MainDialogDropDowns, ToolBarAdjustmentsRunOncePerProcess)
         Set("Software", "SVar", c.fftTheme ? "Ukkd" : "");
         ResetInstallThemeCache();
         MainDialog window;
-        window.BuildTabbedToolBar();
-        window.FinishToolBarTabs();
-        LTabbedToolBarModel& bar = *window.toolBarModel;
+        window.refreshFacet.BuildTabbedToolBar();
+        window.refreshFacet.FinishToolBarTabs();
+        LTabbedToolBarModel& bar = *window.refreshFacet.toolBarModel;
         ASSERT_EQ(bar.tabs[size_t(c.toolsTab)].name, "Tools");
         ASSERT_EQ(bar.tabs[size_t(c.analysisTab)].name, "Analysis");
         auto hidden = [&](int tab, int id) {
@@ -470,11 +470,11 @@ TEST_F(MainDialogDropDowns, ToolBarAdjustmentsRunOncePerProcess)
 TEST_F(MainDialogDropDowns, PunchButtonHiddenInEveryTabBy2136)
 {
     MainDialog window;
-    window.BuildTabbedToolBar();
-    window.FinishToolBarTabs();
+    window.refreshFacet.BuildTabbedToolBar();
+    window.refreshFacet.FinishToolBarTabs();
     auto punch = [&](bool hidden) {
         int count = 0;
-        for (const LTabbedToolBarTab& tab : window.toolBarModel->tabs)
+        for (const LTabbedToolBarTab& tab : window.refreshFacet.toolBarModel->tabs)
             for (const LTabbedToolBarButton& b : tab.buttons)
                 count += b.command == 3055 && b.hidden == hidden ? 1 : 0;
         return count;

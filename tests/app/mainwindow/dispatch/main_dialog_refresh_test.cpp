@@ -914,7 +914,7 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     for (int id : ids)
         EXPECT_FALSE(Enabled(id)) << id;
     window.ShowBookmarkList();
-    ASSERT_TRUE(window.IsBookmarkListOpen());
+    ASSERT_TRUE(window.refreshFacet.IsBookmarkListOpen());
     window.UpdateControls();
     for (int id : ids)
         EXPECT_TRUE(Enabled(id)) << id;
@@ -926,7 +926,7 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     platform::Ref<platform::Window> frameWindow = pane->frame->nsWindow;
     ASSERT_TRUE(frameWindow && frameWindow->IsVisible());
     window.eventsFacet.CloseToolWindow(window.eventsFacet.bookmarkListWindow);
-    EXPECT_FALSE(window.IsBookmarkListOpen());
+    EXPECT_FALSE(window.refreshFacet.IsBookmarkListOpen());
     EXPECT_FALSE(frameWindow->IsVisible());
     for (LMDIWindowDialog* f = window.mdiFrames.head; f; f = f->next)
         EXPECT_NE(f->child, pane) << "the host still lists the closed frame";
@@ -954,18 +954,18 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     mark.rate = 44100;
     first->Document()->bookmarks.push_back(mark);
     window.ShowBookmarkList();
-    ASSERT_TRUE(window.IsBookmarkListOpen());
+    ASSERT_TRUE(window.refreshFacet.IsBookmarkListOpen());
     window.ShowHistoryManager();
     ASSERT_NE(window.windowTabsFacet.historyWindow, nullptr);
 
     window.creationFacet.CloseFileWindow(first);
-    EXPECT_TRUE(window.IsBookmarkListOpen()) << "a file is still open";
+    EXPECT_TRUE(window.refreshFacet.IsBookmarkListOpen()) << "a file is still open";
     EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr);
     ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
 
     window.creationFacet.CloseFileWindow(second);
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 0);
-    EXPECT_FALSE(window.IsBookmarkListOpen());
+    EXPECT_FALSE(window.refreshFacet.IsBookmarkListOpen());
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr);
     EXPECT_TRUE(window.creationFacet.containerList.empty());
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr);

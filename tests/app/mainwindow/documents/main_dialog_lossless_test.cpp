@@ -128,8 +128,8 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     single->Document()->firstChannel = single->Document()->lastChannel = 0;
     Select(empty, 700, 700);
     // The tool bar's Lossless toggle follows the mode.
-    window_.BuildTabbedToolBar();
-    const LTabbedToolBarButton* toggle = window_.toolBarModel->FindButton(7013);
+    window_.refreshFacet.BuildTabbedToolBar();
+    const LTabbedToolBarButton* toggle = window_.refreshFacet.toolBarModel->FindButton(7013);
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->checked);
 

@@ -46,9 +46,9 @@ protected:
         SetCacheFolder(cache.c_str());
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
-        if (!window_.toolBarModel)
-            window_.BuildTabbedToolBar();
-        ASSERT_TRUE(window_.toolBarModel);
+        if (!window_.refreshFacet.toolBarModel)
+            window_.refreshFacet.BuildTabbedToolBar();
+        ASSERT_TRUE(window_.refreshFacet.toolBarModel);
     }
     void TearDown() override
     {
@@ -152,7 +152,7 @@ TEST_F(OpenFilePrompt, DuringATakeTheCommandStopsWithoutACallout)
 
 TEST_F(OpenFilePrompt, TheCalloutShowsOnlyWhenTheOpenButtonDoes)
 {
-    LTabbedToolBarModel& bar = *window_.toolBarModel;
+    LTabbedToolBarModel& bar = *window_.refreshFacet.toolBarModel;
     LTabbedToolBarButton* open = bar.FindButton(1002, 1);
     ASSERT_NE(open, nullptr);
 

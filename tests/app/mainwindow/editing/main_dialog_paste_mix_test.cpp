@@ -453,7 +453,7 @@ TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnre
     // No file open: the open-a-file callout on the Open button, no dialog.
     // A mode dialog none of these should show is counted and cancelled.
     rawdialogs::MayRespond<PasteMixModeDialog> unwanted(AnswerScript(false));
-    window_.BuildTabbedToolBar();
+    window_.refreshFacet.BuildTabbedToolBar();
     window_.OnCommand(2009, 0);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(window_.frameFacet.toolbarCallouts,

@@ -624,7 +624,7 @@ TEST_F(MainDialogSplitCommand, ATakeInSafeRecordModeKeepsTheSplitDialogClosed)
     const std::string t = folder_ + "/safe.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + t + "' synth 1 sine 440").c_str()), 0);
     ASSERT_NE(Open(t), nullptr);
-    window_.playerPanel = std::make_unique<KRPlayerPanel>();
+    window_.refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
     WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "1");
     window_.recorderState = 2;
     window_.OnCommand(2050, 0);

@@ -331,8 +331,8 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         {"107 with foreign pointers", 107, 1, 1, false, 0, true, {}},
     };
     // The real tool bar: its Sample Editing Mode toggle follows the mode.
-    window_->BuildTabbedToolBar();
-    LTabbedToolBarButton* sample = window_->toolBarModel->FindButton(2024);
+    window_->refreshFacet.BuildTabbedToolBar();
+    LTabbedToolBarButton* sample = window_->refreshFacet.toolBarModel->FindButton(2024);
     ASSERT_NE(sample, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -341,7 +341,7 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         window_->recordingStops = c.recordingStops;
         window_->log.clear();
         if (c.sampleButton >= 0)
-            window_->toolBarModel->CheckButton(2024, c.sampleButton == 0);
+            window_->refreshFacet.toolBarModel->CheckButton(2024, c.sampleButton == 0);
         window_->OnEvent(c.code, c.p1, c.p2);
         EXPECT_EQ(window_->log, c.log);
         EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(c.code));

@@ -415,9 +415,9 @@ TEST_F(MainDialogSuggestions, AMenuResultNamesItsPlaceAndRunsOnlyAnEnabledItem)
 
 TEST_F(MainDialogSuggestions, AToolbarResultShowsItsTabAndRunsOnceWhileASecondArrives)
 {
-    window_->BuildTabbedToolBar();
-    ASSERT_NE(window_->toolBarModel, nullptr);
-    LTabbedToolBarModel& bar = *window_->toolBarModel;
+    window_->refreshFacet.BuildTabbedToolBar();
+    ASSERT_NE(window_->refreshFacet.toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_->refreshFacet.toolBarModel;
     int recordTab = -1;
     for (size_t i = 0; i < bar.tabs.size(); ++i)
         if (bar.tabs[i].name == "Record")

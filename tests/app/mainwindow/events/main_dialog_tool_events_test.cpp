@@ -541,7 +541,7 @@ TEST_F(MainDialogToolEvents, ClassifyingTheClipAtTheCursorWritesItsSideFileAndIt
     window_.SetClipTypeAtCursor(1);
     EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "the side file still holds the old class";
     EXPECT_EQ(a->mainView.GetSegmentClipType(id), 1u);
-    EXPECT_EQ(window_.ClipTypeAtCursor(a), 1u);
+    EXPECT_EQ(window_.refreshFacet.ClipTypeAtCursor(a), 1u);
 }
 
 // The temporal analysis of b.wav made key while a.wav is the active file:

@@ -95,8 +95,8 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
 TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgain)
 {
     ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
-    ASSERT_NE(window_->toolBarModel, nullptr);
-    LTabbedToolBarModel& bar = *window_->toolBarModel;
+    ASSERT_NE(window_->refreshFacet.toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_->refreshFacet.toolBarModel;
     // The untouched empty file of the start-up is the first New File, asked
     // nothing; from then on New File asks the format in a modal dialog.
     window_->OnCommand(1001, 0);

@@ -680,7 +680,7 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
 TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
 {
     FrameDialog window;
-    window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
+    window.refreshFacet.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
     alerts_.clear();
     window.OnCommand(9401, 0);
     window.OnCommand(9402, 0);

@@ -68,7 +68,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
 
         // The band: 52 s tall above the status bar, its controls left to right.
         const int m = int(4 * s), h = int(52 * s) - 2 * m;
-        const int n = int(window->playerPanel->created.size());
+        const int n = int(window->refreshFacet.playerPanel->created.size());
         ASSERT_GT(n, 0);
         platform::View* root = window->view.get();
         platform::View* panel = LControl::Find(root, 11005);

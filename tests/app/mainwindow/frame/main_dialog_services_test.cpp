@@ -174,7 +174,7 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
         EXPECT_EQ(MainDialogServicesFacet::WindowTitleOf(project), c.title) << c.path;
     }
 
-    window_.BuildStatusBarAndPanel();
+    window_.refreshFacet.BuildStatusBarAndPanel();
     ASSERT_TRUE(window_.statusBar.Exists());
     window_.filesFacet.project.path = folder_ + "/Morning Show.krp";
     window_.servicesFacet.SetWindowTitle();
@@ -192,21 +192,21 @@ TEST_F(MainDialogServices, TitleIsTheProjectFilesTitleAndTheStatusLineNamesTheVe
 
 TEST_F(MainDialogServices, OpenContentIsAContainerOrALiveToolWindow)
 {
-    EXPECT_FALSE(window_.HasOpenContent());
+    EXPECT_FALSE(window_.refreshFacet.HasOpenContent());
     // A tool window object without its view is not open.
     window_.eventsFacet.speechWindow = std::make_unique<LWindow>();
-    EXPECT_FALSE(window_.HasOpenContent());
+    EXPECT_FALSE(window_.refreshFacet.HasOpenContent());
     window_.eventsFacet.speechWindow.reset();
     LWindow* tool = new LWindow();
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(tool, 200, 100, platform::kStyleTitled, false, nullptr));
     window_.windowTabsFacet.historyWindow.reset(tool);
-    EXPECT_TRUE(window_.HasOpenContent());
+    EXPECT_TRUE(window_.refreshFacet.HasOpenContent());
     tool->DestroyWindow();
     window_.windowTabsFacet.historyWindow.reset();
-    EXPECT_FALSE(window_.HasOpenContent());
+    EXPECT_FALSE(window_.refreshFacet.HasOpenContent());
 
     ASSERT_NE(OpenSine("a.wav"), nullptr);
-    EXPECT_TRUE(window_.HasOpenContent());
+    EXPECT_TRUE(window_.refreshFacet.HasOpenContent());
 }
 
 TEST_F(MainDialogServices, SiblingSuggestionOnEverySeventhRunUpToSeventy)

@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         if (!window_.statusBar.Exists())
-            window_.BuildStatusBarAndPanel();
+            window_.refreshFacet.BuildStatusBarAndPanel();
         ASSERT_TRUE(window_.statusBar.Exists());
     }
     void TearDown() override

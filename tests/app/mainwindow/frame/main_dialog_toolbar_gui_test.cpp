@@ -48,7 +48,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        LTabbedToolBarModel* bar = window->toolBarModel.get();
+        LTabbedToolBarModel* bar = window->refreshFacet.toolBarModel.get();
         ASSERT_NE(bar, nullptr);
         // One object: the host view of control 2100 paints through the bar.
         auto* host = dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(window->view.get(), 2100));

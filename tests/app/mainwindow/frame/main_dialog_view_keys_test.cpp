@@ -408,8 +408,8 @@ TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnCha
     platform::View* bar = LControl::Find(window_->view.get(), 11001);
     ASSERT_NE(bar, nullptr);
     // Neither the recent files nor a new user's wizards shown: the narrow bar.
-    window_->SetSideBarTopicHidden(0, true);
-    window_->SetSideBarTopicHidden(2, true);
+    window_->refreshFacet.SetSideBarTopicHidden(0, true);
+    window_->refreshFacet.SetSideBarTopicHidden(2, true);
     Store("ShowCommandBar", "1");
     window_->LayoutFrame(599, 700);
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
@@ -425,7 +425,7 @@ TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnCha
     EXPECT_FALSE(bar->IsHidden());
     EXPECT_EQ(bar->Frame().x, 0);
     EXPECT_EQ(bar->Frame().width, 220);
-    window_->SetSideBarTopicHidden(2, false); // the wizards open: the wide bar
+    window_->refreshFacet.SetSideBarTopicHidden(2, false); // the wizards open: the wide bar
     window_->LayoutFrame(1400, 700);
     EXPECT_EQ(bar->Frame().width, 320);
     Store("ShowCommandBarLeft", "0");
@@ -464,8 +464,8 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         auto w = std::make_unique<KeyDialog>();
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 1400, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(w.get(), true);
-        w->BuildStatusBarAndPanel();
-        w->BuildPlayerPanelButtons();
+        w->refreshFacet.BuildStatusBarAndPanel();
+        w->refreshFacet.BuildPlayerPanelButtons();
         ASSERT_DOUBLE_EQ(GetBackingScaleFactor(w->view.get()), s);
         int W = 0, H = 0;
         w->GetSize(&W, &H);
@@ -480,7 +480,8 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         platform::View* bar = w->statusBar.BarView();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(w->layoutFacet.bandTop, int(std::lround(bar->Frame().y * s)) - int(52 * s));
-        const int m = int(4 * s), h = int(52 * s) - 2 * m, n = int(w->playerPanel->created.size());
+        const int m = int(4 * s), h = int(52 * s) - 2 * m,
+                  n = int(w->refreshFacet.playerPanel->created.size());
         platform::View* panel = LControl::Find(w->view.get(), 11005);
         platform::View* cursor = LControl::Find(w->view.get(), 11002);
         ASSERT_TRUE(panel && cursor);

@@ -225,7 +225,7 @@ protected:
     {
         window.menubarFacet.BuildMenuBar();
         window.creationFacet.commandTable = BuildCommandTable(window.creationFacet.voicePresets, CommandTableOptions{});
-        window.BuildTabbedToolBar();
+        window.refreshFacet.BuildTabbedToolBar();
         window.pasteCommandsFacet.BuildCaptionToolBar();
     }
     void SetUp() override
@@ -264,7 +264,7 @@ TEST_F(FeatureSearchWindow, TheCaptionStepIndexesTheWindowsOwnToolBarMenusAndTab
 
     // Every shown button of the bar, tab by tab, and nothing else, first.
     size_t n = 0;
-    for (const LTabbedToolBarTab& tab : window.toolBarModel->tabs)
+    for (const LTabbedToolBarTab& tab : window.refreshFacet.toolBarModel->tabs)
         for (const LTabbedToolBarButton& b : tab.buttons) {
             if (b.hidden || b.command == 0 || (b.flags & (kToolBarSeparator | kToolBarSpacer)))
                 continue;

@@ -54,10 +54,10 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         platform::View* root = window->view.get();
 
         // The tool bar's place at the top.
-        ASSERT_TRUE(window->toolBarModel);
+        ASSERT_TRUE(window->refreshFacet.toolBarModel);
         platform::View* bar = LControl::Find(root, 2100);
         ASSERT_NE(bar, nullptr);
-        EXPECT_GT(window->toolBarModel->Height(), 0);
+        EXPECT_GT(window->refreshFacet.toolBarModel->Height(), 0);
 
         // The status bar: six parts, the slider in part 5. Part 0 showed the
         // product; the start-up's empty file stopped the transport, which
@@ -82,8 +82,8 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         EXPECT_LT(panel->Frame().x, time->Frame().x);
         EXPECT_LT(time->Frame().x, meter->Frame().x);
         EXPECT_LE(panel->Frame().MaxY(), window->statusBar.BarView()->Frame().y + 1);
-        EXPECT_EQ(window->levelMeter->view.get(), meter) << "the meter is bound to its host";
-        EXPECT_EQ(window->playerPanel->created.size(), 9u);
+        EXPECT_EQ(window->refreshFacet.levelMeter->view.get(), meter) << "the meter is bound to its host";
+        EXPECT_EQ(window->refreshFacet.playerPanel->created.size(), 9u);
         EXPECT_GE(window->documentArea.y + window->documentArea.height, 0);
         EXPECT_LE(window->documentArea.y + window->documentArea.height, panel->Frame().y + 1)
             << "the document area ends above the band";
@@ -99,10 +99,10 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
 
         // The transport buttons are the panel's views, left to right inside it.
-        EXPECT_EQ(window->playerPanel->HostView(), panel);
+        EXPECT_EQ(window->refreshFacet.playerPanel->HostView(), panel);
         float lastX = -1;
-        for (int id : window->playerPanel->created) {
-            LView* b = window->playerPanel->ButtonView(id);
+        for (int id : window->refreshFacet.playerPanel->created) {
+            LView* b = window->refreshFacet.playerPanel->ButtonView(id);
             ASSERT_NE(b, nullptr) << id;
             EXPECT_TRUE(b->visible) << id;
             EXPECT_GT(b->bounds.x1, lastX) << id;

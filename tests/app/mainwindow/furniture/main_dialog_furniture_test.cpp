@@ -28,7 +28,7 @@ int32_t NoBits()
 }
 
 std::vector<int>* gVolumes = nullptr;
-void RecordVolume(MainDialog*, int8_t db)
+void RecordVolume(LMainWindow*, int8_t db)
 {
     gVolumes->push_back(db);
 }
@@ -43,11 +43,11 @@ protected:
         ResetInstallThemeCache();
         ResetSpeechAnalyzerFeature();
         gVolumes = &volumes_;
-        MainDialog::playerVolumeSeam = RecordVolume;
+        MainDialogRefreshFacet::playerVolumeSeam = RecordVolume;
     }
     void TearDown() override
     {
-        MainDialog::playerVolumeSeam = nullptr;
+        MainDialogRefreshFacet::playerVolumeSeam = nullptr;
         gVolumes = nullptr;
         ResetInstallThemeCache();
         ResetSpeechAnalyzerFeature();
@@ -74,12 +74,12 @@ TEST_F(MainDialogFurniture, StoredVolumeIsClampedForThePlayerAndTheSlider)
         MainDialog window;
         window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
-        EXPECT_EQ(window.playerVolumeDb, c.db);
+        EXPECT_EQ(window.refreshFacet.playerVolumeDb, c.db);
         EXPECT_EQ(volumes_, std::vector<int>{c.db}) << "the player gets the clamped value once";
         // The level meter: one silent channel ("off" level 129).
-        ASSERT_TRUE(window.levelMeter);
-        EXPECT_EQ(window.levelMeter->levels.count, 1);
-        EXPECT_EQ(uint8_t(window.levelMeter->levels.levels[0].value), 129);
+        ASSERT_TRUE(window.refreshFacet.levelMeter);
+        EXPECT_EQ(window.refreshFacet.levelMeter->levels.count, 1);
+        EXPECT_EQ(uint8_t(window.refreshFacet.levelMeter->levels.levels[0].value), 129);
     }
     // The slider's range is -48..0 dB: below it the lowest position, above
     // it the highest, between them (dB + 48) x 100 / 48.
@@ -88,7 +88,7 @@ TEST_F(MainDialogFurniture, StoredVolumeIsClampedForThePlayerAndTheSlider)
         int db, level;
     } slider[] = {{-127, 0}, {-48, 0}, {-24, 50}, {-12, 75}, {0, 100}, {127, 100}, {-47, 2}};
     for (const auto& s : slider)
-        EXPECT_EQ(MainDialog::VolumeSliderLevel(s.db, -48, 0), s.level) << s.db;
+        EXPECT_EQ(MainDialogRefreshFacet::VolumeSliderLevel(s.db, -48, 0), s.level) << s.db;
 }
 
 TEST_F(MainDialogFurniture, TheToolBarCarriesTheTablesAndTheDefaultShortcuts)
@@ -98,9 +98,9 @@ TEST_F(MainDialogFurniture, TheToolBarCarriesTheTablesAndTheDefaultShortcuts)
     MainDialog window;
     window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
-    ASSERT_TRUE(window.toolBarModel);
-    EXPECT_EQ(window.toolBar, window.toolBarModel.get());
-    LTabbedToolBarModel& bar = *window.toolBarModel;
+    ASSERT_TRUE(window.refreshFacet.toolBarModel);
+    EXPECT_EQ(window.toolBar, window.refreshFacet.toolBarModel.get());
+    LTabbedToolBarModel& bar = *window.refreshFacet.toolBarModel;
     ASSERT_EQ(bar.TabCount(), 11);
     EXPECT_EQ(bar.tabs[9].name, "Help");
     EXPECT_EQ(bar.tabs[10].name, "Favorites");
@@ -139,8 +139,8 @@ TEST_F(MainDialogFurniture, ShareIconCommandsSwitchTheToolBarsStrip)
     MainDialog window;
     window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
-    ASSERT_TRUE(window.toolBarModel);
-    LTabbedToolBarModel& bar = *window.toolBarModel;
+    ASSERT_TRUE(window.refreshFacet.toolBarModel);
+    LTabbedToolBarModel& bar = *window.refreshFacet.toolBarModel;
     for (int command : {9301, 9302}) {
         SCOPED_TRACE(command);
         EXPECT_TRUE(HandleApplicationCommand(&window, command, 0));
@@ -161,28 +161,28 @@ TEST_F(MainDialogFurniture, SpectrumFloorAndPlayerPanelDescriptors)
         MainDialog window;
         window.creationFacet.presetFolder = folder_ + "/none";
         window.Create();
-        ASSERT_TRUE(window.spectrumDisplay);
-        EXPECT_EQ(window.spectrumDisplay->rangeLow.value, minDb[0] ? -60 : -90);
-        ASSERT_TRUE(window.playerPanel);
+        ASSERT_TRUE(window.refreshFacet.spectrumDisplay);
+        EXPECT_EQ(window.refreshFacet.spectrumDisplay->rangeLow.value, minDb[0] ? -60 : -90);
+        ASSERT_TRUE(window.refreshFacet.playerPanel);
         // Each new descriptor went to the head: the list runs backwards.
         std::vector<int> ids;
-        for (const KRPlayerButtonInfo& info : window.playerPanel->buttons)
+        for (const KRPlayerButtonInfo& info : window.refreshFacet.playerPanel->buttons)
             ids.push_back(info.id);
         EXPECT_EQ(ids, (std::vector<int>{116, 115, 119, 117, 114, 118, 112, 113, 111}));
-        const KRPlayerButtonInfo* play = window.playerPanel->FindInfo(111);
+        const KRPlayerButtonInfo* play = window.refreshFacet.playerPanel->FindInfo(111);
         ASSERT_NE(play, nullptr);
         EXPECT_EQ(play->toolTip, "Play (Space)");
         EXPECT_EQ(play->secondId, 130);
-        const KRPlayerButtonInfo* loop = window.playerPanel->FindInfo(119);
+        const KRPlayerButtonInfo* loop = window.refreshFacet.playerPanel->FindInfo(119);
         EXPECT_EQ(loop->toolTip, "Turn loop on or off (Ctrl+Alt+R)");
-        const KRPlayerButtonInfo* rewind = window.playerPanel->FindInfo(115);
+        const KRPlayerButtonInfo* rewind = window.refreshFacet.playerPanel->FindInfo(115);
         EXPECT_TRUE(rewind->hold);
         EXPECT_EQ(rewind->pressCommand, 44);
         EXPECT_EQ(rewind->releaseCommand, 45);
         EXPECT_EQ(rewind->toolTip, "Rewind (\u2190)");
-        EXPECT_EQ(window.playerPanel->FindInfo(116)->pressCommand, 42);
+        EXPECT_EQ(window.refreshFacet.playerPanel->FindInfo(116)->pressCommand, 42);
         // Colours: the light pair with "Xcqd".
-        const KRPlayerButtonInfo* record = window.playerPanel->FindInfo(118);
+        const KRPlayerButtonInfo* record = window.refreshFacet.playerPanel->FindInfo(118);
         const LRGBColor expectRecord =
             minDb[0] ? LRGBColor::FromBytes(245, 109, 111) : LRGBColor::FromBytes(212, 0, 0);
         const LRGBColor expectPlay =

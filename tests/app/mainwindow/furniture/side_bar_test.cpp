@@ -409,7 +409,7 @@ TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
         window.furnitureFacet.BuildSideBarContent();
         ASSERT_NE(window.furnitureFacet.sideBar, nullptr);
         if (c.hide0) {
-            window.SetSideBarTopicHidden(0, true);
+            window.refreshFacet.SetSideBarTopicHidden(0, true);
             EXPECT_FALSE(window.furnitureFacet.sideBar->IsTopicVisible(0)) << c.what;
         }
         MainLayoutResult r;

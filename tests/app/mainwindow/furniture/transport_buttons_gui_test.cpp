@@ -35,7 +35,7 @@ protected:
     // Clicks the button view at `across` of its width, half its height down.
     bool ClickButton(xtest::Input& input, int32_t id, double across = 0.5)
     {
-        KRPlayerPanel* panel = window_->playerPanel.get();
+        KRPlayerPanel* panel = window_->refreshFacet.playerPanel.get();
         LView* b = panel ? panel->ButtonView(id) : nullptr;
         GtkWidget* host = panel ? platform::gtk::ControlWidget(panel->HostView()) : nullptr;
         int ox = 0, oy = 0;
@@ -56,7 +56,7 @@ protected:
     // The transport panel drawn as it now is (before its face is read).
     bool PanelDrawn()
     {
-        KRPlayerPanel* panel = window_->playerPanel.get();
+        KRPlayerPanel* panel = window_->refreshFacet.playerPanel.get();
         return panel && xtest::AwaitRedrawn(platform::gtk::ControlWidget(panel->HostView()));
     }
 };
@@ -80,7 +80,7 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     ASSERT_TRUE(file && file->Document());
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
 
-    KRPlayerPanel* panel = window_->playerPanel.get();
+    KRPlayerPanel* panel = window_->refreshFacet.playerPanel.get();
     ASSERT_NE(panel, nullptr);
     platform::View* root = window_->view.get();
     platform::View* host = LControl::Find(root, kPlayerPanelControlId);
@@ -169,7 +169,7 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
-    KRPlayerPanel* panel = window_->playerPanel.get();
+    KRPlayerPanel* panel = window_->refreshFacet.playerPanel.get();
     ASSERT_NE(panel, nullptr);
     auto pressed = [&](int32_t id) {
         uint8_t on = 2;

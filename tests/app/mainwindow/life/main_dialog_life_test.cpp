@@ -510,7 +510,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         CopyAudioToClipboard(&cleared, clip);
         ASSERT_EQ(GetAudioClipboardRing().count, 1);
         ASSERT_FALSE(backend.types.empty());
-        window.playerVolumeDb = -24; // half way on the -48..0 slider
+        window.refreshFacet.playerVolumeDb = -24; // half way on the -48..0 slider
         window.lifeFacet.scanCacheThread.Start(kThreadPriorityLow);
         RegisterWindowEventHandler(&window, &window);
         ASSERT_NE(FindWindowEventHandler(&window), nullptr);
@@ -546,7 +546,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
     WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomToMouse", "0");
     {
         LifeDialog window;
-        window.playerVolumeDb = -48;
+        window.refreshFacet.playerVolumeDb = -48;
         // Documents open in a shown document area: the auto-save record notes it.
         Add(window, "open.wav", false);
         ASSERT_FALSE(window.IsDocumentAreaHidden());
@@ -569,9 +569,9 @@ TEST_F(MainDialogLife, TheFirstRunsCalloutStandsOnTheTutorialButtonWithItsLabel)
     WriteSettingString(kSettingsCurrentUser, "Settings", "Runs", "0");
     ResetInstallThemeCache();
     LifeDialog window;
-    window.BuildTabbedToolBar();
+    window.refreshFacet.BuildTabbedToolBar();
     int tab = 0, button = -1; // searched from the first tab on
-    ASSERT_TRUE(window.toolBarModel->FindButton(1092, &tab, &button));
+    ASSERT_TRUE(window.refreshFacet.toolBarModel->FindButton(1092, &tab, &button));
     window.OnReady();
     EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(),
                          "callout 1092 " + std::to_string(tab) + " 'Remove Noise'"),

@@ -125,7 +125,7 @@ TEST_F(SpeechStripRefresh, AClipNotYetVoiceIsClassifiedFirstOrLeftAsItIs)
 {
     ASSERT_NO_FATAL_FAILURE(Open(true));
     ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "1"));
-    ASSERT_NE(window_.ClipTypeAtCursor(file), 1u);
+    ASSERT_NE(window_.refreshFacet.ClipTypeAtCursor(file), 1u);
 
     answer = platform::kAlertFirstButton + 1; // "Close"
     ShowPhrases(2);
@@ -133,13 +133,13 @@ TEST_F(SpeechStripRefresh, AClipNotYetVoiceIsClassifiedFirstOrLeftAsItIs)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts.back(),
               "Speech Analysis / This tool can be used on clips classified as voice. / Classify Clip as Voice, Close");
-    EXPECT_NE(window_.ClipTypeAtCursor(file), 1u);
+    EXPECT_NE(window_.refreshFacet.ClipTypeAtCursor(file), 1u);
     EXPECT_FALSE(StripEmpty());
 
     answer = platform::kAlertFirstButton; // "Classify Clip as Voice"
     window_.OnCommand(7017, 0);
     ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_EQ(window_.ClipTypeAtCursor(file), 1u);
+    EXPECT_EQ(window_.refreshFacet.ClipTypeAtCursor(file), 1u);
     EXPECT_TRUE(StripEmpty());
     WaitForLoader();
 

@@ -405,12 +405,12 @@ TEST_F(MainDialogPlay, BandAnalysisOfTheSpectrumDisplay)
     ASSERT_NE(w, nullptr);
     for (uint64_t n : {uint64_t(1), uint64_t(7), uint64_t(12)}) {
         SCOPED_TRACE(n);
-        window_.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(n);
+        window_.refreshFacet.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(n);
         window_.Play(0);
-        ASSERT_NE(window_.spectrumDisplay->source(), nullptr);
+        ASSERT_NE(window_.refreshFacet.spectrumDisplay->source(), nullptr);
         EXPECT_EQ(window_.playedSource.Get(),
-                  static_cast<LSoundSourceBase*>(window_.spectrumDisplay->source()));
-        EXPECT_EQ(window_.spectrumDisplay->source()->BandCount(), n);
+                  static_cast<LSoundSourceBase*>(window_.refreshFacet.spectrumDisplay->source()));
+        EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source()->BandCount(), n);
         const double r = n > 1 ? std::pow(175.0, 1.0 / double(n - 1)) : 1.0;
         for (uint64_t k = 0; k < n; ++k)
             EXPECT_NEAR(SpectrumBandLayout(n, k).centre, 40.0 * std::pow(r, double(k)), 1e-9) << k;
@@ -657,9 +657,9 @@ TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
 // A callout goes to the named tab's button: the tab is brought forward first.
 TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
 {
-    window_.BuildTabbedToolBar();
-    ASSERT_NE(window_.toolBarModel, nullptr);
-    LTabbedToolBarModel& bar = *window_.toolBarModel;
+    window_.refreshFacet.BuildTabbedToolBar();
+    ASSERT_NE(window_.refreshFacet.toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_.refreshFacet.toolBarModel;
     int tab = 1, index = 0;
     ASSERT_TRUE(bar.FindButton(1002, &tab, &index));
     bar.SelectTab(tab == 0 ? 1 : 0);
@@ -672,8 +672,8 @@ TEST_F(MainDialogPlay, ToolbarCalloutSelectsTheTabOfTheButton)
 // Play with no audio file open plays nothing and points at the Open button.
 TEST_F(MainDialogPlay, PlayWithoutAFileShowsTheOpenPrompt)
 {
-    window_.BuildTabbedToolBar();
-    ASSERT_NE(window_.toolBarModel, nullptr);
+    window_.refreshFacet.BuildTabbedToolBar();
+    ASSERT_NE(window_.refreshFacet.toolBarModel, nullptr);
     window_.frameFacet.toolbarCallouts.clear();
     window_.OnCommand(3002, 0);
     EXPECT_FALSE(window_.IsPlayerPlaying());
@@ -688,7 +688,7 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
 {
     KRFileWindow* w = OpenTone(2.0);
     ASSERT_NE(w, nullptr);
-    window_.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(7);
+    window_.refreshFacet.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(7);
     WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "1");
     window_.recorderState = 2;
     window_.Play(-1);
@@ -697,7 +697,7 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
     // The clicks play through the metronome's gain stage.
     EXPECT_NE(dynamic_cast<KRMetronomeSource*>(window_.playedSource.Get()), nullptr);
-    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source(), nullptr);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 
@@ -712,7 +712,7 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "0");
     window_.Play(-1);
     EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
-    EXPECT_EQ(window_.spectrumDisplay->source(), nullptr);
+    EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source(), nullptr);
     window_.recorderState = 0;
 }
 

@@ -391,9 +391,9 @@ TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
         SetMode(3);
         WriteSettingString(kSettingsCurrentUser, "Record", "Safe", c.safe);
         if (c.panel)
-            window_.playerPanel = std::make_unique<KRPlayerPanel>();
+            window_.refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
         else
-            window_.playerPanel.reset();
+            window_.refreshFacet.playerPanel.reset();
         window_.playerCallouts.clear();
         if (c.record) {
             window_.RecordCommand();
@@ -456,8 +456,8 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
 
 TEST_F(MainDialogRecord, RecordButtonFollowsTheModeAndImagesGoOnlyWhenTheyChange)
 {
-    window_.playerPanel = std::make_unique<KRPlayerPanel>();
-    window_.playerPanel->SetButtonInfo(118, "Record (F5)", 150);
+    window_.refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
+    window_.refreshFacet.playerPanel->SetButtonInfo(118, "Record (F5)", 150);
     // "Xcqd" is decided once per process: whichever way, every mode follows it.
     int32_t recordingImages = -1;
     struct Case
@@ -475,7 +475,7 @@ TEST_F(MainDialogRecord, RecordButtonFollowsTheModeAndImagesGoOnlyWhenTheyChange
         SCOPED_TRACE(c.mode);
         SetMode(c.mode);
         window_.UpdateRecordButtonForMode(false);
-        const KRPlayerButtonInfo* info = window_.playerPanel->FindInfo(118);
+        const KRPlayerButtonInfo* info = window_.refreshFacet.playerPanel->FindInfo(118);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->toolTip, c.tip);
         EXPECT_EQ(info->image, c.idle);
@@ -487,7 +487,7 @@ TEST_F(MainDialogRecord, RecordButtonFollowsTheModeAndImagesGoOnlyWhenTheyChange
         EXPECT_EQ(RecordButtonLookFor(c.mode, true).recordingImage, c.recordingXcqd);
     }
     // An image goes to the button only when it differs from the one shown.
-    KRPlayerPanel& panel = *window_.playerPanel;
+    KRPlayerPanel& panel = *window_.refreshFacet.playerPanel;
     const uint32_t sent = panel.imagesSent;
     EXPECT_TRUE(panel.SetButtonImage(118, 4242));
     EXPECT_FALSE(panel.SetButtonImage(118, 4242));

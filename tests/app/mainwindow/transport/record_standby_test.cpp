@@ -77,7 +77,7 @@ protected:
         WriteRecordDeviceSetting(choice);
         platform::headless::SetScreens({1920, 1080}, 1.0);
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
-        window_.levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
+        window_.refreshFacet.levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
     }
     void TearDown() override
     {
@@ -105,16 +105,17 @@ protected:
     // The meter as bytes, channel count first.
     std::vector<int> Meter() const
     {
-        std::vector<int> out{int(window_.levelMeter->levels.count)};
-        for (int c = 0; c < window_.levelMeter->levels.count; ++c)
-            out.push_back(uint8_t(window_.levelMeter->levels.levels[c].value));
+        std::vector<int> out{int(window_.refreshFacet.levelMeter->levels.count)};
+        for (int c = 0; c < window_.refreshFacet.levelMeter->levels.count; ++c)
+            out.push_back(uint8_t(window_.refreshFacet.levelMeter->levels.levels[c].value));
         return out;
     }
     void SetMeter(int channels, int byte)
     {
-        window_.levelMeter->levels.count = uint8_t(channels);
+        window_.refreshFacet.levelMeter->levels.count = uint8_t(channels);
         for (int c = 0; c < channels; ++c)
-            window_.levelMeter->levels.levels[c] = LdB<signed char>(static_cast<signed char>(byte));
+            window_.refreshFacet.levelMeter->levels.levels[c] =
+                LdB<signed char>(static_cast<signed char>(byte));
     }
     bool StandbyRuns() const { return window_.standby && window_.standby->recorder.State() != 0; }
     // The cache files of ours (".aud") and their sizes.
