@@ -13,10 +13,12 @@
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/insert_repeat_trim.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
@@ -143,9 +145,6 @@ constexpr int kStartupCommand = 3332;
 // The analysis listener's target id.
 constexpr uint32_t kAnalysisResultCommand = 450;
 
-// The command of the stored play speed ("Settings"/"PlaySpeed", 0-8, default 3).
-int32_t GetPlaySpeedCommandId();
-
 // The title of a command as the separate-channel question names it (first
 // row with the id), or null.
 const char* CommandTitleFor(int command);
@@ -179,7 +178,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogServicesHost,
                    public MainDialogFilesHost,
                    public MainDialogSaveHost,
-                   public MainDialogEventsHost
+                   public MainDialogEventsHost,
+                   public MainDialogCommandGroupsHost
 {
 public:
     MainDialog();
@@ -482,7 +482,21 @@ public:
     // (tool_commands_fft.cpp).
     void RefreshFrequencyAnalysis() override;
 
-#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+    // The transport, file and edit command groups, the cloud transfers and
+    // Select Specified Time, with the dialogs they ask; the player and the
+    // recorder they call stay the window's (transport/main_dialog_play*.cpp).
+    ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
+    MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs};
+    void CallTransport(TransportCall call, int value) override;
+    bool IsScrubPlayerRunning() override;
+    bool IsMetronomeOn(bool whileRecording) override;
+    bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
+    void ApplySelectTimeEvent(int32_t c, int64_t p1, int64_t p2) override { commandGroupsFacet.ApplySelectTimeEvent(c, p1, p2); }
+    bool RunCloudTransfer(bool u, int32_t s, uint32_t w) override { return commandGroupsFacet.RunCloudTransfer(u, s, w); }
+    void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& e) override { dispatchFacet.TrackPopupMenu(e); }
+    void CheckPlaybackDevice() override { effectCommandsFacet.CheckPlaybackDevice(); }
+    void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
+    bool RunBpmUpdatedPrompt(const char* v) override { return effectCommandsFacet.Dialogs().RunBpmUpdatedPrompt(v); }
     // View toggles and the window's layout: the facet's; the overrides other
     // facets' hosts call forward to it.
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet};
@@ -957,8 +971,8 @@ private:
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
     LSoundTime& ScrubPosition() override { return windowTabsFacet.scrubPosition; }
-    bool& RestartAfterScrub() override { return restartAfterScrub; }
-    bool& KeepStoppedAfterScrub() override { return keepStoppedAfterScrub; }
+    bool& RestartAfterScrub() override { return commandGroupsFacet.restartAfterScrub; }
+    bool& KeepStoppedAfterScrub() override { return commandGroupsFacet.keepStoppedAfterScrub; }
     LSoundTime& PlayAgainPosition() override { return toolEventsFacet.playAgainPosition; }
     void CheckInvertedChannels(KRFileWindow* w, uint16_t id) override { toolEventsFacet.CheckInvertedChannels(w, id); }
     const std::map<int, bool>& CaptionButtonsEnabled() override { return captionButtonsEnabled; }
@@ -1023,7 +1037,7 @@ private:
     void ApplyToolBarTabOrderOnce() override { furnitureFacet.ApplyToolBarTabOrderOnce(); }
 
     // MainDialogEventsHost: the members the posted events reach.
-    bool& Scrubbing() override { return scrubbing; }
+    bool& Scrubbing() override { return commandGroupsFacet.scrubbing; }
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
     const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() override { return creationFacet.containers; }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }

@@ -7,7 +7,9 @@
 // cache folder (0700, made for the command and removed on every way out)
 // under a sanitised name: a remote name never becomes a path of its own.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include "app/mainwindow/commands/cloud_transfer_dialogs.h"
 #include "app/mainwindow/documents/project_save_task.h"
@@ -17,6 +19,9 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_window.h"
+#include "editor/files/file_names.h"
 #include "editor/files/save_commands.h"
 #include "editor/files/save_sound.h"
 #include "editor/filewindow/file_window.h"
@@ -29,6 +34,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <unistd.h>
 
@@ -107,7 +113,7 @@ private:
 
 } // namespace
 
-bool MainDialog::RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
+bool ShownCommandGroupsDialogs::RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
                                        CloudFileEntry** listed, std::vector<uint32_t>* chosen)
 {
     KRCloudDownloadDlg dialog;
@@ -115,7 +121,7 @@ bool MainDialog::RunCloudBrowserDialog(KRCloudService* client, const char* title
     dialog.caption = title;
     dialog.revealPath = folder && folder[0] ? folder : "/";
     dialog.multiSelect = true;
-    const bool picked = dialog.DoModal(CommandView(), "Settings");
+    const bool picked = dialog.DoModal(files_.CommandView(), "Settings");
     // The listing is the caller's either way: the choices refer to it.
     if (listed)
         *listed = dialog.TakeItems();
@@ -126,7 +132,7 @@ bool MainDialog::RunCloudBrowserDialog(KRCloudService* client, const char* title
     return true;
 }
 
-bool MainDialog::RunCloudSaveDialog(KRCloudService* client, const char* title,
+bool ShownCommandGroupsDialogs::RunCloudSaveDialog(KRCloudService* client, const char* title,
                                     const std::vector<const char*>& types, const char* defaultName,
                                     std::string* remotePath)
 {
@@ -137,26 +143,26 @@ bool MainDialog::RunCloudSaveDialog(KRCloudService* client, const char* title,
     dialog.caption = title;
     dialog.formats = formats.data();
     dialog.initialName = defaultName;
-    if (!dialog.DoModal(CommandView(), "Settings"))
+    if (!dialog.DoModal(files_.CommandView(), "Settings"))
         return false;
     if (remotePath)
         *remotePath = dialog.resultPath;
     return true;
 }
 
-std::unique_ptr<KRCloudService> MainDialog::MakeCloudClient(int32_t service)
+std::unique_ptr<KRCloudService> ShownCommandGroupsDialogs::MakeCloudClient(int32_t service)
 {
     return MakeCloudService(service);
 }
 
-bool MainDialog::RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what)
+bool ShownCommandGroupsDialogs::RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what)
 {
-    return RunCloudTransferChoice(CommandView(), upload, service, what);
+    return RunCloudTransferChoice(files_.CommandView(), upload, service, what);
 }
 
-void MainDialog::BringForwardAfterSignIn()
+void ShownCommandGroupsDialogs::BringForwardAfterSignIn()
 {
-    platform::Window* own = nsWindow.get();
+    platform::Window* own = window_.nsWindow.get();
     if (!own || (own->IsMainWindow() && own->IsKeyWindow()))
         return;
     // The browser had the focus: the program's windows come back first.
@@ -168,13 +174,13 @@ void MainDialog::BringForwardAfterSignIn()
     platform::Application::Shared().SetActive(true);
 }
 
-int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,
+int MainDialogCommandGroupsFacet::ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,
                                bool opening, const char* code)
 {
     const std::string connecting = Format("Connecting to %s...", name);
     bool signedIn = false;
     const int result = RunFunctionWithProgress(
-        this, CommandView(), title,
+        &window_, files_.CommandView(), title,
         [&](LTaskContext* task) {
             task->SetStatusText(connecting.c_str(), 0);
             uint32_t status = 0;
@@ -191,14 +197,14 @@ int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const 
         },
         kCloudFailed);
     if (signedIn)
-        BringForwardAfterSignIn();
+        dialogs_->BringForwardAfterSignIn();
     if (result == kCloudCancelled) {
         RecordFailure(code, "AuthCancelled");
         return result;
     }
     if (result != kCloudDone) {
         if (opening)
-            ShowCriticalMessage(CommandView(), "Failed to authorize application with Cloud service.",
+            ShowCriticalMessage(files_.CommandView(), "Failed to authorize application with Cloud service.",
                                 "Authorization failed");
         RecordFailure(code, "AuthFailed");
         return kCloudFailed;
@@ -206,9 +212,9 @@ int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const 
     return kCloudDone;
 }
 
-bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_t scope)
+bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const char* name, uint32_t scope)
 {
-    if (!client || !StopTransport(true) || !creationFacet.CheckOpenFileLimit())
+    if (!client || !frame_.StopTransport(true) || !documents_.CheckOpenFileLimit())
         return false;
     const std::string title = Format("Downloading from %s", name);
     if (ConnectToCloud(client, title.c_str(), name, scope, true, kOpenCode) != kCloudDone)
@@ -217,7 +223,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
     CloudFileEntry* listed = nullptr;
     std::vector<uint32_t> chosen;
     const std::string browserTitle = Format("%s: Select File to Open", name);
-    const bool picked = RunCloudBrowserDialog(client, browserTitle.c_str(), "/", &listed, &chosen);
+    const bool picked = dialogs_->RunCloudBrowserDialog(client, browserTitle.c_str(), "/", &listed, &chosen);
     struct ListOwner
     {
         CloudFileEntry** list;
@@ -247,7 +253,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
         const std::string& where = folder.Get();
         if (localName.empty() || where.empty()) {
             ShowCriticalMessage(
-                CommandView(),
+                files_.CommandView(),
                 where.empty()
                     ? "A temporary folder for the download could not be created."
                     : Format("The name %s cannot be used for a file on this computer.", entry->name).c_str(),
@@ -257,7 +263,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
         }
         const std::string local = where + "/" + localName;
         const int result = RunFunctionWithProgress(
-            this, CommandView(), title.c_str(),
+            &window_, files_.CommandView(), title.c_str(),
             [&](LTaskContext* task) {
                 task->SetStatusText("Waiting for file selection...", 0);
                 task->SetStatusText("Connected successfully.", 1);
@@ -271,7 +277,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
         }
         if (result != kCloudDone) {
             unlink(local.c_str());
-            ShowCriticalMessage(CommandView(),
+            ShowCriticalMessage(files_.CommandView(),
                                 Format("%s is still busy with the file: %s as it is not yet available for "
                                        "download. Please try again after 5 minutes",
                                        CloudServiceTypeName(client->kind), entry->name)
@@ -281,30 +287,30 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
             continue;
         }
         if (audio)
-            OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
-        else if (LoadProject(local.c_str()) && filesFacet.project.path == local) {
+            host_.OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
+        else if (files_.LoadProject(local.c_str()) && frame_.GetProject()->path == local) {
             // The copy goes with its folder: Save Project asks for a place.
-            filesFacet.project.path.clear();
-            UpdateProjectTitle();
+            frame_.GetProject()->path.clear();
+            host_.UpdateProjectTitle();
         }
         unlink(local.c_str());
         // The window's file is gone: what it shows has to be saved anew.
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = frame_.GetActiveFileWindow();
         if (IsUsableFileWindow(window)) {
             window->Document()->modified = 1;
-            OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
+            host_.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
         }
     }
     if (unsupported)
-        ShowMessageBarLinks("Some file(s) cannot be loaded because the format is not supported by Klangor.",
+        host_.ShowMessageBarLinks("Some file(s) cannot be loaded because the format is not supported by Klangor.",
                             nullptr, -1, nullptr, -1, nullptr, -1, 2);
     IncrementUsageCounter(kOpenCode);
     return true;
 }
 
-bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* name)
+bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t mode, const char* name)
 {
-    if (!client || !IsUsableFileWindow(GetActiveFileWindow()))
+    if (!client || !IsUsableFileWindow(frame_.GetActiveFileWindow()))
         return false;
     const std::string title = Format("Uploading to %s", name);
     if (ConnectToCloud(client, title.c_str(), name, 0, false, kSaveCode) != kCloudDone)
@@ -312,10 +318,10 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
 
     std::string defaultName;
     if (mode == 0) {
-        if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+        if (KRFileWindow* window = frame_.GetActiveFileWindow(); IsUsableFileWindow(window))
             defaultName = CloudPathTitle(window->Document()->Path());
     } else if (mode == 1) {
-        defaultName = filesFacet.project.path.empty() ? "Untitled" : CloudPathTitle(filesFacet.project.path.c_str());
+        defaultName = frame_.GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.GetProject()->path.c_str());
     }
     std::vector<const char*> types;
     if (mode == 1)
@@ -324,7 +330,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
         types.assign(std::begin(kCloudSaveFileTypes), std::end(kCloudSaveFileTypes));
     const std::string saveTitle = Format("%s: Save File As", name);
     std::string remote;
-    if (!RunCloudSaveDialog(client, saveTitle.c_str(), types, defaultName.c_str(), &remote)) {
+    if (!dialogs_->RunCloudSaveDialog(client, saveTitle.c_str(), types, defaultName.c_str(), &remote)) {
         RecordFailure(kSaveCode, "ExplorerFailed");
         return false;
     }
@@ -334,29 +340,29 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
     const std::string& where = folder.Get();
     const std::string unable = Format("Unable to upload the file to %s", name);
     if (localName.empty() || where.empty()) {
-        ShowErrorBox(CommandView(), unable.c_str(), kProductCaption);
+        ShowErrorBox(files_.CommandView(), unable.c_str(), kProductCaption);
         RecordFailure(kSaveCode, "SaveLocalFailed");
         return false;
     }
     const std::string local = where + "/" + localName;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
 
     if (mode == 1) {
         // The project's own writer, into the copy; the project keeps its file.
-        KRContainerWalk walk(&Documents());
+        KRContainerWalk walk(&documents_);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = &filesFacet.project;
+        request.project = frame_.GetProject();
         request.windows = &walk;
         request.autoSave = false;
-        std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
-        task->RunWithProgress(CommandView());
+        std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+        task->RunWithProgress(files_.CommandView());
         const int result = task->result;
         task.reset();
         if (result != kProjectWritten) {
-            ShowErrorBox(CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
+            ShowErrorBox(files_.CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
             if (result == kProjectFailed)
                 RecordFailure(kSaveCode, "SaveLocalFailed");
             return false;
@@ -364,7 +370,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
     } else {
         const int result = SaveActiveSoundCopy(title.c_str(), local);
         if (result == kSaveSoundFailed) {
-            ShowErrorBox(CommandView(), unable.c_str(), kProductCaption);
+            ShowErrorBox(files_.CommandView(), unable.c_str(), kProductCaption);
             RecordFailure(kSaveCode, "SaveLocalFailed");
             return false;
         }
@@ -375,7 +381,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
     }
 
     const int result = RunFunctionWithProgress(
-        this, CommandView(), title.c_str(),
+        &window_, files_.CommandView(), title.c_str(),
         [&](LTaskContext* task) {
             task->SetStatusText(title.c_str(), 0);
             return client->UploadFile(task, remote.c_str(), local.c_str(), nullptr, true, nullptr);
@@ -386,39 +392,39 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
         return false;
     }
     if (result != kCloudDone) {
-        ShowInfoMessage(CommandView(), Format("Upload to %s did not complete successfully.", name).c_str(),
+        ShowInfoMessage(files_.CommandView(), Format("Upload to %s did not complete successfully.", name).c_str(),
                         "Upload Failed.");
         RecordFailure(kSaveCode, "UploadFailed");
         return false;
     }
     if (unlink(local.c_str()) != 0)
         RecordFailure(kSaveCode, "DeleteTempFailed");
-    ShowMessageBarLinks(Format("Your file has been successfully uploaded to %s.", name).c_str(), nullptr, -1,
+    host_.ShowMessageBarLinks(Format("Your file has been successfully uploaded to %s.", name).c_str(), nullptr, -1,
                         nullptr, -1, nullptr, -1, 1);
-    messageBarKind = 8;
+    host_.SetMessageBarKind(8);
     IncrementUsageCounter(kSaveCode);
     return true;
 }
 
-bool MainDialog::RunCloudDialog(int32_t service)
+bool MainDialogCommandGroupsFacet::RunCloudDialog(int32_t service)
 {
     const bool upload = service >= 0;
     int32_t index = upload ? service : 0;
     // Which upload choice starts selected is a variant, drawn once and kept.
     uint32_t what =
         upload && ChooseFeatureVariant("KLANGORClouddlgdefprojmacon", "KLANGORClouddlgdefprojmacoff") ? 1 : 0;
-    if (!RunCloudTransferDialog(upload, &index, &what))
+    if (!dialogs_->RunCloudTransferDialog(upload, &index, &what))
         return false;
     // The transfer runs from the event, once the dialog has gone: posted,
     // never waited for.
     if (upload)
-        PostCommandToViewWindow(view.get(), 701, what, index);
+        PostCommandToViewWindow(window_.view.get(), 701, what, index);
     else
-        PostCommandToViewWindow(view.get(), 702, index, 0);
+        PostCommandToViewWindow(window_.view.get(), 702, index, 0);
     return true;
 }
 
-bool MainDialog::RunCloudTransfer(bool upload, int32_t service, uint32_t what)
+bool MainDialogCommandGroupsFacet::RunCloudTransfer(bool upload, int32_t service, uint32_t what)
 {
     // Service order of the transfer dialogs, with the names the commands
     // show and the usage codes of each service.
@@ -433,9 +439,9 @@ bool MainDialog::RunCloudTransfer(bool upload, int32_t service, uint32_t what)
         return UploadToSoundCloud();
     if (upload && service == 2)
         return UploadToGoogleDrive(what);
-    std::unique_ptr<KRCloudService> client = MakeCloudClient(service);
+    std::unique_ptr<KRCloudService> client = dialogs_->MakeCloudClient(service);
     if (!client) {
-        ShowInfoMessage(CommandView(),
+        ShowInfoMessage(files_.CommandView(),
                         Format(upload ? "Uploading to %s is not available in this version."
                                       : "Downloading from %s is not available in this version.",
                                kCloudServiceListNames[service])
@@ -454,16 +460,16 @@ bool MainDialog::RunCloudTransfer(bool upload, int32_t service, uint32_t what)
     return done;
 }
 
-bool MainDialog::UploadToGoogleDrive(uint32_t what)
+bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
 {
     constexpr char kCode[] = "Upld2GDrv";
     constexpr char kTitle[] = "Uploading to Google Drive...";
     constexpr char kUnable[] = "Unable to upload the file to Google Drive";
-    if (!IsUsableFileWindow(GetActiveFileWindow()))
+    if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
         return false;
-    std::unique_ptr<KRCloudService> client = MakeCloudClient(2);
+    std::unique_ptr<KRCloudService> client = dialogs_->MakeCloudClient(2);
     if (!client) {
-        ShowInfoMessage(CommandView(), "Uploading to Google Drive is not available in this version.",
+        ShowInfoMessage(files_.CommandView(), "Uploading to Google Drive is not available in this version.",
                         "Cloud Upload");
         return false;
     }
@@ -473,7 +479,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     // would not mend, ends without a record.
     int authorized = -1; // the sign-in's result when one was asked for
     const int connected = RunFunctionWithProgress(
-        this, CommandView(), kTitle,
+        &window_, files_.CommandView(), kTitle,
         [&](LTaskContext* task) {
             task->SetStatusText("Connecting to Google Drive...", 0);
             uint32_t status = 0;
@@ -490,7 +496,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
         },
         kCloudFailed);
     if (authorized == kCloudDone)
-        BringForwardAfterSignIn();
+        dialogs_->BringForwardAfterSignIn();
     if (connected != kCloudDone) {
         if (authorized == kCloudFailed)
             RecordFailure(kCode, "AuthFailed");
@@ -500,10 +506,10 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     std::string proposed;
     std::vector<const char*> types;
     if (what == 1) {
-        proposed = filesFacet.project.path.empty() ? "Untitled" : CloudPathTitle(filesFacet.project.path.c_str());
+        proposed = frame_.GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.GetProject()->path.c_str());
         types.push_back(".krp");
     } else {
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return false;
         proposed = CloudPathTitle(window->Document()->Path());
@@ -511,7 +517,7 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
         types.assign(std::begin(kTypes), std::end(kTypes));
     }
     std::string remote;
-    if (!RunCloudSaveDialog(client.get(), "Google Drive: Save File As", types, proposed.c_str(), &remote)) {
+    if (!dialogs_->RunCloudSaveDialog(client.get(), "Google Drive: Save File As", types, proposed.c_str(), &remote)) {
         RecordFailure(kCode, "Explorer");
         return false;
     }
@@ -520,36 +526,36 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
     const std::string& where = folder.Get();
     if (localName.empty() || where.empty()) {
-        ShowErrorBox(CommandView(), kUnable, kProductCaption);
+        ShowErrorBox(files_.CommandView(), kUnable, kProductCaption);
         RecordFailure(kCode, "CreateTempFailed");
         return false;
     }
     const std::string local = where + "/" + localName;
     if (what == 1) {
         // The project's own writer, into the copy; the project keeps its file.
-        KRContainerWalk walk(&Documents());
+        KRContainerWalk walk(&documents_);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = &filesFacet.project;
+        request.project = frame_.GetProject();
         request.windows = &walk;
         request.autoSave = false;
-        std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
-        task->RunWithProgress(CommandView());
+        std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+        task->RunWithProgress(files_.CommandView());
         const int result = task->result;
         task.reset();
         if (result == kProjectFailed) {
-            ShowErrorBox(CommandView(), kUnable, kProductCaption);
+            ShowErrorBox(files_.CommandView(), kUnable, kProductCaption);
             RecordFailure(kCode, "CreateTempFailed");
             return false;
         }
         if (result != kProjectWritten)
             return false;
     } else {
-        if (!IsUsableFileWindow(GetActiveFileWindow()))
+        if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
             return false;
         const int result = SaveActiveSoundCopy(kTitle, local);
         if (result == kSaveSoundFailed) {
-            ShowErrorBox(CommandView(), kUnable, kProductCaption);
+            ShowErrorBox(files_.CommandView(), kUnable, kProductCaption);
             RecordFailure(kCode, "CreateTempFailed");
             return false;
         }
@@ -560,30 +566,30 @@ bool MainDialog::UploadToGoogleDrive(uint32_t what)
     }
 
     const int result = RunFunctionWithProgress(
-        this, CommandView(), kTitle,
+        &window_, files_.CommandView(), kTitle,
         [&](LTaskContext* task) {
             task->SetStatusText("Uploading to Google Drive", 0);
             return client->UploadFile(task, remote.c_str(), local.c_str(), nullptr, true, nullptr);
         },
         kCloudFailed);
     if (result != kCloudDone) {
-        ShowInfoMessage(CommandView(), "Upload to Google Drive did not complete successfully.",
+        ShowInfoMessage(files_.CommandView(), "Upload to Google Drive did not complete successfully.",
                         "Upload Failed.");
         RecordFailure(kCode, "UploadFailed");
         return false;
     }
     if (unlink(local.c_str()) != 0)
         RecordFailure(kCode, "DeleteTempFailed");
-    ShowMessageBarLinks("Your file has been successfully uploaded to Google Drive.", nullptr, -1, nullptr, -1,
+    host_.ShowMessageBarLinks("Your file has been successfully uploaded to Google Drive.", nullptr, -1, nullptr, -1,
                         nullptr, -1, 1);
-    messageBarKind = 10;
+    host_.SetMessageBarKind(10);
     IncrementUsageCounter(kCode);
     return true;
 }
 
-int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
+int MainDialogCommandGroupsFacet::SaveActiveSoundCopy(const char* title, const std::string& local)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return kSaveSoundFailed;
     const LCutListAudio sound = window->Document()->sound;
@@ -593,15 +599,15 @@ int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
     request.sourcePath = window->Document()->Path();
     request.sourceFormat = window->Document()->sampleFormat;
     const int prompt = ReadSaveFormatPromptSetting();
-    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveFacet.saveState.WasSaved(window);
-    request.owner = CommandView();
+    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !host_.SaveState().WasSaved(window);
+    request.owner = files_.CommandView();
     // No low-disk prompt: it could move the copy out of the private folder.
     return RunFunctionWithProgress(
-        this, CommandView(), title, [&](LTaskContext* task) { return SaveSoundAsFile(task, &request); },
+        &window_, files_.CommandView(), title, [&](LTaskContext* task) { return SaveSoundAsFile(task, &request); },
         kSaveSoundFailed);
 }
 
-bool MainDialog::RunSoundCloudSaveDialog(KRCloudService* client, const char* title,
+bool ShownCommandGroupsDialogs::RunSoundCloudSaveDialog(KRCloudService* client, const char* title,
                                          const std::vector<const char*>& types, const char* defaultName,
                                          std::string* remotePath, bool* isPublic, bool* downloadable)
 {
@@ -612,7 +618,7 @@ bool MainDialog::RunSoundCloudSaveDialog(KRCloudService* client, const char* tit
     dialog.caption = title;
     dialog.formats = formats.data();
     dialog.initialName = defaultName;
-    if (!dialog.DoModal(CommandView(), "Settings"))
+    if (!dialog.DoModal(files_.CommandView(), "Settings"))
         return false;
     if (remotePath)
         *remotePath = dialog.resultPath;
@@ -623,16 +629,16 @@ bool MainDialog::RunSoundCloudSaveDialog(KRCloudService* client, const char* tit
     return true;
 }
 
-bool MainDialog::UploadToSoundCloud()
+bool MainDialogCommandGroupsFacet::UploadToSoundCloud()
 {
     constexpr char kCode[] = "Up2SndCld";
     constexpr char kTitle[] = "Uploading to SoundCloud";
-    if (!IsUsableFileWindow(GetActiveFileWindow()))
+    if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
         return false;
-    std::unique_ptr<KRCloudService> made = MakeCloudClient(1);
+    std::unique_ptr<KRCloudService> made = dialogs_->MakeCloudClient(1);
     auto* client = dynamic_cast<SoundCloudService*>(made.get());
     if (!client) {
-        ShowInfoMessage(CommandView(), "Uploading to SoundCloud is not available in this version.",
+        ShowInfoMessage(files_.CommandView(), "Uploading to SoundCloud is not available in this version.",
                         "Cloud Upload");
         return false;
     }
@@ -640,13 +646,13 @@ bool MainDialog::UploadToSoundCloud()
         return false;
 
     std::string proposed;
-    if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+    if (KRFileWindow* window = frame_.GetActiveFileWindow(); IsUsableFileWindow(window))
         proposed = SplitCloudPath(window->Document()->Path()).name;
     static const char* const kTypes[] = {".wav", ".mp3", ".aac", ".flac", ".ogg", ".aiff"};
     const std::vector<const char*> types(std::begin(kTypes), std::end(kTypes));
     std::string remote;
     bool isPublic = true, downloadable = true;
-    if (!RunSoundCloudSaveDialog(client, "SoundCloud: Save File As", types, proposed.c_str(), &remote,
+    if (!dialogs_->RunSoundCloudSaveDialog(client, "SoundCloud: Save File As", types, proposed.c_str(), &remote,
                                  &isPublic, &downloadable)) {
         RecordFailure(kCode, "Explorer");
         return false;
@@ -655,15 +661,15 @@ bool MainDialog::UploadToSoundCloud()
     TransferFolder folder;
     const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
     const std::string& where = folder.Get();
-    if (localName.empty() || where.empty() || !IsUsableFileWindow(GetActiveFileWindow())) {
-        ShowErrorBox(CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
+    if (localName.empty() || where.empty() || !IsUsableFileWindow(frame_.GetActiveFileWindow())) {
+        ShowErrorBox(files_.CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
         RecordFailure(kCode, "CreateTempFailed");
         return false;
     }
     const std::string local = where + "/" + localName;
     const int saved = SaveActiveSoundCopy(kTitle, local);
     if (saved == kSaveSoundFailed) {
-        ShowErrorBox(CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
+        ShowErrorBox(files_.CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
         RecordFailure(kCode, "CreateTempFailed");
         return false;
     }
@@ -674,7 +680,7 @@ bool MainDialog::UploadToSoundCloud()
 
     uint32_t rejected = 0;
     const int result = RunFunctionWithProgress(
-        this, CommandView(), kTitle,
+        &window_, files_.CommandView(), kTitle,
         [&](LTaskContext* task) {
             task->SetStatusText(kTitle, 0);
             return client->UploadTrack(task, remote.c_str(), local.c_str(), isPublic, downloadable,
@@ -683,7 +689,7 @@ bool MainDialog::UploadToSoundCloud()
         kCloudFailed);
     // A refused upload (4xx) is a failure like any other: the track is not there.
     if (result == kCloudFailed) {
-        ShowInfoMessage(CommandView(), "Upload to SoundCloud did not complete successfully.",
+        ShowInfoMessage(files_.CommandView(), "Upload to SoundCloud did not complete successfully.",
                         "Upload Failed.");
         RecordFailure(kCode, "UploadFailed");
         return false;
@@ -694,9 +700,9 @@ bool MainDialog::UploadToSoundCloud()
     }
     if (unlink(local.c_str()) != 0)
         RecordFailure(kCode, "DeleteTempFailed");
-    ShowMessageBarLinks("Your file has been successfully uploaded to SoundCloud.", nullptr, -1, nullptr, -1,
+    host_.ShowMessageBarLinks("Your file has been successfully uploaded to SoundCloud.", nullptr, -1, nullptr, -1,
                         nullptr, -1, 1);
-    messageBarKind = 9;
+    host_.SetMessageBarKind(9);
     IncrementUsageCounter(kCode);
     return true;
 }

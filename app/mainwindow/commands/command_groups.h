@@ -21,6 +21,8 @@ struct PlaySpeedRow
 extern const PlaySpeedRow kPlaySpeedTable[9];
 // The speed index of a play-speed command, -1 for other ids.
 int PlaySpeedIndexOf(int32_t command);
+// The command of the stored play speed ("Settings"/"PlaySpeed", 0-8, default 3).
+int32_t GetPlaySpeedCommandId();
 
 // The record-mode menu row ticked for a "Recorder"/"Mode" value.
 int32_t RecordModeCommand(int32_t mode);

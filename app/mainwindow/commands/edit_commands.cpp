@@ -3,8 +3,11 @@
 // clipboard, split and effect commands they sit beside come with their own
 // groups; until then those ids are refused here.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 
 #include "app/shell/low_disk_space_prompt.h"
 #include "audio/storage/cache_streams.h"
@@ -15,6 +18,9 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/number_text.h"
 #include "core/text/paths.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_window.h"
+#include "editor/files/file_names.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/jump_dialog.h"
 #include "editor/commands/edits/separate_channel.h"
@@ -27,6 +33,7 @@
 #include "effects/framework/effect_operation.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -54,14 +61,16 @@ void SelectInWindow(KRFileWindow* window, LSoundTime start, LSoundTime end, LSou
     window->SetCursorPosition(cursor, 4);
 }
 
+} // namespace
+
 // Trim Start deletes what lies before the selection (before the cursor
 // without one), Trim End what lies after it.
-void TrimEdge(MainDialog& w, bool start)
+void MainDialogCommandGroupsFacet::TrimEdge(bool start)
 {
     // The guards of GetEditableFileWindow without its select-all: the
     // cursor alone marks the edge.
-    KRFileWindow* window = w.creationFacet.HasActiveAudioFile() ? w.GetActiveFileWindow() : nullptr;
-    if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window) || !w.StopTransport(true))
+    KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.GetActiveFileWindow() : nullptr;
+    if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return;
     KREditDocument* d = window->Document();
     const LSoundTime total = d->sound.GetLength();
@@ -72,7 +81,7 @@ void TrimEdge(MainDialog& w, bool start)
     const LSoundTime to = start ? std::clamp<LSoundTime>(low, 0, total) : total;
     if (to <= from)
         return;
-    UndoTransaction edit(&w, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin(start ? "Trim Start" : "Trim End"))
         return;
     d->sound.DeleteRange(from, to);
@@ -85,19 +94,17 @@ void TrimEdge(MainDialog& w, bool start)
         IncrementUsageCounter(start ? "CmTrimStart" : "CmTrimEnd");
     edit.End();
     window->SyncWithDocument();
-    w.RefreshBookmarkListDialog();
+    host_.RefreshBookmarkListDialog();
 }
 
-} // namespace
-
-void MainDialog::TrimCommand()
+void MainDialogCommandGroupsFacet::TrimCommand()
 {
-    if (!creationFacet.HasActiveAudioFile() || !HasEffectiveSelection(GetActiveFileWindow()))
+    if (!documents_.HasActiveAudioFile() || !HasEffectiveSelection(frame_.GetActiveFileWindow()))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!window)
         return;
-    UndoTransaction edit(this, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin("Trim"))
         return;
     KREditDocument* d = window->Document();
@@ -113,20 +120,20 @@ void MainDialog::TrimCommand()
     edit.End();
     window->SyncWithDocument();
     // The list shows the moved bookmarks' times.
-    RefreshBookmarkListDialog();
+    host_.RefreshBookmarkListDialog();
 }
 
-void MainDialog::SilenceSelectionCommand()
+void MainDialogCommandGroupsFacet::SilenceSelectionCommand()
 {
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = frame_.GetActiveFileWindow();
     if (!HasEffectiveSelection(active)) {
-        ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
+        host_.ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
                              11001, 2);
         return;
     }
     if (!FileWindowHasAudio(active) || !CheckDiskSpaceForEdit(active) || !CheckMayEdit(true))
         return;
-    UndoTransaction edit(this, active);
+    UndoTransaction edit(&frame_, active);
     if (!edit.Begin("Edit Silence"))
         return;
     KREditDocument* d = active->Document();
@@ -140,12 +147,12 @@ void MainDialog::SilenceSelectionCommand()
     edit.End();
 }
 
-bool MainDialog::RedactCommand()
+bool MainDialogCommandGroupsFacet::RedactCommand()
 {
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 2046))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 2046))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !CreateUndoPoint(window, "Redact", true, true, nullptr))
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    if (!window || !frame_.CreateUndoPoint(window, "Redact", true, true, nullptr))
         return false;
     KREditDocument* d = window->Document();
     const int32_t rate = d->sound.GetRate() > 0 ? d->sound.GetRate() : 44100;
@@ -169,12 +176,12 @@ bool MainDialog::RedactCommand()
         peak = 1.0f;
     LCutListAudio beep;
     if (RenderRedactionBeep(rate, beepFrames, peak, &beep) != 0) {
-        DiscardLastUndoState(window);
+        frame_.DiscardLastUndoState(window);
         return false;
     }
     if (beep.GetChannels() != d->sound.GetChannels() || beep.GetRate() != d->sound.GetRate()) {
         if (ConvertAudioFormat(nullptr, {&beep, d->sound.GetRate(), d->sound.GetChannels()}) != 0) {
-            DiscardLastUndoState(window);
+            frame_.DiscardLastUndoState(window);
             return false;
         }
     }
@@ -185,8 +192,8 @@ bool MainDialog::RedactCommand()
     d->sound.Insert(start, beep);
     if (!replace)
         SelectInWindow(window, 0, 0, d->cursor);
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return false;
     }
     window->SyncWithDocument();
@@ -195,9 +202,9 @@ bool MainDialog::RedactCommand()
     return true;
 }
 
-void MainDialog::SplitIntoComponentChannels()
+void MainDialogCommandGroupsFacet::SplitIntoComponentChannels()
 {
-    KRFileWindow* source = GetActiveFileWindow();
+    KRFileWindow* source = frame_.GetActiveFileWindow();
     if (!FileWindowHasAudio(source) || source->Document()->sound.GetChannels() < 2)
         return;
     const int channels = source->Document()->sound.GetChannels();
@@ -209,28 +216,28 @@ void MainDialog::SplitIntoComponentChannels()
     const std::string extension = hasExtension ? path.substr(dot) : "";
     for (int i = 0; i < channels; ++i) {
         const std::string name = stem + ComponentChannelSuffix(i) + extension;
-        auto part = std::make_unique<KRFileWindow>(view.get(), name.c_str(), &source->Document()->sound);
+        auto part = std::make_unique<KRFileWindow>(window_.view.get(), name.c_str(), &source->Document()->sound);
         part->Document()->path = name;
         KRFileWindow* raw = part.get();
         KREditDocumentPtr document = part->document;
-        creationFacet.AttachFileWindow(std::move(part));
-        filesFacet.project.AddDocument(document, true);
-        if (!CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
+        documents_.AttachFileWindow(std::move(part));
+        frame_.GetProject()->AddDocument(document, true);
+        if (!frame_.CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
             break;
         if (ExtractChannelAudio(nullptr, &raw->Document()->sound, i) != 0) {
-            DiscardLastUndoState(raw);
+            frame_.DiscardLastUndoState(raw);
             break;
         }
         raw->SyncWithDocument();
-        FinishEditAction(raw, nullptr);
+        frame_.FinishEditAction(raw, nullptr);
     }
-    UpdateFileDependentViews(true);
+    files_.UpdateFileDependentViews(true);
     IncrementUsageCounter("SpChans");
 }
 
-bool MainDialog::RevertToLastSave()
+bool MainDialogCommandGroupsFacet::RevertToLastSave()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     uint32_t t = 0;
     if (!window || window->closing || !window->Document() || !FindLastSavedState(window->Document(), &t))
         return false;
@@ -251,36 +258,36 @@ bool MainDialog::RevertToLastSave()
     present.viewStart = d->viewStart;
     present.viewEnd = d->viewEnd;
     CopyBookmarkList(&present.bookmarks, d->bookmarks);
-    if (ProjectRegions())
-        CopyRegionList(&present.regions, *ProjectRegions());
+    if (frame_.ProjectRegions())
+        CopyRegionList(&present.regions, *frame_.ProjectRegions());
     snprintf(present.actionName, sizeof present.actionName, "%s", "Revert");
     for (uint32_t offset : {kUndoRingSize - 2, 1u, 2u})
         d->undoRing[(t + offset) % kUndoRingSize].Empty();
-    d->CopyStateFrom(t, false, ProjectRegions());
+    d->CopyStateFrom(t, false, frame_.ProjectRegions());
     d->undoIndex = p;
     window->SyncWithDocument();
-    UpdateUndoRedoLabels();
-    RefreshActiveFileState(window);
+    frame_.UpdateUndoRedoLabels();
+    frame_.RefreshActiveFileState(window);
     IncrementUsageCounter("CmUndoSave");
     if (ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0)
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
     return true;
 }
 
-void MainDialog::PeakLimiterCommand()
+void MainDialogCommandGroupsFacet::PeakLimiterCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 2083))
+    if (!documents_.RequireOpenFile(true, 2083))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!window)
         return;
     double percent = ClampPeakLimiterPercent(ReadSettingDouble("PeakLimiter", "PeakPercent", 100.0));
-    if (!RunPeakLimiterDialog(window, &percent))
+    if (!dialogs_->RunPeakLimiterDialog(window, &percent))
         return;
     char text[260];
     FormatDouble(text, 8, 'f', percent);
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", text);
-    UndoTransaction edit(this, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin("Peak Limiter"))
         return;
     KREditDocument* d = window->Document();
@@ -291,7 +298,7 @@ void MainDialog::PeakLimiterCommand()
     operation.selectionEnd = d->selectionEnd;
     operation.lastChannel = d->sound.GetChannels() - 1;
     const LSoundTime end = d->selectionEnd;
-    if (RunEffectTask("Peak Limiter", [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); }) ==
+    if (host_.RunEffectTask("Peak Limiter", [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); }) ==
         kEffectDone) {
         d->selectionEnd = end;
         if (edit.Commit()) {
@@ -302,7 +309,7 @@ void MainDialog::PeakLimiterCommand()
     edit.End();
 }
 
-bool MainDialog::RunPeakLimiterDialog(KRFileWindow* window, double* percent)
+bool ShownCommandGroupsDialogs::RunPeakLimiterDialog(KRFileWindow* window, double* percent)
 {
     // Two streams over a copy of the selection: one previews, the other
     // feeds the waveform.
@@ -314,14 +321,14 @@ bool MainDialog::RunPeakLimiterDialog(KRFileWindow* window, double* percent)
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
     float level = float(*percent);
-    PeakLimiterDialog dialog(play, waveform, &PreviewPlayer(), &level);
-    if (!CreateInDialogUnits(&dialog, view.get(), 50.0f, 22.5f))
+    PeakLimiterDialog dialog(play, waveform, &host_.PreviewPlayer(), &level);
+    if (!CreateInDialogUnits(&dialog, window_.view.get(), 50.0f, 22.5f))
         return false;
     *percent = level;
     return true;
 }
 
-bool MainDialog::HandleEditCommand(int command)
+bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
 {
     switch (command) {
     case 2017:
@@ -329,37 +336,38 @@ bool MainDialog::HandleEditCommand(int command)
         return true;
     case 2018:
     case 2019:
-        TrimEdge(*this, command == 2018);
+        TrimEdge(command == 2018);
         return true;
     case 2057: {
         // The automatic trim regions go from every window; detection stays on.
-        const bool any = std::any_of(filesFacet.project.regions.begin(), filesFacet.project.regions.end(),
+        KRProject& project = *frame_.GetProject();
+        const bool any = std::any_of(project.regions.begin(), project.regions.end(),
                                      [](const RegionNode& r) { return IsSilenceSuggestion(r); });
         if (!any)
             return true;
-        CreateUndoPointForActive("Delete Region", true, nullptr);
-        filesFacet.project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
-        filesFacet.project.modified = true;
-        FinishEditForActive();
-        for (KRTabbedFileWindow* container : LockFileWindowList())
+        frame_.CreateUndoPointForActive("Delete Region", true, nullptr);
+        project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
+        project.modified = true;
+        frame_.FinishEditForActive();
+        for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
             for (auto& f : container->windows)
                 if (!f->closing)
-                    SyncRegionOverlays(f.get());
-        UnlockFileWindowList();
+                    host_.SyncRegionOverlays(f.get());
+        frame_.UnlockFileWindowList();
         return true;
     }
     case 2058: {
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", value);
         WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", value[0] != '0' ? "0" : "1");
-        UpdateControls();
+        window_.UpdateControls();
         return true;
     }
     case 2048: {
-        StopTransport(true);
-        KRFileWindow* window = creationFacet.HasActiveAudioFile() ? GetActiveFileWindow() : nullptr;
-        if (window && RunJumpToLocationDialog(view.get(), window)) {
-            UpdateSelectionStatus(true);
+        frame_.StopTransport(true);
+        KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.GetActiveFileWindow() : nullptr;
+        if (window && RunJumpToLocationDialog(window_.view.get(), window)) {
+            frame_.UpdateSelectionStatus();
             IncrementUsageCounter("JumpTo");
         }
         return true;
@@ -372,18 +380,18 @@ bool MainDialog::HandleEditCommand(int command)
         return true;
     case 2033:
     case 2034:
-        if (!creationFacet.HasActiveAudioFile())
+        if (!documents_.HasActiveAudioFile())
             return true;
         if (command == 2033) {
-            GetActiveFileWindow()->Document()->firstMark = GetActiveFileWindow()->Document()->cursor;
+            frame_.GetActiveFileWindow()->Document()->firstMark = frame_.GetActiveFileWindow()->Document()->cursor;
             IncrementUsageCounter("MarkFstPos");
         } else {
-            GetActiveFileWindow()->Document()->secondMark = GetActiveFileWindow()->Document()->cursor;
+            frame_.GetActiveFileWindow()->Document()->secondMark = frame_.GetActiveFileWindow()->Document()->cursor;
         }
         // The marks are not drawn; the status bar says one was set.
         lastStatusText = command == 2033 ? "First Position Marked" : "Second Position Marked";
-        if (statusBar.Exists())
-            statusBar.SetPartText(lastStatusText.c_str(), 0);
+        if (window_.statusBar.Exists())
+            window_.statusBar.SetPartText(lastStatusText.c_str(), 0);
         return true;
     case 2038:
         SplitIntoComponentChannels();
@@ -392,9 +400,9 @@ bool MainDialog::HandleEditCommand(int command)
         RedactCommand();
         return true;
     case 2047: {
-        if (!creationFacet.RequireOpenFile(true, 2047))
+        if (!documents_.RequireOpenFile(true, 2047))
             return true;
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!FileWindowHasAudio(window) || window->Document()->sound.GetChannels() < 2)
             return true;
         if (window->Document()->channelEditMode != 2) {
@@ -417,10 +425,10 @@ bool MainDialog::HandleEditCommand(int command)
     }
 }
 
-bool MainDialog::SaveSelectedRegionAs()
+bool MainDialogCommandGroupsFacet::SaveSelectedRegionAs()
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!creationFacet.HasActiveAudioFile() || !HasEffectiveSelection(window)) {
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    if (!documents_.HasActiveAudioFile() || !HasEffectiveSelection(window)) {
         lastHint = {{"Please make a selection first", "cursor"}};
         return false;
     }
@@ -440,7 +448,7 @@ bool MainDialog::SaveSelectedRegionAs()
     std::string path = SuggestRegionTitle(title.c_str());
     int32_t group = 0;
     static const char kWaveFilter[] = "Wave (*.wav)\0*.wav\0";
-    if (!ShowSaveFileDialog(CommandView(), &path, "Save Select Region As", &folder, kWaveFilter, formatText,
+    if (!ShowSaveFileDialog(files_.CommandView(), &path, "Save Select Region As", &folder, kWaveFilter, formatText,
                             &group))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveAsDir", folder.c_str());
@@ -459,15 +467,15 @@ bool MainDialog::SaveSelectedRegionAs()
     request.path = path;
     request.sourcePath = window->Document()->path;
     request.sourceFormat = window->Document()->sampleFormat;
-    request.owner = CommandView();
-    request.lowDiskDialog = MakeLowDiskSpacePromptMaker(this);
+    request.owner = files_.CommandView();
+    request.lowDiskDialog = MakeLowDiskSpacePromptMaker(&window_);
     if (SaveSoundAsFile(nullptr, &request) != kSaveSoundDone)
         return false;
     // The running number moves on only after a good save.
     char count[32];
     snprintf(count, sizeof count, "%d", base + 1);
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionCount", count);
-    AddRecentFile(request.path.c_str());
+    files_.AddRecentFile(request.path.c_str());
     IncrementUsageCounter("SaveSelAs");
     return true;
 }

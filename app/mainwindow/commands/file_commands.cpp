@@ -2,14 +2,19 @@
 // Save Waveform as Image, Update BPM, the cloud transfers and the theme
 // tutorial.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/commands/send_file_dialog.h"
 #include "app/startup/process_state.h"
 
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_window.h"
 #include "editor/files/save_commands.h"
+#include "toolkit/window/frames/main_window.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/install_theme.h"
@@ -53,41 +58,41 @@ std::string MakeSendFolder()
 
 } // namespace
 
-bool MainDialog::SaveActiveFileCommand()
+bool MainDialogCommandGroupsFacet::SaveActiveFileCommand()
 {
-    if (!creationFacet.RequireOpenFile(false, 1004))
+    if (!documents_.RequireOpenFile(false, 1004))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->modified) {
-        ShowToolbarButtonCallout(1004, 1, "No changes detected to Save");
+        host_.ShowToolbarButtonCallout(1004, 1, "No changes detected to Save");
         return false;
     }
     if (!HasSavedFile(window->Document()))
-        return SaveAsCommand("");
-    if (!SaveCommand()) {
+        return host_.SaveAsCommand("");
+    if (!host_.SaveCommand()) {
         RecordFailure("CmSave", "");
         return false;
     }
     return true;
 }
 
-bool MainDialog::SendFileCommand()
+bool MainDialogCommandGroupsFacet::SendFileCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 1010) || !StopTransport(true))
+    if (!documents_.RequireOpenFile(true, 1010) || !frame_.StopTransport(true))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document() || !creationFacet.HasActiveAudioFile())
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    if (!window || !window->Document() || !documents_.HasActiveAudioFile())
         return false;
-    if (!ConfirmSaveChanges(window))
+    if (!host_.ConfirmSaveChanges(window))
         return false;
     // A Save As puts a new window in place of the old one.
-    window = GetActiveFileWindow();
+    window = frame_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     const std::string folder = MakeSendFolder();
     if (folder.empty()) {
         // Sound form: without its folder the dialog has nowhere to write.
-        ShowMessageBarNotice("The file cannot be sent because a temporary folder could not be created.",
+        host_.ShowMessageBarNotice("The file cannot be sent because a temporary folder could not be created.",
                              nullptr, 11001, 2);
         RecordFailure("CmSend", "NoTempFolder");
         return false;
@@ -95,9 +100,9 @@ bool MainDialog::SendFileCommand()
     lastSendFolder = folder;
     KRSendFileRequest request;
     // A preview that could not be made leaves it empty; the file still goes.
-    PrepareSendFileRequest(window, folder, &request);
+    host_.PrepareSendFileRequest(window, folder, &request);
     SetLastSendWentToMailProgram(false);
-    const bool sent = RunSendFileDialog(request);
+    const bool sent = dialogs_->RunSendFileDialog(request);
     // The mail program reads the attachment after it has been handed over:
     // its folder stays until the program exits. The other methods have sent
     // it; their folder and what the dialog left in it go now, whatever their
@@ -115,8 +120,8 @@ bool MainDialog::SendFileCommand()
             snprintf(text, sizeof text, "Your file has been handed to your mail program for %s", address);
         else
             snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
-        ShowMessageBarNotice(text, nullptr, 11001, 1);
-        creationFacet.infoBarSuggestion = 19;
+        host_.ShowMessageBarNotice(text, nullptr, 11001, 1);
+        host_.SetInfoBarSuggestion(19);
         IncrementUsageCounter("CmSend");
         return true;
     }
@@ -124,11 +129,11 @@ bool MainDialog::SendFileCommand()
     return false;
 }
 
-bool MainDialog::SaveWaveformImage()
+bool MainDialogCommandGroupsFacet::SaveWaveformImage()
 {
-    if (!creationFacet.RequireOpenFile(true, -1))
+    if (!documents_.RequireOpenFile(true, -1))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     KRWaveformView& waveform = window->mainView;
@@ -156,7 +161,7 @@ bool MainDialog::SaveWaveformImage()
     std::string folder = stored;
     std::string path;
     int32_t group = 0;
-    if (!ShowSaveFileDialog(CommandView(), &path, "Save Waveform To An Image", &folder,
+    if (!ShowSaveFileDialog(files_.CommandView(), &path, "Save Waveform To An Image", &folder,
                             "Portable Network Graphics (*.png)\0*.png\0", "png", &group))
         return false;
     auto raster = platform::Raster::Copy(width, height, platform::PixelLayout::PremultipliedBGRA(),
@@ -168,24 +173,24 @@ bool MainDialog::SaveWaveformImage()
     return true;
 }
 
-bool MainDialog::UpdateBpmCommand()
+bool MainDialogCommandGroupsFacet::UpdateBpmCommand()
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document() || !creationFacet.HasActiveAudioFile())
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    if (!window || !window->Document() || !documents_.HasActiveAudioFile())
         return false;
     const char* old = window->Document()->tags.Get("BPM");
     const std::string before = old ? old : "";
     std::string text = before;
-    if (!AskLineOfText("Update BPM for the metadata on the file", &text))
+    if (!dialogs_->AskLineOfText("Update BPM for the metadata on the file", &text))
         return false;
     if (strcasecmp(text.c_str(), before.c_str()) == 0)
         return false;
     const double bpm = strtod(text.c_str(), nullptr);
     // Behind the variant the file's tag changes only on "Update".
     if (IsVariantVTtiOn()) {
-        if (!effectCommandsFacet.Dialogs().RunBpmUpdatedPrompt(text.c_str()))
+        if (!host_.RunBpmUpdatedPrompt(text.c_str()))
             return false;
-        StoreBpmTag(bpm);
+        host_.StoreBpmTag(bpm);
         window->Document()->tags.Set("BPM", text.c_str());
     }
     IncrementUsageCounter("EditTempo");
@@ -193,18 +198,18 @@ bool MainDialog::UpdateBpmCommand()
     return true;
 }
 
-bool MainDialog::AskLineOfText(const char* prompt, std::string* text)
+bool ShownCommandGroupsDialogs::AskLineOfText(const char* prompt, std::string* text)
 {
     // The prompt's buffer holds 260 bytes; a longer first text is cut there.
     char buffer[260] = {};
     std::snprintf(buffer, sizeof buffer, "%s", text->c_str());
-    if (!AskForText(buffer, prompt, view.get(), nullptr, nullptr, "OK"))
+    if (!AskForText(buffer, prompt, window_.view.get(), nullptr, nullptr, "OK"))
         return false;
     *text = buffer;
     return true;
 }
 
-bool MainDialog::HandleFileWindowCommand(int command)
+bool MainDialogCommandGroupsFacet::HandleFileWindowCommand(int command)
 {
     switch (command) {
     case 1004:
@@ -214,7 +219,7 @@ bool MainDialog::HandleFileWindowCommand(int command)
         SendFileCommand();
         return true;
     case 1011:
-        ShowOpenDialog("Open Project", true, false);
+        host_.ShowOpenDialog("Open Project", true, false);
         if (!projectOpenedOnce) {
             projectOpenedOnce = true;
             WriteSettingString(kSettingsCurrentUser, "HelpOverlay", "IsProjectOpenedSinceInstall", "1");
@@ -225,7 +230,7 @@ bool MainDialog::HandleFileWindowCommand(int command)
     case 1059:
     case 1060:
     case 1061: {
-        if (!creationFacet.RequireOpenFile(true, command))
+        if (!documents_.RequireOpenFile(true, command))
             return true;
         static const int32_t kServices[] = {0, 1, 0, 2, 3}; // 1025, then 1058-1061
         RunCloudDialog(command == 1025 ? 0 : kServices[command - 1057]);

@@ -175,7 +175,7 @@ void MainDialog::CheckFileModifiedOnDisk()
 void MainDialog::NewMediaConnected()
 {
     const int32_t recorder = RecorderState();
-    if (IsPlayerPlaying() || recorder == 1 || recorder == 2 || recordingPaused)
+    if (IsPlayerPlaying() || recorder == 1 || recorder == 2 || commandGroupsFacet.recordingPaused)
         return;
     if (!SettingIsOn("Settings", "WarnWhenCdIsLoaded"))
         return;

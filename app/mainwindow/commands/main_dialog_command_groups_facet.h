@@ -1,8 +1,48 @@
-// MainDialog: the transport, file and edit command groups, cloud transfers.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Transport, file and edit command groups (app/mainwindow/commands/) ---
+// The main window's transport, file and edit command groups, the cloud
+// transfers and Select Specified Time. The commands edit through the editor
+// frame, reach the window around a file through the file command window,
+// find the open files through the documents, call the player, the recorder
+// and the rest of the window through the host and hand their modal runs to
+// the dialogs handed in (tests hand stand-ins).
+
+#include "app/mainwindow/commands/command_groups_dialogs.h"
+#include "app/mainwindow/commands/command_groups_facet_host.h"
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRCloudService;
+class KREditorFrame;
+class KRFileWindow;
+class LDocumentHostMainWindow;
+class LFileCommandWindow;
+class MainDialogDocuments;
+
+class MainDialogCommandGroupsFacet
+{
+public:
+    MainDialogCommandGroupsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandWindow& files,
+                                 MainDialogCommandGroupsHost& host, MainDialogDocuments& documents,
+                                 MainDialogCommandGroupsDialogs& dialogs)
+        : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
+          shownDialogs_(dialogs), dialogs_(&dialogs)
+    {
+    }
+    MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
+    MainDialogCommandGroupsFacet& operator=(const MainDialogCommandGroupsFacet&) = delete;
+
+    // The modal runs from now on; null gives back the ones handed to the constructor.
+    void SetDialogs(MainDialogCommandGroupsDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &shownDialogs_; }
+    MainDialogCommandGroupsDialogs& Dialogs() { return *dialogs_; }
+
+    // Transport, file and edit command groups (commands/transport_commands.cpp,
+    // file_commands.cpp, edit_commands.cpp) -------------------------------------
     bool HandleTransportCommand(int command);
     bool HandleRecordDeviceChoice(int command);
     bool HandleFileWindowCommand(int command);
@@ -22,65 +62,15 @@
     bool RedactCommand();
     bool RevertToLastSave();
     void PeakLimiterCommand();
-    // The player and recorder as the transport commands call them. Until
-    // playback and recording land each does nothing: the command is refused.
-    enum class TransportCall
-    {
-        kStopCommand,
-        kRewind,
-        kFastForward,
-        kRewindOrForward,
-        kPageForward,
-        kPageBack,
-        kInchForward,
-        kInchBack,
-        kStepForwardFine,
-        kStepBackFine,
-        kNextCutPoint,
-        kPreviousCutPoint,
-        kNextBookmark,
-        kPreviousBookmark,
-        kGoToStart,
-        kGoToEnd,
-        kPlayAgain,
-        kRecordCommand,
-        kSetRecordMode,
-        kRecordButtonPressed,
-        kShowRecordSettingsIfWanted,
-        kSetPlaySpeed,
-        kStartPunchAndRoll,
-        kUpdateRecordButtonForMode,
-        kUpdateRecordModeUi,
-        kSetScrubbing,
-        kStopRecorder,
-        kStartRecordStandby,
-        kApplyPlaybackDeviceSetting,
-        kApplyRecordDeviceChange,
-        kShowSettingsDialog,
-        kListenWhileRecording,
-        kPunchAndRollSettings,
-        kMetronomeSettings,
-        kTimer11,
-        kResetLoopButton,
-        // Reached from the player and recorder reports and the timers
-        // (kMoveCursorTo: to the punch-in, punchPositions[2]).
-        kStartRecording,
-        kAdvancePlayCursor,
-        kScrubForward,
-        kScrubBack,
-        kMoveCursorTo
-    };
-    virtual void CallTransport(TransportCall call, int value);
-    bool IsScrubPlayerRunning() override;
-    // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
-    // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
-    bool IsMetronomeOn(bool whileRecording);
-    virtual uint32_t RecordDeviceCount();
-    virtual uint32_t RecordDeviceChannelCount(int32_t device);
-    // The one-line text dialog ("Update BPM ..."); false when cancelled.
-    virtual bool AskLineOfText(const char* prompt, std::string* text);
     // Uploads and downloads (1025, 1026, 1058-1061): service index, -1 download.
-    virtual bool RunCloudDialog(int32_t service);
+    bool RunCloudDialog(int32_t service);
+    bool CheckMayEdit(bool tell)
+    {
+        (void)tell;
+        return true;
+    }
+    // Stores the tempo of the active file and shows it.
+    void SetBpm(double bpm) { activeBpm = bpm; }
 
     // Cloud transfers (commands/cloud_transfer_commands.cpp) ----------------
     // Downloads the items chosen in the cloud browser and opens them; true
@@ -89,15 +79,6 @@
     // Saves the active file (mode 0) or the open project (mode 1) and uploads
     // it under the name chosen in the cloud save dialog; true when uploaded.
     bool SaveToCloud(KRCloudService* client, uint32_t mode, const char* name);
-    // The cloud browser in open mode from folder: the entries it listed
-    // (handed to the caller, who frees them) and the serials chosen, in the
-    // dialog's order. False when it ended without a choice or cannot be shown.
-    virtual bool RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
-                                       CloudFileEntry** listed, std::vector<uint32_t>* chosen);
-    // The cloud save dialog offering the file types: the remote path chosen.
-    virtual bool RunCloudSaveDialog(KRCloudService* client, const char* title,
-                                    const std::vector<const char*>& types, const char* defaultName,
-                                    std::string* remotePath);
     // The SoundCloud upload of the active file: sign-in, the SoundCloud save
     // dialog, a copy saved in the chosen format, the track upload. Records its
     // own usage and failure reasons; true when uploaded.
@@ -110,38 +91,24 @@
     // for: service index 0-3 (anything else does nothing), for an upload 0 the
     // active file or 1 the project. Records the service's usage code.
     bool RunCloudTransfer(bool upload, int32_t service, uint32_t what);
-    // The SoundCloud save dialog: the remote name and the track's public and
-    // downloadable options (both start on). False when cancelled or not shown.
-    virtual bool RunSoundCloudSaveDialog(KRCloudService* client, const char* title,
-                                         const std::vector<const char*>& types, const char* defaultName,
-                                         std::string* remotePath, bool* isPublic, bool* downloadable);
     // Saves a copy of the active file's sound to local (format settings asked
     // as the save prompt setting says) in a progress window titled title: the
     // save task's result.
     int SaveActiveSoundCopy(const char* title, const std::string& local);
-    // The client of a service index of the transfer dialogs (0 Dropbox,
-    // 1 SoundCloud, 2 Google Drive, 3 OneDrive); null for one not built in.
-    virtual std::unique_ptr<KRCloudService> MakeCloudClient(int32_t service);
-    // The Cloud Upload or Cloud Download dialog: the service index chosen and,
-    // for an upload, 0 the active file or 1 the project. False when cancelled.
-    virtual bool RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what);
     // The connecting step of both transfers: 0 connected, else the failure
     // was recorded under code and the command ends.
     int ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,
                        bool opening, const char* code);
-    // After a browser sign-in: the windows back and the main window in front.
-    virtual void BringForwardAfterSignIn();
-    // The Send File dialog (commands/send_file_dialog.cpp); false when not sent.
-    virtual bool RunSendFileDialog(const KRSendFileRequest& request);
-    virtual bool CheckMayEdit(bool tell)
-    {
-        (void)tell;
-        return true;
-    }
-    // The Peak Limiter dialog with the level in percent; false when not confirmed.
-    virtual bool RunPeakLimiterDialog(KRFileWindow* window, double* percent);
-    // Stores the tempo of the active file and shows it.
-    virtual void SetBpm(double bpm) { activeBpm = bpm; }
+
+    // Select Specified Time (editing/main_dialog_select_time.cpp) -----------
+    // The select-region dialog over the active file and its live events.
+    bool RunSelectRegionDialog(KRFileWindow* window, const char* action);
+    // Command 2014: OK keeps the typed range, Cancel puts the old one back.
+    void SelectSpecifiedTimeCommand();
+    // Event 400 (p1 -> SelectTimeRange, p2 = cursor) and 402 (p2 = play position).
+    void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2);
+    // Event 402's play position as the active file shows it; -1 before any.
+    LSoundTime selectTimePreviewPosition = -1;
 
     // State of the command groups.
     bool recordingPaused = false;
@@ -159,11 +126,15 @@
     std::string lastSendFolder;                                // the temporary folder handed to Send File
     double activeBpm = 0.0;
 
-    // Select Specified Time: the select-region dialog over the active file and its live events.
-    bool RunSelectRegionDialog(KRFileWindow* window, const char* action) override;
-    // Command 2014: OK keeps the typed range, Cancel puts the old one back.
-    void SelectSpecifiedTimeCommand();
-    // Event 400 (p1 -> SelectTimeRange, p2 = cursor) and 402 (p2 = play position).
-    void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2);
-    // Event 402's play position as the active file shows it; -1 before any.
-    LSoundTime selectTimePreviewPosition = -1;
+private:
+    // Trim Start (start) or Trim End (commands/edit_commands.cpp).
+    void TrimEdge(bool start);
+
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    LFileCommandWindow& files_;
+    MainDialogCommandGroupsHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogCommandGroupsDialogs& shownDialogs_;
+    MainDialogCommandGroupsDialogs* dialogs_;
+};

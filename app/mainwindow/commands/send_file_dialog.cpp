@@ -1,6 +1,7 @@
 #include "app/mainwindow/commands/send_file_dialog.h"
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "editor/files/file_command_window.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
@@ -483,10 +484,10 @@ LDialogGenData SendFileDialogRecord()
     return record;
 }
 
-bool MainDialog::RunSendFileDialog(const KRSendFileRequest& request)
+bool ShownCommandGroupsDialogs::RunSendFileDialog(const KRSendFileRequest& request)
 {
     SendFileDialog dialog(request);
-    const bool sent = dialog.RunDialog(CommandView(), SendFileDialogRecord());
+    const bool sent = dialog.RunDialog(files_.CommandView(), SendFileDialogRecord());
     SetLastSendWentToMailProgram(sent && dialog.handedToMailProgram);
     return sent;
 }

@@ -100,7 +100,7 @@ public:
 };
 
 // Whether the send the last Send File dialog made went to the mail program (its
-// folder then stays till the exit); MainDialog::RunSendFileDialog sets it.
+// folder then stays till the exit); ShownCommandGroupsDialogs::RunSendFileDialog sets it.
 bool LastSendWentToMailProgram();
 void SetLastSendWentToMailProgram(bool handedOver);
 

@@ -2,10 +2,16 @@
 // commands and the record device and channel choices. The player and the
 // recorder are reached through CallTransport and the state words.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include "core/settings/feature_flags.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_window.h"
+#include "editor/furniture/player/player_panel.h"
+#include "toolkit/window/frames/main_window.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "platform/audio/device_scan.h"
@@ -15,7 +21,7 @@
 
 namespace {
 
-using Call = MainDialog::TransportCall;
+using Call = MainDialogCommandGroupsHost::TransportCall;
 
 // Setting toggles: empty or "0" becomes "1", anything else "0".
 void ToggleSetting(const char* section, const char* name)
@@ -41,89 +47,89 @@ bool IsVariantGonearOn()
 
 } // namespace
 
-uint32_t MainDialog::RecordDeviceCount()
+uint32_t ShownCommandGroupsDialogs::RecordDeviceCount()
 {
     return GetRecordDeviceCount();
 }
 
-uint32_t MainDialog::RecordDeviceChannelCount(int32_t device)
+uint32_t ShownCommandGroupsDialogs::RecordDeviceChannelCount(int32_t device)
 {
     return GetRecordDeviceChannelCount(device);
 }
 
-void MainDialog::PlayToggle()
+void MainDialogCommandGroupsFacet::PlayToggle()
 {
-    if (!IsPlayerPlaying() || RecorderState() == 2) {
-        Play(-1);
-    } else if (!IsScrubPlayerRunning()) {
+    if (!host_.IsPlayerPlaying() || host_.RecorderState() == 2) {
+        host_.Play(-1);
+    } else if (!host_.IsScrubPlayerRunning()) {
         scrubbing = false;
-        windowTabsFacet.scrubPosition = 0;
-        CallTransport(Call::kStopCommand, 0);
+        host_.ScrubPosition() = 0;
+        host_.CallTransport(Call::kStopCommand, 0);
     } else if (!scrubbing) {
-        CallTransport(Call::kStopCommand, 0);
+        host_.CallTransport(Call::kStopCommand, 0);
     } else {
-        Play(-1); // normal playback replaces scrubbing
+        host_.Play(-1); // normal playback replaces scrubbing
     }
 }
 
-void MainDialog::PauseOrScrub()
+void MainDialogCommandGroupsFacet::PauseOrScrub()
 {
-    const int32_t state = RecorderState();
+    const int32_t state = host_.RecorderState();
     if (state == 1 || state == 2) {
         if (ReadSettingInt("Recorder", "Mode", 3) == 1)
-            StopPlayback();
+            host_.StopPlayback();
         else if (ReadSettingInt("Settings", "MetronomeEnabled", 0) != 0)
-            StopPlayback();
+            host_.StopPlayback();
         recordingPaused = true;
-        CallTransport(Call::kTimer11, 2000);
-        CallTransport(Call::kStopRecorder, 0);
-        CallTransport(Call::kUpdateRecordModeUi, 0);
-        CallTransport(Call::kUpdateRecordButtonForMode, 0);
-        UpdateFileDependentViews(true);
+        host_.CallTransport(Call::kTimer11, 2000);
+        host_.CallTransport(Call::kStopRecorder, 0);
+        host_.CallTransport(Call::kUpdateRecordModeUi, 0);
+        host_.CallTransport(Call::kUpdateRecordButtonForMode, 0);
+        files_.UpdateFileDependentViews(true);
         lastStatusText = "Recording Paused";
-        if (statusBar.Exists())
-            statusBar.SetPartText("Recording Paused", 0);
-        CallTransport(Call::kStartRecordStandby, 0);
+        if (window_.statusBar.Exists())
+            window_.statusBar.SetPartText("Recording Paused", 0);
+        host_.CallTransport(Call::kStartRecordStandby, 0);
         IncrementUsageCounter("RcrdPause");
         return;
     }
     if (recordingPaused) {
-        CallTransport(Call::kRecordCommand, 0);
+        host_.CallTransport(Call::kRecordCommand, 0);
         return;
     }
-    if (IsScrubPlayerRunning() && scrubbing) {
-        CallTransport(Call::kSetScrubbing, 0);
+    if (host_.IsScrubPlayerRunning() && scrubbing) {
+        host_.CallTransport(Call::kSetScrubbing, 0);
         if (restartAfterScrub && !keepStoppedAfterScrub)
-            Play(-1);
+            host_.Play(-1);
         restartAfterScrub = false;
         keepStoppedAfterScrub = false;
         return;
     }
-    if (!IsScrubPlayerRunning()) {
+    if (!host_.IsScrubPlayerRunning()) {
         scrubbing = false;
-        windowTabsFacet.scrubPosition = 0;
+        host_.ScrubPosition() = 0;
     }
-    restartAfterScrub = restartAfterScrub || IsPlayerPlaying();
+    restartAfterScrub = restartAfterScrub || host_.IsPlayerPlaying();
     if (!keepStoppedAfterScrub && restartAfterScrub)
-        StopTransport(true);
-    CallTransport(Call::kSetScrubbing, 1);
+        frame_.StopTransport(true);
+    host_.CallTransport(Call::kSetScrubbing, 1);
 }
 
-void MainDialog::GoToStartButton()
+void MainDialogCommandGroupsFacet::GoToStartButton()
 {
-    if (!creationFacet.HasActiveAudioFile()) {
-        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(114);
+    if (!documents_.HasActiveAudioFile()) {
+        host_.ShowOpenFileFirstPrompt(114);
         return;
     }
     // The take keeps time with the metronome's clicks: the position holds.
-    if (IsMetronomeOn(true))
+    if (host_.IsMetronomeOn(true))
         return;
-    if (!IsPlayerPlaying()) {
-        CallTransport(Call::kGoToStart, IsVariantGonearOn() ? 2 : 1);
+    if (!host_.IsPlayerPlaying()) {
+        host_.CallTransport(Call::kGoToStart, IsVariantGonearOn() ? 2 : 1);
         return;
     }
     if (!IsVariantGonearOn()) {
-        CallTransport(Call::kGoToStart, 1);
+        host_.CallTransport(Call::kGoToStart, 1);
         return;
     }
     // A second press within a second goes to the file's start.
@@ -131,47 +137,47 @@ void MainDialog::GoToStartButton()
     const bool twice = goToStartPressed && now - lastGoToStartPressMs <= 1000;
     lastGoToStartPressMs = now;
     goToStartPressed = true;
-    CallTransport(Call::kGoToStart, twice ? 1 : 2);
+    host_.CallTransport(Call::kGoToStart, twice ? 1 : 2);
 }
 
-void MainDialog::OverdubWarning()
+void MainDialogCommandGroupsFacet::OverdubWarning()
 {
     const int32_t shown = ReadSettingInt("Settings", "iNumOverdubRecordingWarning", 0);
-    if (!refreshFacet.playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
+    if (!host_.PlayerPanel() || !IsFeatureVariantOn("BLxa") || shown > 2)
         return;
-    ShowMessageBarNotice(
+    host_.ShowMessageBarNotice(
         "Overdub recording with the speaker on may result in unwanted reverb. Use headphones "
         "during recording or use the Dereverb effect after recording to reduce the reverb.",
         nullptr, 0, 0);
     WriteIntSetting("Settings", "iNumOverdubRecordingWarning", shown + 1);
 }
 
-bool MainDialog::HandleTransportCommand(int command)
+bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
 {
     const int speed = PlaySpeedIndexOf(command);
     if (speed >= 0) {
-        CallTransport(Call::kSetPlaySpeed, speed);
+        host_.CallTransport(Call::kSetPlaySpeed, speed);
         return true;
     }
     switch (command) {
     case 42:
     case 44:
-        CallTransport(Call::kRewindOrForward, 0);
+        host_.CallTransport(Call::kRewindOrForward, 0);
         return true;
     case 43:
     case 116:
-        CallTransport(Call::kFastForward, 0);
+        host_.CallTransport(Call::kFastForward, 0);
         return true;
     case 45:
     case 115:
-        CallTransport(Call::kRewind, 0);
+        host_.CallTransport(Call::kRewind, 0);
         return true;
     case 48:
-        CallTransport(Call::kResetLoopButton, 117);
+        host_.CallTransport(Call::kResetLoopButton, 117);
         return true;
     case 49:
     case 3012:
-        CallTransport(Call::kGoToEnd, 1);
+        host_.CallTransport(Call::kGoToEnd, 1);
         return true;
     case 111:
     case 3002:
@@ -182,51 +188,51 @@ bool MainDialog::HandleTransportCommand(int command)
         return true;
     case 113:
     case 3006:
-        CallTransport(Call::kStopCommand, 0);
+        host_.CallTransport(Call::kStopCommand, 0);
         return true;
     case 114:
         GoToStartButton();
         return true;
     case 117:
-        CallTransport(Call::kGoToEnd, IsVariantGonearOn() ? 2 : 1);
+        host_.CallTransport(Call::kGoToEnd, IsVariantGonearOn() ? 2 : 1);
         return true;
     case 118:
-        CallTransport(Call::kShowRecordSettingsIfWanted, 0);
+        host_.CallTransport(Call::kShowRecordSettingsIfWanted, 0);
         switch (ReadSettingInt("Recorder", "Mode", 3)) {
         case 0:
-            CallTransport(Call::kSetRecordMode, 0);
+            host_.CallTransport(Call::kSetRecordMode, 0);
             break;
         case 1:
-            CallTransport(Call::kSetRecordMode, 1);
+            host_.CallTransport(Call::kSetRecordMode, 1);
             break;
         case 2:
-            CallTransport(Call::kStartPunchAndRoll, 0);
+            host_.CallTransport(Call::kStartPunchAndRoll, 0);
             break;
         default:
-            CallTransport(Call::kRecordButtonPressed, 0);
+            host_.CallTransport(Call::kRecordButtonPressed, 0);
             break;
         }
         return true;
     case 119:
-        if (!creationFacet.HasActiveAudioFile()) {
-            dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
+        if (!documents_.HasActiveAudioFile()) {
+            host_.ShowOpenFileFirstPrompt(119);
             return true;
         }
-        SetLoopPlay(!frameFacet.loopPlay);
-        if (IsPlayerPlaying())
-            Play(-1);
+        frame_.SetLoopPlay(!frame_.IsLoopPlay());
+        if (host_.IsPlayerPlaying())
+            host_.Play(-1);
         IncrementUsageCounter("PlayRepeat");
         return true;
     case 130: {
-        if (!creationFacet.HasActiveAudioFile()) {
-            dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
+        if (!documents_.HasActiveAudioFile()) {
+            host_.ShowOpenFileFirstPrompt(-1);
             return true;
         }
         std::vector<std::pair<int32_t, std::string>> rows;
         const int32_t ticked = GetPlaySpeedCommandId();
         for (const PlaySpeedRow& row : kPlaySpeedTable)
             rows.emplace_back(row.command, std::string(row.command == ticked ? "\u2713 " : "") + row.text);
-        dispatchFacet.TrackPopupMenu(rows);
+        host_.TrackPopupMenu(rows);
         return true;
     }
     case 150: {
@@ -240,84 +246,84 @@ bool MainDialog::HandleTransportCommand(int command)
         add(3052, "Voice Activated");
         if (IsFeatureVariantOn("BW5j"))
             add(3053, "Punch and Roll");
-        dispatchFacet.TrackPopupMenu(rows);
+        host_.TrackPopupMenu(rows);
         return true;
     }
     case 3001:
-        CallTransport(Call::kShowRecordSettingsIfWanted, 0);
-        CallTransport(Call::kRecordButtonPressed, 0);
+        host_.CallTransport(Call::kShowRecordSettingsIfWanted, 0);
+        host_.CallTransport(Call::kRecordButtonPressed, 0);
         return true;
     case 3007:
-        CallTransport(Call::kGoToStart, 1);
+        host_.CallTransport(Call::kGoToStart, 1);
         return true;
     case 3008:
-        CallTransport(Call::kGoToStart, 0);
+        host_.CallTransport(Call::kGoToStart, 0);
         return true;
     case 3009:
-        CallTransport(Call::kGoToEnd, 0);
+        host_.CallTransport(Call::kGoToEnd, 0);
         return true;
     case 3010:
-        CallTransport(Call::kPageForward, 0);
+        host_.CallTransport(Call::kPageForward, 0);
         return true;
     case 3011:
-        CallTransport(Call::kPageBack, 0);
+        host_.CallTransport(Call::kPageBack, 0);
         return true;
     case 3014:
-        CallTransport(Call::kInchForward, 0);
+        host_.CallTransport(Call::kInchForward, 0);
         return true;
     case 3015:
-        CallTransport(Call::kInchBack, 0);
+        host_.CallTransport(Call::kInchBack, 0);
         return true;
     case 3016:
-        CallTransport(Call::kStepForwardFine, 0);
+        host_.CallTransport(Call::kStepForwardFine, 0);
         return true;
     case 3017:
-        CallTransport(Call::kStepBackFine, 0);
+        host_.CallTransport(Call::kStepBackFine, 0);
         return true;
     case 3018:
-        CallTransport(Call::kNextCutPoint, 0);
+        host_.CallTransport(Call::kNextCutPoint, 0);
         return true;
     case 3019:
-        CallTransport(Call::kPreviousCutPoint, 0);
+        host_.CallTransport(Call::kPreviousCutPoint, 0);
         return true;
     case 3020:
-        CallTransport(Call::kPlayAgain, 0);
+        host_.CallTransport(Call::kPlayAgain, 0);
         return true;
     case 3021:
-        CallTransport(Call::kSetRecordMode, 0);
+        host_.CallTransport(Call::kSetRecordMode, 0);
         return true;
     case 3022:
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Standby",
                            ReadSettingInt("Recorder", "Standby", 0) != 0 ? "0" : "1");
-        CallTransport(Call::kStartRecordStandby, 0);
+        host_.CallTransport(Call::kStartRecordStandby, 0);
         return true;
     case 3024:
-        CallTransport(Call::kNextBookmark, 0);
+        host_.CallTransport(Call::kNextBookmark, 0);
         return true;
     case 3025:
-        CallTransport(Call::kPreviousBookmark, 0);
+        host_.CallTransport(Call::kPreviousBookmark, 0);
         return true;
     case 3026:
-        CallTransport(Call::kSetRecordMode, 1);
+        host_.CallTransport(Call::kSetRecordMode, 1);
         return true;
     case 3027:
     case 3060:
-        CallTransport(Call::kListenWhileRecording, command);
+        host_.CallTransport(Call::kListenWhileRecording, command);
         return true;
     case 3028: {
-        const int32_t state = RecorderState();
-        if ((state == 1 || state == 2 || recordingPaused) && !StopRecording(true))
+        const int32_t state = host_.RecorderState();
+        if ((state == 1 || state == 2 || recordingPaused) && !host_.StopRecording(true))
             return true;
         ToggleSetting("Settings", "MetronomeEnabled");
         return true;
     }
     case 3029:
-        CallTransport(Call::kShowSettingsDialog, 2);
+        host_.CallTransport(Call::kShowSettingsDialog, 2);
         return true;
     case 3030:
-        if (!StopTransport(true))
+        if (!frame_.StopTransport(true))
             return true;
-        CallTransport(Call::kMetronomeSettings, 0);
+        host_.CallTransport(Call::kMetronomeSettings, 0);
         return true;
     case 3031:
         if (!countdownRunning)
@@ -325,37 +331,37 @@ bool MainDialog::HandleTransportCommand(int command)
         return true;
     case 3032:
     case 3047:
-        CallTransport(Call::kShowSettingsDialog, 7);
+        host_.CallTransport(Call::kShowSettingsDialog, 7);
         return true;
     case 3039:
     case 3040:
         WriteIntSetting("Recorder", "WriteMode", command == 3039 ? 0 : 1);
-        CallTransport(Call::kRecordCommand, 0);
+        host_.CallTransport(Call::kRecordCommand, 0);
         return true;
     case 3041: {
         const int32_t mode = ReadSettingInt("Recorder", "Mode", 3);
         if (mode == 2)
-            CallTransport(Call::kStartPunchAndRoll, 0);
+            host_.CallTransport(Call::kStartPunchAndRoll, 0);
         else
-            CallTransport(Call::kSetRecordMode, mode);
+            host_.CallTransport(Call::kSetRecordMode, mode);
         return true;
     }
     case 3042:
     case 3043:
         playRecordingFlag = true;
-        CallTransport(Call::kSetPlaySpeed, command == 3042 ? 3 : 5);
+        host_.CallTransport(Call::kSetPlaySpeed, command == 3042 ? 3 : 5);
         return true;
     case 3044:
-        CallTransport(Call::kShowSettingsDialog, 1);
+        host_.CallTransport(Call::kShowSettingsDialog, 1);
         return true;
     case 3045:
-        CallTransport(Call::kShowSettingsDialog, 3);
+        host_.CallTransport(Call::kShowSettingsDialog, 3);
         return true;
     case 3046:
-        CallTransport(Call::kShowSettingsDialog, 6);
+        host_.CallTransport(Call::kShowSettingsDialog, 6);
         return true;
     case 3048:
-        CallTransport(Call::kPunchAndRollSettings, 0);
+        host_.CallTransport(Call::kPunchAndRollSettings, 0);
         return true;
     case 3050:
     case 3051:
@@ -363,34 +369,34 @@ bool MainDialog::HandleTransportCommand(int command)
     case 3053: {
         static const int32_t kModes[4] = {3, 1, 0, 2};
         WriteIntSetting("Recorder", "Mode", kModes[command - 3050]);
-        CallTransport(Call::kUpdateRecordButtonForMode, 0);
+        host_.CallTransport(Call::kUpdateRecordButtonForMode, 0);
         if (command == 3051)
             OverdubWarning();
         return true;
     }
     case 3055:
-        CallTransport(Call::kStartPunchAndRoll, 0);
+        host_.CallTransport(Call::kStartPunchAndRoll, 0);
         return true;
     case 3200:
         platform::audio::RescanDevices();
-        effectCommandsFacet.CheckPlaybackDevice();
+        host_.CheckPlaybackDevice();
         return true;
     case 3201:
         platform::audio::RescanDevices();
         playbackDeviceFlags[0] = playbackDeviceFlags[1] = false;
-        CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
+        host_.CallTransport(Call::kApplyPlaybackDeviceSetting, 0);
         return true;
     default:
         return false;
     }
 }
 
-bool MainDialog::HandleRecordDeviceChoice(int command)
+bool MainDialogCommandGroupsFacet::HandleRecordDeviceChoice(int command)
 {
     // Devices are 3100-3129 only: from 3130 on the ids are channels.
     if (command >= kFirstRecordDeviceCommand && command < kFirstRecordChannelCommand) {
         const int32_t n = command - kFirstRecordDeviceCommand;
-        if (uint32_t(n) >= RecordDeviceCount())
+        if (uint32_t(n) >= dialogs_->RecordDeviceCount())
             return false;
         KRRecordDeviceChoice choice;
         ReadRecordDeviceSetting(&choice);
@@ -398,22 +404,22 @@ bool MainDialog::HandleRecordDeviceChoice(int command)
             return true;
         choice.deviceIndex = n;
         choice.channel = 0;
-        choice.stereo = RecordDeviceChannelCount(n) > 1 ? 1 : 0;
+        choice.stereo = dialogs_->RecordDeviceChannelCount(n) > 1 ? 1 : 0;
         WriteRecordDeviceSetting(choice);
-        CallTransport(Call::kApplyRecordDeviceChange, 0);
+        host_.CallTransport(Call::kApplyRecordDeviceChange, 0);
         return true;
     }
     if (command >= kFirstRecordChannelCommand) {
         KRRecordDeviceChoice choice;
         ReadRecordDeviceSetting(&choice);
         const int32_t c = command - kFirstRecordChannelCommand;
-        if (choice.deviceIndex < 0 || uint32_t(c) >= RecordDeviceChannelCount(choice.deviceIndex))
+        if (choice.deviceIndex < 0 || uint32_t(c) >= dialogs_->RecordDeviceChannelCount(choice.deviceIndex))
             return false;
         if (choice.channel == c)
             return true;
         choice.channel = c;
         WriteRecordDeviceSetting(choice);
-        CallTransport(Call::kApplyRecordDeviceChange, 0);
+        host_.CallTransport(Call::kApplyRecordDeviceChange, 0);
         return true;
     }
     return false;

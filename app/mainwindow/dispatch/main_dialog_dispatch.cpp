@@ -208,7 +208,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     // Small dialogs over the active file: Select Specified Time and Zoom to dB Range.
     case 2014:
-        SelectSpecifiedTimeCommand();
+        commandGroupsFacet.SelectSpecifiedTimeCommand();
         break;
     case 5021:
         if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
@@ -512,7 +512,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     default:
         if (refreshFacet.HandleFurnitureCommand(command))
             break;
-        if (HandleTransportCommand(command) || HandleFileWindowCommand(command) || HandleEditCommand(command))
+        if (commandGroupsFacet.HandleTransportCommand(command) || commandGroupsFacet.HandleFileWindowCommand(command) || commandGroupsFacet.HandleEditCommand(command))
             break;
         if (saveFacet.HandleSaveCloseCommand(command))
             break;
@@ -653,7 +653,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
         return true;
     }
     // 9. Record devices and channels.
-    if (HandleRecordDeviceChoice(command))
+    if (commandGroupsFacet.HandleRecordDeviceChoice(command))
         return true;
     // 8, 10 and 11 come with the channel, mixing and help groups.
     if (command >= 9021 && command <= 9039) {

@@ -350,7 +350,7 @@ void MainDialog::UpdateControls()
     // Rows with nothing to act on are greyed rather than offered to do
     // nothing: Stop while nothing plays or records, the bookmark steps
     // without a bookmark, a channel conversion to the layout the file has.
-    EnableMenuItem(3006, s.hasAudio && (IsPlayerPlaying() || RecorderActive() || recordingPaused));
+    EnableMenuItem(3006, s.hasAudio && (IsPlayerPlaying() || RecorderActive() || commandGroupsFacet.recordingPaused));
     for (int32_t id : {3024, 3025})
         EnableMenuItem(id, s.hasAudio && bookmarks);
     // Maximize has nothing to do for a window already covering the work area.

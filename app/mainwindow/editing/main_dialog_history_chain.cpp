@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "core/settings/feature_flags.h"

@@ -3,12 +3,14 @@
 // positions (event 402) show in the file window; Cancel puts the old
 // selection and cursor back.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 
 #include "core/settings/usage_counter.h"
 #include "editor/commands/dialogs/select_time_dialog.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
+#include "toolkit/window/frames/main_window.h"
 
 namespace {
 
@@ -25,50 +27,50 @@ KREditState StateOf(const KREditDocument& d)
 
 } // namespace
 
-bool MainDialog::RunSelectRegionDialog(KRFileWindow* window, const char* action)
+bool MainDialogCommandGroupsFacet::RunSelectRegionDialog(KRFileWindow* window, const char* action)
 {
     if (!IsUsableFileWindow(window))
         return false;
     KREditDocument& d = *window->Document();
     const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
     KREditState state = StateOf(d);
-    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, false, action, false, &d.sound)) {
-        SetActiveSelection(window, start, end, cursor);
+    if (!::RunSelectRegionDialog(window_.view.get(), &state, d.sound.GetRate(), true, false, action, false, &d.sound)) {
+        frame_.SetActiveSelection(window, start, end, cursor);
         return false;
     }
-    SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.selectionStart);
+    frame_.SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.selectionStart);
     return true;
 }
 
-void MainDialog::SelectSpecifiedTimeCommand()
+void MainDialogCommandGroupsFacet::SelectSpecifiedTimeCommand()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocument& d = *window->Document();
     const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
     KREditState state = StateOf(d);
-    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, true, nullptr, true, &d.sound)) {
-        SetActiveSelection(window, start, end, cursor);
+    if (!::RunSelectRegionDialog(window_.view.get(), &state, d.sound.GetRate(), true, true, nullptr, true, &d.sound)) {
+        frame_.SetActiveSelection(window, start, end, cursor);
         return;
     }
-    SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.cursor);
+    frame_.SetActiveSelection(window, state.selectionStart, state.selectionEnd, state.cursor);
     IncrementUsageCounter("SetMarkPos");
 }
 
-void MainDialog::ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogCommandGroupsFacet::ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (code == kEventSelectTimeRange) {
         const auto* range = reinterpret_cast<const SelectTimeRange*>(intptr_t(p1));
         if (range && IsUsableFileWindow(window))
-            SetActiveSelection(window, range->start, range->end, p2);
+            frame_.SetActiveSelection(window, range->start, range->end, p2);
         return;
     }
     if (code != kEventSelectTimePreviewPosition)
         return;
-    if (IsPlayerPlaying())
-        StopPlayback();
+    if (host_.IsPlayerPlaying())
+        host_.StopPlayback();
     selectTimePreviewPosition = p2;
     if (!IsUsableFileWindow(window))
         return;

@@ -216,7 +216,7 @@ void MainDialog::OnPlaybackStarted()
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
     if (refreshFacet.levelMeter)
         refreshFacet.levelMeter->levels = meterLevels;
-    if (scrubbing)
+    if (commandGroupsFacet.scrubbing)
         return;
     KRFileWindow* window = ActiveAudioFileWindow();
     if (window && window->Document()) {
@@ -268,7 +268,7 @@ void MainDialog::OnPlaybackStopped()
         }
     }
     window->playing = false;
-    scrubbing = false;
+    commandGroupsFacet.scrubbing = false;
     windowTabsFacet.scrubActive = false;
     ++meterPeakResets;
     // The player's last report carries the sound's last levels: left as
@@ -287,7 +287,7 @@ void MainDialog::OnPlaybackStopped()
     CallTransport(TransportCall::kAdvancePlayCursor, 0);
     UpdatePauseScrubButton();
     if (punchPhase == 1) {
-        countdownRunning = false;
+        commandGroupsFacet.countdownRunning = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
         CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
@@ -301,7 +301,7 @@ void MainDialog::OnPlaybackStopped()
 
 void MainDialog::OnPlaybackPosition(LSoundTime position)
 {
-    if (RecorderActive() || windowTabsFacet.scrubActive || scrubbing)
+    if (RecorderActive() || windowTabsFacet.scrubActive || commandGroupsFacet.scrubbing)
         return;
     if (position == trackStart)
         return;
@@ -370,7 +370,7 @@ void MainDialog::OnRecordingStopped()
 
 void MainDialog::OnRecordingProgress(int64_t milliseconds)
 {
-    if (countdownRunning)
+    if (commandGroupsFacet.countdownRunning)
         return;
     KRFileWindow* target = recordingTarget;
     if (!target) {
@@ -525,7 +525,7 @@ void MainDialog::OnTimer(uint32_t id)
         break;
     case kTimerScrubForward:
     case kTimerScrubBack:
-        if (scrubbing && IsScrubPlayerRunning()) {
+        if (commandGroupsFacet.scrubbing && IsScrubPlayerRunning()) {
             CallTransport(id == kTimerScrubForward ? TransportCall::kScrubForward : TransportCall::kScrubBack,
                           0);
             timers.SetTimer(id, 20);

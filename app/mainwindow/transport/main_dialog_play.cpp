@@ -73,7 +73,7 @@ bool MainDialog::IsPlayerPlaying()
 bool MainDialog::PrepareRecorderForPlay(bool byUser)
 {
     const int32_t state = RecorderState();
-    if (state != 1 && state != 2 && !recordingPaused)
+    if (state != 1 && state != 2 && !commandGroupsFacet.recordingPaused)
         return true;
     if (ReadSettingInt("Recorder", "Mode", 3) == 1)
         return true;
@@ -144,7 +144,7 @@ void MainDialog::ReplayFromLastStart()
 
 void MainDialog::Play(LSoundTime position)
 {
-    if (!PrepareRecorderForPlay(!recordingPaused))
+    if (!PrepareRecorderForPlay(!commandGroupsFacet.recordingPaused))
         return;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;
@@ -164,7 +164,7 @@ void MainDialog::Play(LSoundTime position)
     }
     if (messageBar.IsShown())
         messageBar.Hide();
-    if (playRecordingFlag) {
+    if (commandGroupsFacet.playRecordingFlag) {
         char show[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", show);
         ShowRecordMenu(window, show[0] != '0', d.selectionEnd, 0);
@@ -192,7 +192,7 @@ void MainDialog::Play(LSoundTime position)
     } else if (punchPhase == 3 && hasAudio) {
         CreateStretchSource(source, window, punchPositions[3],
                             std::min(punchPositions[3] + PlaybackAfterFrames(rate), d.sound.GetLength()));
-    } else if (playRecordingFlag) {
+    } else if (commandGroupsFacet.playRecordingFlag) {
         const LSoundTime after = PlaybackAfterFrames(rate);
         CreateStretchSource(source, window, std::max<LSoundTime>(d.selectionStart - after, 0),
                             std::min(d.selectionEnd + after, d.sound.GetLength()));
@@ -233,7 +233,7 @@ void MainDialog::Play(LSoundTime position)
         // Normal playback replaces a scrub on the same player.
         scrubSource = nullptr;
         scrubStream = LSoundSource();
-        windowTabsFacet.scrubActive = scrubbing = false;
+        windowTabsFacet.scrubActive = commandGroupsFacet.scrubbing = false;
         if (Player().Play(source, LSoundPlayer::kPlayNow)) {
             follower = PlayFollower();
             follower.position = startAt;
@@ -268,7 +268,7 @@ void MainDialog::StopPlayback()
         // 112 would toggle the scrub on again.
         player->Stop();
         windowTabsFacet.scrubActive = false;
-        scrubbing = false;
+        commandGroupsFacet.scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         CheckMenuItem(112, false);
@@ -361,11 +361,11 @@ void MainDialog::UpdatePauseScrubButton()
     const bool audio = window && window->Length() > 0;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;
-    const bool stopped = !scrub && !plain && !recording && !recordingPaused && !rewinding && !forwarding;
+    const bool stopped = !scrub && !plain && !recording && !commandGroupsFacet.recordingPaused && !rewinding && !forwarding;
     transportPressed[111] = plain;
-    transportPressed[118] = recording || recordingPaused;
+    transportPressed[118] = recording || commandGroupsFacet.recordingPaused;
     transportPressed[119] = frameFacet.loopPlay;
-    transportPressed[112] = scrub || recordingPaused;
+    transportPressed[112] = scrub || commandGroupsFacet.recordingPaused;
     transportPressed[113] = audio && stopped;
     transportPressed[115] = rewinding;
     transportPressed[116] = forwarding;
@@ -375,7 +375,7 @@ void MainDialog::UpdatePauseScrubButton()
             refreshFacet.playerPanel->SetButtonPressed(id, pressed);
     }
     pauseScrubTip = recording         ? "Pause Recording (F6)"
-                    : recordingPaused ? "Resume Recording (F6)"
+                    : commandGroupsFacet.recordingPaused ? "Resume Recording (F6)"
                                       : "Turn scrub on or off (F6)";
     if (refreshFacet.playerPanel) {
         const KRPlayerButtonInfo* info = refreshFacet.playerPanel->FindInfo(112);
@@ -444,12 +444,12 @@ void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
                                      : length >= 0 ? (length + width / 2) / width
                                                    : (length - width / 2) / width;
     windowTabsFacet.scrubActive = true;
-    scrubbing = true;
+    commandGroupsFacet.scrubbing = true;
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
     if (!Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
-        windowTabsFacet.scrubActive = scrubbing = false;
+        windowTabsFacet.scrubActive = commandGroupsFacet.scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         return;
@@ -465,7 +465,7 @@ void MainDialog::StopScrubPlayer()
         player->Stop();
     scrubSource = nullptr;
     scrubStream = LSoundSource();
-    scrubbing = false;
+    commandGroupsFacet.scrubbing = false;
 }
 
 void MainDialog::SetScrubPosition(LSoundTime position)

@@ -111,7 +111,7 @@ void MainDialog::RecordCommand()
         StartPunchAndRoll();
         return;
     }
-    if (recordingPaused) {
+    if (commandGroupsFacet.recordingPaused) {
         if (ResumeRecording())
             ContinueRecording();
         return;
@@ -319,9 +319,9 @@ void MainDialog::ClearTakeMembers()
     recordPosition = 0;
     clipFlag = false;
     endBookmarkFlag = false;
-    recordingPaused = false;
+    commandGroupsFacet.recordingPaused = false;
     frameFacet.recordingInProgress = false;
-    countdownRunning = false;
+    commandGroupsFacet.countdownRunning = false;
     countdownSeconds = 0;
 }
 
@@ -402,14 +402,14 @@ void MainDialog::StartOverdub()
 
 bool MainDialog::ResumeRecording()
 {
-    if (!recordingPaused || !recordingTarget)
+    if (!commandGroupsFacet.recordingPaused || !recordingTarget)
         return false;
     StopRecordStandby();
-    recordingPaused = false;
+    commandGroupsFacet.recordingPaused = false;
     recordedLength = flushedLength = 0;
     if (!CheckRecordDiskSpace()) {
         // The take stays paused: it can be resumed once there is room.
-        recordingPaused = true;
+        commandGroupsFacet.recordingPaused = true;
         return false;
     }
     measuredLength = 0;
@@ -471,7 +471,7 @@ void MainDialog::StartRecordingCommand()
 
 void MainDialog::StartPunchAndRoll()
 {
-    if (recordingPaused) {
+    if (commandGroupsFacet.recordingPaused) {
         if (ResumeRecording())
             ContinueRecording();
         return;
@@ -566,7 +566,7 @@ void MainDialog::HideRecordCountdown()
 
 void MainDialog::StartRecordCountdown()
 {
-    countdownRunning = true;
+    commandGroupsFacet.countdownRunning = true;
     const int32_t count = ReadSettingInt("Recorder", "PrerollCount", 3);
     countdownSeconds = count - 1;
     ShowRecordCountdown(count);
@@ -577,7 +577,7 @@ void MainDialog::OnRecordCountdownTick()
 {
     if (countdownSeconds < 1) {
         HideRecordCountdown();
-        countdownRunning = false;
+        commandGroupsFacet.countdownRunning = false;
         CallTransport(TransportCall::kStartRecording, 0);
         return;
     }
@@ -624,10 +624,10 @@ void MainDialog::StopRecorderEngine()
 
 void MainDialog::PauseRecorder()
 {
-    if (countdownRunning) {
+    if (commandGroupsFacet.countdownRunning) {
         timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
-        countdownRunning = false;
+        commandGroupsFacet.countdownRunning = false;
     }
     StopRecorderEngine();
     MergeRecordedAudio();
@@ -637,10 +637,10 @@ void MainDialog::PauseRecorder()
 
 void MainDialog::EndRecording(bool clearSink, bool wasPaused)
 {
-    if (countdownRunning) {
+    if (commandGroupsFacet.countdownRunning) {
         timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
-        countdownRunning = false;
+        commandGroupsFacet.countdownRunning = false;
     }
     const int32_t state = RecorderState();
     const bool deviceStatus = recorder && recorder->input.error.load() != 0;
@@ -663,7 +663,7 @@ void MainDialog::EndRecording(bool clearSink, bool wasPaused)
             refreshFacet.spectrumDisplay->Reset();
     }
     UpdateRecordButtonForMode(false);
-    if (!recordingPaused)
+    if (!commandGroupsFacet.recordingPaused)
         panelButtonStates[112] = 0;
 }
 
@@ -681,8 +681,8 @@ bool MainDialog::StopRecording(bool byUser)
         StopPlayback();
     if (SettingOn("Settings", "MetronomeEnabled"))
         StopPlayback();
-    const bool wasPaused = recordingPaused;
-    recordingPaused = false;
+    const bool wasPaused = commandGroupsFacet.recordingPaused;
+    commandGroupsFacet.recordingPaused = false;
     EndRecording(true, wasPaused);
     if (endBookmarkFlag)
         AddBookmarkAtSelectionEdge(false);

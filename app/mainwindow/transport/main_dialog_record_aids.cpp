@@ -121,7 +121,7 @@ void ComputeFftSpectrum(const char* section, const LSoundSource& input, std::vec
 // Destructive edits wait while a safe take runs or is paused.
 bool MainDialog::IsBlockedBySafeRecordMode()
 {
-    if (!(RecorderActive() || recordingPaused) || !refreshFacet.playerPanel || !IsSafeRecordModeOn())
+    if (!(RecorderActive() || commandGroupsFacet.recordingPaused) || !refreshFacet.playerPanel || !IsSafeRecordModeOn())
         return false;
     ShowPlayerButtonCallout(113, "Safe Record Mode Enabled", "Action can't be completed.");
     return true;

@@ -271,7 +271,7 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
     // The take has the input to itself.
     StopRecordStandby();
     uint16_t flags = LSoundRecorder::kFlagStandby;
-    if (!countdownRunning)
+    if (!commandGroupsFacet.countdownRunning)
         flags = mode == 0 ? 0 : LSoundRecorder::kFlagRecordNow;
     int32_t threshold = ReadSettingInt("Recorder", "Threshold", -24);
     threshold = threshold > 127 ? 127 : threshold < -126 ? -127 : threshold;

@@ -4,6 +4,7 @@
 // the open sound. Only the browser and save dialogs are answered by the test.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
 #include "audio/storage/cache_ids.h"
@@ -43,9 +44,11 @@ using dropboxtest::TestBrowser;
 
 // The main window with the transfer choice, the browser and the save dialog
 // answered here; the client is the program's own.
-class DropboxWindow : public MainDialog
+class DropboxWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
+    DropboxWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    ~DropboxWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     void CascadeFileWindows() override {}

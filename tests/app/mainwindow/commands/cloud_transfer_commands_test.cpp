@@ -4,6 +4,7 @@
 // the usage records.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
 #include "audio/io/open/openable_extensions.h"
@@ -189,9 +190,11 @@ public:
 };
 
 // The main window with the cloud browser and save dialogs answered by the test.
-class CloudDialog : public MainDialog
+class CloudDialog : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
+    CloudDialog() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    ~CloudDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     bool StopTransport(bool userRequest) override
@@ -205,7 +208,7 @@ public:
                                CloudFileEntry** listed, std::vector<uint32_t>* chosen) override
     {
         if (realDialogs)
-            return MainDialog::RunCloudBrowserDialog(client, title, folder, listed, chosen);
+            return ShownCommandGroupsDialogs::RunCloudBrowserDialog(client, title, folder, listed, chosen);
         browserCalls.push_back(std::string(title) + "|" + folder);
         // The listing as the dialog would keep it: "/" + name in the root.
         std::vector<CloudFileEntry*> entries;
@@ -227,7 +230,7 @@ public:
                             const char* defaultName, std::string* remote) override
     {
         if (realDialogs)
-            return MainDialog::RunCloudSaveDialog(client, title, types, defaultName, remote);
+            return ShownCommandGroupsDialogs::RunCloudSaveDialog(client, title, types, defaultName, remote);
         saveTitle = title;
         saveTypes.assign(types.begin(), types.end());
         saveDefault = defaultName;
@@ -238,7 +241,7 @@ public:
     {
         ++broughtForward;
         if (realForward)
-            MainDialog::BringForwardAfterSignIn();
+            ShownCommandGroupsDialogs::BringForwardAfterSignIn();
     }
     bool RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what) override
     {
@@ -368,7 +371,7 @@ TEST_F(CloudTransferCommands, ChoosingNothingReturnsTrueAndCountsOnlyTheDownload
 {
     ScriptedCloud cloud(kCloudGoogleDrive);
     window.listing = {"a.wav", "b.mp3"};
-    EXPECT_TRUE(window.OpenFromCloud(&cloud, "Google Drive", kCloudScopeReadAll));
+    EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "Google Drive", kCloudScopeReadAll));
     EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 1"}));
     EXPECT_EQ(window.browserCalls, (std::vector<std::string>{"Google Drive: Select File to Open|/"}));
     EXPECT_EQ(Setting("UsageStats", "DownldCld"), "1");
@@ -384,7 +387,7 @@ TEST_F(CloudTransferCommands, ARecordingThatCannotStopEndsOpeningBeforeConnectin
 {
     ScriptedCloud cloud(kCloudDropbox);
     window.transportStops = false;
-    EXPECT_FALSE(window.OpenFromCloud(&cloud, "DropBox", 0));
+    EXPECT_FALSE(window.commandGroupsFacet.OpenFromCloud(&cloud, "DropBox", 0));
     EXPECT_TRUE(cloud.log.empty());
     EXPECT_TRUE(window.browserCalls.empty());
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
@@ -407,7 +410,7 @@ TEST_F(CloudTransferCommands, ATraversingNameIsDownloadedIntoThePrivateFolderOpe
     cloud.contents["/../../x.wav"] = wav;
     window.listing = {"../../x.wav"};
     window.choose = {0};
-    ASSERT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+    ASSERT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "OneDrive", 0));
 
     // Downloaded under its safe name into a 0700 folder of the cache folder.
     ASSERT_EQ(cloud.downloadedTo.size(), 1u);
@@ -455,7 +458,7 @@ TEST_F(CloudTransferCommands, ANameThatLeavesNothingLocalIsRefusedAndTheRestGoes
     window.listing = {"..", "ok.wav"};
     window.paths = {"/x.wav", "/ok.wav"};
     window.choose = {0, 1};
-    EXPECT_TRUE(window.OpenFromCloud(&cloud, "DropBox", 0));
+    EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "DropBox", 0));
     EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 0", "download /ok.wav #" +
                                                                   std::to_string(window.serials[1])}));
     EXPECT_EQ(alerts, (std::vector<std::string>{
@@ -472,7 +475,7 @@ TEST_F(CloudTransferCommands, UnsupportedTypesAreSkippedWithOneBarMessage)
     cloud.contents["/A.WAV"] = wav;
     window.listing = {"notes.txt", "A.WAV", "upper.KRP", "no extension"};
     window.choose = {0, 1, 2, 3};
-    EXPECT_TRUE(window.OpenFromCloud(&cloud, "DropBox", 0));
+    EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "DropBox", 0));
     // Audio extensions compare without case, the project's byte for byte.
     ASSERT_EQ(cloud.downloadedTo.size(), 1u);
     EXPECT_EQ(cloud.log.back().substr(0, 15), "download /A.WAV");
@@ -495,7 +498,7 @@ TEST_F(CloudTransferCommands, AFailedDownloadNamesTheServiceTypeAndGoesOnACancel
         cloud.contents["/fine.wav"] = wav;
         window.listing = {"busy.wav", "fine.wav"};
         window.choose = {0, 1};
-        EXPECT_TRUE(window.OpenFromCloud(&cloud, "Google Drive", 1));
+        EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "Google Drive", 1));
         EXPECT_EQ(alerts,
                   (std::vector<std::string>{
                       "Download failed|GoogleDrive is still busy with the file: busy.wav as it is not yet "
@@ -513,7 +516,7 @@ TEST_F(CloudTransferCommands, AFailedDownloadNamesTheServiceTypeAndGoesOnACancel
         cloud.contents["/second.wav"] = wav;
         window.listing = {"first.wav", "second.wav"};
         window.choose = {0, 1};
-        EXPECT_FALSE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+        EXPECT_FALSE(window.commandGroupsFacet.OpenFromCloud(&cloud, "OneDrive", 0));
         EXPECT_EQ(cloud.downloadedTo.size(), 1u);
         EXPECT_TRUE(alerts.empty());
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelledDownload");
@@ -526,7 +529,7 @@ TEST_F(CloudTransferCommands, AFailedDownloadNamesTheServiceTypeAndGoesOnACancel
         cloud.contents["/third.wav"] = wav;
         window.listing = {"third.wav"};
         window.choose = {7, 0};
-        EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+        EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "OneDrive", 0));
         EXPECT_TRUE(cloud.downloadedTo.empty());
     }
     EXPECT_TRUE(CacheEntries().empty());
@@ -569,9 +572,9 @@ TEST_F(CloudTransferCommands, ConnectingAuthorizesOnlyWhenAskedAndRecordsTheOutc
         cloud.checkStatus = c.status;
         cloud.authorizeResult = c.authorize;
         if (c.opening)
-            window.OpenFromCloud(&cloud, "Google Drive", 1);
+            window.commandGroupsFacet.OpenFromCloud(&cloud, "Google Drive", 1);
         else
-            window.SaveToCloud(&cloud, 0, "Google Drive");
+            window.commandGroupsFacet.SaveToCloud(&cloud, 0, "Google Drive");
         EXPECT_EQ(cloud.log, c.log);
         EXPECT_EQ(window.broughtForward, c.forward);
         const bool reached = c.opening ? !window.browserCalls.empty() : !window.saveTitle.empty();
@@ -594,7 +597,7 @@ TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
     const std::string before = FileText(wav);
     ScriptedCloud cloud(kCloudOneDrive);
     window.saveAnswer = "/Music/../../take.wav";
-    EXPECT_TRUE(window.SaveToCloud(&cloud, 0, "OneDrive"));
+    EXPECT_TRUE(window.commandGroupsFacet.SaveToCloud(&cloud, 0, "OneDrive"));
     EXPECT_EQ(window.saveTitle, "OneDrive: Save File As");
     EXPECT_EQ(window.saveDefault, "My Song");
     EXPECT_EQ(window.saveTypes,
@@ -635,7 +638,7 @@ TEST_F(CloudTransferCommands, SaveFailuresAreRecordedAndLeaveNoCopy)
     // Without a file window nothing starts.
     {
         ScriptedCloud cloud(kCloudDropbox);
-        EXPECT_FALSE(window.SaveToCloud(&cloud, 0, "DropBox"));
+        EXPECT_FALSE(window.commandGroupsFacet.SaveToCloud(&cloud, 0, "DropBox"));
         EXPECT_TRUE(cloud.log.empty());
     }
     ASSERT_TRUE(window.OpenFile(wav.c_str()));
@@ -663,7 +666,7 @@ TEST_F(CloudTransferCommands, SaveFailuresAreRecordedAndLeaveNoCopy)
         ScriptedCloud cloud(kCloudDropbox);
         cloud.uploadResult = c.upload;
         window.saveAnswer = c.answer;
-        EXPECT_FALSE(window.SaveToCloud(&cloud, 0, "DropBox"));
+        EXPECT_FALSE(window.commandGroupsFacet.SaveToCloud(&cloud, 0, "DropBox"));
         EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Upld2Cloud");
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), c.reason);
         EXPECT_EQ(alerts, c.alerts);
@@ -678,7 +681,7 @@ TEST_F(CloudTransferCommands, SavingTheProjectOffersOnlyItsTypeAndNamesAnUnsaved
     ASSERT_TRUE(window.OpenFile(wav.c_str()));
     ScriptedCloud cloud(kCloudOneDrive);
     window.saveAnswer = "/projects/mix.krp";
-    EXPECT_TRUE(window.SaveToCloud(&cloud, 1, "OneDrive"));
+    EXPECT_TRUE(window.commandGroupsFacet.SaveToCloud(&cloud, 1, "OneDrive"));
     EXPECT_EQ(window.saveTypes, (std::vector<std::string>{".krp"}));
     EXPECT_EQ(window.saveDefault, "Untitled");
     // The project writer's file: its chunk file begins with "lsdf".
@@ -688,7 +691,7 @@ TEST_F(CloudTransferCommands, SavingTheProjectOffersOnlyItsTypeAndNamesAnUnsaved
     EXPECT_TRUE(CacheEntries().empty());
 
     window.filesFacet.project.path = folder_ + "/Live Set.krp";
-    EXPECT_TRUE(window.SaveToCloud(&cloud, 1, "OneDrive"));
+    EXPECT_TRUE(window.commandGroupsFacet.SaveToCloud(&cloud, 1, "OneDrive"));
     EXPECT_EQ(window.saveDefault, "Live Set");
 }
 
@@ -802,7 +805,7 @@ TEST_F(CloudTransferCommands, AfterASignInTheWindowsComeBackAndTheMainWindowIsIn
     ScriptedCloud cloud(kCloudOneDrive);
     cloud.checkResult = kCloudFailed;
     cloud.checkStatus = 2;
-    EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+    EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "OneDrive", 0));
     EXPECT_EQ(window.broughtForward, 1);
     EXPECT_FALSE(folded.nsWindow->IsMiniaturized());
     EXPECT_TRUE(window.nsWindow->IsKeyWindow());
@@ -812,7 +815,7 @@ TEST_F(CloudTransferCommands, AfterASignInTheWindowsComeBackAndTheMainWindowIsIn
     folded.nsWindow->Miniaturize();
     window.nsWindow->MakeKeyAndOrderFront();
     ASSERT_TRUE(window.nsWindow->IsKeyWindow());
-    EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+    EXPECT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "OneDrive", 0));
     EXPECT_EQ(window.broughtForward, 2);
     EXPECT_TRUE(folded.nsWindow->IsMiniaturized());
 }
@@ -843,7 +846,7 @@ TEST_F(CloudTransferCommands, TheBrowserDialogsChooseWhatIsDownloadedAndWhereThe
                     serial = e->serial;
             d.OnCommand(kCmdOK, 0);
         });
-        ASSERT_TRUE(window.OpenFromCloud(&cloud, "Google Drive", kCloudScopeReadAll));
+        ASSERT_TRUE(window.commandGroupsFacet.OpenFromCloud(&cloud, "Google Drive", kCloudScopeReadAll));
         EXPECT_EQ(title, "Google Drive: Select File to Open");
         EXPECT_EQ(ok, "Load File(s)");
         EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 1", "list /",
@@ -868,7 +871,7 @@ TEST_F(CloudTransferCommands, TheBrowserDialogsChooseWhatIsDownloadedAndWhereThe
             LTextField::SetText(&d, kCloudNameFieldId, "mix");
             d.OnCommand(kCmdOK, 0);
         });
-        EXPECT_TRUE(window.SaveToCloud(&cloud, 0, "OneDrive"));
+        EXPECT_TRUE(window.commandGroupsFacet.SaveToCloud(&cloud, 0, "OneDrive"));
         // The active file is the one just opened; the first type is proposed.
         EXPECT_EQ(name, "take");
         EXPECT_EQ(format, ".flac");

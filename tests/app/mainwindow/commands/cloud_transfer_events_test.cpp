@@ -5,6 +5,7 @@
 // service checks. Only the save and browser dialogs are answered by the test.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
 #include "audio/storage/cache_ids.h"
@@ -50,9 +51,11 @@ std::string Setting(const char* section, const char* name)
     return value;
 }
 
-class DriveWindow : public MainDialog
+class DriveWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
+    DriveWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    ~DriveWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     void CascadeFileWindows() override {}
@@ -243,7 +246,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadFailuresAreRecorded)
     ASSERT_TRUE(window.OpenFile(wav.c_str()));
     // The save dialog closed without a name.
     window.saveAnswer.clear();
-    EXPECT_FALSE(window.UploadToGoogleDrive(0));
+    EXPECT_FALSE(window.commandGroupsFacet.UploadToGoogleDrive(0));
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Upld2GDrv");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Explorer");
     EXPECT_TRUE(drive->RequestsTo("POST", "/upload/").empty());
@@ -251,7 +254,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadFailuresAreRecorded)
     // An answer without the uploaded file's link is a failed upload.
     window.saveAnswer = "/a.wav";
     drive->uploadAnswerOverride = "{}";
-    EXPECT_FALSE(window.UploadToGoogleDrive(0));
+    EXPECT_FALSE(window.commandGroupsFacet.UploadToGoogleDrive(0));
     EXPECT_EQ(drive->RequestsTo("POST", "/upload/").size(), 1u);
     EXPECT_EQ(alerts, std::vector<std::string>{
                           "Upload Failed.|Upload to Google Drive did not complete successfully."});
@@ -263,7 +266,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadFailuresAreRecorded)
     // No active file window: nothing is asked, sent or recorded.
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "none");
     DriveWindow empty;
-    EXPECT_FALSE(empty.UploadToGoogleDrive(0));
+    EXPECT_FALSE(empty.commandGroupsFacet.UploadToGoogleDrive(0));
     EXPECT_TRUE(empty.dialogTitle.empty());
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "none");
 }

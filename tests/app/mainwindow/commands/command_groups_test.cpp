@@ -5,6 +5,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
@@ -52,43 +53,56 @@ std::string Shell(const std::string& command)
 
 using Call = MainDialog::TransportCall;
 
-// The main window with the player and recorder answered by the test.
+// The main window with the player and recorder answered by the test, and
+// the person and the devices the command groups ask answered through a
+// stand-in of their dialogs.
 class SeamDialog : public MainDialog
 {
 public:
+    SeamDialog() { commandGroupsFacet.SetDialogs(&answers); }
+    ~SeamDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
     bool IsPlayerPlaying() override { return playing; }
     int32_t RecorderState() override { return recorder; }
     bool IsScrubPlayerRunning() override { return scrubRunning; }
     void Play(LSoundTime from) override { plays.push_back(from); }
     void StopPlayback() override { ++playbackStops; }
-    uint32_t RecordDeviceCount() override { return devices; }
-    uint32_t RecordDeviceChannelCount(int32_t) override { return 2; }
-    bool AskLineOfText(const char*, std::string* text) override
+
+    struct Answers : ShownCommandGroupsDialogs
     {
-        *text = lineAnswer;
-        return true;
-    }
-    bool RunCloudDialog(int32_t service) override
-    {
-        services.push_back(service);
-        return true;
-    }
-    bool RunSendFileDialog(const KRSendFileRequest& request) override
-    {
-        ++sendDialogs;
-        struct stat st;
-        sendFolderExisted = stat(request.tempFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-        // What a dialog leaves behind: the encoded file and a folder of parts.
-        for (const std::string& name : sendLeaves) {
-            const std::string path = request.tempFolder + "/" + name;
-            if (name.back() == '/')
-                mkdir(path.c_str(), 0700);
-            else if (FILE* f = fopen(path.c_str(), "w"))
-                fclose(f);
+        explicit Answers(SeamDialog& d) : ShownCommandGroupsDialogs(d, d, d), d(d) {}
+        uint32_t RecordDeviceCount() override { return d.devices; }
+        uint32_t RecordDeviceChannelCount(int32_t) override { return 2; }
+        bool AskLineOfText(const char*, std::string* text) override
+        {
+            *text = d.lineAnswer;
+            return true;
         }
-        return sendAnswer;
-    }
+        // The transfer dialog records the service it opens on (-1 for a
+        // download) and is cancelled: nothing is posted.
+        bool RunCloudTransferDialog(bool upload, int32_t* service, uint32_t*) override
+        {
+            d.services.push_back(upload ? *service : -1);
+            return false;
+        }
+        bool RunSendFileDialog(const KRSendFileRequest& request) override
+        {
+            ++d.sendDialogs;
+            struct stat st;
+            d.sendFolderExisted = stat(request.tempFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            // What a dialog leaves behind: the encoded file and a folder of parts.
+            for (const std::string& name : d.sendLeaves) {
+                const std::string path = request.tempFolder + "/" + name;
+                if (name.back() == '/')
+                    mkdir(path.c_str(), 0700);
+                else if (FILE* f = fopen(path.c_str(), "w"))
+                    fclose(f);
+            }
+            return d.sendAnswer;
+        }
+        SeamDialog& d;
+    };
+    Answers answers{*this};
     std::vector<std::string> sendLeaves;
 
     std::vector<std::pair<Call, int>> calls;
@@ -175,7 +189,7 @@ TEST_F(CommandGroups, PlayToggleTakesItsFourCases)
         d.playing = c.playing;
         d.recorder = c.recorder;
         d.scrubRunning = c.scrubRunning;
-        d.scrubbing = c.scrubbing;
+        d.commandGroupsFacet.scrubbing = c.scrubbing;
         d.windowTabsFacet.scrubPosition = 77;
         d.OnCommand(111, 0);
         EXPECT_EQ(d.plays.size(), c.plays ? 1u : 0u);
@@ -192,9 +206,9 @@ TEST_F(CommandGroups, PauseDuringATakePausesAndTheNextPressResumes)
     WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "1");
     dialog->recorder = 1;
     dialog->OnCommand(112, 0);
-    EXPECT_TRUE(dialog->recordingPaused);
+    EXPECT_TRUE(dialog->commandGroupsFacet.recordingPaused);
     EXPECT_EQ(dialog->playbackStops, 1) << "an overdub take stops its playback too";
-    EXPECT_EQ(dialog->lastStatusText, "Recording Paused");
+    EXPECT_EQ(dialog->commandGroupsFacet.lastStatusText, "Recording Paused");
     ASSERT_FALSE(dialog->calls.empty());
     EXPECT_EQ(dialog->calls[0], std::make_pair(Call::kTimer11, 2000));
     EXPECT_EQ(Setting("UsageStats", "RcrdPause"), "1");
@@ -273,7 +287,7 @@ TEST_F(CommandGroups, GoToStartSecondPressWithinASecondGoesToTheFileStart)
     dialog->playing = true;
     dialog->OnCommand(114, 0); // first press: the selection start
     dialog->OnCommand(114, 0); // again at once: the file start
-    dialog->lastGoToStartPressMs -= 1500;
+    dialog->commandGroupsFacet.lastGoToStartPressMs -= 1500;
     dialog->OnCommand(114, 0); // after more than a second: a single press
     const std::vector<std::pair<Call, int>> expected = {
         {Call::kGoToStart, 2}, {Call::kGoToStart, 1}, {Call::kGoToStart, 2}};
@@ -487,9 +501,9 @@ TEST_F(CommandGroups, SendFileHandsOverAPrivateFolderAndRemovesIt)
         setenv("XDG_CACHE_HOME", (root_ + caches).c_str(), 1);
         dialog->OnCommand(1010, 0);
         EXPECT_TRUE(dialog->sendFolderExisted) << caches;
-        ASSERT_EQ(dialog->lastSendFolder.rfind(root_ + caches + "/", 0), 0u) << dialog->lastSendFolder;
+        ASSERT_EQ(dialog->commandGroupsFacet.lastSendFolder.rfind(root_ + caches + "/", 0), 0u) << dialog->commandGroupsFacet.lastSendFolder;
         struct stat st;
-        EXPECT_NE(stat(dialog->lastSendFolder.c_str(), &st), 0) << "removed afterwards: " << caches;
+        EXPECT_NE(stat(dialog->commandGroupsFacet.lastSendFolder.c_str(), &st), 0) << "removed afterwards: " << caches;
         EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSend");
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled?");
     }
@@ -500,8 +514,8 @@ TEST_F(CommandGroups, SaveSelectedRegionWritesTheSelectionAndMovesTheCountOn)
     const std::string in = Sox("talk.wav", "-c 1|synth 1 sine 440");
     KRFileWindow* w = Open(in);
     dialog->OnCommand(2026, 0);
-    ASSERT_FALSE(dialog->lastHint.empty());
-    EXPECT_EQ(dialog->lastHint[0].first, "Please make a selection first");
+    ASSERT_FALSE(dialog->commandGroupsFacet.lastHint.empty());
+    EXPECT_EQ(dialog->commandGroupsFacet.lastHint[0].first, "Please make a selection first");
     EXPECT_TRUE(panels.empty());
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveRegionCount", "7");
@@ -582,11 +596,11 @@ TEST_F(CommandGroups, UpdateBpmIgnoresTheSameValueInAnyCase)
     w->Document()->tags.Set("BPM", "96.5x");
     dialog->lineAnswer = "96.5X";
     dialog->OnCommand(1033, 0);
-    EXPECT_EQ(dialog->activeBpm, 0.0);
+    EXPECT_EQ(dialog->commandGroupsFacet.activeBpm, 0.0);
     EXPECT_EQ(Setting("UsageStats", "EditTempo"), "<none>");
     dialog->lineAnswer = "128";
     dialog->OnCommand(1033, 0);
-    EXPECT_EQ(dialog->activeBpm, 128.0);
+    EXPECT_EQ(dialog->commandGroupsFacet.activeBpm, 128.0);
     EXPECT_EQ(Setting("UsageStats", "EditTempo"), "1");
 }
 
@@ -609,7 +623,7 @@ TEST_F(CommandGroups, SendFileWithoutATemporaryFolderEndsWithAMessage)
     setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
     dialog->OnCommand(1010, 0);
     EXPECT_EQ(dialog->sendDialogs, 0);
-    EXPECT_TRUE(dialog->lastSendFolder.empty());
+    EXPECT_TRUE(dialog->commandGroupsFacet.lastSendFolder.empty());
     EXPECT_EQ(dialog->dispatchFacet.lastMessageBarText.find("The file cannot be sent"), 0u);
 }
 

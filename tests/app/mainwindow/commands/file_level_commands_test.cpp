@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/mainwindow/dispatch/command_state.h"
 #include "editor/files/save_format_dialogs.h"
@@ -45,14 +46,19 @@ using filecommandtest::OpenPlacedFileWindow;
 using filecommandtest::Setting;
 
 // The window, and the dialogs its whole-file commands are handed.
-class FileLevelDialog : public MainDialog, public ShownEffectDialogs
+class FileLevelDialog : public MainDialog, public ShownEffectDialogs, public ShownCommandGroupsDialogs
 {
 public:
-    FileLevelDialog() : ShownEffectDialogs(*this, *this, effectCommandsFacet)
+    FileLevelDialog() : ShownEffectDialogs(*this, *this, effectCommandsFacet), ShownCommandGroupsDialogs(*this, *this, *this)
     {
         effectCommandsFacet.SetDialogs(this);
+        commandGroupsFacet.SetDialogs(this);
     }
-    ~FileLevelDialog() override { effectCommandsFacet.SetDialogs(nullptr); }
+    ~FileLevelDialog() override
+    {
+        effectCommandsFacet.SetDialogs(nullptr);
+        commandGroupsFacet.SetDialogs(nullptr);
+    }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     bool RunSaveAllDialog(const char* folder, const char* title) override
@@ -99,7 +105,6 @@ public:
         *text = lineAnswer;
         return true;
     }
-    void SetBpm(double bpm) override { activeBpm = bpm; }
     bool IsAssistantBarShown() override { return assistantBar; }
     bool assistantBar = false;
 
@@ -703,7 +708,7 @@ TEST_F(FileLevelCommands, TheBpmPromptComesOnlyWithItsVariant)
         ResetCommandStateCaches();
         w->Document()->tags.Clear();
         dialog->bpmPrompts.clear();
-        dialog->activeBpm = 0;
+        dialog->commandGroupsFacet.activeBpm = 0;
         dialog->bpmConfirms = c.confirms;
         dialog->lineAnswer = c.answer;
         dialog->OnCommand(1033, 0);
@@ -713,7 +718,7 @@ TEST_F(FileLevelCommands, TheBpmPromptComesOnlyWithItsVariant)
         }
         const char* tag = w->Document()->tags.Get("BPM");
         EXPECT_EQ(std::string(tag ? tag : "<none>"), c.tag);
-        EXPECT_EQ(dialog->activeBpm, c.bpm);
+        EXPECT_EQ(dialog->commandGroupsFacet.activeBpm, c.bpm);
     }
 }
 

@@ -270,7 +270,7 @@ TEST_F(FileWindowCommandsA, NewMediaOffersTheImportOnlyWhileNothingPlaysOrRecord
         dialog = std::make_unique<FileCommandsDialog>();
         dialog->playing = c.playing;
         dialog->recorder = c.recorder;
-        dialog->recordingPaused = c.paused;
+        dialog->commandGroupsFacet.recordingPaused = c.paused;
         if (c.setting)
             WriteSettingString(kSettingsCurrentUser, "Settings", "WarnWhenCdIsLoaded", c.setting);
         else

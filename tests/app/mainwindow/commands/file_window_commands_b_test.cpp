@@ -4,6 +4,7 @@
 // the playback-device notices; over sox-made WAVs in real caches.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/send_file_dialog.h"
 #include "app/startup/process_state.h"
@@ -53,14 +54,16 @@ std::string ReadBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class SeamDialog : public MainDialog
+class SeamDialog : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
+    SeamDialog() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    ~SeamDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
     bool RunSendFileDialog(const KRSendFileRequest& request) override
     {
         if (realDialog)
-            return MainDialog::RunSendFileDialog(request);
+            return ShownCommandGroupsDialogs::RunSendFileDialog(request);
         sent.push_back(request.path);
         preview = request.preview;
         ratio = request.previewRatio;
@@ -182,12 +185,12 @@ TEST_F(FileWindowCommandsB, SpectrumRangeCommandsSetTheFloorAndStoreIt)
 
 TEST_F(FileWindowCommandsB, PlaybackDeviceNoticesReachTheTransport)
 {
-    dialog->playbackDeviceFlags[0] = dialog->playbackDeviceFlags[1] = true;
+    dialog->commandGroupsFacet.playbackDeviceFlags[0] = dialog->commandGroupsFacet.playbackDeviceFlags[1] = true;
     dialog->OnCommand(3200, 0);
-    EXPECT_TRUE(dialog->playbackDeviceFlags[0]) << "a device came: the flags stay";
+    EXPECT_TRUE(dialog->commandGroupsFacet.playbackDeviceFlags[0]) << "a device came: the flags stay";
     dialog->OnCommand(3201, 0);
-    EXPECT_FALSE(dialog->playbackDeviceFlags[0]);
-    EXPECT_FALSE(dialog->playbackDeviceFlags[1]);
+    EXPECT_FALSE(dialog->commandGroupsFacet.playbackDeviceFlags[0]);
+    EXPECT_FALSE(dialog->commandGroupsFacet.playbackDeviceFlags[1]);
     const std::vector<std::pair<Call, int>> expected = {{Call::kApplyPlaybackDeviceSetting, 0},
                                                         {Call::kApplyPlaybackDeviceSetting, 0}};
     EXPECT_EQ(dialog->calls, expected);
@@ -301,7 +304,7 @@ TEST_F(FileWindowCommandsB, SendFileKeepsTheMailProgramsAttachmentTillExit)
         EXPECT_EQ(access(dialog->attachment.c_str(), F_OK) == 0, c.keptTillExit);
         EXPECT_EQ(dialog->dispatchFacet.lastMessageBarText, c.bar);
         if (c.keptTillExit)
-            kept = dialog->lastSendFolder;
+            kept = dialog->commandGroupsFacet.lastSendFolder;
     }
     // The exit handler's list takes the kept folder with it.
     ASSERT_FALSE(kept.empty());
@@ -375,7 +378,7 @@ TEST_F(FileWindowCommandsB, SendFileThroughTheMailProgramLeavesTheAttachmentForI
               "Your file has been handed to your mail program for someone@example.com");
     const std::string attachment = ReadBytes(root_ + "/attach-path");
     ASSERT_FALSE(attachment.empty()) << "the mail program was not started";
-    const std::string folder = dialog->lastSendFolder;
+    const std::string folder = dialog->commandGroupsFacet.lastSendFolder;
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(attachment.rfind(folder + "/", 0), 0u) << attachment;
     const std::string handed = ReadBytes(root_ + "/at-handover");

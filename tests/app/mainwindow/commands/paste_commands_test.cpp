@@ -328,8 +328,8 @@ TEST_F(PasteCommands, SelectToStartAndEndTakeTheCursorsSideAndRestartPlayback)
     EXPECT_EQ(window_.playFrom, d.selectionStart);
     EXPECT_GE(d.selectionStart, cursor);
     EXPECT_EQ(d.selectionEnd, 3 * kRate);
-    EXPECT_FALSE(window_.restartAfterScrub);
-    EXPECT_FALSE(window_.keepStoppedAfterScrub);
+    EXPECT_FALSE(window_.commandGroupsFacet.restartAfterScrub);
+    EXPECT_FALSE(window_.commandGroupsFacet.keepStoppedAfterScrub);
 }
 
 TEST_F(PasteCommands, PlayAgainStartsWhereTheLastOneStarted)

@@ -4,6 +4,7 @@
 // the records and the message bar. Only the save dialog is the test's.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
 #include "audio/storage/cache_ids.h"
@@ -46,9 +47,11 @@ std::string Setting(const char* section, const char* name)
     return value;
 }
 
-class SoundCloudWindow : public MainDialog
+class SoundCloudWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
+    SoundCloudWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    ~SoundCloudWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     void CascadeFileWindows() override {}
@@ -232,7 +235,7 @@ TEST_F(SoundCloudUpload, FailuresAreRecordedWithTheirReasons)
     ASSERT_TRUE(window.OpenFile(wav.c_str()));
     // The dialog closed without a name.
     window.answer.clear();
-    EXPECT_FALSE(window.UploadToSoundCloud());
+    EXPECT_FALSE(window.commandGroupsFacet.UploadToSoundCloud());
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Up2SndCld");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Explorer");
     EXPECT_TRUE(uploads.empty());
@@ -240,7 +243,7 @@ TEST_F(SoundCloudUpload, FailuresAreRecordedWithTheirReasons)
     // A refusal of the service is a failed upload, not a finished one.
     window.answer = "/a.wav";
     finalAnswer = "HTTP/1.1 422 Unprocessable\r\nContent-Length: 2\r\n\r\n{}";
-    EXPECT_FALSE(window.UploadToSoundCloud());
+    EXPECT_FALSE(window.commandGroupsFacet.UploadToSoundCloud());
     EXPECT_EQ(uploads.size(), 1u);
     EXPECT_EQ(alerts,
               std::vector<std::string>{"Upload Failed.|Upload to SoundCloud did not complete successfully."});

@@ -167,11 +167,11 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
     window.Create();
     ASSERT_TRUE(window.devicesFacet.deviceMonitor);
     window.calls.clear();
-    window.playbackDeviceFlags[0] = window.playbackDeviceFlags[1] = true;
+    window.commandGroupsFacet.playbackDeviceFlags[0] = window.commandGroupsFacet.playbackDeviceFlags[1] = true;
     window.devicesFacet.deviceMonitor->HandleEvent(ready);
-    EXPECT_TRUE(window.playbackDeviceFlags[0]) << "3200 keeps the flags";
+    EXPECT_TRUE(window.commandGroupsFacet.playbackDeviceFlags[0]) << "3200 keeps the flags";
     window.devicesFacet.deviceMonitor->HandleEvent(gone);
-    EXPECT_FALSE(window.playbackDeviceFlags[0] || window.playbackDeviceFlags[1]) << "3201 clears them";
+    EXPECT_FALSE(window.commandGroupsFacet.playbackDeviceFlags[0] || window.commandGroupsFacet.playbackDeviceFlags[1]) << "3201 clears them";
     const std::vector<MainDialog::TransportCall> applied(
         2, MainDialog::TransportCall::kApplyPlaybackDeviceSetting);
     EXPECT_EQ(window.calls, applied);

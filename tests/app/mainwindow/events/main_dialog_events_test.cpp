@@ -237,7 +237,7 @@ TEST_F(MainDialogEvents, TheSelectTimeDialogsRangeAndPreviewPositionReachTheActi
     window_->log.clear();
     window_->OnEvent(kEventSelectTimePreviewPosition, 0, 11025);
     EXPECT_EQ(window_->log, Strings{"stop playback"}) << "the main player stops first";
-    EXPECT_EQ(window_->selectTimePreviewPosition, 11025);
+    EXPECT_EQ(window_->commandGroupsFacet.selectTimePreviewPosition, 11025);
     EXPECT_TRUE(file->mainView.playShown);
     EXPECT_EQ(file->mainView.playColumn, file->mainView.SampleToColumn(11025));
     EXPECT_EQ(d->selectionEnd, 22050) << "a position leaves the selection";
@@ -683,11 +683,11 @@ TEST_F(MainDialogEvents, TypedTimesMoveTheSelectionOfTheActiveFile)
         // Frames at the middle of each millisecond: 1250 ms -> 10004.
         typed(1250, 250, 1250);
         window_->log.clear();
-        window_->scrubbing = true;
+        window_->commandGroupsFacet.scrubbing = true;
         window_->windowTabsFacet.scrubPosition = 77;
         window_->OnEvent(403, c.p1, 0);
         if (c.p1 == 1 && c.recorder == 0) {
-            EXPECT_FALSE(window_->scrubbing) << "the idle scrub player leaves no scrub state";
+            EXPECT_FALSE(window_->commandGroupsFacet.scrubbing) << "the idle scrub player leaves no scrub state";
             EXPECT_EQ(window_->windowTabsFacet.scrubPosition, 0);
         }
         if (c.applied) {

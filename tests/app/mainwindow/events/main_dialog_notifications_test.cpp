@@ -396,7 +396,7 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
 TEST_F(MainDialogNotifications, CountdownShowsEachSecondThenStartsTheTake)
 {
     NotifyDialog window;
-    window.countdownRunning = true;
+    window.commandGroupsFacet.countdownRunning = true;
     window.countdownSeconds = 2;
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
@@ -404,7 +404,7 @@ TEST_F(MainDialogNotifications, CountdownShowsEachSecondThenStartsTheTake)
         shown.push_back(window.countdownText);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", ""}));
-    EXPECT_FALSE(window.countdownRunning);
+    EXPECT_FALSE(window.commandGroupsFacet.countdownRunning);
     EXPECT_EQ(window.Count(Call::kStartRecording), 1);
     EXPECT_GT(window.TimerMs(10), -1) << "armed again after each shown second";
 }

@@ -551,12 +551,12 @@ TEST_F(MainDialogPlay, PauseScrubTipAndPressedButtons)
     EXPECT_EQ(window_.pauseScrubTip, "Turn scrub on or off (F6)");
     EXPECT_TRUE(window_.transportPressed[113]);
     EXPECT_FALSE(window_.transportPressed[111]);
-    window_.recordingPaused = true;
+    window_.commandGroupsFacet.recordingPaused = true;
     window_.UpdatePauseScrubButton();
     EXPECT_EQ(window_.pauseScrubTip, "Resume Recording (F6)");
     EXPECT_TRUE(window_.transportPressed[112]);
     EXPECT_FALSE(window_.transportPressed[113]);
-    window_.recordingPaused = false;
+    window_.commandGroupsFacet.recordingPaused = false;
     window_.Play(0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     window_.UpdatePauseScrubButton();

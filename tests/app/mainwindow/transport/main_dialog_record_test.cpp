@@ -277,7 +277,7 @@ TEST_F(MainDialogRecord, PreRollShowsEachSecondThenStartsOneSecondAfterTheLast)
         window_.RecordCommand();
         std::vector<std::string> shown;
         for (size_t second = 0; second < c.shown.size(); ++second) {
-            EXPECT_TRUE(window_.countdownRunning);
+            EXPECT_TRUE(window_.commandGroupsFacet.countdownRunning);
             EXPECT_EQ(window_.RecorderState(), 0) << "no take before the countdown ends";
             EXPECT_TRUE(w->mainView.countdownShown);
             shown.push_back(w->mainView.countdownText);
@@ -285,7 +285,7 @@ TEST_F(MainDialogRecord, PreRollShowsEachSecondThenStartsOneSecondAfterTheLast)
         }
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(window_.RecorderState(), 2) << "the take starts one second after the last number";
-        EXPECT_FALSE(window_.countdownRunning);
+        EXPECT_FALSE(window_.commandGroupsFacet.countdownRunning);
         EXPECT_FALSE(w->mainView.countdownShown);
         ASSERT_TRUE(window_.StopRecording(false));
     }
@@ -400,7 +400,7 @@ TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
             ASSERT_EQ(window_.RecorderState(), 2);
             if (c.pause) {
                 window_.PauseRecorder();
-                window_.recordingPaused = true;
+                window_.commandGroupsFacet.recordingPaused = true;
             }
         }
         EXPECT_EQ(window_.IsBlockedBySafeRecordMode(), c.blocked);

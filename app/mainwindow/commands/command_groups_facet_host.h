@@ -1,0 +1,133 @@
+#pragma once
+
+// What the transport, file and edit command groups and the cloud transfers
+// need of the rest of the main window, beyond the editor frame, the file
+// command window and the documents: the player and the recorder (reached
+// through CallTransport and the state words), the message bar and menus,
+// the save and project commands and a few neighbours' refreshes.
+
+#include "audio/storage/cut_list.h"
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRFileWindow;
+class KRPlayerPanel;
+class KRProjectSaveTask;
+class LTaskContext;
+struct KRProjectSaveRequest;
+struct KRSaveState;
+struct KRSendFileRequest;
+
+class MainDialogCommandGroupsHost
+{
+public:
+    virtual ~MainDialogCommandGroupsHost() = default;
+
+    // The player and recorder as the transport commands call them. Until
+    // playback and recording land each does nothing: the command is refused.
+    enum class TransportCall
+    {
+        kStopCommand,
+        kRewind,
+        kFastForward,
+        kRewindOrForward,
+        kPageForward,
+        kPageBack,
+        kInchForward,
+        kInchBack,
+        kStepForwardFine,
+        kStepBackFine,
+        kNextCutPoint,
+        kPreviousCutPoint,
+        kNextBookmark,
+        kPreviousBookmark,
+        kGoToStart,
+        kGoToEnd,
+        kPlayAgain,
+        kRecordCommand,
+        kSetRecordMode,
+        kRecordButtonPressed,
+        kShowRecordSettingsIfWanted,
+        kSetPlaySpeed,
+        kStartPunchAndRoll,
+        kUpdateRecordButtonForMode,
+        kUpdateRecordModeUi,
+        kSetScrubbing,
+        kStopRecorder,
+        kStartRecordStandby,
+        kApplyPlaybackDeviceSetting,
+        kApplyRecordDeviceChange,
+        kShowSettingsDialog,
+        kListenWhileRecording,
+        kPunchAndRollSettings,
+        kMetronomeSettings,
+        kTimer11,
+        kResetLoopButton,
+        // Reached from the player and recorder reports and the timers
+        // (kMoveCursorTo: to the punch-in, punchPositions[2]).
+        kStartRecording,
+        kAdvancePlayCursor,
+        kScrubForward,
+        kScrubBack,
+        kMoveCursorTo
+    };
+    virtual void CallTransport(TransportCall call, int value) = 0;
+
+    // The player, the recorder and the scrub.
+    virtual bool IsPlayerPlaying() = 0;
+    // 1 waiting, 2 recording.
+    virtual int32_t RecorderState() = 0;
+    virtual bool IsScrubPlayerRunning() = 0;
+    // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
+    // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
+    virtual bool IsMetronomeOn(bool whileRecording) = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual void StopPlayback() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual LSoundTime& ScrubPosition() = 0;
+    virtual KRPlayerPanel* PlayerPanel() = 0;
+    virtual LSoundPlayer& PreviewPlayer() = 0;
+    // The playback device checked again after a device came.
+    virtual void CheckPlaybackDevice() = 0;
+
+    // Prompts, menus and the message bar.
+    virtual void ShowOpenFileFirstPrompt(int command) = 0;
+    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries) = 0;
+    virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                                     int32_t command2, const char* link3, int32_t command3, int32_t kind) = 0;
+    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
+    virtual void SetMessageBarKind(int32_t kind) = 0;
+    // The information bar's next suggestion.
+    virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
+    // "BPM updated" after Update BPM behind its variant; true on "Update".
+    virtual bool RunBpmUpdatedPrompt(const char* value) = 0;
+    // The tempo into the active file's tag and the settings.
+    virtual void StoreBpmTag(double bpm) = 0;
+
+    // Saving, opening and the project.
+    virtual bool SaveCommand() = 0;
+    virtual bool SaveAsCommand(const char* folder) = 0;
+    virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newContainer) = 0;
+    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool reuse) = 0;
+    virtual void UpdateProjectTitle() = 0;
+    virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
+    virtual KRSaveState& SaveState() = 0;
+    // "Save changes to ...?" for one window; false when cancelled or the save failed.
+    virtual bool ConfirmSaveChanges(KRFileWindow* window) = 0;
+    // What Send File hands its dialog; false when the preview could not be made.
+    virtual bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder,
+                                        KRSendFileRequest* request) = 0;
+    virtual void OnEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+
+    // Edits: the neighbours they refresh and the progress window they run in.
+    virtual void RefreshBookmarkListDialog() = 0;
+    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+};
