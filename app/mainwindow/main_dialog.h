@@ -236,14 +236,8 @@ public:
     // the room's own header. The order is the members' order: keep it.
     // The document containers and the state the creation steps fill in.
     MainDialogCreationFacet creationFacet{*this, *this};
-    // The steps of Create in their order; each names what it builds.
-    struct CreationStep
-    {
-        int number;
-        const char* name;
-        void (MainDialog::*run)();
-    };
-    static const CreationStep kCreationSteps[44];
+    // The steps of Create in their order (documents/main_dialog_create.cpp).
+    friend struct MainDialogCreationSteps;
     // Numbers of the steps run, in the order they ran.
     std::vector<int> creationTrace;
     // Later groups hook the steps they own (tool bar, status bar, player
@@ -1079,51 +1073,6 @@ private:
     // Commands 701-745: a new stereo window, the active mono file on the left.
     void JoinAsLeftChannel(int n);
 
-    void StepToolBarRowPatch();
-    void StepAnalyzerFlags();
-    void StepStartAnalyzers();
-    void StepAnalysisListener();
-    void StepPostedEventBinding();
-    void StepMenuBar();
-    void StepEffectSubmenus();
-    void StepCommandTable();
-    void StepRunCounter();
-    void StepLogoBackgrounds();
-    void StepTitle();
-    void StepWindowLook();
-    void StepDiscNotifications();
-    void StepSpeechFeature();
-    void StepSpectrumAndDrops();
-    void StepTabbedToolBar();
-    void StepStatusBarAndPanel();
-    void StepStartupResets();
-    void StepTransportTips();
-    void StepCaptionToolBar();
-    void StepMouseHandler();
-    void StepAutoArrange();
-    void StepTabButtons();
-    void StepPlayback();
-    void StepPlaySpeedMenus();
-    void StepListenerLinks();
-    void StepSideBar();
-    void StepClipboard();
-    void StepKeyboardMacros();
-    void StepRefresh();
-    void StepHelpMenu();
-    void StepAssistantBar();
-    void StepTimer();
-    void StepJoinSubmenu();
-    void StepAudioDevices();
-    void StepCrossfadeReset();
-    void StepSpeechMenuItems();
-    void StepPreroll();
-    void StepMenuDelegate();
-    void StepRecentFiles();
-    void StepAppActivation();
-    void StepStartingTab();
-    void StepRedraw();
-    void StepStartupCount();
-    void RunHookedStep(int step);
 };
 
 // The first usable, not bypassed effect of the chain named one of names.

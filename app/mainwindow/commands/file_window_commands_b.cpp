@@ -6,6 +6,8 @@
 #include "app/mainwindow/commands/file_window_commands_b.h"
 
 #include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/main_dialog_creation_steps.h"
 #include "editor/files/new_file.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/key_detection.h"
@@ -180,7 +182,7 @@ void MainDialog::RefreshRecentFiles()
     if (recentFilesRefreshing)
         return;
     recentFilesRefreshing = true;
-    StepRecentFiles();
+    MainDialogCreationSteps::StepRecentFiles(*this);
     recentFilesRefreshing = false;
 }
 

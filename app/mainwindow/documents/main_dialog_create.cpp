@@ -1,5 +1,7 @@
 // The main window's creation: its steps in their order.
 
+#include "app/mainwindow/documents/main_dialog_creation_steps.h"
+
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/dispatch/command_table.h"
@@ -24,84 +26,83 @@
 
 void (*MainDialog::creationStepHook)(MainDialog* window, int step) = nullptr;
 
-const MainDialog::CreationStep MainDialog::kCreationSteps[44] = {
-    {1, "tool-bar row patch", &MainDialog::StepToolBarRowPatch},
-    {2, "analyzer flags", &MainDialog::StepAnalyzerFlags},
-    {3, "analyzers", &MainDialog::StepStartAnalyzers},
-    {4, "analysis listener", &MainDialog::StepAnalysisListener},
-    {5, "posted-event binding", &MainDialog::StepPostedEventBinding},
-    {6, "menu bar", &MainDialog::StepMenuBar},
-    {7, "effect submenus", &MainDialog::StepEffectSubmenus},
-    {8, "command table", &MainDialog::StepCommandTable},
-    {9, "run counter", &MainDialog::StepRunCounter},
-    {10, "logo backgrounds", &MainDialog::StepLogoBackgrounds},
-    {11, "title", &MainDialog::StepTitle},
-    {12, "window look", &MainDialog::StepWindowLook},
-    {13, "disc notifications", &MainDialog::StepDiscNotifications},
-    {14, "speech feature", &MainDialog::StepSpeechFeature},
-    {15, "spectrum display and drops", &MainDialog::StepSpectrumAndDrops},
-    {16, "tabbed tool bar", &MainDialog::StepTabbedToolBar},
-    {17, "status bar and player panel", &MainDialog::StepStatusBarAndPanel},
-    {18, "start-up resets", &MainDialog::StepStartupResets},
-    {19, "transport tool tips", &MainDialog::StepTransportTips},
-    {20, "caption tool bar", &MainDialog::StepCaptionToolBar},
-    {21, "window mouse handler", &MainDialog::StepMouseHandler},
-    {22, "auto-arrange item", &MainDialog::StepAutoArrange},
-    {23, "tab buttons", &MainDialog::StepTabButtons},
-    {24, "playback", &MainDialog::StepPlayback},
-    {25, "play-speed menus", &MainDialog::StepPlaySpeedMenus},
-    {26, "listener links", &MainDialog::StepListenerLinks},
-    {27, "side bar", &MainDialog::StepSideBar},
-    {28, "clipboard", &MainDialog::StepClipboard},
-    {29, "keyboard macros", &MainDialog::StepKeyboardMacros},
-    {30, "refresh", &MainDialog::StepRefresh},
-    {31, "help menu", &MainDialog::StepHelpMenu},
-    {32, "assistant bar", &MainDialog::StepAssistantBar},
-    {33, "timer 7", &MainDialog::StepTimer},
-    {34, "join submenu", &MainDialog::StepJoinSubmenu},
-    {35, "audio devices", &MainDialog::StepAudioDevices},
-    {36, "crossfade cancel reset", &MainDialog::StepCrossfadeReset},
-    {37, "speech menu items", &MainDialog::StepSpeechMenuItems},
-    {38, "pre-roll reset", &MainDialog::StepPreroll},
-    {39, "menu delegate", &MainDialog::StepMenuDelegate},
-    {40, "recent files", &MainDialog::StepRecentFiles},
-    {41, "application activation", &MainDialog::StepAppActivation},
-    {42, "starting tab", &MainDialog::StepStartingTab},
-    {43, "redraw", &MainDialog::StepRedraw},
-    {44, "start count", &MainDialog::StepStartupCount},
+
+void MainDialogCreationSteps::RunHooked(MainDialog& w, int step)
+{
+    if (MainDialog::creationStepHook)
+        MainDialog::creationStepHook(&w, step);
+}
+
+const MainDialogCreationSteps::Step MainDialogCreationSteps::kSteps[44] = {
+    {1, "tool-bar row patch", &MainDialogCreationSteps::StepToolBarRowPatch},
+    {2, "analyzer flags", &MainDialogCreationSteps::StepAnalyzerFlags},
+    {3, "analyzers", &MainDialogCreationSteps::StepStartAnalyzers},
+    {4, "analysis listener", &MainDialogCreationSteps::StepAnalysisListener},
+    {5, "posted-event binding", &MainDialogCreationSteps::StepPostedEventBinding},
+    {6, "menu bar", &MainDialogCreationSteps::StepMenuBar},
+    {7, "effect submenus", &MainDialogCreationSteps::StepEffectSubmenus},
+    {8, "command table", &MainDialogCreationSteps::StepCommandTable},
+    {9, "run counter", &MainDialogCreationSteps::StepRunCounter},
+    {10, "logo backgrounds", &MainDialogCreationSteps::StepLogoBackgrounds},
+    {11, "title", &MainDialogCreationSteps::StepTitle},
+    {12, "window look", &MainDialogCreationSteps::StepWindowLook},
+    {13, "disc notifications", &MainDialogCreationSteps::StepDiscNotifications},
+    {14, "speech feature", &MainDialogCreationSteps::StepSpeechFeature},
+    {15, "spectrum display and drops", &MainDialogCreationSteps::StepSpectrumAndDrops},
+    {16, "tabbed tool bar", &MainDialogCreationSteps::StepTabbedToolBar},
+    {17, "status bar and player panel", &MainDialogCreationSteps::StepStatusBarAndPanel},
+    {18, "start-up resets", &MainDialogCreationSteps::StepStartupResets},
+    {19, "transport tool tips", &MainDialogCreationSteps::StepTransportTips},
+    {20, "caption tool bar", &MainDialogCreationSteps::StepCaptionToolBar},
+    {21, "window mouse handler", &MainDialogCreationSteps::StepMouseHandler},
+    {22, "auto-arrange item", &MainDialogCreationSteps::StepAutoArrange},
+    {23, "tab buttons", &MainDialogCreationSteps::StepTabButtons},
+    {24, "playback", &MainDialogCreationSteps::StepPlayback},
+    {25, "play-speed menus", &MainDialogCreationSteps::StepPlaySpeedMenus},
+    {26, "listener links", &MainDialogCreationSteps::StepListenerLinks},
+    {27, "side bar", &MainDialogCreationSteps::StepSideBar},
+    {28, "clipboard", &MainDialogCreationSteps::StepClipboard},
+    {29, "keyboard macros", &MainDialogCreationSteps::StepKeyboardMacros},
+    {30, "refresh", &MainDialogCreationSteps::StepRefresh},
+    {31, "help menu", &MainDialogCreationSteps::StepHelpMenu},
+    {32, "assistant bar", &MainDialogCreationSteps::StepAssistantBar},
+    {33, "timer 7", &MainDialogCreationSteps::StepTimer},
+    {34, "join submenu", &MainDialogCreationSteps::StepJoinSubmenu},
+    {35, "audio devices", &MainDialogCreationSteps::StepAudioDevices},
+    {36, "crossfade cancel reset", &MainDialogCreationSteps::StepCrossfadeReset},
+    {37, "speech menu items", &MainDialogCreationSteps::StepSpeechMenuItems},
+    {38, "pre-roll reset", &MainDialogCreationSteps::StepPreroll},
+    {39, "menu delegate", &MainDialogCreationSteps::StepMenuDelegate},
+    {40, "recent files", &MainDialogCreationSteps::StepRecentFiles},
+    {41, "application activation", &MainDialogCreationSteps::StepAppActivation},
+    {42, "starting tab", &MainDialogCreationSteps::StepStartingTab},
+    {43, "redraw", &MainDialogCreationSteps::StepRedraw},
+    {44, "start count", &MainDialogCreationSteps::StepStartupCount},
 };
 
 void MainDialog::Create()
 {
     SetTitle("Klangor");
     creationTrace.clear();
-    for (const CreationStep& step : kCreationSteps) {
+    for (const MainDialogCreationSteps::Step& step : MainDialogCreationSteps::kSteps) {
         creationTrace.push_back(step.number);
-        (this->*step.run)();
+        step.run(*this);
     }
 }
 
-// Steps whose contents belong to the furniture, the player and the other
-// groups: they are run through the hook those groups install.
-void MainDialog::RunHookedStep(int step)
-{
-    if (creationStepHook)
-        creationStepHook(this, step);
-}
-
-void MainDialog::StepToolBarRowPatch()
+void MainDialogCreationSteps::StepToolBarRowPatch(MainDialog& w)
 {
     // The "Home" rows change with the variant; the tab tables come with the tool bar.
     (void)IsFeatureVariantOn("XMuf");
-    RunHookedStep(1);
+    RunHooked(w, 1);
 }
 
-void MainDialog::StepAnalyzerFlags()
+void MainDialogCreationSteps::StepAnalyzerFlags(MainDialog& w)
 {
     ResetAnalyzerFlags();
 }
 
-void MainDialog::StepStartAnalyzers()
+void MainDialogCreationSteps::StepStartAnalyzers(MainDialog& w)
 {
     // The audio library asks the shell's variants through this seam.
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
@@ -111,43 +112,43 @@ void MainDialog::StepStartAnalyzers()
     StartAnalyzers();
 }
 
-void MainDialog::StepAnalysisListener()
+void MainDialogCreationSteps::StepAnalysisListener(MainDialog& w)
 {
-    LIOSEventHandlerRecord* record = FindWindowEventHandler(this);
+    LIOSEventHandlerRecord* record = FindWindowEventHandler(&w);
     if (!record) {
-        RegisterWindowEventHandler(this, this);
-        record = FindWindowEventHandler(this);
+        RegisterWindowEventHandler(&w, &w);
+        record = FindWindowEventHandler(&w);
     }
     // Under the listener list's own mutex.
     AddAnalysisListener(record, kAnalysisResultCommand);
 }
 
-void MainDialog::StepPostedEventBinding()
+void MainDialogCreationSteps::StepPostedEventBinding(MainDialog& w)
 {
-    LIOSEventHandlerRecord* record = FindWindowEventHandler(this);
+    LIOSEventHandlerRecord* record = FindWindowEventHandler(&w);
     if (!record)
-        RegisterWindowEventHandler(this, this);
+        RegisterWindowEventHandler(&w, &w);
     else if (!record->handler)
-        record->handler = this;
-    SetMainWindow(this);
+        record->handler = &w;
+    SetMainWindow(&w);
 }
 
-void MainDialog::StepMenuBar()
+void MainDialogCreationSteps::StepMenuBar(MainDialog& w)
 {
-    CreateApplicationMenus();
-    menubarFacet.BuildMenuBar();
-    creationFacet.menuItemCount = mainMenu ? uint64_t(mainMenu->ItemCount()) : 0;
+    w.CreateApplicationMenus();
+    w.menubarFacet.BuildMenuBar();
+    w.creationFacet.menuItemCount = w.mainMenu ? uint64_t(w.mainMenu->ItemCount()) : 0;
 }
 
-void MainDialog::StepEffectSubmenus()
+void MainDialogCreationSteps::StepEffectSubmenus(MainDialog& w)
 {
-    const std::string folder = creationFacet.presetFolder.empty() ? GetVoicePresetFolder() : creationFacet.presetFolder;
-    ScanVoicePresets(folder.c_str(), &creationFacet.voicePresets);
+    const std::string folder = w.creationFacet.presetFolder.empty() ? GetVoicePresetFolder() : w.creationFacet.presetFolder;
+    ScanVoicePresets(folder.c_str(), &w.creationFacet.voicePresets);
     // The voice, speed-and-pitch and effects submenus come with the effect menus.
-    RunHookedStep(7);
+    RunHooked(w, 7);
 }
 
-void MainDialog::StepCommandTable()
+void MainDialogCreationSteps::StepCommandTable(MainDialog& w)
 {
     CommandTableOptions options;
     options.musicWithAudioSync = IsFeatureVariantOn("Nslk");
@@ -156,16 +157,16 @@ void MainDialog::StepCommandTable()
     const std::vector<LKeyToCommandMap> keys = MainWindowShortcutKeys();
     options.keys = keys.data();
     options.keyCount = keys.size();
-    creationFacet.commandTable = BuildCommandTable(creationFacet.voicePresets, options);
-    for (KRContextMenuItem& row : creationFacet.commandTable)
+    w.creationFacet.commandTable = BuildCommandTable(w.creationFacet.voicePresets, options);
+    for (KRContextMenuItem& row : w.creationFacet.commandTable)
         row.shortcut[sizeof row.shortcut - 1] = 0;
-    creationFacet.selectionMenuFlags = RestoreSelectionMenuCommands(creationFacet.commandTable);
-    dispatchFacet.Neighbours().ReloadRecentEffectItems();
+    w.creationFacet.selectionMenuFlags = RestoreSelectionMenuCommands(w.creationFacet.commandTable);
+    w.dispatchFacet.Neighbours().ReloadRecentEffectItems();
     // The waveform's quick menu names its recent and chosen commands from the table.
-    eventsFacet.InstallQuickMenuCommandSource();
+    w.eventsFacet.InstallQuickMenuCommandSource();
 }
 
-void MainDialog::StepRunCounter()
+void MainDialogCreationSteps::StepRunCounter(MainDialog& w)
 {
     // It paces what a person is offered; a script's runs are not theirs.
     if (IsUnattendedRun())
@@ -176,234 +177,234 @@ void MainDialog::StepRunCounter()
     WriteSettingString(kSettingsCurrentUser, "Settings", "KlangorRuns", text);
 }
 
-void MainDialog::StepLogoBackgrounds()
+void MainDialogCreationSteps::StepLogoBackgrounds(MainDialog& w)
 {
-    logoFacet.CreateLogoBackgrounds();
-    RunHookedStep(10);
+    w.logoFacet.CreateLogoBackgrounds();
+    RunHooked(w, 10);
 }
 
-void MainDialog::StepTitle()
+void MainDialogCreationSteps::StepTitle(MainDialog& w)
 {
-    creationFacet.infoBarSuggestion = 27;
-    servicesFacet.SetWindowTitle();
+    w.creationFacet.infoBarSuggestion = 27;
+    w.servicesFacet.SetWindowTitle();
 }
 
-void MainDialog::StepWindowLook()
+void MainDialogCreationSteps::StepWindowLook(MainDialog& w)
 {
-    RunHookedStep(12);
+    RunHooked(w, 12);
 }
 
-void MainDialog::StepDiscNotifications()
+void MainDialogCreationSteps::StepDiscNotifications(MainDialog& w)
 {
-    if (deviceNotifyPort)
+    if (w.deviceNotifyPort)
         return;
-    devicesFacet.deviceMonitor = std::make_unique<platform::DeviceMonitor>(
-        [this](const platform::DeviceNotice& notice) { devicesFacet.OnDeviceNotice(notice); });
+    w.devicesFacet.deviceMonitor = std::make_unique<platform::DeviceMonitor>(
+        [&w](const platform::DeviceNotice& notice) { w.devicesFacet.OnDeviceNotice(notice); });
     // Discs reach the window through the observer, which sees the drives'
     // first reports only when it is in place before the monitor starts.
-    devicesFacet.discObserver.Start(this, devicesFacet.deviceMonitor.get());
-    devicesFacet.discObserver.mediaInsertedCommand = 222;
-    devicesFacet.discObserver.mediaRemovedCommand = 223;
+    w.devicesFacet.discObserver.Start(&w, w.devicesFacet.deviceMonitor.get());
+    w.devicesFacet.discObserver.mediaInsertedCommand = 222;
+    w.devicesFacet.discObserver.mediaRemovedCommand = 223;
     // Without udev there are no device notices; creation goes on.
-    devicesFacet.deviceMonitor->Start();
-    deviceNotifyPort = devicesFacet.deviceMonitor.get();
+    w.devicesFacet.deviceMonitor->Start();
+    w.deviceNotifyPort = w.devicesFacet.deviceMonitor.get();
 }
 
-void MainDialog::StepSpeechFeature()
+void MainDialogCreationSteps::StepSpeechFeature(MainDialog& w)
 {
-    creationFacet.speechFeature = IsSpeechAnalyzerFeatureOn();
+    w.creationFacet.speechFeature = IsSpeechAnalyzerFeatureOn();
 }
 
-void MainDialog::StepSpectrumAndDrops()
+void MainDialogCreationSteps::StepSpectrumAndDrops(MainDialog& w)
 {
     // The spectrum display comes with the status bar.
-    filesFacet.InstallFileDrop();
-    RunHookedStep(15);
+    w.filesFacet.InstallFileDrop();
+    RunHooked(w, 15);
 }
 
-void MainDialog::StepTabbedToolBar()
+void MainDialogCreationSteps::StepTabbedToolBar(MainDialog& w)
 {
-    refreshFacet.BuildTabbedToolBar();
-    RunHookedStep(16);
+    w.refreshFacet.BuildTabbedToolBar();
+    RunHooked(w, 16);
 }
 
-void MainDialog::StepStatusBarAndPanel()
+void MainDialogCreationSteps::StepStatusBarAndPanel(MainDialog& w)
 {
-    refreshFacet.BuildStatusBarAndPanel();
-    RunHookedStep(17);
+    w.refreshFacet.BuildStatusBarAndPanel();
+    RunHooked(w, 17);
 }
 
-void MainDialog::StepStartupResets()
+void MainDialogCreationSteps::StepStartupResets(MainDialog& w)
 {
     WriteSettingInt("Settings", "PlaySpeed", 3);
     WriteSettingInt("Recorder", "Mode", 3);
     WriteSettingInt("Recorder", "WriteMode", 2);
 }
 
-void MainDialog::StepTransportTips()
+void MainDialogCreationSteps::StepTransportTips(MainDialog& w)
 {
-    refreshFacet.BuildPlayerPanelButtons();
-    RunHookedStep(19);
+    w.refreshFacet.BuildPlayerPanelButtons();
+    RunHooked(w, 19);
 }
 
-void MainDialog::StepCaptionToolBar()
+void MainDialogCreationSteps::StepCaptionToolBar(MainDialog& w)
 {
-    pasteCommandsFacet.BuildCaptionToolBar();
-    RunHookedStep(20);
+    w.pasteCommandsFacet.BuildCaptionToolBar();
+    RunHooked(w, 20);
 }
 
-void MainDialog::StepMouseHandler()
+void MainDialogCreationSteps::StepMouseHandler(MainDialog& w)
 {
-    RunHookedStep(21);
+    RunHooked(w, 21);
 }
 
-void MainDialog::StepAutoArrange()
+void MainDialogCreationSteps::StepAutoArrange(MainDialog& w)
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", value);
-    CheckMenuItem(5004, value[0] && value[0] != '0');
+    w.CheckMenuItem(5004, value[0] && value[0] != '0');
 }
 
-void MainDialog::StepTabButtons()
+void MainDialogCreationSteps::StepTabButtons(MainDialog& w)
 {
-    refreshFacet.BuildTabButtons();
-    RunHookedStep(23);
+    w.refreshFacet.BuildTabButtons();
+    RunHooked(w, 23);
 }
 
-void MainDialog::StepPlayback()
+void MainDialogCreationSteps::StepPlayback(MainDialog& w)
 {
     // The playback device opens in the hooked part; the volume follows.
-    RunHookedStep(24);
-    refreshFacet.ApplyStoredVolume();
+    RunHooked(w, 24);
+    w.refreshFacet.ApplyStoredVolume();
 }
 
-void MainDialog::StepPlaySpeedMenus()
+void MainDialogCreationSteps::StepPlaySpeedMenus(MainDialog& w)
 {
-    RunHookedStep(25);
+    RunHooked(w, 25);
 }
 
-void MainDialog::StepListenerLinks()
+void MainDialogCreationSteps::StepListenerLinks(MainDialog& w)
 {
-    RunHookedStep(26);
+    RunHooked(w, 26);
 }
 
-void MainDialog::StepSideBar()
+void MainDialogCreationSteps::StepSideBar(MainDialog& w)
 {
-    furnitureFacet.BuildSideBarContent();
-    RunHookedStep(27);
+    w.furnitureFacet.BuildSideBarContent();
+    RunHooked(w, 27);
 }
 
-void MainDialog::StepClipboard()
+void MainDialogCreationSteps::StepClipboard(MainDialog& w)
 {
     if (GetClipboardPasteboard())
-        SetClipboardPromiseKeeper(this);
-    if (!devicesFacet.clipboardWatcher) {
-        devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([this] { ReservedE(); });
-        devicesFacet.clipboardWatcher->ScheduleEventMonitorHandle();
+        SetClipboardPromiseKeeper(&w);
+    if (!w.devicesFacet.clipboardWatcher) {
+        w.devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([&w] { w.ReservedE(); });
+        w.devicesFacet.clipboardWatcher->ScheduleEventMonitorHandle();
     }
 }
 
-void MainDialog::StepKeyboardMacros()
+void MainDialogCreationSteps::StepKeyboardMacros(MainDialog& w)
 {
-    if (view)
-        InstallKeyHandler();
-    pasteCommandsFacet.LoadMacroKeys();
-    RunHookedStep(29);
+    if (w.view)
+        w.InstallKeyHandler();
+    w.pasteCommandsFacet.LoadMacroKeys();
+    RunHooked(w, 29);
 }
 
-void MainDialog::StepRefresh()
+void MainDialogCreationSteps::StepRefresh(MainDialog& w)
 {
-    RunHookedStep(30);
+    RunHooked(w, 30);
 }
 
-void MainDialog::StepHelpMenu()
+void MainDialogCreationSteps::StepHelpMenu(MainDialog& w)
 {
-    creationFacet.helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
-    creationFacet.helpLinkCount = 0; // no help menu lists them yet; the Help menu came with the menu bar
+    w.creationFacet.helpLinks = {{"Video Tutorials", "klangor/tutorial"}};
+    w.creationFacet.helpLinkCount = 0; // no help menu lists them yet; the Help menu came with the menu bar
 }
 
-void MainDialog::StepAssistantBar()
+void MainDialogCreationSteps::StepAssistantBar(MainDialog& w)
 {
-    RunHookedStep(32);
+    RunHooked(w, 32);
 }
 
-void MainDialog::StepTimer()
+void MainDialogCreationSteps::StepTimer(MainDialog& w)
 {
-    RunHookedStep(33);
+    RunHooked(w, 33);
 }
 
-void MainDialog::StepJoinSubmenu()
+void MainDialogCreationSteps::StepJoinSubmenu(MainDialog& w)
 {
-    RunHookedStep(34);
+    RunHooked(w, 34);
 }
 
-void MainDialog::StepAudioDevices()
+void MainDialogCreationSteps::StepAudioDevices(MainDialog& w)
 {
-    creationFacet.audioDeviceNotices = true;
+    w.creationFacet.audioDeviceNotices = true;
 }
 
-void MainDialog::StepCrossfadeReset()
+void MainDialogCreationSteps::StepCrossfadeReset(MainDialog& w)
 {
     WriteSettingInt("CrossFadeToClip", "TempCancel", 0);
 }
 
-void MainDialog::StepSpeechMenuItems()
+void MainDialogCreationSteps::StepSpeechMenuItems(MainDialog& w)
 {
-    if (creationFacet.speechFeature)
+    if (w.creationFacet.speechFeature)
         return;
     for (int32_t id : {7016, 7017}) {
-        RemoveMenuItem(id);
-        creationFacet.removedMenuItems.push_back(id);
+        w.RemoveMenuItem(id);
+        w.creationFacet.removedMenuItems.push_back(id);
     }
 }
 
-void MainDialog::StepPreroll()
+void MainDialogCreationSteps::StepPreroll(MainDialog& w)
 {
     WriteSettingString(kSettingsCurrentUser, "Recorder", "Preroll", "0");
 }
 
-void MainDialog::StepMenuDelegate()
+void MainDialogCreationSteps::StepMenuDelegate(MainDialog& w)
 {
-    if (!creationFacet.menuDelegate && mainMenu)
-        creationFacet.menuDelegate = InstallMainMenuDelegate(this, 1062);
+    if (!w.creationFacet.menuDelegate && w.mainMenu)
+        w.creationFacet.menuDelegate = InstallMainMenuDelegate(&w, 1062);
 }
 
-void MainDialog::StepRecentFiles()
+void MainDialogCreationSteps::StepRecentFiles(MainDialog& w)
 {
-    creationFacet.recentFiles.clear();
+    w.creationFacet.recentFiles.clear();
     for (unsigned i = 0; i <= 9; ++i) {
         char name[16];
         FormatToBuffer(name, sizeof name, "File%u", i);
         LStringLongTemplate<char> value;
         ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
         if (!value.IsEmpty())
-            creationFacet.recentFiles.emplace_back(value.Text());
+            w.creationFacet.recentFiles.emplace_back(value.Text());
     }
     // The record merges the desktop's documents in from now on.
     RecentFileRecord& record = MainRecentFileRecord();
-    if (!record.IsBoundTo(this))
-        record.Bind(this);
+    if (!record.IsBoundTo(&w))
+        record.Bind(&w);
     record.RefreshMenus();
 }
 
-void MainDialog::StepAppActivation()
+void MainDialogCreationSteps::StepAppActivation(MainDialog& w)
 {
-    creationFacet.activationCommand = 220;
+    w.creationFacet.activationCommand = 220;
 }
 
-void MainDialog::StepStartingTab()
+void MainDialogCreationSteps::StepStartingTab(MainDialog& w)
 {
-    refreshFacet.FinishToolBarTabs();
-    RunHookedStep(42);
+    w.refreshFacet.FinishToolBarTabs();
+    RunHooked(w, 42);
 }
 
-void MainDialog::StepRedraw()
+void MainDialogCreationSteps::StepRedraw(MainDialog& w)
 {
-    if (view)
-        view->SetNeedsDisplay(true);
+    if (w.view)
+        w.view->SetNeedsDisplay(true);
 }
 
-void MainDialog::StepStartupCount()
+void MainDialogCreationSteps::StepStartupCount(MainDialog& w)
 {
     IncrementUsageCounter("startup");
 }
