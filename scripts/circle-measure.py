@@ -26,7 +26,10 @@ it links, as build.ninja states them). An edge A -> B means A needs B:
   abstraction its users are not tied to; --interfaces all counts every
   class with virtuals, --interfaces none leaves the interface edges out.
   A class deriving from several interfaces implements each with the
-  overrides of that one's virtuals, matched by name.
+  overrides of that one's virtuals, matched by name. An override written
+  inline (a one-line forward in the class's header) is no code of its own:
+  the files it calls are the implementation, followed through further
+  inline functions (the relocations of the function's own section).
 
 Tarjan's algorithm finds the components. Prints the largest circle's size
 and files (sorted), then the sizes of the next ones.
@@ -166,6 +169,7 @@ def parse_readelf(body):
     sections = {}
     strong, weak, undefined = set(), set(), set()
     tables = {}  # symbol -> (section name, start, end)
+    own_section = {}  # weak function -> its own section (inline code)
     relocs = {}  # section name -> [(offset, symbol)]
     mode, current = None, None
     for line in body.split("\n"):
@@ -197,6 +201,8 @@ def parse_readelf(body):
                 undefined.add(name)
                 continue
             (weak if bind == "WEAK" else strong).add(name)
+            if bind == "WEAK" and kind == "FUNC" and sections.get(ndx, "").endswith("." + name):
+                own_section[name] = sections[ndx]
             if name.startswith(("_ZTV", "_ZTI")) and ndx in sections:
                 start = int(value, 16)
                 tables[name] = (sections[ndx], start, start + int(size))
@@ -211,7 +217,8 @@ def parse_readelf(body):
     # A symbol only a vtable or typeinfo points at is the class's, not a call
     # this file makes (the vtable sits in the file of the first virtual).
     used = {s for section, entries in relocs.items() for at, s in entries if (section, at) not in in_tables}
-    return strong, weak, undefined & used, pointed
+    calls = {name: {s for _, s in relocs.get(section, []) if s != name} for name, section in own_section.items()}
+    return strong, weak, undefined & used, pointed, calls
 
 
 def demangle(names):
@@ -375,7 +382,7 @@ def measure(build, target, interface_rule="one"):
     # Interfaces: the hierarchy from typeinfo, the implementations from vtables.
     bases, slots, all_defined = {}, {}, {}
     for o in objects:
-        strong, weak, _, pointed = symbols[o]
+        strong, weak, _, pointed, _ = symbols[o]
         for s in strong | weak:
             if s.startswith("_Z"):
                 all_defined.setdefault(s, set()).add(source_of[o])
@@ -438,6 +445,30 @@ def measure(build, target, interface_rule="one"):
         m = re.match(r"~?\w+", demangled[demangled.index(owner) + len(owner) + 2:])
         return (by_readable.get(owner), m.group(0)) if m else (None, None)
 
+    # What an inline function calls, over every object that emitted it.
+    inline_calls = {}
+    for o in objects:
+        for name, called in symbols[o][4].items():
+            inline_calls.setdefault(name, set()).update(called)
+
+    def code_homes(f, depth=0, seen=None):
+        """The .cpp files holding f's code: its own, or for an inline f those
+        of the functions it calls."""
+        if f in defined_in:
+            return defined_in[f]
+        seen = set() if seen is None else seen
+        if depth > 3 or f in seen:
+            return set()
+        seen.add(f)
+        homes = set()
+        for s in inline_calls.get(f, ()):
+            if s in defined_in:
+                if len(defined_in[s]) == 1:
+                    homes |= defined_in[s]
+            else:
+                homes |= code_homes(s, depth + 1, seen)
+        return homes
+
     implementers = {}
     for cls in candidates:
         mine = {cls} | lineage[cls]
@@ -455,8 +486,7 @@ def measure(build, target, interface_rule="one"):
                     continue
                 if name.startswith("~") or (virtuals and name not in virtuals):
                     continue
-                # An inline override is its header's code, reached by include.
-                for home in defined_in.get(f, ()):
+                for home in code_homes(f):
                     implementers.setdefault(cls, set()).add(home)
 
     # An interface one class implements is that class in disguise: its users

@@ -4,7 +4,10 @@
 # an interface its one host implements while the host calls the command back
 # (a circle only through the interface), and a mixer using an interface three
 # sinks implement that call it back (a circle only when every interface
-# counts). Each mode must print its largest circle and the next sizes.
+# counts), and a panel user calling an interface whose one shell implements
+# it with an inline forward to a function that calls the user back (a circle
+# through the forward's target, not through the header). Each mode must
+# print its largest circle and the next sizes.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -16,7 +19,7 @@ cat >"$src/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(standin CXX)
 add_library(parts STATIC a.cpp b.cpp c.cpp frame.cpp logger.cpp cmd.cpp host.cpp host_undo.cpp host_write.cpp note.cpp
-            mixer.cpp left.cpp right.cpp centre.cpp)
+            mixer.cpp left.cpp right.cpp centre.cpp panel_user.cpp shell.cpp shell_show.cpp)
 add_executable(prog main.cpp)
 target_link_libraries(prog parts)
 CMAKE
@@ -52,7 +55,16 @@ for side in left right centre; do
   printf '#include "sink.h"\nclass %s : public Sink\n{\npublic:\n    void Put(int v) override;\n};\nvoid %s::Put(int v) { (void)(Level() + v); }\nvoid Use%s()\n{\n    %s s;\n    Mix(&s);\n}\n' \
     "$class" "$class" "$class" "$class" >"$src/$side.cpp"
 done
-printf 'int A(int);\nvoid RunHost();\nvoid UseLeft();\nvoid UseRight();\nvoid UseCentre();\nint main()\n{\n    RunHost();\n    UseLeft();\n    UseRight();\n    UseCentre();\n    return A(2);\n}\n' \
+# The shell's Show is written in its header and forwards to ShowPanel,
+# whose file draws through the panel's user.
+printf '#pragma once\nclass Panel\n{\npublic:\n    virtual void Show() = 0;\n\nprotected:\n    ~Panel() = default;\n};\nvoid Present(Panel* p);\nvoid Draw();\n' \
+  >"$src/panel.h"
+printf '#include "panel.h"\nstatic int drawn;\nvoid Present(Panel* p) { p->Show(); }\nvoid Draw() { ++drawn; }\n' >"$src/panel_user.cpp"
+printf '#pragma once\n#include "panel.h"\nvoid ShowPanel();\nclass Shell : public Panel\n{\npublic:\n    virtual ~Shell() = default;\n    void Show() override { ShowPanel(); }\n    virtual void Hide();\n};\n' \
+  >"$src/shell.h"
+printf '#include "shell.h"\nvoid Shell::Hide() {}\nvoid RunShell()\n{\n    Shell s;\n    Present(&s);\n}\n' >"$src/shell.cpp"
+printf '#include "panel.h"\nvoid ShowPanel() { Draw(); }\n' >"$src/shell_show.cpp"
+printf 'int A(int);\nvoid RunShell();\nvoid RunHost();\nvoid UseLeft();\nvoid UseRight();\nvoid UseCentre();\nint main()\n{\n    RunShell();\n    RunHost();\n    UseLeft();\n    UseRight();\n    UseCentre();\n    return A(2);\n}\n' \
   >"$src/main.cpp"
 
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -64,7 +76,7 @@ cases=(
   a.cpp
   b.cpp
   c.cpp
-next circles: 2"
+next circles: 2, 2"
   "none|largest circle: 3 files
   a.cpp
   b.cpp
@@ -75,7 +87,7 @@ next circles: none"
   left.cpp
   mixer.cpp
   right.cpp
-next circles: 3, 2"
+next circles: 3, 2, 2"
 )
 for case in "${cases[@]}"; do
   rule=${case%%|*}
@@ -92,6 +104,7 @@ python3 -B - "$work/build" "$checkout" <<'PY'
 import runpy, sys
 measure = runpy.run_path(sys.argv[2] + "/scripts/circle-measure.py")["measure"]
 circles = [sorted(c) for c in measure(sys.argv[1], "prog", "one")]
-if circles[1] != ["cmd.cpp", "host_undo.cpp"]:
-    sys.exit(f"the interface circle is {circles[1]}, expected cmd.cpp and host_undo.cpp")
+for wanted in (["cmd.cpp", "host_undo.cpp"], ["panel_user.cpp", "shell_show.cpp"]):
+    if wanted not in circles[1:]:
+        sys.exit(f"the circles are {circles}, expected one of {wanted}")
 PY
