@@ -277,14 +277,6 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     return false;
 }
 
-bool MainDialog::ConvertChannelsTo(KRFileWindow* window, int channels)
-{
-    // The conversion works on the active file only.
-    if (!window || window != GetActiveFileWindow() || !ConvertChannels(channels))
-        return false;
-    return window->Document()->sound.GetChannels() == channels;
-}
-
 bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
                                         const char* title,
                                         const std::function<void(LSoundSource&, const LSoundSource&)>& build)
@@ -514,7 +506,7 @@ void MainDialog::StereoPanCommand()
             "Convert to Stereo Required");
         strcpy(box.button1, "Continue");
         strcpy(box.button2, "Cancel");
-        if (box.Show() != 1 || !ConvertChannelsTo(window, 2))
+        if (box.Show() != 1 || !conversionFacet.ConvertChannelsTo(window, 2))
             return;
     }
     RunStandardEffect(*FindEffectCommandRow(4023));
@@ -722,7 +714,7 @@ bool MainDialog::PrepareVoiceChange()
         "Confirmation");
     strcpy(box.button1, "Continue");
     strcpy(box.button2, "Cancel");
-    return box.Show() == 1 && ConvertChannelsTo(window, 2);
+    return box.Show() == 1 && conversionFacet.ConvertChannelsTo(window, 2);
 }
 
 bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)

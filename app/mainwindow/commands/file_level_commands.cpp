@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 #include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
@@ -254,15 +255,15 @@ bool MainDialog::EditTags()
     return true;
 }
 
-bool MainDialog::RunSurroundEditor(int channels)
+bool ShownConversionDialogs::RunSurroundEditor(int channels)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     SurroundSettingsGuard guard;
     guard.Remember();
     guard.Prepare(channels, window->Document()->sound.GetChannels());
-    if (effectCommandsFacet.Dialogs().RunSurroundSoundEdit())
+    if (effects_.Dialogs().RunSurroundSoundEdit())
         return true;
     guard.Restore();
     return false;

@@ -25,12 +25,6 @@
 
 namespace {
 
-void RecordFailure(const char* code, const char* reason)
-{
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
-}
-
 // An absent value counts as on.
 bool SettingIsOn(const char* section, const char* name)
 {
@@ -52,7 +46,7 @@ bool MainDialog::HandleFileWindowCommandA(int command)
         return true;
     case 1001:
         NewFile(false);
-        ApplyDefaultSurroundChannels();
+        conversionFacet.ApplyDefaultSurroundChannels();
         return true;
     case 1002:
         ShowOpenDialog("Open Audio File", false, false);
@@ -86,29 +80,29 @@ bool MainDialog::HandleFileWindowCommandA(int command)
         SaveProjectAs();
         return true;
     case 1015:
-        ConvertSampleRateCommand();
+        conversionFacet.ConvertSampleRateCommand();
         return true;
     case 1016:
     case 1017:
-        ConvertChannels(command == 1016 ? 1 : 2);
+        conversionFacet.ConvertChannels(command == 1016 ? 1 : 2);
         return true;
     case 1018:
         EditTags();
         return true;
     case 1021:
-        ConvertSurroundChannels(true, 2);
+        conversionFacet.ConvertSurroundChannels(true, 2);
         return true;
     case 1022:
-        ConvertSurroundChannels(false, 6);
+        conversionFacet.ConvertSurroundChannels(false, 6);
         return true;
     case 1023:
         ShowOpenDialog("Open Audio File", false, true);
         return true;
     case 1024:
-        ConvertSurroundChannels(false, 8);
+        conversionFacet.ConvertSurroundChannels(false, 8);
         return true;
     case 1028: // Quad
-        ConvertSurroundChannels(false, 4);
+        conversionFacet.ConvertSurroundChannels(false, 4);
         return true;
     default:
         return false;
@@ -213,57 +207,6 @@ void MainDialog::CloseFileCommand()
     NewFileIfNoneOpen();
 }
 
-void MainDialog::ApplyDefaultSurroundChannels()
-{
-    const int channels = ReadSettingInt("Settings", "DefaultSurroundChannels", 0);
-    if (channels != 0)
-        ConvertSurroundChannels(false, channels);
-}
-
-bool MainDialog::ConvertSurroundChannels(bool ask, int channels)
-{
-    if (!StopTransport(true))
-        return false;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document()) {
-        // Without a file the defaults of new files are what can change.
-        AskNewFileDefaults();
-        UpdateFormatStatus();
-        return false;
-    }
-    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
-        !dispatchFacet.ConfirmLeaveSeparateChannelMode(window, "Convert Channels"))
-        return false;
-    const int current = window->Document()->sound.GetChannels();
-    int target = channels;
-    if (ask && !RunConvertChannelsDialog(&target))
-        return false;
-    if (target >= 3 && target > current)
-        return RunSurroundEditor(target);
-    return ConvertChannels(target);
-}
-
-void MainDialog::ConvertSampleRateCommand()
-{
-    if (!StopTransport(true))
-        return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || !window->Document()) {
-        AskNewFileDefaults();
-        UpdateFormatStatus();
-        return;
-    }
-    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
-        !dispatchFacet.ConfirmLeaveSeparateChannelMode(window, "Convert Sample Rate"))
-        return;
-    int32_t rate = window->Document()->sound.GetRate();
-    if (AskSampleRate(&rate)) {
-        ConvertSampleRate(rate, true);
-        return;
-    }
-    RecordFailure("CvSmplRate", "UserCancelled");
-}
-
 bool MainDialog::CloseProject()
 {
     if (!StopTransport(true))
@@ -291,25 +234,4 @@ bool MainDialog::CloseProject()
 void MainDialog::UpdateProjectTitle()
 {
     servicesFacet.SetWindowTitle();
-}
-
-bool MainDialog::AskSampleRate(int32_t* rate)
-{
-    return RunSampleRateDialog(view.get(), rate);
-}
-
-bool MainDialog::AskNewFileDefaults()
-{
-    return RunNewFileDialog(view.get(), false);
-}
-
-bool MainDialog::RunConvertChannelsDialog(int* channels)
-{
-    if (!channels)
-        return false;
-    uint8_t count = uint8_t(std::clamp(*channels, 0, 255));
-    if (!::RunConvertChannelsDialog(view.get(), &count))
-        return false;
-    *channels = count;
-    return true;
 }

@@ -219,7 +219,7 @@ void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
         (choice.stereo ? choice.channel + 1 : choice.channel) != recordDevice.secondChannel) {
         recordDevice = LSoundRecordDevice{choice.deviceIndex, choice.channel,
                                           choice.stereo ? choice.channel + 1 : choice.channel};
-        ApplyRecordSettings();
+        conversionFacet.ApplyRecordSettings();
     }
     // 11.
     ApplyPlaybackDeviceSetting();

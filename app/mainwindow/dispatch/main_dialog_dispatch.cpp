@@ -290,7 +290,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         Normalize(true);
         break;
     case 4442:
-        ShowAutoNormalizeMenu(false); // the suggestion's link asks for the other form
+        conversionFacet.ShowAutoNormalizeMenu(false); // the suggestion's link asks for the other form
         break;
     // Bookmark list and region commands.
     case 8003:

@@ -3,6 +3,8 @@
 // follows every format change, and bringing a file into the format a save
 // will have.
 
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/commands/command_groups.h"
@@ -12,8 +14,11 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "editor/commands/dialogs/rate_dialogs.h"
 #include "editor/files/format_conversion.h"
+#include "editor/files/new_file.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/framework/dialogs/convert_channels_dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
@@ -27,6 +32,12 @@ bool SilenceDetectionOn()
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", value);
     return value[0] != '0';
+}
+
+void RecordFailure(const char* code, const char* reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
 }
 
 const char* ExtensionOf(const char* path)
@@ -70,30 +81,31 @@ private:
 
 } // namespace
 
-int MainDialog::RunConversionTask(const char* title, LCutListAudio* sound, int32_t rate, uint8_t channels)
+int ShownConversionDialogs::RunConversionTask(const char* title, LCutListAudio* sound, int32_t rate,
+                                              uint8_t channels)
 {
-    KRConvertFormatTask task(this, title, {sound, rate, channels});
-    task.RunWithProgress(view.get());
+    KRConvertFormatTask task(&window_, title, {sound, rate, channels});
+    task.RunWithProgress(window_.view.get());
     return task.status;
 }
 
-KRFileWindow* MainDialog::ConversionTarget()
+KRFileWindow* MainDialogConversionFacet::ConversionTarget()
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || window->closing || !window->Document() || !creationFacet.activeContainer ||
-        creationFacet.activeContainer->windows.empty())
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    KRTabbedFileWindow* container = documents_.ActiveContainer();
+    if (!window || window->closing || !window->Document() || !container || container->windows.empty())
         return nullptr;
     return window;
 }
 
-void MainDialog::AfterFormatChange()
+void MainDialogConversionFacet::AfterFormatChange()
 {
     ApplyRecordSettings();
     if (SilenceDetectionOn())
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
 }
 
-bool MainDialog::ConvertChannels(int channels)
+bool MainDialogConversionFacet::ConvertChannels(int channels)
 {
     int32_t target = channels;
     if (KRFileWindow* window = ConversionTarget()) {
@@ -105,26 +117,26 @@ bool MainDialog::ConvertChannels(int channels)
             return true;
         if (target < 1 || target > 255)
             return false;
-        if (!StopTransport(true))
+        if (!frame_.StopTransport(true))
             return false;
-        CreateUndoPoint(window, "Convert Channels", true, true, nullptr);
-        const int status = RunConversionTask("Convert Channels", &sound, sound.GetRate(), uint8_t(target));
+        frame_.CreateUndoPoint(window, "Convert Channels", true, true, nullptr);
+        const int status = Dialogs().RunConversionTask("Convert Channels", &sound, sound.GetRate(), uint8_t(target));
         if (status != 0) {
             // The sound was not replaced: only its channel count may have moved.
             sound.SetFormat(sound.GetRate(), current);
-            DiscardLastUndoState(window);
+            frame_.DiscardLastUndoState(window);
             return false;
         }
-        FinishEditAction(window, nullptr);
-        RefreshActiveFileState(window);
-        if (eventsFacet.fftWindow || eventsFacet.liveFftWindow || eventsFacet.temporalFftWindow)
-            RefreshFrequencyAnalysis();
+        frame_.FinishEditAction(window, nullptr);
+        frame_.RefreshActiveFileState(window);
+        if (events_.fftWindow || events_.liveFftWindow || events_.temporalFftWindow)
+            host_.RefreshFrequencyAnalysis();
         window->ClearChannelMutes();
     } else {
         if (channels == -1)
             target = ReadSettingInt("Settings", "DefaultChannels", 2) == 1 ? 2 : 1;
         WriteSettingInt("Settings", "DefaultChannels", target);
-        UpdateFormatStatus();
+        host_.UpdateFormatStatus();
     }
     char key[64];
     FormatToBuffer(key, sizeof key, "ConvChan%d", target);
@@ -133,16 +145,24 @@ bool MainDialog::ConvertChannels(int channels)
     return true;
 }
 
-bool MainDialog::ConvertSampleRate(int32_t rate, bool confirm)
+bool MainDialogConversionFacet::ConvertChannelsTo(KRFileWindow* window, int channels)
 {
-    if (KRFileWindow* window = GetActiveFileWindow(); window && !window->closing && window->Document())
+    // The conversion works on the active file only.
+    if (!window || window != documents_.GetActiveFileWindow() || !ConvertChannels(channels))
+        return false;
+    return window->Document()->sound.GetChannels() == channels;
+}
+
+bool MainDialogConversionFacet::ConvertSampleRate(int32_t rate, bool confirm)
+{
+    if (KRFileWindow* window = documents_.GetActiveFileWindow(); window && !window->closing && window->Document())
         return ConvertSampleRateOf(window, rate, confirm);
     WriteSettingInt("Settings", "DefaultSampleRate", rate);
-    UpdateFormatStatus();
+    host_.UpdateFormatStatus();
     return true;
 }
 
-bool MainDialog::ConfirmSampleRateConversion(KRFileWindow* window, int32_t newRate)
+bool ShownConversionDialogs::ConfirmSampleRateConversion(KRFileWindow* window, int32_t newRate)
 {
     const KREditDocument& d = *window->Document();
     const int32_t oldRate = d.sound.GetRate();
@@ -160,17 +180,17 @@ bool MainDialog::ConfirmSampleRateConversion(KRFileWindow* window, int32_t newRa
             "Would you like to reduce the sample rate of '%s' to %d samples per second? This could "
             "result in a loss of quality as samples will be discarded in the conversion.",
             GetFileNamePart(d.Path()), newRate);
-    LMessageBox box(window->view ? window->view.get() : view.get(), text, "Confirm Sample Rate Conversion");
+    LMessageBox box(window->view ? window->view.get() : window_.view.get(), text, "Confirm Sample Rate Conversion");
     FormatToBuffer(box.button1, sizeof box.button1, "Convert to %d", newRate);
     strcpy(box.button2, "Cancel");
     return box.Show() == 1;
 }
 
-bool MainDialog::ConvertSampleRateOf(KRFileWindow* window, int32_t newRate, bool confirm)
+bool MainDialogConversionFacet::ConvertSampleRateOf(KRFileWindow* window, int32_t newRate, bool confirm)
 {
     if (!window || !window->Document())
         return false;
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return false;
     KREditDocument& d = *window->Document();
     const int32_t oldRate = d.sound.GetRate();
@@ -178,45 +198,46 @@ bool MainDialog::ConvertSampleRateOf(KRFileWindow* window, int32_t newRate, bool
         return true;
     if (newRate < 1)
         return false;
-    if (confirm && FileWindowHasAudio(window) && !ConfirmSampleRateConversion(window, newRate))
+    if (confirm && FileWindowHasAudio(window) && !Dialogs().ConfirmSampleRateConversion(window, newRate))
         return false;
     const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
-    CreateUndoPoint(window, "Convert Sample Rate", true, true, nullptr);
-    const int status = RunConversionTask("Convert Sample Rate", &d.sound, newRate, d.sound.GetChannels());
+    frame_.CreateUndoPoint(window, "Convert Sample Rate", true, true, nullptr);
+    const int status = Dialogs().RunConversionTask("Convert Sample Rate", &d.sound, newRate, d.sound.GetChannels());
     if (status != 0) {
         d.sound.SetFormat(oldRate, d.sound.GetChannels());
-        DiscardLastUndoState(window);
+        frame_.DiscardLastUndoState(window);
         if (status == 2) {
             WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "ConvSmpRat");
             WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "ConversionFailed");
         }
         return false;
     }
-    SetActiveSelection(window, ConvertPositionThroughMs(start, oldRate, newRate),
-                       ConvertPositionThroughMs(end, oldRate, newRate),
-                       ConvertPositionThroughMs(cursor, oldRate, newRate));
+    frame_.SetActiveSelection(window, ConvertPositionThroughMs(start, oldRate, newRate),
+                              ConvertPositionThroughMs(end, oldRate, newRate),
+                              ConvertPositionThroughMs(cursor, oldRate, newRate));
     // Bookmarks, the view, speech words and beat marks keep their time.
     RescaleWindowMarksForRate(window, oldRate, newRate);
     RescaleRegionsForRate(window, newRate);
-    RefreshActiveFileState(window);
-    FinishEditAction(window, nullptr);
+    frame_.RefreshActiveFileState(window);
+    frame_.FinishEditAction(window, nullptr);
     IncrementUsageCounter("ConvSmpRat");
     AfterFormatChange();
     return true;
 }
 
-void MainDialog::RescaleRegionsForRate(KRFileWindow* window, int32_t rate)
+void MainDialogConversionFacet::RescaleRegionsForRate(KRFileWindow* window, int32_t rate)
 {
     if (!window || !window->Document())
         return;
     const std::string name = GetFileNamePart(window->Document()->Path());
-    for (RegionNode& region : filesFacet.project.regions)
+    RegionList& regions = frame_.GetProject()->regions;
+    for (RegionNode& region : regions)
         if (region.fileName == name)
             RescaleRegionToRate(&region, rate);
-    window->RefreshRegions(filesFacet.project.regions, true, 0, true, 0);
+    window->RefreshRegions(regions, true, 0, true, 0);
 }
 
-void MainDialog::ApplyRecordSettings()
+void MainDialogConversionFacet::ApplyRecordSettings()
 {
     KRFileWindow* window = ConversionTarget();
     if (!window || window->recordProbeState == kRecordProbeNone)
@@ -225,7 +246,7 @@ void MainDialog::ApplyRecordSettings()
     ApplyRecordRate(window);
 }
 
-bool MainDialog::ApplyRecordVolumeSetting(KRFileWindow*)
+bool MainDialogConversionFacet::ApplyRecordVolumeSetting(KRFileWindow*)
 {
     KRRecordDeviceChoice choice;
     ReadRecordDeviceSetting(&choice);
@@ -238,7 +259,7 @@ bool MainDialog::ApplyRecordVolumeSetting(KRFileWindow*)
     return true;
 }
 
-void MainDialog::ApplyRecordRate(KRFileWindow* window)
+void MainDialogConversionFacet::ApplyRecordRate(KRFileWindow* window)
 {
     if (!window || !window->Document())
         return;
@@ -258,18 +279,18 @@ void MainDialog::ApplyRecordRate(KRFileWindow* window)
     window->recordProbeChannels = probe.channels;
 }
 
-bool MainDialog::ConformToSaveFormat(const char* path, LCutListAudio* sound)
+bool MainDialogConversionFacet::ConformToSaveFormat(const char* path, LCutListAudio* sound)
 {
     return MatchActiveToSaveFormat(path, sound) > 0;
 }
 
-int MainDialog::MatchActiveToSaveFormat(const char* path, LCutListAudio* sound)
+int MainDialogConversionFacet::MatchActiveToSaveFormat(const char* path, LCutListAudio* sound)
 {
     int32_t rate = 44100;
     uint8_t channels = 2;
     GetEncoderTargetFormat(ExtensionOf(path), sound, &rate, &channels);
     int steps = 0;
-    const KRFileWindow* active = GetActiveFileWindow();
+    const KRFileWindow* active = documents_.GetActiveFileWindow();
     const LCutListAudio* current = active && active->Document() ? &active->Document()->sound : sound;
     if (!current)
         return 0;
@@ -278,6 +299,78 @@ int MainDialog::MatchActiveToSaveFormat(const char* path, LCutListAudio* sound)
     if (current->GetRate() != rate && ConvertSampleRate(rate, false) && current->GetRate() == rate)
         ++steps;
     return steps;
+}
+
+void MainDialogConversionFacet::ApplyDefaultSurroundChannels()
+{
+    const int channels = ReadSettingInt("Settings", "DefaultSurroundChannels", 0);
+    if (channels != 0)
+        ConvertSurroundChannels(false, channels);
+}
+
+bool MainDialogConversionFacet::ConvertSurroundChannels(bool ask, int channels)
+{
+    if (!frame_.StopTransport(true))
+        return false;
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!window || !window->Document()) {
+        // Without a file the defaults of new files are what can change.
+        Dialogs().AskNewFileDefaults();
+        host_.UpdateFormatStatus();
+        return false;
+    }
+    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
+        !dispatch_.ConfirmLeaveSeparateChannelMode(window, "Convert Channels"))
+        return false;
+    const int current = window->Document()->sound.GetChannels();
+    int target = channels;
+    if (ask && !Dialogs().RunConvertChannelsDialog(&target))
+        return false;
+    if (target >= 3 && target > current)
+        return Dialogs().RunSurroundEditor(target);
+    return ConvertChannels(target);
+}
+
+void MainDialogConversionFacet::ConvertSampleRateCommand()
+{
+    if (!frame_.StopTransport(true))
+        return;
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!window || !window->Document()) {
+        Dialogs().AskNewFileDefaults();
+        host_.UpdateFormatStatus();
+        return;
+    }
+    if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
+        !dispatch_.ConfirmLeaveSeparateChannelMode(window, "Convert Sample Rate"))
+        return;
+    int32_t rate = window->Document()->sound.GetRate();
+    if (Dialogs().AskSampleRate(&rate)) {
+        ConvertSampleRate(rate, true);
+        return;
+    }
+    RecordFailure("CvSmplRate", "UserCancelled");
+}
+
+bool ShownConversionDialogs::AskSampleRate(int32_t* rate)
+{
+    return RunSampleRateDialog(window_.view.get(), rate);
+}
+
+bool ShownConversionDialogs::AskNewFileDefaults()
+{
+    return RunNewFileDialog(window_.view.get(), false);
+}
+
+bool ShownConversionDialogs::RunConvertChannelsDialog(int* channels)
+{
+    if (!channels)
+        return false;
+    uint8_t count = uint8_t(std::clamp(*channels, 0, 255));
+    if (!::RunConvertChannelsDialog(window_.view.get(), &count))
+        return false;
+    *channels = count;
+    return true;
 }
 
 int MainDialog::BuildSoundCacheForSave(const char* path, KRFileWindow*, LCutListAudio* sound,

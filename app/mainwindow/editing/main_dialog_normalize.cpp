@@ -1,19 +1,16 @@
-// The Auto Normalize pop-up menu (4442) and the main window's side of the
-// Normalize commands.
+// The Auto Normalize pop-up menu (4442), under its tool-bar button.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
-std::vector<std::vector<KRFileWindow*>> MainDialog::FileWindowsByContainer()
-{
-    return OpenFileWindows();
-}
-
-std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItems(bool fromSuggestion)
+std::vector<MainDialogConversionFacet::AutoNormalizeMenuItem>
+MainDialogConversionFacet::AutoNormalizeMenuItems(bool fromSuggestion)
 {
     if (fromSuggestion)
         return {
@@ -21,7 +18,7 @@ std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItem
             {4801, "Amplify...", true, false},       {0, "", true, false},
             {4440, "Ignore Normalize", true, false}, {4441, "Disable Auto Normalize Detection", true, false},
             {4438, "Settings...", true, false}};
-    const bool hasAudio = creationFacet.HasActiveAudioFile();
+    const bool hasAudio = documents_.HasActiveAudioFile();
     char enabled[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", "", enabled);
     return {{4437, "Auto Normalize", hasAudio, false},
@@ -33,15 +30,15 @@ std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItem
             {4441, "Enable Automatic Normalize Detection", hasAudio, hasAudio && enabled[0] != '0'}};
 }
 
-void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
+void MainDialogConversionFacet::ShowAutoNormalizeMenu(bool fromSuggestion)
 {
-    if (!creationFacet.RequireOpenFile(true, 4442))
+    if (!documents_.RequireOpenFile(true, 4442))
         return;
     autoNormalizeMenu = AutoNormalizeMenuItems(fromSuggestion);
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
     for (const AutoNormalizeMenuItem& item : autoNormalizeMenu) {
         if (item.id == 0) {
             LCocoaMenuImpl::AddSeparator(menu.get());
@@ -51,7 +48,7 @@ void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
         LCocoaMenuImpl::CheckItem(menu.get(), item.id, item.checked);
     }
-    if (!view)
+    if (!window_.view)
         return;
-    PopUpUnderBarButton(&holder, {4442});
+    host_.PopUpUnderBarButton(&holder, {4442});
 }

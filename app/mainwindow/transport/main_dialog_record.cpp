@@ -148,7 +148,7 @@ void MainDialog::RecordCommand()
             return;
         }
     }
-    if (!ApplyRecordVolumeSetting(target)) {
+    if (!conversionFacet.ApplyRecordVolumeSetting(target)) {
         giveUp();
         HandleRecordStartFailure(mode);
         return;
@@ -502,7 +502,7 @@ void MainDialog::StartPunchAndRoll()
             4);
         return;
     }
-    if (!ApplyRecordVolumeSetting(target)) {
+    if (!conversionFacet.ApplyRecordVolumeSetting(target)) {
         giveUp();
         HandleRecordStartFailure(2);
         return;

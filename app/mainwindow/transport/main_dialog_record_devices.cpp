@@ -289,7 +289,7 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
     if (target->recordProbeState == kRecordProbeNone) {
         if (!IsRecordDeviceTested())
             TestRecordDevice(nullptr);
-        ApplyRecordRate(target);
+        conversionFacet.ApplyRecordRate(target);
         target->recordDeviceStatus = 0;
         if (target->recordProbeState == kRecordProbeFailed)
             target->recordDeviceStatus =
@@ -372,7 +372,7 @@ bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool forc
     target->recordProbeState = kRecordProbeDiffers;
     target->recordProbeRate = rate;
     target->recordProbeChannels = channels;
-    if (!ConvertChannels(channels) || !ConvertSampleRate(rate, false))
+    if (!conversionFacet.ConvertChannels(channels) || !conversionFacet.ConvertSampleRate(rate, false))
         return false;
     LMessageBox done(view.get(), "Configuration has been applied successfully!", "Record");
     strcpy(done.button1, "Continue Recording");
@@ -413,7 +413,7 @@ bool MainDialog::CheckRecordSampleRate(bool* converted)
         if (ask.Show() != 1)
             return false;
     }
-    if (!ConvertSampleRateOf(target, d, false))
+    if (!conversionFacet.ConvertSampleRateOf(target, d, false))
         return false;
     recordingTarget = GetActiveFileWindow();
     if (converted)

@@ -3,6 +3,7 @@
 // whose sounds are sox-made WAVs in real caches, with the message boxes
 // answered by the headless backend.
 
+#include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_streams.h"
@@ -31,10 +32,16 @@ using filecommandtest::OpenPlacedFileWindow;
 using filecommandtest::Setting;
 
 // The main window with the player, the recorder and the dialogs answered by
-// the test, and the operations still to come recorded.
-class FileCommandsDialog : public MainDialog
+// the test (the conversion facet's through a stand-in of its dialogs), and
+// the operations still to come recorded.
+class FileCommandsDialog : public MainDialog, public ShownConversionDialogs
 {
 public:
+    FileCommandsDialog() : ShownConversionDialogs(*this, Documents(), effectCommandsFacet)
+    {
+        conversionFacet.SetDialogs(this);
+    }
+    ~FileCommandsDialog() override { conversionFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return playing; }
     int32_t RecorderState() override { return recorder; }
     bool IsMainWindowKey() override { return key; }

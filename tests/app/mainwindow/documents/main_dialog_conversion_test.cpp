@@ -7,9 +7,11 @@
 // branch and the Auto Normalize menu.
 //
 // The Normalize dialog is answered by the window's stand-in for the effect
-// commands' dialogs; the conversion task can be made to fail or cancel.
+// commands' dialogs; the conversion task, run by the stand-in for the
+// conversion facet's dialogs, can be made to fail or cancel.
 
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/io/wave/wave_sink.h"
@@ -44,14 +46,21 @@
 
 namespace {
 
-class ConversionWindow : public MainDialog, public ShownEffectDialogs
+class ConversionWindow : public MainDialog, public ShownEffectDialogs, public ShownConversionDialogs
 {
 public:
-    ConversionWindow() : ShownEffectDialogs(*this, *this, effectCommandsFacet)
+    ConversionWindow()
+        : ShownEffectDialogs(*this, *this, effectCommandsFacet),
+          ShownConversionDialogs(*this, Documents(), effectCommandsFacet)
     {
         effectCommandsFacet.SetDialogs(this);
+        conversionFacet.SetDialogs(this);
     }
-    ~ConversionWindow() override { effectCommandsFacet.SetDialogs(nullptr); }
+    ~ConversionWindow() override
+    {
+        conversionFacet.SetDialogs(nullptr);
+        effectCommandsFacet.SetDialogs(nullptr);
+    }
     int RunConversionTask(const char* title, LCutListAudio* sound, int32_t rate, uint8_t channels) override
     {
         taskTitles.push_back(title);
@@ -60,7 +69,7 @@ public:
             sound->SetFormat(rate, channels);
             return forcedStatus;
         }
-        return MainDialog::RunConversionTask(title, sound, rate, channels);
+        return ShownConversionDialogs::RunConversionTask(title, sound, rate, channels);
     }
     bool RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection,
                             NormalizeSettings* settings) override
@@ -191,7 +200,7 @@ TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
     w->mainView.beatMarks = {44100, 66150};
     const uint32_t undo = d->UndoIndex();
 
-    ASSERT_TRUE(window_.ConvertSampleRate(22050, true));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(22050, true));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0],
               "Confirm Sample Rate Conversion|Would you like to reduce the sample rate of 'a.wav' to "
@@ -222,7 +231,7 @@ TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
 
     // Up again: the other question, and the same rate asks nothing.
     alerts_.clear();
-    ASSERT_TRUE(window_.ConvertSampleRate(44100, true));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(44100, true));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(
         alerts_[0],
@@ -232,7 +241,7 @@ TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
         "sample rate.|Convert to 44100|Cancel");
     EXPECT_EQ(d->cursor, 44100);
     const uint32_t after = d->UndoIndex();
-    ASSERT_TRUE(window_.ConvertSampleRate(44100, true));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(44100, true));
     EXPECT_EQ(d->UndoIndex(), after) << "no undo point for the same rate";
     EXPECT_EQ(alerts_.size(), 1u);
 }
@@ -259,7 +268,7 @@ TEST_F(ConversionCommands, DeclinedFailedAndCancelledConversionsLeaveTheDocument
         SCOPED_TRACE(c.name);
         alertAnswer_ = c.answer;
         window_.forcedStatus = c.status;
-        EXPECT_FALSE(window_.ConvertSampleRate(8000, true));
+        EXPECT_FALSE(window_.conversionFacet.ConvertSampleRate(8000, true));
         EXPECT_TRUE(d->sound == before);
         EXPECT_EQ(d->cursor, 150);
         EXPECT_EQ(d->UndoIndex(), undo);
@@ -270,7 +279,7 @@ TEST_F(ConversionCommands, DeclinedFailedAndCancelledConversionsLeaveTheDocument
 
     // A failed channel conversion puts the channel count back.
     window_.forcedStatus = 2;
-    EXPECT_FALSE(window_.ConvertChannels(2));
+    EXPECT_FALSE(window_.conversionFacet.ConvertChannels(2));
     EXPECT_TRUE(d->sound == before);
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_EQ(Setting("UsageStats", "ConvChan2"), "<absent>");
@@ -291,9 +300,9 @@ TEST_F(ConversionCommands, ChannelCommandsAndTheToggle)
     EXPECT_NEAR(Stat(Save(d, "m2.wav"), "Maximum amplitude"), 0.5, 0.01);
     window_.OnCommand(1017, 0);
     EXPECT_EQ(d->UndoIndex(), undo + 1) << "already stereo: no undo point";
-    ASSERT_TRUE(window_.ConvertChannels(-1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(-1));
     EXPECT_EQ(d->sound.GetChannels(), 1);
-    ASSERT_TRUE(window_.ConvertChannels(-1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(-1));
     EXPECT_EQ(d->sound.GetChannels(), 2);
     window_.OnCommand(1016, 0);
     EXPECT_EQ(d->sound.GetChannels(), 1);
@@ -306,15 +315,15 @@ TEST_F(ConversionCommands, ChannelCommandsAndTheToggle)
 TEST_F(ConversionCommands, WithoutAFileTheDefaultsChange)
 {
     WriteSettingInt("Settings", "DefaultChannels", 2);
-    ASSERT_TRUE(window_.ConvertChannels(-1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(-1));
     EXPECT_EQ(ReadSettingInt("Settings", "DefaultChannels", 0), 1);
-    ASSERT_TRUE(window_.ConvertChannels(-1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(-1));
     EXPECT_EQ(ReadSettingInt("Settings", "DefaultChannels", 0), 2);
     WriteSettingInt("Settings", "DefaultChannels", 6);
-    ASSERT_TRUE(window_.ConvertChannels(-1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(-1));
     EXPECT_EQ(ReadSettingInt("Settings", "DefaultChannels", 0), 1);
     EXPECT_EQ(Setting("UsageStats", "ConvChan1"), "2");
-    ASSERT_TRUE(window_.ConvertSampleRate(32000, true));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(32000, true));
     EXPECT_EQ(ReadSettingInt("Settings", "DefaultSampleRate", 0), 32000);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_TRUE(window_.taskTitles.empty());
@@ -326,7 +335,7 @@ TEST_F(ConversionCommands, AnEmptyDocumentOnlyChangesItsFormat)
     KREditDocument* d = w->Document();
     ASSERT_EQ(d->sound.GetLength(), 0);
     alerts_.clear(); // the open tells that the file has no audio
-    ASSERT_TRUE(window_.ConvertSampleRate(8000, true));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(8000, true));
     EXPECT_TRUE(alerts_.empty()) << "nothing to lose: no question";
     EXPECT_EQ(d->sound.GetRate(), 8000);
     EXPECT_EQ(d->sound.GetLength(), 0);
@@ -337,9 +346,9 @@ TEST_F(ConversionCommands, SavingConformsTheFileToTheEncodersFormat)
     KRFileWindow* w = Open(Sox("s.wav", "-r 44100 -c 1", "synth 0.5 sine 440 vol 0.5"));
     KREditDocument* d = w->Document();
     WriteSettingInt("OggEncoder", "Channels", 2);
-    EXPECT_TRUE(window_.ConformToSaveFormat("/x/out.ogg", &d->sound));
+    EXPECT_TRUE(window_.conversionFacet.ConformToSaveFormat("/x/out.ogg", &d->sound));
     EXPECT_EQ(d->sound.GetChannels(), 2);
-    EXPECT_FALSE(window_.ConformToSaveFormat("/x/out.wav", &d->sound));
+    EXPECT_FALSE(window_.conversionFacet.ConformToSaveFormat("/x/out.wav", &d->sound));
     EXPECT_EQ(d->sound.GetChannels(), 2);
 
     // The cache for a save: the sound itself is rendered in the save's format.
@@ -462,13 +471,13 @@ TEST_F(ConversionCommands, LosslessSoundsChangeOnlyTheirGain)
 TEST_F(ConversionCommands, TheAutoNormalizeMenuInBothForms)
 {
     auto Entries = [&](bool fromSuggestion) {
-        window_.ShowAutoNormalizeMenu(fromSuggestion);
+        window_.conversionFacet.ShowAutoNormalizeMenu(fromSuggestion);
         std::vector<std::string> out;
-        for (const auto& item : window_.autoNormalizeMenu)
+        for (const auto& item : window_.conversionFacet.autoNormalizeMenu)
             out.push_back(item.id == 0 ? "-"
                                        : std::to_string(item.id) + " " + item.title +
                                              (item.enabled ? "" : " off") + (item.checked ? " checked" : ""));
-        window_.autoNormalizeMenu.clear();
+        window_.conversionFacet.autoNormalizeMenu.clear();
         return out;
     };
     Open(Sox("m.wav", "-r 44100 -c 1", "synth 0.2 sine 600"));
@@ -499,11 +508,11 @@ TEST_F(ConversionCommands, EveryFormatChangeProbesTheRecordDeviceAgain)
     WriteSettingInt("Settings", "RecordVolume", 200);
 
     KRFileWindow* w = Open(Sox("r.wav", "-r 44100 -c 2", "synth 0.5 sine 440 vol 0.5"));
-    ASSERT_TRUE(window_.ConvertSampleRate(22050, false));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(22050, false));
     EXPECT_EQ(w->recordProbeState, 0) << "a window never probed is left alone";
 
     w->recordProbeState = 2;
-    ASSERT_TRUE(window_.ConvertSampleRate(32000, false));
+    ASSERT_TRUE(window_.conversionFacet.ConvertSampleRate(32000, false));
     EXPECT_EQ(w->recordProbeState, 3) << "the mono device cannot give two channels";
     EXPECT_EQ(w->recordProbeRate, 32000);
     EXPECT_EQ(w->recordProbeChannels, 1);
@@ -512,7 +521,7 @@ TEST_F(ConversionCommands, EveryFormatChangeProbesTheRecordDeviceAgain)
     GetRecordDeviceVolume(&volume, &device);
     EXPECT_EQ(volume, 127) << "200 is clamped";
 
-    ASSERT_TRUE(window_.ConvertChannels(1));
+    ASSERT_TRUE(window_.conversionFacet.ConvertChannels(1));
     EXPECT_EQ(w->recordProbeState, 2);
     EXPECT_EQ(w->recordProbeChannels, 1);
     while (platform::RunLoop::Step(false)) {
