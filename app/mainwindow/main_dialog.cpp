@@ -70,7 +70,7 @@ MainDialog::MainDialog()
     furnitureFacet.windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
     furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
     furnitureFacet.windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
-    furnitureFacet.windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
+    furnitureFacet.windowUtilities.setAutoArrange = [this](bool on) { viewCommandsFacet.SetAutoArrange(on); };
     furnitureFacet.windowUtilities.openSecondWindow = [this](KRFileWindow* w) {
         return furnitureFacet.OpenSecondWindow(w);
     };

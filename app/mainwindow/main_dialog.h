@@ -18,11 +18,13 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
+#include "app/mainwindow/commands/shown_view_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
@@ -182,7 +184,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogSaveHost,
                    public MainDialogEventsHost,
                    public MainDialogCommandGroupsHost,
-                   public MainDialogConversionHost
+                   public MainDialogConversionHost,
+                   public MainDialogViewCommandsHost
 {
 public:
     MainDialog();
@@ -797,29 +800,20 @@ public:
         return servicesFacet.FindFileWindowByCacheId(cacheId);
     }
 
-    // View, window and selection commands; quick-action and information-bar
-    // commands (commands/view_commands*.cpp, commands/quick_action_commands*.cpp).
-    bool HandleViewCommand(int command);
+    // View, window and selection commands: the facet's; the overrides other
+    // facets' hosts call forward to it.
+    ShownViewDialogs shownViewDialogs{*this, creationFacet};
+    MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
+                                                  dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs};
+    void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
+    void ZoomFull() override { viewCommandsFacet.ZoomFull(); }
+    void OpenSoundSettings() override { viewCommandsFacet.OpenSoundSettings(); }
+    // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
+    void DetectBeatsForClip() override;
+
+    // Quick-action and information-bar commands, the Settings command
+    // (commands/quick_action_commands*.cpp, commands/settings_command.cpp).
     bool HandleQuickActionCommand(int command);
-    // Writes "Settings"/"AutoArrangeWindows" and tiles when on.
-    void SetAutoArrange(bool on);
-    // The document panes one above the other, or side by side.
-    void TileHorizontally() override;
-    void TileVertically();
-    void ZoomFull();
-    // Default zoom, whole file, channels in one view.
-    void RestoreDefaultView();
-    // Toggles one channel's mute flag; true when the file has the channel.
-    bool SetChannelMuted(uint8_t channel);
-    bool UnmuteAllChannels();
-    void RefreshAfterChannelMute();
-    void ToggleClipTypeColoringSetting();
-    // 6022: a tool window (200-207) or the container at id - 400.
-    void CloseDocumentAreaWindow(int32_t id);
-    // 4651-4700: the n-th file window (from 1) of the active container mixed into the active one.
-    void MixOpenFileIntoActive(int n);
-    void SelectAllCommand();
-    void ClearRecentFilesList();
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     // "Klangor Settings" on the start page (0-7); true when confirmed
     // (commands/settings_command.cpp). False without anything shown when
@@ -837,12 +831,8 @@ public:
     void ApplyPlaybackDeviceSetting();
     // Set by a confirmed Settings dialog for the next command-state refresh.
     bool settingsConfirmed = false;
-    // The sound settings program, or a message that none is installed.
-    void OpenSoundSettings() override;
-    // 5028: the chosen rows' ids as "%d," items, at most three in the selection menu.
-    void StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen);
     // The multiple-files highlight of the active window, or of every window.
-    void ClearActiveWindowHighlight();
+    void ClearActiveWindowHighlight() override;
     void ClearAllWindowHighlights();
     // 11100: the slider's level as the player's volume.
     void ApplyVolumeSliderLevel(int level);
@@ -855,26 +845,14 @@ public:
     bool OpenExportedVideo();
     // Section B of the quick actions: the open panel, then the tool's command.
     void OpenFileThenRun(int toolCommand);
-    // Dialogs and operations whose owners have not landed: each refuses
-    // (returns false or does nothing) until they do.
-    virtual bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen);
-    virtual bool RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows);
-    // The Peak Finder dialog and its scan over the active file; false when
-    // the dialog was cancelled (commands/peak_finder_command.cpp).
-    virtual bool RunPeakFinderDialog();
-    virtual void DetectBeatsForClip();
-    // 5023: every container's file windows become tabs of the first one.
-    virtual void MoveFilesToTabs();
     // 4447: Remove noise on the editable file window.
     virtual void AutoRemoveNoise();
     // The Auto Normalize Settings dialog over the file window; true on OK.
     virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
-    virtual void ShowNoSoundSettingsMessage();
     // The region list's view while it is open (message 122 goes there).
     virtual platform::View* RegionListView() { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
 
-    // View, quick-action and information-bar state.
-    bool commandBarBusy = false;
+    // Quick-action and information-bar state.
     std::string exportedVideoPath;
     std::vector<std::string> batchConverterSuggestionFiles;
     std::vector<std::tuple<int32_t, std::string, bool>> lastSpectrumMenu;

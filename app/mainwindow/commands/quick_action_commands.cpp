@@ -197,7 +197,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
             ApplyVolumeSliderLevel(LVolumeSlider::GetLevel(view.get(), 11100));
         return true;
     case 11101:
-        OpenSoundSettings();
+        viewCommandsFacet.OpenSoundSettings();
         return true;
     case 11102: {
         lastSpectrumMenu = SpectrumPanelMenuRows(ReadSettingInt("FreqSpectrum", "MinDB", -90));

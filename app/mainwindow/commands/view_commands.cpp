@@ -2,16 +2,22 @@
 // pages and the recent-files list. Most view commands act on the active
 // file window and do nothing without one.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/shell/recent_files.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <string>
 
@@ -37,9 +43,9 @@ void FlipFromZero(const char* section, const char* name)
 
 } // namespace
 
-bool MainDialog::HandleViewCommand(int command)
+bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
 {
-    KRFileWindow* active = ActiveAudioFileWindow();
+    KRFileWindow* active = host_.ActiveAudioFileWindow();
     if (active && !active->Document())
         active = nullptr; // still loading
     if (command >= 4402 && command <= 4432) {
@@ -58,7 +64,7 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 5001:
         SetAutoArrange(false);
-        CascadeMDIChildren();
+        window_.CascadeMDIChildren();
         return true;
     case 5002:
         SetAutoArrange(false);
@@ -74,15 +80,15 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     }
     case 5005:
-        ZoomIn();
+        host_.ZoomIn();
         return true;
     case 5006:
-        ZoomOut();
+        host_.ZoomOut();
         return true;
     case 5007:
-        if (active && creationFacet.HasActiveAudioFile()) {
+        if (active && creation_.HasActiveAudioFile()) {
             active->ZoomToSelection();
-            ZoomKeepingPlayPosition(active);
+            host_.ZoomKeepingPlayPosition(active);
             IncrementUsageCounter("Zoom2Sel");
         }
         return true;
@@ -91,7 +97,7 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 2024:
         // Sample Editing Mode: asks to zoom in first when the view is too wide.
-        if (active && creationFacet.HasActiveAudioFile())
+        if (active && creation_.HasActiveAudioFile())
             active->ToggleSampleEditMode();
         return true;
     case 5009:
@@ -115,25 +121,25 @@ bool MainDialog::HandleViewCommand(int command)
     case 5014:
         if (active) {
             active->SetChannelEditMode(command - 5012);
-            LayoutCommandBar();
+            host_.LayoutCommandBar();
         }
         return true;
     case 5015: {
         const std::string v = ReadText("Settings", "ShowDBLines");
         const bool wasOn = !v.empty() && v[0] != '0';
         Write("Settings", "ShowDBLines", !wasOn);
-        layoutFacet.ApplyDbLinesSetting();
+        layout_.ApplyDbLinesSetting();
         IncrementUsageCounter(wasOn ? "DBLineHide" : "DBLineShow");
         return true;
     }
     case 5016:
-        layoutFacet.ToggleBeatMarks();
+        layout_.ToggleBeatMarks();
         return true;
     case 5018:
     case 5019:
         if (active) {
             active->SetSpectrogramScale(command - 5018);
-            LayoutCommandBar();
+            host_.LayoutCommandBar();
         }
         return true;
     case 5020: {
@@ -142,9 +148,9 @@ bool MainDialog::HandleViewCommand(int command)
         Write("Settings", "MulticolorMode", on);
         if (on && ReadText("Settings", "ColoringClipTypes")[0] != '0') {
             Write("Settings", "ColoringClipTypes", false);
-            layoutFacet.ToggleClipTypeColouring();
+            layout_.ToggleClipTypeColouring();
         }
-        layoutFacet.ToggleMulticolorMode();
+        layout_.ToggleMulticolorMode();
         return true;
     }
     case 5022:
@@ -155,113 +161,113 @@ bool MainDialog::HandleViewCommand(int command)
         return true;
     case 5024:
         if (active && active->mainView.beatMarks.size() > 0)
-            DetectBeatsForClip();
+            host_.DetectBeatsForClip();
         return true;
     case 5025:
         FlipFromZero("Settings", "ShowMagnifyWin");
-        LResizable::FitToScreen(this, this);
+        LResizable::FitToScreen(&window_, &window_);
         return true;
     case 5026:
         Write("Settings", "MSelContextMenu", false);
         return true;
     case 5027:
         FlipFromZero("FreqSpectrum", "Show");
-        UpdateFileWindowLayout();
-        LResizable::FitToScreen(this, this);
+        host_.UpdateFileWindowLayout();
+        LResizable::FitToScreen(&window_, &window_);
         return true;
     case 5028: {
         std::vector<const KRContextMenuItem*> chosen;
-        if (RunSelectionCommandsDialog(&chosen))
+        if (dialogs_->RunSelectionCommandsDialog(&chosen))
             StoreSelectionMenuCommands(chosen);
         return true;
     }
     case 5029: {
         std::vector<KRContextMenuItem> rows;
-        for (const KRContextMenuItem& row : creationFacet.commandTable)
+        for (const KRContextMenuItem& row : creation_.commandTable)
             if ((row.flags & 1) && rows.size() < 150)
                 rows.push_back(row);
-        if (RunContextMenuCommandsDialog(&rows))
-            dispatchFacet.Neighbours().RefreshSelectionMenus();
+        if (dialogs_->RunContextMenuCommandsDialog(&rows))
+            dispatch_.Neighbours().RefreshSelectionMenus();
         return true;
     }
     case 6000:
-        ShowHelp();
+        window_.ShowHelp();
         return true;
     case 6022:
-        CloseDocumentAreaWindow(dispatchFacet.tabMenuWindowId);
+        CloseDocumentAreaWindow(dispatch_.tabMenuWindowId);
         return true;
     case 9060:
         ClearRecentFilesList();
         return true;
     case 9091:
-        ShowSettingsDialog(4);
-        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && refreshFacet.toolBarModel)
-            refreshFacet.toolBarModel->SelectTab(1);
+        host_.ShowSettingsDialog(4);
+        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && host_.ToolBarModel())
+            host_.ToolBarModel()->SelectTab(1);
         return true;
     case 9092:
     case 11010:
-        ShowSettingsDialog(2);
+        host_.ShowSettingsDialog(2);
         return true;
     case 9093:
         OpenSoundSettings();
         return true;
     case 9095:
         OpenSoundSettings();
-        ShowSettingsDialog(2);
+        host_.ShowSettingsDialog(2);
         return true;
     case 9096:
-        ShowSettingsDialog(1);
+        host_.ShowSettingsDialog(1);
         // Only the low-disk-space message: not every message sets the kind,
         // so one shown since may still carry 14.
-        if (messageBar.IsShown() && messageBarKind == 14 &&
-            std::string(messageBar.Text()).rfind("You are running out of disk space", 0) == 0)
-            HideMessageBar();
+        if (window_.messageBar.IsShown() && host_.MessageBarKind() == 14 &&
+            std::string(window_.messageBar.Text()).rfind("You are running out of disk space", 0) == 0)
+            host_.HideMessageBar();
         return true;
     case 9097:
-        LWindow::HideBubbleTip(this, &bubbleTip);
-        StopRecording(false);
-        ShowSettingsDialog(2);
+        LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
+        host_.StopRecording(false);
+        host_.ShowSettingsDialog(2);
         return true;
     case 9403:
         SelectAllCommand();
         return true;
     case 9404:
-        CloseAllCommand();
+        host_.CloseAllCommand();
         return true;
     case 10001:
         commandBarBusy = true;
-        layoutFacet.ToggleCommandBar();
+        layout_.ToggleCommandBar();
         commandBarBusy = false;
         return true;
     case 10002:
     case 10003:
         Write("Settings", "ShowCommandBarLeft", command == 10002);
-        RelayoutForCommandBar();
+        host_.RelayoutForCommandBar();
         return true;
     case 10006:
-        if (!creationFacet.RequireOpenFile(true, 10006))
+        if (!creation_.RequireOpenFile(true, 10006))
             return true;
         if (RunPeakFinderDialog()) {
             IncrementUsageCounter("PeakFinder");
-            RefreshFrequencyAnalysis();
+            host_.RefreshFrequencyAnalysis();
         }
         return true;
     case 10007:
-        DetectBeatsForClip();
+        host_.DetectBeatsForClip();
         return true;
     case 10008:
         FlipFromZero("Settings", "ShowEditMarkers");
-        layoutFacet.ApplyEditMarkersSetting();
+        layout_.ApplyEditMarkersSetting();
         return true;
     case 10010:
         ToggleClipTypeColoringSetting();
         return true;
     case 10011:
-        DetectKey(0);
+        host_.DetectKey(0);
         return true;
     case 10012:
         // The pitch change command in its key-change form.
-        OnCommand(4017, 0);
+        window_.OnCommand(4017, 0);
         return true;
     default:
         return false;

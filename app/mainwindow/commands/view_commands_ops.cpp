@@ -3,9 +3,14 @@
 // select all, the recent-files list, the sound settings and the selection
 // menu's commands.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
+#include "app/mainwindow/commands/shown_view_dialogs.h"
 
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/shell/recent_files.h"
 #include "app/shell/recent_files_merge.h"
 #include "core/files/process.h"
@@ -13,89 +18,91 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 #include "tools/menus/command_dialogs.h"
 
 #include <algorithm>
 #include <string>
 
-void MainDialog::SetAutoArrange(bool on)
+void MainDialogViewCommandsFacet::SetAutoArrange(bool on)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", on ? "1" : "0");
-    CheckMenuItem(5004, on);
+    window_.CheckMenuItem(5004, on);
     if (on)
         TileHorizontally();
     IncrementUsageCounter(on ? "AuArrgOn" : "AuArrgOff");
 }
 
-void MainDialog::TileHorizontally()
+void MainDialogViewCommandsFacet::TileHorizontally()
 {
     // One pane stays docked: there is nothing to arrange.
-    if (FrameCount() < 2)
+    if (window_.FrameCount() < 2)
         return;
-    TileMDIChildrenRows();
+    window_.TileMDIChildrenRows();
     IncrementUsageCounter("TileHrzn");
 }
 
-void MainDialog::TileVertically()
+void MainDialogViewCommandsFacet::TileVertically()
 {
-    if (FrameCount() < 2)
+    if (window_.FrameCount() < 2)
         return;
-    TileMDIChildrenColumns();
+    window_.TileMDIChildrenColumns();
 }
 
-void MainDialog::ZoomFull()
+void MainDialogViewCommandsFacet::ZoomFull()
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     window->SetVisibleRange(0, window->Length(), 4, false);
-    ZoomKeepingPlayPosition(window);
+    host_.ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomFull");
 }
 
-void MainDialog::RestoreDefaultView()
+void MainDialogViewCommandsFacet::RestoreDefaultView()
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     window->SetChannelEditMode(0);
     window->DefaultVerticalZoom();
     window->SetVisibleRange(0, window->Length(), 4, false);
-    LayoutCommandBar();
+    host_.LayoutCommandBar();
 }
 
-bool MainDialog::SetChannelMuted(uint8_t channel)
+bool MainDialogViewCommandsFacet::SetChannelMuted(uint8_t channel)
 {
-    KRFileWindow* w = ActiveAudioFileWindow();
+    KRFileWindow* w = host_.ActiveAudioFileWindow();
     if (!w || !w->Document() || channel >= w->channelMuteCount || channel >= w->channelMutes.size())
         return false;
-    return layoutFacet.ToggleChannelMute(channel);
+    return layout_.ToggleChannelMute(channel);
 }
 
-bool MainDialog::UnmuteAllChannels()
+bool MainDialogViewCommandsFacet::UnmuteAllChannels()
 {
-    KRFileWindow* w = ActiveAudioFileWindow();
+    KRFileWindow* w = host_.ActiveAudioFileWindow();
     if (!w || !w->Document())
         return false;
     if (std::none_of(w->channelMutes.begin(), w->channelMutes.end(), [](uint8_t m) { return m != 0; }))
         return false;
-    return layoutFacet.ClearAllChannelMutes();
+    return layout_.ClearAllChannelMutes();
 }
 
-void MainDialog::RefreshAfterChannelMute()
+void MainDialogViewCommandsFacet::RefreshAfterChannelMute()
 {
-    if (KRFileWindow* w = ActiveAudioFileWindow()) {
+    if (KRFileWindow* w = host_.ActiveAudioFileWindow()) {
         w->mainView.Redraw();
         w->ruler.UpdateViewButtons();
     }
-    UpdateControls();
+    window_.UpdateControls();
 }
 
-void MainDialog::ToggleClipTypeColoringSetting()
+void MainDialogViewCommandsFacet::ToggleClipTypeColoringSetting()
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ColoringClipTypes", "", value);
@@ -107,42 +114,42 @@ void MainDialog::ToggleClipTypeColoringSetting()
     ReadSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "", multicolour);
     if (on && multicolour[0] != '\0' && multicolour[0] != '0') {
         WriteSettingString(kSettingsCurrentUser, "Settings", "MulticolorMode", "0");
-        layoutFacet.ToggleMulticolorMode();
+        layout_.ToggleMulticolorMode();
     }
-    layoutFacet.ToggleClipTypeColouring();
+    layout_.ToggleClipTypeColouring();
 }
 
-void MainDialog::CloseDocumentAreaWindow(int32_t id)
+void MainDialogViewCommandsFacet::CloseDocumentAreaWindow(int32_t id)
 {
     if (id == 203) {
-        clipboardFacet.CloseFFTWindow(view.get());
+        clipboard_.CloseFFTWindow(window_.view.get());
         return;
     }
     if (id >= 200 && id <= 207) {
-        if (std::unique_ptr<LWindow>* slot = windowTabsFacet.ToolWindowSlot(id))
-            eventsFacet.CloseToolWindow(*slot);
+        if (std::unique_ptr<LWindow>* slot = windowTabs_.ToolWindowSlot(id))
+            host_.CloseToolWindow(*slot);
         return;
     }
     const int index = id - 400;
     if (index < 0)
         return;
     KRTabbedFileWindow* container = nullptr;
-    std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    std::vector<KRTabbedFileWindow*>& list = creation_.LockFileWindowList();
     if (size_t(index) < list.size())
         container = list[size_t(index)];
-    UnlockFileWindowList();
-    if (container && CloseTabbedWindow(container))
-        AutoArrangeIfEnabled();
+    creation_.UnlockFileWindowList();
+    if (container && host_.CloseTabbedWindow(container))
+        host_.AutoArrangeIfEnabled();
 }
 
-void MainDialog::MixOpenFileIntoActive(int n)
+void MainDialogViewCommandsFacet::MixOpenFileIntoActive(int n)
 {
-    KRFileWindow* active = GetActiveFileWindow();
-    if (!active || !creationFacet.activeContainer || n < 1)
+    KRFileWindow* active = creation_.GetActiveFileWindow();
+    if (!active || !creation_.activeContainer || n < 1)
         return;
     KRFileWindow* source = nullptr;
     int count = 0;
-    for (auto& w : creationFacet.activeContainer->windows)
+    for (auto& w : creation_.activeContainer->windows)
         if (w && !w->closing && ++count == n) {
             source = w.get();
             break;
@@ -151,14 +158,14 @@ void MainDialog::MixOpenFileIntoActive(int n)
         return;
     const std::string path = source->Document()->path;
     active->MoveCursor(0);
-    MixFile(path.c_str(), false);
-    ClearActiveWindowHighlight();
+    host_.MixFile(path.c_str(), false);
+    host_.ClearActiveWindowHighlight();
 }
 
-void MainDialog::MoveFilesToTabs()
+void MainDialogViewCommandsFacet::MoveFilesToTabs()
 {
-    KRFileWindow* active = GetActiveFileWindow();
-    std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    KRFileWindow* active = creation_.GetActiveFileWindow();
+    std::vector<KRTabbedFileWindow*>& list = creation_.LockFileWindowList();
     KRTabbedFileWindow* first = list.empty() ? nullptr : list.front();
     bool moved = false;
     for (size_t i = 1; first && i < list.size(); ++i) {
@@ -191,70 +198,60 @@ void MainDialog::MoveFilesToTabs()
         }
     }
     // The emptied containers leave the document area when the list is let go.
-    if (moved && creationFacet.closeState == 0)
-        creationFacet.closeState = 2;
-    UnlockFileWindowList();
+    if (moved && creation_.closeState == 0)
+        creation_.closeState = 2;
+    creation_.UnlockFileWindowList();
     if (!moved || !first)
         return;
-    creationFacet.activeContainer = first;
+    creation_.activeContainer = first;
     first->SetCurrentFileWindow(active && first->Contains(active) ? active : first->current);
     if (first->OuterView()) {
         int width = 0, height = 0;
         first->GetContentSize(&width, &height);
         first->OnSize(width, height);
     }
-    AutoArrangeIfEnabled();
-    UpdateFileWindowLayout();
+    host_.AutoArrangeIfEnabled();
+    host_.UpdateFileWindowLayout();
 }
 
-void MainDialog::SelectAllCommand()
+void MainDialogViewCommandsFacet::SelectAllCommand()
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!creationFacet.HasActiveAudioFile() || !window || !window->Document())
+    KRFileWindow* window = creation_.GetActiveFileWindow();
+    if (!creation_.HasActiveAudioFile() || !window || !window->Document())
         return;
-    const bool wasPlaying = IsPlaying();
+    const bool wasPlaying = frame_.IsPlaying();
     if (wasPlaying)
-        StopTransport(true);
+        frame_.StopTransport(true);
     SelectionRange all;
     all.start = 0;
     all.end = window->Length();
     window->SetSelection(all, 4);
     if (wasPlaying)
-        Play(-1);
+        host_.Play(-1);
     IncrementUsageCounter("SelectAll");
 }
 
-void MainDialog::ClearRecentFilesList()
+void MainDialogViewCommandsFacet::ClearRecentFilesList()
 {
-    creationFacet.recentFiles.clear();
+    creation_.recentFiles.clear();
     RecentFileRecord& record = MainRecentFileRecord();
-    if (record.IsBoundTo(this)) {
+    if (record.IsBoundTo(&window_)) {
         // Empties the section and stops merging the desktop's documents.
         record.Clear();
     } else {
         DeleteSettingsSection(kSettingsCurrentUser, "RecentFileList");
-        ShowRecentFilesMenu(this);
+        ShowRecentFilesMenu(&window_);
     }
-    RefreshRecentFiles();
+    host_.RefreshRecentFiles();
 }
 
-void MainDialog::OpenSoundSettings()
+void MainDialogViewCommandsFacet::OpenSoundSettings()
 {
     if (!OpenSoundPreferences())
-        ShowNoSoundSettingsMessage();
+        dialogs_->ShowNoSoundSettingsMessage();
 }
 
-void MainDialog::ShowNoSoundSettingsMessage()
-{
-    LMessageBox box(view.get(),
-                    "No sound settings program is installed. Install pavucontrol, or use the sound "
-                    "settings of your desktop.",
-                    "Sound Settings");
-    box.style = 0;
-    box.Show();
-}
-
-void MainDialog::StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen)
+void MainDialogViewCommandsFacet::StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen)
 {
     std::string list;
     std::vector<KRContextMenuItem> firstThree;
@@ -270,7 +267,7 @@ void MainDialog::StoreSelectionMenuCommands(const std::vector<const KRContextMen
     WriteSettingString(kSettingsCurrentUser, "ContextMenu", "SelectionCheckedCommands", list.c_str());
     WriteSettingInt("ContextMenu", "SelectionCheckedCount", int32_t(chosen.size()));
     SetSelectionMenuCommands(firstThree.data(), int(firstThree.size()));
-    if (KRFileWindow* window = GetActiveFileWindow())
+    if (KRFileWindow* window = creation_.GetActiveFileWindow())
         window->mainView.ShowSelectionMenu(1);
 }
 
@@ -286,24 +283,34 @@ std::vector<CommandListRow> ListRows(const std::vector<KRContextMenuItem>& table
 
 } // namespace
 
-bool MainDialog::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen)
+bool ShownViewDialogs::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen)
 {
-    std::vector<uint8_t> checks(creationFacet.commandTable.size(), 0);
-    for (size_t i = 0; i < checks.size() && i < creationFacet.selectionMenuFlags.size(); ++i)
-        checks[i] = creationFacet.selectionMenuFlags[i] ? 1 : 0;
-    if (!RunCustomizeContextMenuDialog(view.get(), ListRows(creationFacet.commandTable), &checks))
+    std::vector<uint8_t> checks(creation_.commandTable.size(), 0);
+    for (size_t i = 0; i < checks.size() && i < creation_.selectionMenuFlags.size(); ++i)
+        checks[i] = creation_.selectionMenuFlags[i] ? 1 : 0;
+    if (!RunCustomizeContextMenuDialog(window_.view.get(), ListRows(creation_.commandTable), &checks))
         return false;
-    creationFacet.selectionMenuFlags.assign(creationFacet.commandTable.size(), false);
+    creation_.selectionMenuFlags.assign(creation_.commandTable.size(), false);
     for (size_t i = 0; i < checks.size(); ++i)
         if (checks[i]) {
-            creationFacet.selectionMenuFlags[i] = true;
-            chosen->push_back(&creationFacet.commandTable[i]);
+            creation_.selectionMenuFlags[i] = true;
+            chosen->push_back(&creation_.commandTable[i]);
         }
     return true;
 }
 
-bool MainDialog::RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows)
+bool ShownViewDialogs::RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows)
 {
     // The dialog posts the chosen effect's command to this window itself.
-    return RunSelectEffectDialog(view.get(), ListRows(*rows));
+    return RunSelectEffectDialog(window_.view.get(), ListRows(*rows));
+}
+
+void ShownViewDialogs::ShowNoSoundSettingsMessage()
+{
+    LMessageBox box(window_.view.get(),
+                    "No sound settings program is installed. Install pavucontrol, or use the sound "
+                    "settings of your desktop.",
+                    "Sound Settings");
+    box.style = 0;
+    box.Show();
 }

@@ -426,7 +426,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         SelectNone();
         break;
     case 2063:
-        ToggleClipTypeColoringSetting();
+        viewCommandsFacet.ToggleClipTypeColoringSetting();
         break;
     case 2060:
     case 2078:
@@ -523,7 +523,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         if (HandleEffectCommand(command) || HandleFadeCommand(command))
             break;
         // View, window and selection commands; quick actions and the information bar.
-        if (HandleViewCommand(command) || HandleQuickActionCommand(command))
+        if (viewCommandsFacet.HandleViewCommand(command) || HandleQuickActionCommand(command))
             break;
         // History Manager (2072).
         if (HandleHistoryCommand(command))

@@ -179,7 +179,7 @@ TEST_F(TonePeakCommands, PeakFinderMarksBookmarksAsOneUndoStep)
         LButton::SetState(d.view.get(), kPeakBookmarksId, 1);
         Press(d, kCmdOK);
     });
-    EXPECT_TRUE(dialog->RunPeakFinderDialog());
+    EXPECT_TRUE(dialog->viewCommandsFacet.RunPeakFinderDialog());
     std::vector<std::pair<std::string, int64_t>> marks;
     for (const BookmarkNode& b : w->Document()->bookmarks)
         marks.emplace_back(b.name, b.position);
@@ -195,7 +195,7 @@ TEST_F(TonePeakCommands, PeakFinderMarksBookmarksAsOneUndoStep)
         LButton::SetState(d.view.get(), kPeakCursorId, 1);
         Press(d, kCmdOK);
     });
-    EXPECT_TRUE(dialog->RunPeakFinderDialog());
+    EXPECT_TRUE(dialog->viewCommandsFacet.RunPeakFinderDialog());
     EXPECT_EQ(w->Document()->cursor, 30000);
     EXPECT_TRUE(alerts.empty());
 }
@@ -211,7 +211,7 @@ TEST_F(TonePeakCommands, PeakFinderOnSilenceSaysSoAndChangesNothing)
         LButton::SetState(d.view.get(), kPeakBookmarksId, 1);
         Press(d, kCmdOK);
     });
-    EXPECT_TRUE(dialog->RunPeakFinderDialog());
+    EXPECT_TRUE(dialog->viewCommandsFacet.RunPeakFinderDialog());
     EXPECT_TRUE(w->Document()->bookmarks.empty());
     EXPECT_EQ(w->Document()->CanUndo(), couldUndo) << "no step that undoes nothing";
     ASSERT_EQ(alerts.size(), 1u);

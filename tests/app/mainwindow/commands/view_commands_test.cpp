@@ -48,19 +48,13 @@ namespace {
 class ViewDialog : public MainDialog
 {
 public:
+    ViewDialog() { viewCommandsFacet.SetDialogs(&dialogs_); }
+    ~ViewDialog() override { viewCommandsFacet.SetDialogs(nullptr); }
     void UpdateControls() override {}
     bool StopTransport(bool user) override
     {
         log.push_back(IsPlayerPlaying() ? "stop while playing" : "stop");
         return MainDialog::StopTransport(user);
-    }
-    bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen) override
-    {
-        if (realDialog)
-            return MainDialog::RunSelectionCommandsDialog(chosen);
-        for (const KRContextMenuItem& row : rows)
-            chosen->push_back(&row);
-        return confirm;
     }
     void CallTransport(TransportCall call, int value) override
     {
@@ -77,6 +71,26 @@ public:
     std::vector<KRContextMenuItem> rows;
     bool confirm = true;
     bool realDialog = false; // 5028 runs Customize Context Menu itself
+
+private:
+    // Customize Context Menu answers with the rows above unless the real one runs.
+    class Dialogs : public ShownViewDialogs
+    {
+    public:
+        explicit Dialogs(ViewDialog& owner) : ShownViewDialogs(owner, owner.creationFacet), owner_(owner) {}
+        bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen) override
+        {
+            if (owner_.realDialog)
+                return ShownViewDialogs::RunSelectionCommandsDialog(chosen);
+            for (const KRContextMenuItem& row : owner_.rows)
+                chosen->push_back(&row);
+            return owner_.confirm;
+        }
+
+    private:
+        ViewDialog& owner_;
+    };
+    Dialogs dialogs_{*this};
 };
 
 class ToolWindow : public LWindow

@@ -1,0 +1,92 @@
+#pragma once
+
+// The main window's View menu, window arrangement, channel mutes, closing a
+// document-area window, mixing an open file into the active one, Select All,
+// the recent-files list, the sound settings, the selection menu's commands
+// and the Peak Finder (commands/view_commands.cpp, view_commands_ops.cpp,
+// peak_finder_command.cpp). The commands act on the active file window
+// through the editor frame and the documents, set the views through the
+// layout facet, reach the rest of the window through the host and hand their
+// modal runs to the dialogs handed in (tests hand stand-ins).
+
+#include "app/mainwindow/commands/view_commands_dialogs.h"
+#include "app/mainwindow/commands/view_commands_facet_host.h"
+
+#include <cstdint>
+#include <vector>
+
+class KREditorFrame;
+class LDocumentHostMainWindow;
+class MainDialogClipboardFacet;
+class MainDialogCreationFacet;
+class MainDialogDispatchFacet;
+class MainDialogLayoutFacet;
+class MainDialogWindowTabsFacet;
+
+class MainDialogViewCommandsFacet
+{
+public:
+    // The creation facet is the documents, with the command table and the
+    // selection menu's flags.
+    MainDialogViewCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
+                                MainDialogViewCommandsHost& host, MainDialogCreationFacet& creation,
+                                MainDialogLayoutFacet& layout, MainDialogDispatchFacet& dispatch,
+                                MainDialogClipboardFacet& clipboard, MainDialogWindowTabsFacet& windowTabs,
+                                MainDialogViewDialogs& dialogs)
+        : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
+          clipboard_(clipboard), windowTabs_(windowTabs), shownDialogs_(dialogs), dialogs_(&dialogs)
+    {
+    }
+    MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
+    MainDialogViewCommandsFacet& operator=(const MainDialogViewCommandsFacet&) = delete;
+
+    // The modal runs from now on; null gives back the ones handed to the constructor.
+    void SetDialogs(MainDialogViewDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &shownDialogs_; }
+    MainDialogViewDialogs& Dialogs() { return *dialogs_; }
+
+    // The View menu's commands and the window's; false for other ids.
+    bool HandleViewCommand(int command);
+    // Writes "Settings"/"AutoArrangeWindows" and tiles when on.
+    void SetAutoArrange(bool on);
+    // The document panes one above the other, or side by side.
+    void TileHorizontally();
+    void TileVertically();
+    void ZoomFull();
+    // Default zoom, whole file, channels in one view.
+    void RestoreDefaultView();
+    // Toggles one channel's mute flag; true when the file has the channel.
+    bool SetChannelMuted(uint8_t channel);
+    bool UnmuteAllChannels();
+    void RefreshAfterChannelMute();
+    void ToggleClipTypeColoringSetting();
+    // 6022: a tool window (200-207) or the container at id - 400.
+    void CloseDocumentAreaWindow(int32_t id);
+    // 4651-4700: the n-th file window (from 1) of the active container mixed into the active one.
+    void MixOpenFileIntoActive(int n);
+    // 5023: every container's file windows become tabs of the first one.
+    void MoveFilesToTabs();
+    void SelectAllCommand();
+    void ClearRecentFilesList();
+    // The sound settings program, or a message that none is installed.
+    void OpenSoundSettings();
+    // 5028: the chosen rows' ids as "%d," items, at most three in the selection menu.
+    void StoreSelectionMenuCommands(const std::vector<const KRContextMenuItem*>& chosen);
+    // The Peak Finder dialog and its scan over the active file; false when
+    // the dialog was cancelled.
+    bool RunPeakFinderDialog();
+
+    // While 10001 turns the command bar over.
+    bool commandBarBusy = false;
+
+private:
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogViewCommandsHost& host_;
+    MainDialogCreationFacet& creation_;
+    MainDialogLayoutFacet& layout_;
+    MainDialogDispatchFacet& dispatch_;
+    MainDialogClipboardFacet& clipboard_;
+    MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogViewDialogs& shownDialogs_;
+    MainDialogViewDialogs* dialogs_;
+};

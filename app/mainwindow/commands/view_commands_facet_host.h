@@ -1,0 +1,55 @@
+#pragma once
+
+// What the view, window and selection commands need of the rest of the main
+// window, beyond the toolkit window, the editor frame and the facets they
+// are handed: the zoom and command bar of the active file, the whole
+// commands of other rooms they hand on, the closing of windows and the
+// recent files.
+
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+#include <memory>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
+class LTabbedToolBarModel;
+class LWindow;
+
+class MainDialogViewCommandsHost
+{
+public:
+    virtual ~MainDialogViewCommandsHost() = default;
+
+    // The active file and its views.
+    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
+    virtual void ZoomIn() = 0;
+    virtual void ZoomOut() = 0;
+    virtual void ZoomKeepingPlayPosition(KRFileWindow* window) = 0;
+    virtual void LayoutCommandBar() = 0;
+    virtual void RelayoutForCommandBar() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+
+    // The whole commands of other rooms the view commands hand on.
+    virtual void DetectBeatsForClip() = 0;
+    virtual bool DetectKey(int flag) = 0;
+    virtual void ShowSettingsDialog(int page) = 0;
+    virtual void RefreshFrequencyAnalysis() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual bool MixFile(const char* path, bool background) = 0;
+    virtual void ClearActiveWindowHighlight() = 0;
+    virtual void RefreshBookmarkListDialog() = 0;
+
+    // The message bar's kind of message and its hiding.
+    virtual int32_t MessageBarKind() = 0;
+    virtual void HideMessageBar() = 0;
+
+    // Closing windows, their arrangement and the recent files.
+    virtual void CloseAllCommand() = 0;
+    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
+    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
+    virtual void AutoArrangeIfEnabled() = 0;
+    virtual void RefreshRecentFiles() = 0;
+};
