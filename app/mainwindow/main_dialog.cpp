@@ -140,7 +140,7 @@ void MainDialog::OpenDocument(const char* path)
 
 void MainDialog::ShowPreferences()
 {
-    SettingsCommand(0);
+    quickActionCommandsFacet.SettingsCommand(0);
 }
 
 void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)

@@ -17,12 +17,14 @@
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
+#include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/commands/shown_view_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
@@ -134,8 +136,6 @@ class LSoundProcess;
 class KRHistoryManagerDlg;
 
 class KRVSTWindow;
-class KROptionsSheet;
-class KRKeysOptionsPage;
 
 class KREffectOperation;
 class EffectChainPreviewDialog;
@@ -185,7 +185,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogEventsHost,
                    public MainDialogCommandGroupsHost,
                    public MainDialogConversionHost,
-                   public MainDialogViewCommandsHost
+                   public MainDialogViewCommandsHost,
+                   public MainDialogQuickActionCommandsHost
 {
 public:
     MainDialog();
@@ -811,51 +812,19 @@ public:
     // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
     void DetectBeatsForClip() override;
 
-    // Quick-action and information-bar commands, the Settings command
-    // (commands/quick_action_commands*.cpp, commands/settings_command.cpp).
-    bool HandleQuickActionCommand(int command);
+    // Quick-action, information-bar and Settings commands: the facet's.
+    ShownQuickActionDialogs shownQuickActionDialogs{*this};
+    MainDialogQuickActionCommandsFacet quickActionCommandsFacet{*this, *this, *this, creationFacet, refreshFacet,
+                                                                viewCommandsFacet, shownQuickActionDialogs};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
-    // "Klangor Settings" on the start page (0-7); true when confirmed
-    // (commands/settings_command.cpp). False without anything shown when
-    // the transport refuses to stop.
-    bool SettingsCommand(int startPage);
-    // The Keys page over a copy of the macros, the 112 built-in shortcuts
-    // and "keys.dat".
-    std::unique_ptr<KRKeysOptionsPage> MakeKeysPage();
-    // Runs the built sheet over the main window (tests script it here).
-    virtual bool RunOptionsSheet(KROptionsSheet& sheet, int startPage);
-    // What a confirmed dialog pushes into the running editor; arrangeBefore
-    // is the first character "AutoArrangeWindows" had before the dialog.
-    void ApplyConfirmedSettings(char arrangeBefore);
-    // The player moved to the stored "Player"/"Device" and its volume set again.
-    void ApplyPlaybackDeviceSetting();
-    // Set by a confirmed Settings dialog for the next command-state refresh.
-    bool settingsConfirmed = false;
-    // The multiple-files highlight of the active window, or of every window.
-    void ClearActiveWindowHighlight() override;
-    void ClearAllWindowHighlights();
-    // 11100: the slider's level as the player's volume.
-    void ApplyVolumeSliderLevel(int level);
-    // dB for a slider level 0-100; the minimum itself is silence (-127).
-    static int VolumeDbForLevel(int level, int minimum, int maximum);
-    // 11102's rows: {id, title, ticked}; id 0 a separator, -1 opens and -2
-    // closes the "Set dB Range" submenu.
-    static std::vector<std::tuple<int32_t, std::string, bool>> SpectrumPanelMenuRows(int32_t minDb);
-    // 11008: the exported video in its default application; false when the path is no file URL.
-    bool OpenExportedVideo();
-    // Section B of the quick actions: the open panel, then the tool's command.
-    void OpenFileThenRun(int toolCommand);
+    void ClearActiveWindowHighlight() override { quickActionCommandsFacet.ClearActiveWindowHighlight(); }
+    int VolumeSliderPosition() override { return lifeFacet.VolumeSliderPosition(); }
+    LWindow* RecordSettingsWindow() override { return editCommandsFacet.recordSettingsWindow.get(); }
+    LSoundRecordDevice& RecordDevice() override { return recordDevice; }
     // 4447: Remove noise on the editable file window.
-    virtual void AutoRemoveNoise();
-    // The Auto Normalize Settings dialog over the file window; true on OK.
-    virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
+    void AutoRemoveNoise() override;
     // The region list's view while it is open (message 122 goes there).
-    virtual platform::View* RegionListView() { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
-
-    // Quick-action and information-bar state.
-    std::string exportedVideoPath;
-    std::vector<std::string> batchConverterSuggestionFiles;
-    std::vector<std::tuple<int32_t, std::string, bool>> lastSpectrumMenu;
+    platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
     // The tool and AI commands, the drop-down menus and the bookmark and
     // region commands, with their modal runs; the panes and speech commands
     // beside them are still the window's.

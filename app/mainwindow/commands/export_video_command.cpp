@@ -88,7 +88,7 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
     videoExportRunning = false;
 
     if (outcome == kVideoExportDone) {
-        exportedVideoPath = options.outputPath;
+        quickActionCommandsFacet.exportedVideoPath = options.outputPath;
         if (IsFeatureVariantOn("Kv1g"))
             messageBar.Show("Make more of your video: add titles, cuts and effects in our video editor, or "
                             "convert it for any device.",
@@ -100,7 +100,7 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
         messageBarKind = 15;
         return;
     }
-    exportedVideoPath.clear();
+    quickActionCommandsFacet.exportedVideoPath.clear();
     if (outcome == kVideoExportFailed)
         ShowErrorBox(view.get(), "Failed to convert audio to video", "Export to Video");
 }

@@ -2,8 +2,12 @@
 // the volume slider and the spectrum panel's menu, and the tool bar buttons
 // that open a file before they run a tool.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/web_links.h"
 #include "core/files/process.h"
@@ -11,6 +15,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/waveform_view.h"
@@ -19,6 +24,7 @@
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <algorithm>
@@ -84,7 +90,7 @@ constexpr int kWrongExtensionArticle = 1923;
 
 } // namespace
 
-bool MainDialog::HandleQuickActionCommand(int command)
+bool MainDialogQuickActionCommandsFacet::HandleQuickActionCommand(int command)
 {
     for (const OpenThenRun& row : kOpenThenRun)
         if (row.command == command) {
@@ -94,7 +100,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
     for (const ButtonCommand& row : kButtonCommands) {
         if (row.command != command)
             continue;
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = creation_.GetActiveFileWindow();
         if (row.dismiss) {
             if (!window)
                 return true;
@@ -110,7 +116,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         window->mainView.quickActions[row.index].Redraw();
         return true;
     }
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = creation_.GetActiveFileWindow();
     switch (command) {
     case 4059:
         if (window)
@@ -121,9 +127,9 @@ bool MainDialog::HandleQuickActionCommand(int command)
             window->dcOffsetIgnored = true;
         return true;
     case 4438:
-        if (KRFileWindow* editable = GetEditableFileWindow())
-            if (RunAutoNormalizeSettings(editable))
-                RefreshActiveFileState(true, editable);
+        if (KRFileWindow* editable = frame_.GetEditableFileWindow())
+            if (dialogs_->RunAutoNormalizeSettings(editable))
+                host_.RefreshActiveFileState(true, editable);
         return true;
     case 4440:
         if (window) {
@@ -135,19 +141,19 @@ bool MainDialog::HandleQuickActionCommand(int command)
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", "", value);
         WriteSetting("AutoNormalize", "bEnabled", value[0] == '0' ? "1" : "0");
-        RefreshActiveFileState(true, nullptr);
+        host_.RefreshActiveFileState(true, nullptr);
         return true;
     }
     case 4443:
-        OnCommand(4046, 0); // the Noise Removal Wizard
+        window_.OnCommand(4046, 0); // the Noise Removal Wizard
         IncrementUsageCounter("NWizFTlMn");
         return true;
     case 4447:
-        AutoRemoveNoise();
+        host_.AutoRemoveNoise();
         return true;
     case 4650:
         ClearActiveWindowHighlight();
-        OnCommand(2041, 0); // Batch Join
+        window_.OnCommand(2041, 0); // Batch Join
         return true;
     case 4701:
         ClearActiveWindowHighlight();
@@ -160,7 +166,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         ClearAllWindowHighlights();
         return true;
     case 11001:
-        creationFacet.infoBarSuggestion = 27;
+        creation_.infoBarSuggestion = 27;
         return true;
     case 11007:
         OpenHelpTopic("noaudioinput");
@@ -172,7 +178,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         WriteSetting("DeviceAdded", "Prompt", "0");
         return true;
     case 11013:
-        creationFacet.infoBarSuggestion = 27;
+        creation_.infoBarSuggestion = 27;
         batchConverterSuggestionFiles.clear();
         return true;
     case 11014:
@@ -193,15 +199,15 @@ bool MainDialog::HandleQuickActionCommand(int command)
         WriteSetting("Settings", "InfoBarWarnRecordingTooLoud", "0");
         return true;
     case 11100:
-        if (view)
-            ApplyVolumeSliderLevel(LVolumeSlider::GetLevel(view.get(), 11100));
+        if (window_.view)
+            ApplyVolumeSliderLevel(LVolumeSlider::GetLevel(window_.view.get(), 11100));
         return true;
     case 11101:
-        viewCommandsFacet.OpenSoundSettings();
+        viewCommands_.OpenSoundSettings();
         return true;
     case 11102: {
         lastSpectrumMenu = SpectrumPanelMenuRows(ReadSettingInt("FreqSpectrum", "MinDB", -90));
-        if (!view)
+        if (!window_.view)
             return true;
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         platform::Ref<platform::Menu> range;
@@ -222,8 +228,8 @@ bool MainDialog::HandleQuickActionCommand(int command)
         }
         LMenu holder;
         holder.menu = menu.get();
-        holder.window = this;
-        LMenu::TrackPopupAtMouse(&holder, this);
+        holder.window = &window_;
+        LMenu::TrackPopupAtMouse(&holder, &window_);
         return true;
     }
     default:
@@ -231,40 +237,35 @@ bool MainDialog::HandleQuickActionCommand(int command)
     }
 }
 
-bool MainDialog::RunAutoNormalizeSettings(KRFileWindow* window)
-{
-    platform::View* owner = window && window->view ? window->view.get() : view.get();
-    return RunAutoNormalizeSettingsDialog(owner);
-}
 
-void MainDialog::OpenFileThenRun(int toolCommand)
+void MainDialogQuickActionCommandsFacet::OpenFileThenRun(int toolCommand)
 {
-    if (!ShowOpenDialog("Open Audio File", false, false))
+    if (!host_.ShowOpenDialog("Open Audio File", false, false))
         return;
-    OnCommand(toolCommand, 0);
+    window_.OnCommand(toolCommand, 0);
 }
 
-void MainDialog::ClearActiveWindowHighlight()
+void MainDialogQuickActionCommandsFacet::ClearActiveWindowHighlight()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = creation_.GetActiveFileWindow();
     if (!window || !window->multipleFilesHighlight)
         return;
     window->multipleFilesHighlight = false;
     window->mainView.Redraw();
 }
 
-void MainDialog::ClearAllWindowHighlights()
+void MainDialogQuickActionCommandsFacet::ClearAllWindowHighlights()
 {
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : creation_.LockFileWindowList())
         for (auto& w : container->windows)
             if (w && !w->closing && w->multipleFilesHighlight) {
                 w->multipleFilesHighlight = false;
                 w->mainView.Redraw();
             }
-    UnlockFileWindowList();
+    creation_.UnlockFileWindowList();
 }
 
-int MainDialog::VolumeDbForLevel(int level, int minimum, int maximum)
+int MainDialogQuickActionCommandsFacet::VolumeDbForLevel(int level, int minimum, int maximum)
 {
     const int span = maximum - minimum;
     int db = level * span / 100 + minimum;
@@ -273,19 +274,20 @@ int MainDialog::VolumeDbForLevel(int level, int minimum, int maximum)
     return db == minimum ? -127 : db;
 }
 
-void MainDialog::ApplyVolumeSliderLevel(int level)
+void MainDialogQuickActionCommandsFacet::ApplyVolumeSliderLevel(int level)
 {
-    const int db = VolumeDbForLevel(level, refreshFacet.volumeMinimumDb, refreshFacet.volumeMaximumDb);
-    refreshFacet.playerVolumeDb = int8_t(db);
-    Player().output.SetVolume(refreshFacet.playerVolumeDb);
-    if (refreshFacet.playerVolumeSeam)
-        refreshFacet.playerVolumeSeam(this, refreshFacet.playerVolumeDb);
-    if (platform::View* list = RegionListView())
+    const int db = VolumeDbForLevel(level, refresh_.volumeMinimumDb, refresh_.volumeMaximumDb);
+    refresh_.playerVolumeDb = int8_t(db);
+    host_.Player().output.SetVolume(refresh_.playerVolumeDb);
+    if (refresh_.playerVolumeSeam)
+        refresh_.playerVolumeSeam(&window_, refresh_.playerVolumeDb);
+    if (platform::View* list = host_.RegionListView())
         SendInterWinMessage(list, 122, 0, 0);
     IncrementUsageCounter("VolChange");
 }
 
-std::vector<std::tuple<int32_t, std::string, bool>> MainDialog::SpectrumPanelMenuRows(int32_t minDb)
+std::vector<std::tuple<int32_t, std::string, bool>>
+MainDialogQuickActionCommandsFacet::SpectrumPanelMenuRows(int32_t minDb)
 {
     const int32_t ticked = minDb == -120 ? 1087 : minDb == -60 ? 1085 : minDb == -45 ? 1084 : 1086;
     return {{7001, "Open FFT Analysis Window", false},
@@ -301,7 +303,7 @@ std::vector<std::tuple<int32_t, std::string, bool>> MainDialog::SpectrumPanelMen
             {5027, "Show Spectrum Analyzer Display", true}};
 }
 
-bool MainDialog::OpenExportedVideo()
+bool MainDialogQuickActionCommandsFacet::OpenExportedVideo()
 {
     // Only a whole path becomes a file URL.
     if (exportedVideoPath.empty() || exportedVideoPath[0] != '/')
@@ -309,4 +311,10 @@ bool MainDialog::OpenExportedVideo()
     char url[2048];
     MakeOpenableUrl(exportedVideoPath.c_str(), url);
     return OpenWebLink(url);
+}
+
+bool ShownQuickActionDialogs::RunAutoNormalizeSettings(KRFileWindow* window)
+{
+    platform::View* owner = window && window->view ? window->view.get() : window_.view.get();
+    return RunAutoNormalizeSettingsDialog(owner);
 }

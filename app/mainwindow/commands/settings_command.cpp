@@ -1,13 +1,20 @@
 // The Settings command: "Klangor Settings" over the main window, and what a
 // confirmed dialog pushes into the running editor.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/commands/shown_quick_action_dialogs.h"
+
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/frame/status_variants.h"
 
 #include "audio/storage/cache_ids.h"
 #include "batch/command_table.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/string_long.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/files/format_conversion.h"
 #include "editor/files/new_file.h"
 #include "editor/filewindow/file_window.h"
@@ -66,12 +73,12 @@ bool IsOn(const std::string& value)
 
 } // namespace
 
-bool MainDialog::RunOptionsSheet(KROptionsSheet& sheet, int startPage)
+bool ShownQuickActionDialogs::RunOptionsSheet(KROptionsSheet& sheet, int startPage)
 {
-    return sheet.RunOptions(view.get(), startPage);
+    return sheet.RunOptions(window_.view.get(), startPage);
 }
 
-std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
+std::unique_ptr<KRKeysOptionsPage> MainDialogQuickActionCommandsFacet::MakeKeysPage()
 {
     static const std::vector<LKeyToCommandMap> builtins = MainWindowShortcutKeys();
     KeysPageServices services;
@@ -91,21 +98,22 @@ std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
                 commands->push_back(int32_t(id));
         return true;
     };
+    KRMacroKeysManager& macroKeys = host_.MacroKeys();
     return std::make_unique<KRKeysOptionsPage>(macroKeys.macros, &macroKeys, builtins.data(), builtins.size(),
                                                std::move(services));
 }
 
-bool MainDialog::SettingsCommand(int startPage)
+bool MainDialogQuickActionCommandsFacet::SettingsCommand(int startPage)
 {
     // 1.
     const char arrangeBefore = ReadValue("Settings", "AutoArrangeWindows")[0];
     // 2.
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return false;
     // 3.
-    StopRecordStandby();
+    host_.StopRecordStandby();
     // 4.
-    LWindow* recordSettings = editCommandsFacet.recordSettingsWindow.get();
+    LWindow* recordSettings = host_.RecordSettingsWindow();
     if (ReadValue("Settings", "bShowRecordingSettingsDialog") != "0" && recordSettings &&
         recordSettings->IsAlive() && !recordSettings->closing && recordSettings->IsShown())
         recordSettings->EndDialog(kCmdCancel);
@@ -130,7 +138,7 @@ bool MainDialog::SettingsCommand(int startPage)
         KROptionsSheet sheet;
         for (auto& page : pages)
             sheet.AddOptionsPage(page.get());
-        confirmed = RunOptionsSheet(sheet, startPage);
+        confirmed = dialogs_->RunOptionsSheet(sheet, startPage);
         if (sheet.IsAlive())
             sheet.DestroyWindow();
     }
@@ -143,12 +151,12 @@ bool MainDialog::SettingsCommand(int startPage)
     // 9.
     if (folderChanged) {
         ShowInfoMessage(
-            view.get(),
+            window_.view.get(),
             "Klangor Audio Editor will now close because you changed the audio working folder.\r\r"
             "Please re-run Klangor Audio Editor to start with the new folders.",
             "Shut Down Required");
-        if (CanClose()) {
-            PostCommand(kCmdQuit, this);
+        if (window_.CanClose()) {
+            PostCommand(kCmdQuit, &window_);
             return confirmed;
         }
         WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir",
@@ -159,19 +167,19 @@ bool MainDialog::SettingsCommand(int startPage)
     if (IsOn(ReadValue("BeatMarks", "Pending"))) {
         WriteSettingString(kSettingsCurrentUser, "BeatMarks", "Pending", "0");
         const bool show = IsShowBeatMarksEnabled();
-        for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (KRTabbedFileWindow* container : creation_.LockFileWindowList())
             for (auto& window : container->windows)
                 if (!window->closing)
                     window->ShowBeatMarks(show);
-        UnlockFileWindowList();
+        creation_.UnlockFileWindowList();
     }
     // 11.
-    StartRecordStandby(false);
+    host_.StartRecordStandby(false);
     // 12.
     return confirmed;
 }
 
-void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
+void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefore)
 {
     // 1.
     settingsConfirmed = true;
@@ -180,7 +188,7 @@ void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
     ReadRecordDeviceSetting(&choice);
     // 3.
     const bool zoomToMouse = IsOn(ReadValue("Settings", "bZoomToMouse"));
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : creation_.LockFileWindowList())
         for (auto& window : container->windows) {
             if (window->closing)
                 continue;
@@ -190,55 +198,56 @@ void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
             window->recordProbeState = kRecordProbeNone;
         }
     // 4.
-    if (refreshFacet.toolBarModel && !refreshFacet.toolBarModel->tabs.empty()) {
-        LTabbedToolBarTab& custom = refreshFacet.toolBarModel->tabs[0];
+    if (refresh_.toolBarModel && !refresh_.toolBarModel->tabs.empty()) {
+        LTabbedToolBarTab& custom = refresh_.toolBarModel->tabs[0];
         if (ReadValue("Settings", "ShowCustomTab") == "0")
             custom.flags |= LTabbedToolBarTab::kHidden;
         else
             custom.flags &= uint8_t(~LTabbedToolBarTab::kHidden);
-        refreshFacet.toolBarModel->Refresh();
+        refresh_.toolBarModel->Refresh();
     }
     // 5.
-    LResizable::FitToScreen(this, this);
+    LResizable::FitToScreen(&window_, &window_);
     // 6.
     const bool arrangeNow = IsOn(ReadValue("Settings", "AutoArrangeWindows"));
-    CheckMenuItem(5004, arrangeNow);
+    window_.CheckMenuItem(5004, arrangeNow);
     // 7. Only a change from off to on tiles.
     if ((arrangeBefore == 0 || arrangeBefore == '0') && arrangeNow)
-        TileHorizontally();
+        host_.TileHorizontally();
     // 8.
-    if (auto* chain = dynamic_cast<EffectChainDialog*>(eventsFacet.effectChainWindow.get()); chain && chain->IsAlive()) {
+    if (auto* chain = dynamic_cast<EffectChainDialog*>(host_.EffectChainWindow()); chain && chain->IsAlive()) {
         GetVSTSearchPaths(chain->effectList.vstFolders);
         chain->effectList.Rescan();
     }
     // 9.
-    UpdateFormatStatus();
-    UpdateFileDependentViews(false);
+    host_.UpdateFormatStatus();
+    frame_.UpdateFileDependentViews(false);
     // 10.
+    LSoundRecordDevice& recordDevice = host_.RecordDevice();
     if (choice.deviceIndex != recordDevice.deviceIndex || choice.channel != recordDevice.firstChannel ||
         (choice.stereo ? choice.channel + 1 : choice.channel) != recordDevice.secondChannel) {
         recordDevice = LSoundRecordDevice{choice.deviceIndex, choice.channel,
                                           choice.stereo ? choice.channel + 1 : choice.channel};
-        conversionFacet.ApplyRecordSettings();
+        host_.ApplyRecordSettings();
     }
     // 11.
     ApplyPlaybackDeviceSetting();
     // 12.
-    UnlockFileWindowList();
+    creation_.UnlockFileWindowList();
 }
 
-void MainDialog::ApplyPlaybackDeviceSetting()
+void MainDialogQuickActionCommandsFacet::ApplyPlaybackDeviceSetting()
 {
     std::string device = ReadValue("Player", "Device");
     if (device == "[Default Sound Out]")
         device = kDefaultPlaybackDevice;
     const uint32_t index = device.empty() ? 0 : FindPlaybackDeviceIndex(device.c_str());
-    LSoundPlayer& p = Player();
+    LSoundPlayer& p = host_.Player();
     p.Stop();
     LSoundPlayDevice target;
     target.deviceIndex = int32_t(index);
     target.firstChannel = 0;
     target.secondChannel = 1;
     p.output.SetDevice(target);
-    ApplyVolumeSliderLevel(lifeFacet.VolumeSliderPosition());
+    ApplyVolumeSliderLevel(host_.VolumeSliderPosition());
 }

@@ -523,7 +523,8 @@ void MainDialog::OnCommand(int command, int extraDetail)
         if (HandleEffectCommand(command) || HandleFadeCommand(command))
             break;
         // View, window and selection commands; quick actions and the information bar.
-        if (viewCommandsFacet.HandleViewCommand(command) || HandleQuickActionCommand(command))
+        if (viewCommandsFacet.HandleViewCommand(command) ||
+            quickActionCommandsFacet.HandleQuickActionCommand(command))
             break;
         // History Manager (2072).
         if (HandleHistoryCommand(command))

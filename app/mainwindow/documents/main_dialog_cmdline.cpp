@@ -337,8 +337,9 @@ void MainDialog::OpenBatchConverter(int mode)
     // Mode 1 comes from the suggestion naming the files to convert.
     if (mode == 1) {
         std::vector<std::string>& pending = pasteCommandsFacet.pendingBatchFiles;
-        pending.insert(pending.end(), batchConverterSuggestionFiles.begin(), batchConverterSuggestionFiles.end());
-        batchConverterSuggestionFiles.clear();
+        std::vector<std::string>& suggested = quickActionCommandsFacet.batchConverterSuggestionFiles;
+        pending.insert(pending.end(), suggested.begin(), suggested.end());
+        suggested.clear();
     }
     pasteCommandsFacet.BatchConvertCommand(true);
 }

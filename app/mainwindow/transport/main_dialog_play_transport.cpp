@@ -155,7 +155,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     }
     case TransportCall::kShowSettingsDialog:
-        SettingsCommand(value);
+        quickActionCommandsFacet.SettingsCommand(value);
         break;
     case TransportCall::kListenWhileRecording:
         RunListenWhileRecordingDialog(view.get());

@@ -147,7 +147,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
         SCOPED_TRACE(c.variant);
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
         std::filesystem::remove(expected);
-        window_.exportedVideoPath.clear();
+        window_.quickActionCommandsFacet.exportedVideoPath.clear();
         answers_ = WizardAnswers{{kCmdOK, kCmdOK}};
         AnswerExportWizard(window_, answers_);
         ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
@@ -155,7 +155,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
         EXPECT_TRUE(answers_.answered);
         EXPECT_TRUE(answers_.seenRunning);
         EXPECT_FALSE(window_.IsVideoExportWizardRunning());
-        EXPECT_EQ(window_.exportedVideoPath, expected);
+        EXPECT_EQ(window_.quickActionCommandsFacet.exportedVideoPath, expected);
         ASSERT_TRUE(std::filesystem::exists(expected));
         const std::string kept = testfonts::SnapshotPath("export_defaults.mp4");
         std::filesystem::copy_file(expected, kept, std::filesystem::copy_options::overwrite_existing);
@@ -224,7 +224,7 @@ TEST_F(ExportVideoCommand, AnimatedBackgroundsThroughTheWizard)
         ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
         ASSERT_TRUE(answers_.answered);
         EXPECT_EQ(Setting("ExportVideo", "BackgroundType"), c.stored);
-        ASSERT_EQ(window_.exportedVideoPath, path);
+        ASSERT_EQ(window_.quickActionCommandsFacet.exportedVideoPath, path);
         EXPECT_TRUE(alerts_.empty());
         const std::string kept = testfonts::SnapshotPath(std::string("export_command_") + c.stored + ".mp4");
         std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
@@ -302,7 +302,7 @@ TEST_F(ExportVideoCommand, ASoundEncoderThatCannotStartFailsTheExport)
     EXPECT_TRUE(answers_.answered);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Exporting video from the audio|Unknown error.",
                                                  "Export to Video|Failed to convert audio to video"}));
-    EXPECT_TRUE(window_.exportedVideoPath.empty());
+    EXPECT_TRUE(window_.quickActionCommandsFacet.exportedVideoPath.empty());
     EXPECT_FALSE(window_.messageBar.IsShown());
     const std::string videos = folder_ + "/Videos";
     if (std::filesystem::exists(videos))

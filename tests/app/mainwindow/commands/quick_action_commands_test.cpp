@@ -299,10 +299,10 @@ TEST_F(QuickActions, InformationBarLinks)
     Command(11001);
     EXPECT_EQ(window_.creationFacet.infoBarSuggestion, 27);
     window_.creationFacet.infoBarSuggestion = 24;
-    window_.batchConverterSuggestionFiles = {"/a.wav", "/b.wav"};
+    window_.quickActionCommandsFacet.batchConverterSuggestionFiles = {"/a.wav", "/b.wav"};
     Command(11013);
     EXPECT_EQ(window_.creationFacet.infoBarSuggestion, 27);
-    EXPECT_TRUE(window_.batchConverterSuggestionFiles.empty());
+    EXPECT_TRUE(window_.quickActionCommandsFacet.batchConverterSuggestionFiles.empty());
     window_.messageBar.shown = false;
 
     // The exported video opens as a file URL; a path that is none opens nothing.
@@ -314,7 +314,7 @@ TEST_F(QuickActions, InformationBarLinks)
         {"", nullptr}, {"video.mp4", nullptr}, {"/tmp/my video#1.mp4", "file:///tmp/my%20video%231.mp4"}};
     for (const auto& v : videos) {
         OpenedShellUrls().clear();
-        window_.exportedVideoPath = v.path;
+        window_.quickActionCommandsFacet.exportedVideoPath = v.path;
         Command(11008);
         if (v.url)
             EXPECT_EQ(OpenedShellUrls(), (std::vector<std::string>{v.url}));
@@ -334,10 +334,10 @@ TEST_F(QuickActions, VolumeSliderLevelsBecomePlayerDecibels)
     const std::pair<int, int> levels[] = {{0, -127}, {1, -127}, {2, -127}, {3, -47},
                                           {50, -24}, {99, -1},  {100, 0}};
     for (const auto& [level, db] : levels)
-        EXPECT_EQ(MainDialog::VolumeDbForLevel(level, -48, 0), db) << "level " << level;
+        EXPECT_EQ(MainDialogQuickActionCommandsFacet::VolumeDbForLevel(level, -48, 0), db) << "level " << level;
     // Clamped to a signed byte's range and to the range's ends.
-    EXPECT_EQ(MainDialog::VolumeDbForLevel(100, -120, 20), 20);
-    EXPECT_EQ(MainDialog::VolumeDbForLevel(150, -48, 0), 0);
+    EXPECT_EQ(MainDialogQuickActionCommandsFacet::VolumeDbForLevel(100, -120, 20), 20);
+    EXPECT_EQ(MainDialogQuickActionCommandsFacet::VolumeDbForLevel(150, -48, 0), 0);
 
     // Through the slider: the player takes it and an open region list is told.
     LVolumeSlider::Create(&window_, 11100);
@@ -369,7 +369,7 @@ TEST_F(QuickActions, SpectrumPanelMenuTicksTheStoredRange)
         Store("FreqSpectrum", "MinDB", stored);
         Command(11102);
         std::vector<int32_t> ids, tickedIds;
-        for (const auto& [id, title, tick] : window_.lastSpectrumMenu) {
+        for (const auto& [id, title, tick] : window_.quickActionCommandsFacet.lastSpectrumMenu) {
             ids.push_back(id);
             if (tick)
                 tickedIds.push_back(id);

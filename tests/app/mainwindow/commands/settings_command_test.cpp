@@ -39,17 +39,13 @@ namespace {
 class SettingsDialog : public MainDialog
 {
 public:
+    SettingsDialog() { quickActionCommandsFacet.SetDialogs(&dialogs_); }
+    ~SettingsDialog() override { quickActionCommandsFacet.SetDialogs(nullptr); }
     void UpdateControls() override {}
     bool StopTransport(bool user) override
     {
         ++stops;
         return refuseStop ? false : MainDialog::StopTransport(user);
-    }
-    bool RunOptionsSheet(KROptionsSheet& sheet, int startPage) override
-    {
-        ++sheetsRun;
-        sheet.onReady = script;
-        return MainDialog::RunOptionsSheet(sheet, startPage);
     }
     void TileHorizontally() override { ++tiles; }
     void CheckMenuItem(int command, bool on) override
@@ -63,6 +59,24 @@ public:
     bool mayClose = true;
     int stops = 0, sheetsRun = 0, tiles = 0;
     std::vector<bool> arrangeChecks;
+
+private:
+    // The real sheet, scripted once it is shown.
+    class Dialogs : public ShownQuickActionDialogs
+    {
+    public:
+        explicit Dialogs(SettingsDialog& owner) : ShownQuickActionDialogs(owner), owner_(owner) {}
+        bool RunOptionsSheet(KROptionsSheet& sheet, int startPage) override
+        {
+            ++owner_.sheetsRun;
+            sheet.onReady = owner_.script;
+            return ShownQuickActionDialogs::RunOptionsSheet(sheet, startPage);
+        }
+
+    private:
+        SettingsDialog& owner_;
+    };
+    Dialogs dialogs_{*this};
 };
 
 std::string Value(const char* section, const char* name)
@@ -157,7 +171,7 @@ TEST_F(SettingsCommandTest, OpensOnTheStartPageWithBothArrangementsStoredOnlyThe
 TEST_F(SettingsCommandTest, ARefusedStopShowsNothing)
 {
     window.refuseStop = true;
-    EXPECT_FALSE(window.SettingsCommand(0));
+    EXPECT_FALSE(window.quickActionCommandsFacet.SettingsCommand(0));
     EXPECT_EQ(window.stops, 1);
     EXPECT_EQ(window.sheetsRun, 0);
     EXPECT_TRUE(alerts.empty());
@@ -174,7 +188,7 @@ TEST_F(SettingsCommandTest, ConfirmingTilesOnlyWhenArrangingIsTurnedOn)
             Press(appearance, kAppearanceArrangeId);
             Press(&sheet, kCmdOK);
         };
-        return window.SettingsCommand(kOptionsAppearancePage);
+        return window.quickActionCommandsFacet.SettingsCommand(kOptionsAppearancePage);
     };
     const int32_t volumeChanges = ReadSettingInt("UsageStats", "VolChange", 0);
     // The first confirmation also lets the window's own first arrangement
@@ -189,7 +203,7 @@ TEST_F(SettingsCommandTest, ConfirmingTilesOnlyWhenArrangingIsTurnedOn)
     EXPECT_EQ(window.arrangeChecks, (std::vector<bool>{true, false, true, true}));
     EXPECT_EQ(ReadSettingInt("UsageStats", "VolChange", 0), volumeChanges + 4)
         << "every confirmation sets the player's volume again";
-    EXPECT_TRUE(window.settingsConfirmed);
+    EXPECT_TRUE(window.quickActionCommandsFacet.settingsConfirmed);
 }
 
 TEST_F(SettingsCommandTest, ARefusedCloseAfterAFolderChangeKeepsTheOldFolder)
@@ -208,7 +222,7 @@ TEST_F(SettingsCommandTest, ARefusedCloseAfterAFolderChangeKeepsTheOldFolder)
         Press(&sheet, kCmdOK);
     };
     Store("BeatMarks", "Pending", "1");
-    EXPECT_TRUE(window.SettingsCommand(kOptionsAudioPage));
+    EXPECT_TRUE(window.quickActionCommandsFacet.SettingsCommand(kOptionsAudioPage));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0],
               "Klangor Audio Editor will now close because you changed the audio working folder.\r\r"
@@ -220,7 +234,7 @@ TEST_F(SettingsCommandTest, ARefusedCloseAfterAFolderChangeKeepsTheOldFolder)
     // May close: 'quit' is posted and the new folder stays.
     alerts.clear();
     window.mayClose = true;
-    EXPECT_TRUE(window.SettingsCommand(kOptionsAudioPage));
+    EXPECT_TRUE(window.quickActionCommandsFacet.SettingsCommand(kOptionsAudioPage));
     EXPECT_EQ(alerts.size(), 1u);
     EXPECT_EQ(Value("Settings", "UseDefaultWorkingDir"), "0");
     EXPECT_EQ(Value("Settings", "WorkingFolder"), folder);
