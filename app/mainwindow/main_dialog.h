@@ -31,6 +31,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
@@ -186,7 +187,9 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogCommandGroupsHost,
                    public MainDialogConversionHost,
                    public MainDialogViewCommandsHost,
-                   public MainDialogQuickActionCommandsHost
+                   public MainDialogQuickActionCommandsHost,
+                   public MainDialogKeysHost,
+                   public MainDialogKeyTargets
 {
 public:
     MainDialog();
@@ -418,7 +421,8 @@ public:
     // events to (some come later in the members' order).
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, dispatchFacet, effectCommandsFacet, frameFacet, furnitureFacet,
-                                       guideFacet, layoutFacet, lifeFacet, pasteCommandsFacet, toolEventsFacet, windowTabsFacet}};
+                                       guideFacet, keysFacet, layoutFacet, lifeFacet, pasteCommandsFacet, toolEventsFacet,
+                                       windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void AttachTimeDisplays() override { eventsFacet.AttachTimeDisplays(); }
@@ -517,77 +521,39 @@ public:
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
     bool HasScrubSource() override { return scrubSource != nullptr; }
     void RequestBeatMarksAfterTake() override { beatMarksRequested = true; }
-    // Keys: the search field, shortcuts, macros and the active file's keys.
-    bool OnCharacter(uint16_t character);
-    bool OnKeyDown(LKey key);
-    bool OnKeyRepeat(LKey key);
-    bool OnKeyUp(LKey key);
-    // Installs the key handler in front of the window's views.
-    void InstallKeyHandler();
-    using MacroKey = LKRMacroKeys;
-    using MacroKeysManager = KRMacroKeysManager;
-    MacroKeysManager macroKeys;
-    LAppSearchBar* searchBar = nullptr;
-    LSoundTime selectionAnchor = 0;
-    enum class KeyWindowKind
-    {
-        Main,
-        FileWindow,
-        BookmarkList,
-        RegionList,
-        Speech,
-        Fft,
-        TemporalFft,
-        Other
-    };
-    virtual KeyWindowKind ActiveKeyWindowKind();
-    // One of the tool windows has the keyboard: the bookmark list or the
-    // speech window as the key window itself, a pane (region list, history,
-    // file and temporal analysis, effect chain) as the key window's view.
-    bool IsToolWindowKey();
-    // The tool window that is the key window (or holds the key view), in the
-    // order Close looks at them; null when none is.
-    std::unique_ptr<LWindow>* KeyToolWindow();
-    // Closes the key tool window as its close box does and counts
-    // "ClsToolWin"; false when no tool window is key.
-    bool CloseKeyToolWindow();
-    virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
-    virtual bool FocusIsTextField() { return IsEditingText(); }
-    // The key targets: transport, navigation, fades and selection.
-    // Command-J: Batch Join, as command 2041 (main_dialog_batch.cpp).
-    virtual void JoinFiles() { BatchJoin(); }
+    // Keys: the search field, shortcuts, macros and the active file's keys
+    // are the facet's; the window answers the key targets.
+    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, *this};
+    KeyWindowKind ActiveKeyWindowKind() override { return keysFacet.ActiveKeyWindowKind(); }
+    bool FocusIsTextField() override { return IsEditingText(); }
+    bool SearchBarKey(LKey key) override { return keysFacet.SearchBarKey(key); }
+    void ReleasePlayerButton(int32_t id) override { keysFacet.ReleasePlayerButton(id); }
+    // The key targets other rooms define: Command-J is Batch Join, as command
+    // 2041 (main_dialog_batch.cpp); pastes, selections and the fades in
+    // commands/ (paste_commands.cpp, fade_commands.cpp, go_to_commands.cpp).
+    void JoinFiles() override { BatchJoin(); }
     virtual void BatchJoin();
-    virtual void PasteMixCommand();          // Paste Mix direct (main_dialog_paste_mix.cpp)
-    virtual void PasteCycleCommand();        // commands/paste_commands.cpp
-    virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
-    void SelectNone() override;               // commands/go_to_commands.cpp
-    virtual bool SelectToStart();            // commands/paste_commands.cpp
-    virtual bool SelectToEnd();
-    // Shuttle playback from the cursor at rate (negative: backwards).
-    virtual void PlayFromCursorAtRate(double rate);
-    // Stops, then plays again from where the last playback started.
-    virtual void ReplayFromLastStart();
-    // The Option-key fades and crossfades run their commands
-    // (commands/fade_commands.cpp).
-    virtual void AutoFade();
-    virtual void CrossFade();
-    virtual void FadeIn();
-    virtual void FadeOut();
-    virtual void FadeInAndTrim();
-    virtual void FadeOutAndTrim();
-    virtual void CrossFadeToClip();
-    virtual void ZoomIn();
-    virtual void ZoomOut();
-    // F2 in the region list: the list asks to rename its selected region.
-    virtual void BeginRegionRename();
-    virtual void BeginBookmarkRename();
-    virtual bool SearchBarKey(LKey key);
-    // The speech window and the bookmark list take keys first when key.
-    virtual bool SpeechWindowKey(LKey key);
-    virtual bool BookmarkListKey(LKey key);
-    virtual void ReleasePlayerButton(int32_t id);
-    uint64_t keyMonitor = 0;
-    std::unique_ptr<LKeyHandler> keyHandler;
+    void PasteMixCommand() override; // main_dialog_paste_mix.cpp
+    void PasteCycleCommand() override;
+    bool MayStartRecordingFromKey() override;
+    void SelectNone() override;
+    bool SelectToStart() override;
+    bool SelectToEnd() override;
+    void PlayFromCursorAtRate(double rate) override;
+    void ReplayFromLastStart() override;
+    void AutoFade() override;
+    void CrossFade() override;
+    void FadeIn() override;
+    void FadeOut() override;
+    void FadeInAndTrim() override;
+    void FadeOutAndTrim() override;
+    void CrossFadeToClip() override;
+    void ZoomIn() override;
+    void ZoomOut() override;
+    void BeginRegionRename() override;
+    void BeginBookmarkRename() override;
+    bool SpeechWindowKey(LKey key) override;
+    bool BookmarkListKey(LKey key) override;
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
     // (app/mainwindow/editing/main_dialog_split_command.cpp).
@@ -1011,10 +977,10 @@ private:
     LSoundTime& PlayAgainPosition() override { return toolEventsFacet.playAgainPosition; }
     void CheckInvertedChannels(KRFileWindow* w, uint16_t id) override { toolEventsFacet.CheckInvertedChannels(w, id); }
     const std::map<int, bool>& CaptionButtonsEnabled() override { return captionButtonsEnabled; }
-    void SetSearchBar(LAppSearchBar* bar) override { searchBar = bar; }
+    void SetSearchBar(LAppSearchBar* bar) override { keysFacet.searchBar = bar; }
     LMenuDescription* MenuDescription() override { return menubarFacet.menuDescription.get(); }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
-    KRMacroKeysManager& MacroKeys() override { return macroKeys; }
+    KRMacroKeysManager& MacroKeys() override { return keysFacet.macroKeys; }
     MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
     void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override
     {

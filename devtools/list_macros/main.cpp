@@ -8,7 +8,8 @@
 // Exit status 0 when read, 1 when the file cannot be opened or is locked,
 // 2 when its version is not 0.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 
 #include <cstdio>
 #include <string>
@@ -16,7 +17,7 @@
 int main(int argc, char** argv)
 {
     const std::string path = argc > 1 ? std::string(argv[1]) : MainDialogPasteCommandsFacet::MacroKeysFilePath();
-    MainDialog::MacroKeysManager manager;
+    MainDialogKeysFacet::MacroKeysManager manager;
     switch (MainDialogPasteCommandsFacet::ReadMacroKeysFile(path.c_str(), &manager)) {
     case MainDialogPasteCommandsFacet::MacroFileStatus::kNotOpened:
         std::fprintf(stderr, "%s: cannot be opened\n", path.c_str());
@@ -30,7 +31,7 @@ int main(int argc, char** argv)
     case MainDialogPasteCommandsFacet::MacroFileStatus::kRead:
         break;
     }
-    for (const MainDialog::MacroKey& macro : manager.macros) {
+    for (const MainDialogKeysFacet::MacroKey& macro : manager.macros) {
         std::printf("key 0x%08x flags %d %d commands", macro.key.code, int(macro.key.capsLock),
                     int(macro.key.shifted));
         for (int32_t command : macro.commands)

@@ -191,7 +191,7 @@ void MainDialog::NewMediaConnected()
 void MainDialog::CloseFileCommand()
 {
     // Close takes the tool window the person is in first.
-    if (CloseKeyToolWindow())
+    if (keysFacet.CloseKeyToolWindow())
         return;
     // A container without a view of its own is part of the document area.
     KRTabbedFileWindow* container = creationFacet.activeContainer;

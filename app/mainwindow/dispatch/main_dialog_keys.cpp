@@ -4,10 +4,15 @@
 // repeat, the release of the rewind and forward keys, and the shortcut
 // table for the rest.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_transcript.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
@@ -15,17 +20,21 @@
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/styledtext/styled_text_editor.h"
+#include "toolkit/paint/views/view_window.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/frames/document_host.h"
-#include "toolkit/window/frames/mdi_window.h"
-#include "toolkit/paint/views/view_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
+#include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/frames/mdi_window.h"
 #include "tools/history/history_manager.h"
 
 #include <algorithm>
 
 namespace {
+
+using TransportCall = MainDialogCommandGroupsHost::TransportCall;
 
 constexpr uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
 {
@@ -44,18 +53,18 @@ const std::vector<LKeyToCommandMap>& ShortcutKeys()
     return keys;
 }
 
-// Forwards the key monitor's calls to the window.
+// Forwards the key monitor's calls to the window's keys.
 class MainKeyHandler : public LKeyHandler
 {
 public:
-    explicit MainKeyHandler(MainDialog* owner) : owner_(owner) {}
+    explicit MainKeyHandler(MainDialogKeysFacet* owner) : owner_(owner) {}
     bool OnChar(signed char c) override { return owner_->OnCharacter(uint8_t(c)); }
     bool OnKeyDown(LKey key) override { return owner_->OnKeyDown(key); }
     bool OnKeyRepeat(LKey key) override { return owner_->OnKeyRepeat(key); }
     bool OnKeyUp(LKey key) override { return owner_->OnKeyUp(key); }
 
 private:
-    MainDialog* owner_;
+    MainDialogKeysFacet* owner_;
 };
 
 // The keys of the navigation group that repeat and skip the refresh.
@@ -124,44 +133,44 @@ Nav NavigationOf(uint32_t code)
     }
 }
 
-void RunNavigation(MainDialog& w, Nav nav)
+void RunNavigation(MainDialogKeysHost& host, Nav nav)
 {
     switch (nav) {
     case Nav::Rewind:
-        w.CallTransport(MainDialog::TransportCall::kRewind, 0);
+        host.CallTransport(TransportCall::kRewind, 0);
         break;
     case Nav::Forward:
-        w.CallTransport(MainDialog::TransportCall::kFastForward, 0);
+        host.CallTransport(TransportCall::kFastForward, 0);
         break;
     case Nav::PageBack:
-        w.CallTransport(MainDialog::TransportCall::kPageBack, 0);
+        host.CallTransport(TransportCall::kPageBack, 0);
         break;
     case Nav::PageForward:
-        w.CallTransport(MainDialog::TransportCall::kPageForward, 0);
+        host.CallTransport(TransportCall::kPageForward, 0);
         break;
     case Nav::PrevCut:
-        w.CallTransport(MainDialog::TransportCall::kPreviousCutPoint, 0);
+        host.CallTransport(TransportCall::kPreviousCutPoint, 0);
         break;
     case Nav::NextCut:
-        w.CallTransport(MainDialog::TransportCall::kNextCutPoint, 0);
+        host.CallTransport(TransportCall::kNextCutPoint, 0);
         break;
     case Nav::FineBack:
-        w.CallTransport(MainDialog::TransportCall::kStepBackFine, 0);
+        host.CallTransport(TransportCall::kStepBackFine, 0);
         break;
     case Nav::FineForward:
-        w.CallTransport(MainDialog::TransportCall::kStepForwardFine, 0);
+        host.CallTransport(TransportCall::kStepForwardFine, 0);
         break;
     case Nav::InchBack:
-        w.CallTransport(MainDialog::TransportCall::kInchBack, 0);
+        host.CallTransport(TransportCall::kInchBack, 0);
         break;
     case Nav::InchForward:
-        w.CallTransport(MainDialog::TransportCall::kInchForward, 0);
+        host.CallTransport(TransportCall::kInchForward, 0);
         break;
     case Nav::PrevBookmark:
-        w.CallTransport(MainDialog::TransportCall::kPreviousBookmark, 0);
+        host.CallTransport(TransportCall::kPreviousBookmark, 0);
         break;
     case Nav::NextBookmark:
-        w.CallTransport(MainDialog::TransportCall::kNextBookmark, 0);
+        host.CallTransport(TransportCall::kNextBookmark, 0);
         break;
     case Nav::None:
         break;
@@ -198,13 +207,9 @@ bool WorksWithoutFile(uint32_t code)
 
 } // namespace
 
-namespace {
-
-// The transcript editor's window has the keyboard: its page and buttons take
-// their keys (Delete, Undo, Redo, Escape, Tab) before the file's shortcuts.
-bool TranscriptEditorKey(MainDialog& m, LKey key)
+bool MainDialogKeysFacet::TranscriptEditorKey(LKey key)
 {
-    KRTranscriptDlg* t = m.toolEventsFacet.transcriptDialog.get();
+    KRTranscriptDlg* t = host_.TranscriptDialog();
     if (!t || !t->IsShown() || !t->host->view)
         return false;
     platform::Window* keyWindow = platform::Application::Shared().KeyWindow();
@@ -214,52 +219,51 @@ bool TranscriptEditorKey(MainDialog& m, LKey key)
     return v && v->adapter.OnKeyDown(key);
 }
 
-} // namespace
-
-void MainDialog::InstallKeyHandler()
+void MainDialogKeysFacet::InstallKeyHandler()
 {
     if (keyMonitor)
         return;
     keyHandler = std::make_unique<MainKeyHandler>(this);
-    keyHandler->window = this;
-    keyHandler->view = view.get();
+    keyHandler->window = &window_;
+    keyHandler->view = window_.view.get();
     keyMonitor = InstallApplicationKeyMonitor(keyHandler.get());
 }
 
-MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
+MainDialogKeysFacet::KeyWindowKind MainDialogKeysFacet::ActiveKeyWindowKind()
 {
     platform::Window* key = platform::Application::Shared().KeyWindow();
-    platform::Window* own = view ? view->GetWindow() : nullptr;
+    platform::Window* own = window_.view ? window_.view->GetWindow() : nullptr;
     auto is = [&](const std::unique_ptr<LWindow>& w) {
         return key && w && w->view && w->view->GetWindow() == key && key != own;
     };
-    if (is(eventsFacet.speechWindow))
+    if (is(events_.speechWindow))
         return KeyWindowKind::Speech;
-    if (is(eventsFacet.bookmarkListWindow))
+    if (is(events_.bookmarkListWindow))
         return KeyWindowKind::BookmarkList;
-    if (is(eventsFacet.regionListWindow))
+    if (is(events_.regionListWindow))
         return KeyWindowKind::RegionList;
-    if (is(eventsFacet.fftWindow))
+    if (is(events_.fftWindow))
         return KeyWindowKind::Fft;
-    if (is(eventsFacet.temporalFftWindow))
+    if (is(events_.temporalFftWindow))
         return KeyWindowKind::TemporalFft;
     if (key && key != own)
         return KeyWindowKind::Other;
-    return GetActiveFileWindow() ? KeyWindowKind::FileWindow : KeyWindowKind::Main;
+    return creation_.GetActiveFileWindow() ? KeyWindowKind::FileWindow : KeyWindowKind::Main;
 }
 
-std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
+std::unique_ptr<LWindow>* MainDialogKeysFacet::KeyToolWindow()
 {
-    const std::unique_ptr<LWindow>* all[] = {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow,
-                                             &eventsFacet.liveFftWindow,      &eventsFacet.fftWindow,        &eventsFacet.temporalFftWindow,
-                                             &eventsFacet.effectChainWindow,  &eventsFacet.speechWindow};
+    const std::unique_ptr<LWindow>* all[] = {&events_.bookmarkListWindow, &events_.regionListWindow,
+                                             &windowTabs_.historyWindow,  &events_.liveFftWindow,
+                                             &events_.fftWindow,          &events_.temporalFftWindow,
+                                             &events_.effectChainWindow,  &events_.speechWindow};
     if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
         return nullptr;
     platform::Window* key = platform::Application::Shared().KeyWindow();
     if (!key)
         return nullptr;
     // A docked bookmark list lives in the main window: that is not its key.
-    platform::Window* own = view ? view->GetWindow() : nullptr;
+    platform::Window* own = window_.view ? window_.view->GetWindow() : nullptr;
     auto windowIsKey = [&](const std::unique_ptr<LWindow>& w) {
         return w && w->view && w->view->GetWindow() == key && key != own;
     };
@@ -273,58 +277,59 @@ std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
         auto* pane = dynamic_cast<LMDIWindow*>(w.get());
         return pane && pane->frame && pane->frame->child == pane && pane->frame->view.get() == keyView;
     };
-    if (windowIsKey(eventsFacet.bookmarkListWindow))
-        return &eventsFacet.bookmarkListWindow;
-    for (std::unique_ptr<LWindow>* pane : {&eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.temporalFftWindow, &eventsFacet.fftWindow,
-                                           &eventsFacet.liveFftWindow, &eventsFacet.effectChainWindow})
+    if (windowIsKey(events_.bookmarkListWindow))
+        return &events_.bookmarkListWindow;
+    for (std::unique_ptr<LWindow>* pane :
+         {&events_.regionListWindow, &windowTabs_.historyWindow, &events_.temporalFftWindow,
+          &events_.fftWindow, &events_.liveFftWindow, &events_.effectChainWindow})
         if (paneIsKey(*pane))
             return pane;
-    if (windowIsKey(eventsFacet.speechWindow))
-        return &eventsFacet.speechWindow;
+    if (windowIsKey(events_.speechWindow))
+        return &events_.speechWindow;
     return nullptr;
 }
 
-bool MainDialog::IsToolWindowKey()
+bool MainDialogKeysFacet::IsToolWindowKey()
 {
     return KeyToolWindow() != nullptr;
 }
 
-bool MainDialog::CloseKeyToolWindow()
+bool MainDialogKeysFacet::CloseKeyToolWindow()
 {
     std::unique_ptr<LWindow>* slot = KeyToolWindow();
     if (!slot)
         return false;
     // Each closes as its own close box closes it, with what that does besides.
-    if (slot == &eventsFacet.bookmarkListWindow)
-        OnEvent(67, 0, 0);
-    else if (slot == &eventsFacet.regionListWindow)
-        OnEvent(84, 0, 0);
-    else if (slot == &windowTabsFacet.historyWindow)
-        OnHistoryEvent(kEventHistoryClosed, 0);
-    else if (slot == &eventsFacet.temporalFftWindow)
-        OnEvent(50, 0, 0);
-    else if (slot == &eventsFacet.fftWindow)
-        OnEvent(89, 0, 0);
-    else if (slot == &eventsFacet.liveFftWindow)
-        OnEvent(89, 1, 0);
-    else if (slot == &eventsFacet.effectChainWindow)
-        OnEvent(205, 0, 0);
+    if (slot == &events_.bookmarkListWindow)
+        events_.OnEvent(67, 0, 0);
+    else if (slot == &events_.regionListWindow)
+        events_.OnEvent(84, 0, 0);
+    else if (slot == &windowTabs_.historyWindow)
+        host_.OnHistoryEvent(kEventHistoryClosed, 0);
+    else if (slot == &events_.temporalFftWindow)
+        events_.OnEvent(50, 0, 0);
+    else if (slot == &events_.fftWindow)
+        events_.OnEvent(89, 0, 0);
+    else if (slot == &events_.liveFftWindow)
+        events_.OnEvent(89, 1, 0);
+    else if (slot == &events_.effectChainWindow)
+        events_.OnEvent(205, 0, 0);
     else
-        OnEvent(53, 0, 0);
+        events_.OnEvent(53, 0, 0);
     IncrementUsageCounter("ClsToolWin");
     return true;
 }
 
-bool MainDialog::SearchBarKey(LKey key)
+bool MainDialogKeysFacet::SearchBarKey(LKey key)
 {
     return searchBar && searchBar->HandleKey(key);
 }
 
-void MainDialog::ReleasePlayerButton(int32_t id)
+void MainDialogKeysFacet::ReleasePlayerButton(int32_t id)
 {
-    if (!view)
+    if (!window_.view)
         return;
-    auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view.get(), id));
+    auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(window_.view.get(), id));
     if (!button)
         return;
     button->setDown(false);
@@ -333,7 +338,7 @@ void MainDialog::ReleasePlayerButton(int32_t id)
     button->SetNeedsDisplay(true);
 }
 
-bool MainDialog::OnCharacter(uint16_t character)
+bool MainDialogKeysFacet::OnCharacter(uint16_t character)
 {
     if (!searchBar || !searchBar->editing)
         return false;
@@ -367,48 +372,48 @@ bool MainDialog::OnCharacter(uint16_t character)
     return true;
 }
 
-bool MainDialog::OnKeyDown(LKey key)
+bool MainDialogKeysFacet::OnKeyDown(LKey key)
 {
     const uint32_t code = key.code;
     // 1. The search field while it is typed in.
     if (searchBar && searchBar->editing)
-        return SearchBarKey(key);
+        return targets_->SearchBarKey(key);
 
     // 2. Keys that act without a file.
-    const KeyWindowKind keyWindow = ActiveKeyWindowKind();
+    const KeyWindowKind keyWindow = targets_->ActiveKeyWindowKind();
     auto recordKey = [this](int32_t command) {
-        if (MayStartRecordingFromKey())
-            OnCommand(command, 0);
+        if (targets_->MayStartRecordingFromKey())
+            window_.OnCommand(command, 0);
         return true;
     };
     switch (code) {
     case K(0, kCmd, 'J'):
-        JoinFiles();
+        targets_->JoinFiles();
         return true;
     case K(0, kCmd, 'O'):
-        OnCommand(1002, 0);
+        window_.OnCommand(1002, 0);
         return true;
     case K(0, kCmd, 'V'):
         if (keyWindow == KeyWindowKind::BookmarkList || keyWindow == KeyWindowKind::RegionList ||
             keyWindow == KeyWindowKind::Speech)
             return false;
-        PasteMixCommand();
+        targets_->PasteMixCommand();
         return true;
     case K(0, kShift, 'V'):
-        PasteCycleCommand();
+        targets_->PasteCycleCommand();
         return true;
     case K(0, kCmd | kShift, 'A'):
-        for (KRTabbedFileWindow* container : creationFacet.containerList)
+        for (KRTabbedFileWindow* container : creation_.containerList)
             for (auto& w : container->windows)
                 if (w && !w->closing && w->Document())
                     w->SetSelection({0, w->Length()}, kSourceOther);
-        frameFacet.allFilesSelected = true;
+        frame_.allFilesSelected = true;
         return true;
     case K(0, kCmd | kShift, 'O'):
         // The options dialog's key stays unclaimed until the dialog exists.
         return false;
     case K(0, kCmd | kShift, 'Q'):
-        return SearchBarKey(key);
+        return targets_->SearchBarKey(key);
     case K(kVkF5, 0):
         return recordKey(3001);
     case K(kVkF5, kShift):
@@ -422,7 +427,7 @@ bool MainDialog::OnKeyDown(LKey key)
     }
 
     // 3. The active file window.
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = creation_.GetActiveFileWindow();
     if (!active) {
         if (!WorksWithoutFile(code))
             return false;
@@ -435,15 +440,15 @@ bool MainDialog::OnKeyDown(LKey key)
     }
 
     // 4. Key tool windows first.
-    if (TranscriptEditorKey(*this, key))
+    if (TranscriptEditorKey(key))
         return true;
-    if (keyWindow == KeyWindowKind::Speech && SpeechWindowKey(key))
+    if (keyWindow == KeyWindowKind::Speech && targets_->SpeechWindowKey(key))
         return true;
-    if (keyWindow == KeyWindowKind::BookmarkList && BookmarkListKey(key))
+    if (keyWindow == KeyWindowKind::BookmarkList && targets_->BookmarkListKey(key))
         return true;
 
     // 5. Text fields keep plain keys.
-    if (FocusIsTextField() && !(key.Modifiers() & (kCmd | kOpt)))
+    if (targets_->FocusIsTextField() && !(key.Modifiers() & (kCmd | kOpt)))
         return false;
 
     // 6. Macro keys, synchronously; state 2 stops the rest.
@@ -453,7 +458,7 @@ bool MainDialog::OnKeyDown(LKey key)
         for (int32_t command : commands) {
             if (macroKeys.state == 2)
                 break;
-            OnCommand(command, 0);
+            window_.OnCommand(command, 0);
         }
         IncrementUsageCounter("MacroKey");
         macroKeys.state = 0;
@@ -463,12 +468,12 @@ bool MainDialog::OnKeyDown(LKey key)
 
     // 7. Keys of the active file.
     if (!active)
-        return LWindow::TranslateKey(this, key, ShortcutKeys().data(), ShortcutKeys().size());
+        return LWindow::TranslateKey(&window_, key, ShortcutKeys().data(), ShortcutKeys().size());
     const Nav nav = NavigationOf(code);
     if (nav != Nav::None) {
-        RunNavigation(*this, nav);
+        RunNavigation(host_, nav);
         if (!SkipsRefresh(nav))
-            UpdateControls();
+            window_.UpdateControls();
         return true;
     }
     static const double kForwardSpeeds[] = {64, 12, 8, 4, 2, 1, 0.5}; // Command-Option-3 to 9
@@ -478,57 +483,57 @@ bool MainDialog::OnKeyDown(LKey key)
     case K(0, kOpt | kShift):
         if (active->Document())
             selectionAnchor = active->Document()->cursor;
-        creationFacet.activeWindowLookup = 2;
+        creation_.activeWindowLookup = 2;
         break;
     case K(kVkEscape, 0):
-        if (IsPlayerPlaying() || RecorderActive()) {
-            StopTransport(false);
-            if (IsAssistantBarShown())
-                NoteAction(4);
+        if (host_.IsPlayerPlaying() || host_.RecorderActive()) {
+            host_.StopTransport(false);
+            if (host_.IsAssistantBarShown())
+                host_.NoteAction(4);
         } else {
-            SelectNone();
+            targets_->SelectNone();
         }
         break;
     case K(kVkF2, 0):
         if (RegionListHasKeyFocus())
-            BeginRegionRename();
+            targets_->BeginRegionRename();
         else if (keyWindow == KeyWindowKind::BookmarkList)
-            BeginBookmarkRename();
+            targets_->BeginBookmarkRename();
         break;
     case K(0, kOpt, 'A'):
-        AutoFade();
+        targets_->AutoFade();
         break;
     case K(0, kOpt, 'C'):
-        CrossFade();
+        targets_->CrossFade();
         break;
     case K(0, kOpt, 'I'):
-        FadeIn();
+        targets_->FadeIn();
         break;
     case K(0, kOpt, 'J'):
-        FadeInAndTrim();
+        targets_->FadeInAndTrim();
         break;
     case K(0, kOpt, 'K'):
-        FadeOutAndTrim();
+        targets_->FadeOutAndTrim();
         break;
     case K(0, kOpt, 'O'):
-        FadeOut();
+        targets_->FadeOut();
         break;
     case K(0, kOpt, 'X'):
-        CrossFadeToClip();
+        targets_->CrossFadeToClip();
         break;
     case K(0, kOpt, ' '):
-        if (MayStartRecordingFromKey())
-            CallTransport(TransportCall::kSetRecordMode, 3);
+        if (targets_->MayStartRecordingFromKey())
+            host_.CallTransport(TransportCall::kSetRecordMode, 3);
         break;
     case K(0, kCtrl, ' '):
-        ReplayFromLastStart();
+        targets_->ReplayFromLastStart();
         break;
     case K(0, kShift, '['):
-        if (!SelectToStart())
+        if (!targets_->SelectToStart())
             return false;
         break;
     case K(0, kShift, ']'):
-        if (!SelectToEnd())
+        if (!targets_->SelectToEnd())
             return false;
         break;
     case K(0, kCmd | kShift, '/'):
@@ -540,63 +545,63 @@ bool MainDialog::OnKeyDown(LKey key)
     case K(0, kCmd | kOpt, '7'):
     case K(0, kCmd | kOpt, '8'):
     case K(0, kCmd | kOpt, '9'):
-        PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
+        targets_->PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
         break;
     case K(0, kCmd | kOpt, 'J'):
-        PlayFromCursorAtRate(-4);
+        targets_->PlayFromCursorAtRate(-4);
         break;
     case K(0, kCmd | kOpt, 'K'):
-        PlayFromCursorAtRate(-12);
+        targets_->PlayFromCursorAtRate(-12);
         break;
     case K(0, kCmd | kOpt, 'L'):
-        PlayFromCursorAtRate(-64);
+        targets_->PlayFromCursorAtRate(-64);
         break;
     case K(0, kCmd | kOpt, 'Q'):
-        CallTransport(TransportCall::kStepBackFine, 0);
-        PlayFromCursorAtRate(-0.5);
+        host_.CallTransport(TransportCall::kStepBackFine, 0);
+        targets_->PlayFromCursorAtRate(-0.5);
         break;
     case K(0, kCmd | kOpt, 'U'):
-        PlayFromCursorAtRate(-2);
+        targets_->PlayFromCursorAtRate(-2);
         break;
     case K(0, kCmd | kOpt, 'W'):
-        PlayFromCursorAtRate(-1);
+        targets_->PlayFromCursorAtRate(-1);
         break;
     case K(0, kCmd | kOpt, 'Y'):
-        PlayFromCursorAtRate(-8);
+        targets_->PlayFromCursorAtRate(-8);
         break;
     default:
-        return LWindow::TranslateKey(this, key, ShortcutKeys().data(), ShortcutKeys().size());
+        return LWindow::TranslateKey(&window_, key, ShortcutKeys().data(), ShortcutKeys().size());
     }
-    UpdateControls();
+    window_.UpdateControls();
     return true;
 }
 
-bool MainDialog::OnKeyRepeat(LKey key)
+bool MainDialogKeysFacet::OnKeyRepeat(LKey key)
 {
     if (key.KeyCode() == kVkDelete && searchBar && searchBar->editing)
         return OnKeyDown(key);
-    const KeyWindowKind kind = ActiveKeyWindowKind();
+    const KeyWindowKind kind = targets_->ActiveKeyWindowKind();
     if (kind != KeyWindowKind::FileWindow && kind != KeyWindowKind::Fft && kind != KeyWindowKind::TemporalFft)
         return false;
     const uint32_t code = key.code;
     const Nav nav = NavigationOf(code);
     // Page Up and Down repeat only without Shift.
     if (nav != Nav::None && code != K(kVkPageUp, kShift) && code != K(kVkPageDown, kShift)) {
-        RunNavigation(*this, nav);
+        RunNavigation(host_, nav);
         return true;
     }
     if (code == K(kVkDown, 0)) {
-        ZoomOut();
+        targets_->ZoomOut();
         return true;
     }
     if (code == K(kVkUp, 0)) {
-        ZoomIn();
+        targets_->ZoomIn();
         return true;
     }
     return false;
 }
 
-bool MainDialog::OnKeyUp(LKey key)
+bool MainDialogKeysFacet::OnKeyUp(LKey key)
 {
     // Keys with a key code or modifiers go through the layout's character.
     if (key.KeyCode() || key.Modifiers())
@@ -606,14 +611,14 @@ bool MainDialog::OnKeyUp(LKey key)
     const uint32_t code = key.code & 0xFFFF0000u;
     const bool left = code == K(kVkLeft, 0), right = code == K(kVkRight, 0);
     if (code == K(kVkF7, 0) || left) {
-        ReleasePlayerButton(115);
-        CallTransport(TransportCall::kRewindOrForward, left);
+        targets_->ReleasePlayerButton(115);
+        host_.CallTransport(TransportCall::kRewindOrForward, left);
     } else if (code == K(kVkF8, 0) || right) {
-        ReleasePlayerButton(116);
-        CallTransport(TransportCall::kRewindOrForward, right);
+        targets_->ReleasePlayerButton(116);
+        host_.CallTransport(TransportCall::kRewindOrForward, right);
     } else {
         return false;
     }
-    UpdateControls();
+    window_.UpdateControls();
     return true;
 }

@@ -307,7 +307,7 @@ void MainDialogCreationSteps::StepClipboard(MainDialog& w)
 void MainDialogCreationSteps::StepKeyboardMacros(MainDialog& w)
 {
     if (w.view)
-        w.InstallKeyHandler();
+        w.keysFacet.InstallKeyHandler();
     w.pasteCommandsFacet.LoadMacroKeys();
     RunHooked(w, 29);
 }

@@ -8,7 +8,6 @@
 // run and the message bar.
 
 #include "app/mainwindow/dispatch/command_table.h"
-#include "toolkit/window/base/keys.h"
 
 #include <cstdint>
 #include <memory>
@@ -69,8 +68,7 @@ public:
     virtual void SelectTypedLength(int32_t code, int64_t ms) = 0;
     virtual void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
 
-    // Keys and the window's layout (the view toggles are the layout facet's).
-    virtual bool OnKeyDown(LKey key) = 0;
+    // The window's layout (the view toggles are the layout facet's).
     virtual void UpdateCommandBar() = 0;
     virtual void UpdateFileWindowLayout() = 0;
 

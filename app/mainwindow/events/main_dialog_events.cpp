@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -424,7 +425,7 @@ void MuteToggled(R r, int64_t p1, int64_t)
 void KeyFromChild(R r, int64_t p1, int64_t)
 {
     if (const auto* key = reinterpret_cast<const LKey*>(p1))
-        r.host.OnKeyDown(*key);
+        r.facets.keys.OnKeyDown(*key);
 }
 
 void ViewModeChanged(R r, int64_t, int64_t)

@@ -24,6 +24,7 @@ class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
 class MainDialogFurnitureFacet;
 class MainDialogGuideFacet;
+class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogLifeFacet;
 class MainDialogPasteCommandsFacet;
@@ -48,6 +49,7 @@ public:
         MainDialogFrameFacet& frame;
         MainDialogFurnitureFacet& furniture;
         MainDialogGuideFacet& guide;
+        MainDialogKeysFacet& keys;
         MainDialogLayoutFacet& layout;
         MainDialogLifeFacet& life;
         MainDialogPasteCommandsFacet& pasteCommands;

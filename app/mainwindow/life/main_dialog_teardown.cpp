@@ -63,8 +63,8 @@ void MainDialog::RunTeardown()
         RemoveAnalysisListener(record);
         UnregisterWindowEventHandler(this);
     }
-    if (keyMonitor)
-        platform::Application::Shared().RemoveMonitor(keyMonitor);
+    if (keysFacet.keyMonitor)
+        platform::Application::Shared().RemoveMonitor(keysFacet.keyMonitor);
 
     // Only a list read at creation is written back: a window that never read
     // it must not wipe what other runs stored.

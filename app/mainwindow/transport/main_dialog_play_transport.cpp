@@ -213,8 +213,8 @@ void MainDialog::MoveCursorTo(LSoundTime position, bool back, bool forward, bool
     }
     RefreshFrequencyAnalysis();
     if (ShiftHeldInMainWindow() && !IsPlayerPlaying())
-        SetActiveSelection(window, std::min(selectionAnchor, position), std::max(selectionAnchor, position),
-                           position);
+        SetActiveSelection(window, std::min(keysFacet.selectionAnchor, position),
+                           std::max(keysFacet.selectionAnchor, position), position);
     UpdateSelectionStatus(true);
 }
 

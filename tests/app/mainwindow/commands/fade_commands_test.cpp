@@ -684,7 +684,7 @@ TEST_F(FadeCommands, TheOptionKeysRunTheFadeAndCrossfadeCommands)
         KREditDocument* d = w->Document();
         Select(w, c.s, c.e);
         const uint32_t undo = d->UndoIndex();
-        EXPECT_TRUE(window_.OnKeyDown(option(c.letter)));
+        EXPECT_TRUE(window_.keysFacet.OnKeyDown(option(c.letter)));
         EXPECT_EQ(UndoNames(*d, undo), c.undo);
         EXPECT_EQ(Setting("UsageStats", c.counter), "1");
     }
@@ -694,20 +694,20 @@ TEST_F(FadeCommands, TheOptionKeysRunTheFadeAndCrossfadeCommands)
     KREditDocument* d = w->Document();
     const uint32_t undo = d->UndoIndex();
     AnswerLength("500");
-    EXPECT_TRUE(window_.OnKeyDown(option('A')));
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(option('A')));
     EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{"Fade In"});
     EXPECT_EQ(std::max(d->selectionStart, d->selectionEnd), 22050);
     EXPECT_EQ(Setting("UsageStats", "FadInTrim"), "2");
 
     // Option-C opens the crossfade editor; Option-X the crossfade-to-clip dialog.
-    EXPECT_TRUE(window_.OnKeyDown(option('C')));
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(option('C')));
     EXPECT_EQ(window_.crossfadeEditors, 1);
     int clipDialogs = 0;
     Respond<CrossfadeToClipDialog>([&](CrossfadeToClipDialog& dialog) {
         ++clipDialogs;
         Press(dialog, kCmdCancel);
     });
-    EXPECT_TRUE(window_.OnKeyDown(option('X')));
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(option('X')));
     EXPECT_EQ(clipDialogs, 1);
     EXPECT_EQ(UndoNames(*d, undo), std::vector<std::string>{"Fade In"}) << "declined: nothing more";
 }

@@ -106,7 +106,7 @@ TEST_F(MainDialogJoinSave, CommandJAndTheMenusBatchJoinOpenTheJoinDialog)
         rawdialogs::Press(d, kCmdCancel);
     };
     rawdialogs::Respond<BatchJoinDialog>(cancel);
-    EXPECT_TRUE(window_.OnKeyDown(LKey::Raw(0x0001004A))); // Command-J, with no file open too
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(LKey::Raw(0x0001004A))); // Command-J, with no file open too
     EXPECT_EQ(shown, 1);
     rawdialogs::Respond<BatchJoinDialog>(cancel);
     window_.OnCommand(2041, 0);

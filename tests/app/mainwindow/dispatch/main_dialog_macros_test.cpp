@@ -43,10 +43,10 @@ std::ostream& operator<<(std::ostream& os, const Macro& m)
     return os << "]}";
 }
 
-std::vector<Macro> MacrosOf(const MainDialog::MacroKeysManager& manager)
+std::vector<Macro> MacrosOf(const MainDialogKeysFacet::MacroKeysManager& manager)
 {
     std::vector<Macro> out;
-    for (const MainDialog::MacroKey& m : manager.macros)
+    for (const MainDialogKeysFacet::MacroKey& m : manager.macros)
         out.push_back({m.key.code, m.key.capsLock, m.key.shifted, m.commands});
     return out;
 }
@@ -161,7 +161,7 @@ TEST_F(KeyboardMacros, TheFileIsReadRecordByRecordAndABadVersionIsTold)
         alerts_.clear();
         MainDialog window;
         window.pasteCommandsFacet.LoadMacroKeys();
-        EXPECT_EQ(MacrosOf(window.macroKeys), c.macros);
+        EXPECT_EQ(MacrosOf(window.keysFacet.macroKeys), c.macros);
         EXPECT_EQ(alerts_, c.told ? std::vector<std::string>{kVersionMessage} : std::vector<std::string>{});
     }
 }
@@ -170,26 +170,26 @@ TEST_F(KeyboardMacros, AMissingOrLockedFileGivesNoMacrosAndNoMessage)
 {
     MainDialog window;
     window.pasteCommandsFacet.LoadMacroKeys();
-    EXPECT_TRUE(window.macroKeys.macros.empty());
+    EXPECT_TRUE(window.keysFacet.macroKeys.macros.empty());
 
     const std::string path = Write(kDoneWhenFile);
     {
         ForeignLockHolder writer(path, LOCK_EX);
         window.pasteCommandsFacet.LoadMacroKeys();
-        EXPECT_TRUE(window.macroKeys.macros.empty()) << "read while the macro editor writes";
+        EXPECT_TRUE(window.keysFacet.macroKeys.macros.empty()) << "read while the macro editor writes";
     }
     // Readers share the file.
     {
         ForeignLockHolder reader(path, LOCK_SH);
         window.pasteCommandsFacet.LoadMacroKeys();
-        EXPECT_EQ(window.macroKeys.macros.size(), 1u);
+        EXPECT_EQ(window.keysFacet.macroKeys.macros.size(), 1u);
     }
     // A folder where the file should be cannot be read.
     unlink(path.c_str());
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     MainDialog other;
     other.pasteCommandsFacet.LoadMacroKeys();
-    EXPECT_TRUE(other.macroKeys.macros.empty());
+    EXPECT_TRUE(other.keysFacet.macroKeys.macros.empty());
     EXPECT_TRUE(alerts_.empty());
 }
 
@@ -199,10 +199,10 @@ TEST_F(KeyboardMacros, WindowCreationLoadsTheMacrosAndTheKeyRunsThem)
     MainDialog window;
     window.creationFacet.presetFolder = folder_ + "/none";
     window.Create();
-    ASSERT_EQ(MacrosOf(window.macroKeys), (std::vector<Macro>{{0x00010061, false, false, {2004, 2005}},
+    ASSERT_EQ(MacrosOf(window.keysFacet.macroKeys), (std::vector<Macro>{{0x00010061, false, false, {2004, 2005}},
                                                               {0x00010061, false, false, {9401}}}));
     // The first macro of a key is the one that runs.
-    const MainDialog::MacroKey* found = window.macroKeys.Find(LKey::Raw(0x00010061));
+    const MainDialogKeysFacet::MacroKey* found = window.keysFacet.macroKeys.Find(LKey::Raw(0x00010061));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->commands, (std::vector<int32_t>{2004, 2005}));
     EXPECT_TRUE(alerts_.empty());
@@ -211,7 +211,7 @@ TEST_F(KeyboardMacros, WindowCreationLoadsTheMacrosAndTheKeyRunsThem)
     MainDialog stale;
     stale.creationFacet.presetFolder = folder_ + "/none";
     stale.Create();
-    EXPECT_TRUE(stale.macroKeys.macros.empty());
+    EXPECT_TRUE(stale.keysFacet.macroKeys.macros.empty());
     EXPECT_EQ(alerts_, (std::vector<std::string>{kVersionMessage}));
 }
 
@@ -275,7 +275,7 @@ TEST_F(KeyboardMacros, WhatTheKeysPageWritesTheWindowReadsBackAsItWas)
     for (int i = 0; i < 300; ++i)
         written[2].commands.push_back(9000 + i);
     ASSERT_TRUE(WriteMacroKeysFile(path.c_str(), written));
-    MainDialog::MacroKeysManager read;
+    MainDialogKeysFacet::MacroKeysManager read;
     ASSERT_EQ(MainDialogPasteCommandsFacet::ReadMacroKeysFile(path.c_str(), &read), MainDialogPasteCommandsFacet::MacroFileStatus::kRead);
     written[2].commands.resize(255); // the count byte's limit
     std::vector<Macro> expected;

@@ -992,7 +992,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     mark.position = 10;
     mark.rate = 44100;
     w->Document()->bookmarks.push_back(mark);
-    EXPECT_FALSE(window.IsToolWindowKey()) << "no tool window exists";
+    EXPECT_FALSE(window.keysFacet.IsToolWindowKey()) << "no tool window exists";
 
     window.ShowBookmarkList();
     auto* list = dynamic_cast<LMDIWindow*>(window.eventsFacet.bookmarkListWindow.get());
@@ -1015,7 +1015,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     for (const Case& c : cases) {
         c.key->MakeKeyAndOrderFront();
         ASSERT_EQ(platform::Application::Shared().KeyWindow(), c.key) << c.name;
-        EXPECT_EQ(window.IsToolWindowKey(), c.expected) << c.name;
+        EXPECT_EQ(window.keysFacet.IsToolWindowKey(), c.expected) << c.name;
     }
 
     // Close takes the key tool window first and leaves the file open.
@@ -1030,7 +1030,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr) << "the key undo history closes";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     EXPECT_EQ(ReadSettingInt("UsageStats", "ClsToolWin", 0), counted + 2);
-    EXPECT_FALSE(window.IsToolWindowKey()) << "both closed";
+    EXPECT_FALSE(window.keysFacet.IsToolWindowKey()) << "both closed";
     window.DestroyWindow();
     while (platform::RunLoop::Step(false)) {
     }

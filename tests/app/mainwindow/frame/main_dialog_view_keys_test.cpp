@@ -33,54 +33,35 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+using KeyKind = MainDialogKeyTargets::KeyWindowKind;
 
 uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
 {
     return vk << 24 | mod << 16 | ch;
 }
 
-class KeyDialog : public MainDialog
+// The key targets logged under the operations they stand for; the rest are
+// the window's own.
+class LoggedKeyTargets : public MainDialogKeyTargets
 {
 public:
-    void UpdateControls() override { log.push_back("controls"); }
-    void OnCommand(int command, int) override
+    LoggedKeyTargets(MainDialogKeyTargets& window, MainDialogKeysFacet& keys, Strings& log)
+        : window_(window), keys_(keys), log_(log)
     {
-        log.push_back("command " + std::to_string(command));
-        if (command == stopAt)
-            macroKeys.state = 2;
     }
-    void CheckMenuItem(int command, bool on) override { checks[command] = on; }
-    void CheckMenuRadioItem(int first, int last, int checked) override { radio = {first, last, checked}; }
-    void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
-    {
-        log.push_back("tip " + std::to_string(control) + " " + text);
-    }
-    void UpdateFileWindowLayout() override { log.push_back("layout"); }
-    void TileHorizontally() override { log.push_back("tile"); }
-    bool HasStartScreenWindow() override { return startScreen; }
-    int32_t RecorderState() override { return recorder; }
-    bool IsPlayerPlaying() override { return playing; }
-    KeyWindowKind ActiveKeyWindowKind() override
-    {
-        return keyKind ? *keyKind : MainDialog::ActiveKeyWindowKind();
-    }
+    KeyWindowKind ActiveKeyWindowKind() override { return keyKind ? *keyKind : keys_.ActiveKeyWindowKind(); }
     bool SearchBarKey(LKey key) override
     {
-        log.push_back("search " + std::to_string(key.code));
+        log_.push_back("search " + std::to_string(key.code));
         return true;
     }
     bool FocusIsTextField() override { return textField; }
-    void ReleasePlayerButton(int32_t id) override { log.push_back("release " + std::to_string(id)); }
-    bool StopTransport(bool user) override
-    {
-        log.push_back(user ? "stop (user)" : "stop");
-        return true;
-    }
+    void ReleasePlayerButton(int32_t id) override { log_.push_back("release " + std::to_string(id)); }
 
 #define SEAM(name)                                                                                           \
     void name() override                                                                                     \
     {                                                                                                        \
-        log.push_back(#name);                                                                                \
+        log_.push_back(#name);                                                                               \
     }
     SEAM(JoinFiles)
     SEAM(PasteMixCommand)
@@ -100,19 +81,60 @@ public:
 #undef SEAM
     bool SelectToStart() override
     {
-        log.push_back("SelectToStart");
+        log_.push_back("SelectToStart");
         return selectResult;
     }
     bool SelectToEnd() override
     {
-        log.push_back("SelectToEnd");
+        log_.push_back("SelectToEnd");
         return selectResult;
     }
     void PlayFromCursorAtRate(double speed) override
     {
         char text[32];
         snprintf(text, sizeof text, "speed %g", speed);
-        log.push_back(text);
+        log_.push_back(text);
+    }
+    bool MayStartRecordingFromKey() override { return window_.MayStartRecordingFromKey(); }
+    void BeginBookmarkRename() override { window_.BeginBookmarkRename(); }
+    bool SpeechWindowKey(LKey key) override { return window_.SpeechWindowKey(key); }
+    bool BookmarkListKey(LKey key) override { return window_.BookmarkListKey(key); }
+
+    bool textField = false;
+    bool selectResult = true;
+    std::unique_ptr<KeyWindowKind> keyKind;
+
+private:
+    MainDialogKeyTargets& window_;
+    MainDialogKeysFacet& keys_;
+    Strings& log_;
+};
+
+class KeyDialog : public MainDialog
+{
+public:
+    void UpdateControls() override { log.push_back("controls"); }
+    void OnCommand(int command, int) override
+    {
+        log.push_back("command " + std::to_string(command));
+        if (command == stopAt)
+            keysFacet.macroKeys.state = 2;
+    }
+    void CheckMenuItem(int command, bool on) override { checks[command] = on; }
+    void CheckMenuRadioItem(int first, int last, int checked) override { radio = {first, last, checked}; }
+    void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
+    {
+        log.push_back("tip " + std::to_string(control) + " " + text);
+    }
+    void UpdateFileWindowLayout() override { log.push_back("layout"); }
+    void TileHorizontally() override { log.push_back("tile"); }
+    bool HasStartScreenWindow() override { return startScreen; }
+    int32_t RecorderState() override { return recorder; }
+    bool IsPlayerPlaying() override { return playing; }
+    bool StopTransport(bool user) override
+    {
+        log.push_back(user ? "stop (user)" : "stop");
+        return true;
     }
     // The transport calls logged under the operations they stand for.
     void CallTransport(TransportCall call, int value) override
@@ -146,10 +168,9 @@ public:
     bool startScreen = false;
     int32_t recorder = 0;
     bool playing = false;
-    bool textField = false;
-    bool selectResult = true;
     int stopAt = -1;
-    std::unique_ptr<KeyWindowKind> keyKind;
+    // The keys reach their targets through these.
+    LoggedKeyTargets targets{*this, keysFacet, log};
 };
 
 std::string Setting(const char* name)
@@ -194,6 +215,7 @@ protected:
             LWindow::CreateTopLevelWindow(window_.get(), 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window_.get(), true);
         RegisterWindowEventHandler(window_.get(), window_.get());
+        window_->keysFacet.SetTargets(&window_->targets);
     }
     void TearDown() override
     {
@@ -222,7 +244,7 @@ protected:
         Pump();
         return window_->GetActiveFileWindow();
     }
-    bool Down(uint32_t code) { return window_->OnKeyDown(LKey::Raw(code)); }
+    bool Down(uint32_t code) { return window_->keysFacet.OnKeyDown(LKey::Raw(code)); }
 
     std::unique_ptr<KeyDialog> window_;
 };
@@ -517,7 +539,7 @@ TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
 TEST_F(MainDialogViewKeys, KeysOfTheActiveFileCallTheirTargets)
 {
     ASSERT_NE(Open("stereo.wav", 2), nullptr);
-    window_->keyKind = std::make_unique<MainDialog::KeyWindowKind>(MainDialog::KeyWindowKind::FileWindow);
+    window_->targets.keyKind = std::make_unique<KeyKind>(KeyKind::FileWindow);
     struct Case
     {
         uint32_t key;
@@ -586,15 +608,15 @@ TEST_F(MainDialogViewKeys, KeysOfTheActiveFileCallTheirTargets)
     EXPECT_EQ(window_->log, (Strings{"stop", "controls"}));
     window_->playing = false;
     // A refused selection move returns false.
-    window_->selectResult = false;
+    window_->targets.selectResult = false;
     EXPECT_FALSE(Down(K(0, 2, '[')));
     // Shift alone anchors the selection at the cursor.
     window_->GetActiveFileWindow()->Document()->cursor = 1234;
     EXPECT_TRUE(Down(K(0, 2)));
-    EXPECT_EQ(window_->selectionAnchor, 1234);
+    EXPECT_EQ(window_->keysFacet.selectionAnchor, 1234);
     EXPECT_EQ(window_->creationFacet.activeWindowLookup, 2);
     // Plain keys in a text field go back to the toolkit.
-    window_->textField = true;
+    window_->targets.textField = true;
     window_->log.clear();
     EXPECT_FALSE(Down(K(0x7B, 0)));
     EXPECT_EQ(window_->log, Strings{});
@@ -639,9 +661,9 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
     EXPECT_EQ(window_->log, Strings{});
     window_->recorder = 0;
     // The speech window pastes itself.
-    window_->keyKind = std::make_unique<MainDialog::KeyWindowKind>(MainDialog::KeyWindowKind::Speech);
+    window_->targets.keyKind = std::make_unique<KeyKind>(KeyKind::Speech);
     EXPECT_FALSE(Down(K(0, 1, 'V')));
-    window_->keyKind.reset();
+    window_->targets.keyKind.reset();
 
     // Command-Shift-A selects all of every open file.
     KRFileWindow* a = Open("mono.wav", 1);
@@ -659,27 +681,27 @@ TEST_F(MainDialogViewKeys, KeysWithoutAFileAndSelectAllEverywhere)
 TEST_F(MainDialogViewKeys, MacrosRunInOrderStopOnRequestAndCountOnce)
 {
     ASSERT_NE(Open("mono.wav", 1), nullptr);
-    window_->macroKeys.macros.push_back({LKey::Raw(K(0, 0x10, 'M')), {4001, 4002, 4003}});
+    window_->keysFacet.macroKeys.macros.push_back({LKey::Raw(K(0, 0x10, 'M')), {4001, 4002, 4003}});
     window_->log.clear();
     EXPECT_TRUE(Down(K(0, 0x10, 'M')));
     EXPECT_EQ(window_->log, (Strings{"command 4001", "command 4002", "command 4003"}));
-    EXPECT_EQ(window_->macroKeys.state, 0);
+    EXPECT_EQ(window_->keysFacet.macroKeys.state, 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "MacroKey", 0), 1);
     // The first command asks to stop: nothing more runs, one use is counted.
     window_->stopAt = 4001;
     window_->log.clear();
     EXPECT_TRUE(Down(K(0, 0x10, 'M')));
     EXPECT_EQ(window_->log, Strings{"command 4001"});
-    EXPECT_EQ(window_->macroKeys.state, 0);
+    EXPECT_EQ(window_->keysFacet.macroKeys.state, 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "MacroKey", 0), 2);
     // Releasing a macro key is left to the toolkit.
-    EXPECT_FALSE(window_->OnKeyUp(LKey::Raw(K(0, 0x10, 'M'))));
+    EXPECT_FALSE(window_->keysFacet.OnKeyUp(LKey::Raw(K(0, 0x10, 'M'))));
 }
 
 TEST_F(MainDialogViewKeys, RepeatsOnlyOverAFileOrAnalysisWindowAndReleasesEndTheSeek)
 {
     ASSERT_NE(Open("mono.wav", 1), nullptr);
-    using Kind = MainDialog::KeyWindowKind;
+    using Kind = KeyKind;
     struct Case
     {
         Kind kind;
@@ -701,9 +723,9 @@ TEST_F(MainDialogViewKeys, RepeatsOnlyOverAFileOrAnalysisWindowAndReleasesEndThe
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.kind) << " " << std::hex << c.key);
-        window_->keyKind = std::make_unique<Kind>(c.kind);
+        window_->targets.keyKind = std::make_unique<Kind>(c.kind);
         window_->log.clear();
-        EXPECT_EQ(window_->OnKeyRepeat(LKey::Raw(c.key)), c.result);
+        EXPECT_EQ(window_->keysFacet.OnKeyRepeat(LKey::Raw(c.key)), c.result);
         EXPECT_EQ(window_->log, c.log);
     }
     struct Up
@@ -722,7 +744,7 @@ TEST_F(MainDialogViewKeys, RepeatsOnlyOverAFileOrAnalysisWindowAndReleasesEndThe
     for (const Up& u : ups) {
         SCOPED_TRACE(testing::Message() << std::hex << u.key);
         window_->log.clear();
-        EXPECT_EQ(window_->OnKeyUp(LKey::Raw(u.key)), u.result);
+        EXPECT_EQ(window_->keysFacet.OnKeyUp(LKey::Raw(u.key)), u.result);
         EXPECT_EQ(window_->log, u.log);
     }
 }
@@ -733,27 +755,27 @@ TEST_F(MainDialogViewKeys, SearchFieldTakesKeysWhileTypedIn)
     LAppSearchBar bar;
     bar.editing = true;
     bar.hintShown = true; // the hint goes before the first character
-    window_->searchBar = &bar;
+    window_->keysFacet.searchBar = &bar;
     window_->log.clear();
     EXPECT_TRUE(Down(K(0x7B, 0)));
     EXPECT_EQ(window_->log, Strings{"search " + std::to_string(K(0x7B, 0))});
-    EXPECT_TRUE(window_->OnCharacter('n'));
-    EXPECT_TRUE(window_->OnCharacter(8)); // control characters add nothing
-    EXPECT_TRUE(window_->OnCharacter('o'));
+    EXPECT_TRUE(window_->keysFacet.OnCharacter('n'));
+    EXPECT_TRUE(window_->keysFacet.OnCharacter(8)); // control characters add nothing
+    EXPECT_TRUE(window_->keysFacet.OnCharacter('o'));
     EXPECT_STREQ(bar.layout.text.Text(), "no") << "typed into the box's text";
     EXPECT_FALSE(bar.hintShown);
-    EXPECT_TRUE(window_->OnCharacter(0xE9));
+    EXPECT_TRUE(window_->keysFacet.OnCharacter(0xE9));
     EXPECT_STREQ(bar.layout.text.Text(), "no\xC3\xA9") << "as UTF-8";
     bar.editing = false;
-    EXPECT_FALSE(window_->OnCharacter('x'));
-    window_->searchBar = nullptr;
+    EXPECT_FALSE(window_->keysFacet.OnCharacter('x'));
+    window_->keysFacet.searchBar = nullptr;
 }
 
 TEST_F(MainDialogViewKeys, InjectedKeysAndEvent222ReachTheKeySteps)
 {
     ASSERT_NE(Open("mono.wav", 1), nullptr);
-    window_->InstallKeyHandler();
-    window_->keyKind = std::make_unique<MainDialog::KeyWindowKind>(MainDialog::KeyWindowKind::FileWindow);
+    window_->keysFacet.InstallKeyHandler();
+    window_->targets.keyKind = std::make_unique<KeyKind>(KeyKind::FileWindow);
     window_->log.clear();
     platform::headless::KeyDown(0x7B); // Left
     Pump();

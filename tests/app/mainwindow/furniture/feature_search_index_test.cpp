@@ -254,7 +254,7 @@ TEST_F(FeatureSearchWindow, TheCaptionStepIndexesTheWindowsOwnToolBarMenusAndTab
     MainDialog window;
     BuildUpToTheCaptionBar(window);
     ASSERT_NE(window.pasteCommandsFacet.searchField, nullptr);
-    EXPECT_EQ(window.searchBar, window.pasteCommandsFacet.searchField.get());
+    EXPECT_EQ(window.keysFacet.searchBar, window.pasteCommandsFacet.searchField.get());
     EXPECT_EQ(window.pasteCommandsFacet.searchField->iconId, 346);
     EXPECT_EQ(window.pasteCommandsFacet.searchField->id, 902);
     EXPECT_EQ(window.pasteCommandsFacet.searchField->editor.redrawMessage, 903);
@@ -298,7 +298,7 @@ TEST_F(FeatureSearchWindow, WithoutTheVariantThereIsNoFieldAndNoIndex)
     MainDialog window;
     BuildUpToTheCaptionBar(window);
     EXPECT_EQ(window.pasteCommandsFacet.searchField, nullptr);
-    EXPECT_EQ(window.searchBar, nullptr);
+    EXPECT_EQ(window.keysFacet.searchBar, nullptr);
     ASSERT_NE(window.pasteCommandsFacet.captionToolbar, nullptr) << "the caption tool bar is built all the same";
 }
 

@@ -877,12 +877,12 @@ TEST_F(MainDialogPlay, ControlSpacePlaysAgainFromWherePlaybackLastStarted)
     window_.SetActiveSelection(w, 0, 0, 3 * kRate);
 
     const LKey controlSpace = LKey::Raw(0x00100020);
-    EXPECT_TRUE(window_.OnKeyDown(controlSpace));
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(controlSpace));
     EXPECT_EQ(window_.playFrom, kRate);
     EXPECT_EQ(d.cursor, kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     // While it plays, the same key starts over from the same place.
-    EXPECT_TRUE(window_.OnKeyDown(controlSpace));
+    EXPECT_TRUE(window_.keysFacet.OnKeyDown(controlSpace));
     EXPECT_EQ(window_.playFrom, kRate);
     EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
 }

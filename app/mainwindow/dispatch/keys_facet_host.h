@@ -1,0 +1,30 @@
+#pragma once
+
+// What the main window's keys need of the rest of the window beyond the key
+// targets and the facets they are handed: the transport and the recorder,
+// the history window's close event, the transcript editor and the
+// assistant bar's action record.
+
+#include "app/mainwindow/commands/command_groups_facet_host.h"
+
+#include <cstdint>
+
+class KRTranscriptDlg;
+
+class MainDialogKeysHost
+{
+public:
+    virtual ~MainDialogKeysHost() = default;
+
+    // The transport and the recorder.
+    virtual void CallTransport(MainDialogCommandGroupsHost::TransportCall call, int value) = 0;
+    virtual bool IsPlayerPlaying() = 0;
+    virtual bool RecorderActive() = 0;
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual bool IsAssistantBarShown() = 0;
+    virtual void NoteAction(uint32_t action) = 0;
+
+    // The history window's close event and the transcript editor.
+    virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
+    virtual KRTranscriptDlg* TranscriptDialog() = 0;
+};

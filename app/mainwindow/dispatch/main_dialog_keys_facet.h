@@ -1,0 +1,93 @@
+#pragma once
+
+// The main window's keys: the search field while it is typed in, the
+// shortcuts that work without a file, user macro keys, the transport,
+// navigation, fade and selection keys of the active file, held keys that
+// repeat and the release of the rewind and forward keys. A key is sent on
+// to the key targets handed in (tests hand a stand-in), the transport
+// through the host, commands and the shortcut table to the toolkit window;
+// the tool windows a key may be in are the events facet's.
+
+#include "app/mainwindow/dispatch/key_targets.h"
+#include "app/mainwindow/dispatch/keys_facet_host.h"
+#include "editor/furniture/menus/macro_keys.h"
+#include "toolkit/window/base/keys.h"
+
+#include <cstdint>
+#include <memory>
+
+class LAppSearchBar;
+class LDocumentHostMainWindow;
+class LWindow;
+class MainDialogCreationFacet;
+class MainDialogEventsFacet;
+class MainDialogFrameFacet;
+class MainDialogWindowTabsFacet;
+using LSoundTime = int64_t;
+
+class MainDialogKeysFacet
+{
+public:
+    MainDialogKeysFacet(LDocumentHostMainWindow& window, MainDialogKeysHost& host,
+                        MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
+                        MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
+                        MainDialogKeyTargets& targets)
+        : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
+          windowTabs_(windowTabs), windowTargets_(targets), targets_(&targets)
+    {
+    }
+    MainDialogKeysFacet(const MainDialogKeysFacet&) = delete;
+    MainDialogKeysFacet& operator=(const MainDialogKeysFacet&) = delete;
+
+    // Where keys go from now on; null gives back the ones handed to the constructor.
+    void SetTargets(MainDialogKeyTargets* targets) { targets_ = targets ? targets : &windowTargets_; }
+    MainDialogKeyTargets& Targets() { return *targets_; }
+
+    bool OnCharacter(uint16_t character);
+    bool OnKeyDown(LKey key);
+    bool OnKeyRepeat(LKey key);
+    bool OnKeyUp(LKey key);
+    // Installs the key handler in front of the window's views.
+    void InstallKeyHandler();
+
+    using KeyWindowKind = MainDialogKeyTargets::KeyWindowKind;
+    // Which of the window's own windows has the keyboard (the window's answer
+    // to the key targets' question).
+    KeyWindowKind ActiveKeyWindowKind();
+    bool RegionListHasKeyFocus() { return targets_->ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
+    // One of the tool windows has the keyboard: the bookmark list or the
+    // speech window as the key window itself, a pane (region list, history,
+    // file and temporal analysis, effect chain) as the key window's view.
+    bool IsToolWindowKey();
+    // The tool window that is the key window (or holds the key view), in the
+    // order Close looks at them; null when none is.
+    std::unique_ptr<LWindow>* KeyToolWindow();
+    // Closes the key tool window as its close box does and counts
+    // "ClsToolWin"; false when no tool window is key.
+    bool CloseKeyToolWindow();
+    // The search field and the player's buttons, as the window answers the key targets.
+    bool SearchBarKey(LKey key);
+    void ReleasePlayerButton(int32_t id);
+
+    using MacroKey = LKRMacroKeys;
+    using MacroKeysManager = KRMacroKeysManager;
+    MacroKeysManager macroKeys;
+    LAppSearchBar* searchBar = nullptr;
+    LSoundTime selectionAnchor = 0;
+    uint64_t keyMonitor = 0;
+    std::unique_ptr<LKeyHandler> keyHandler;
+
+private:
+    // The transcript editor's window has the keyboard: its page and buttons take
+    // their keys (Delete, Undo, Redo, Escape, Tab) before the file's shortcuts.
+    bool TranscriptEditorKey(LKey key);
+
+    LDocumentHostMainWindow& window_;
+    MainDialogKeysHost& host_;
+    MainDialogCreationFacet& creation_;
+    MainDialogFrameFacet& frame_;
+    MainDialogEventsFacet& events_;
+    MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogKeyTargets& windowTargets_;
+    MainDialogKeyTargets* targets_;
+};
