@@ -16,6 +16,7 @@
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
@@ -189,7 +190,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogViewCommandsHost,
                    public MainDialogQuickActionCommandsHost,
                    public MainDialogKeysHost,
-                   public MainDialogKeyTargets
+                   public MainDialogKeyTargets,
+                   public MainDialogFileCommandsHost
 {
 public:
     MainDialog();
@@ -579,49 +581,25 @@ public:
                               const std::vector<std::string>& suffixes, const char* undoName,
                               const char* lastUndoName);
 
-    // File and window commands, split markers, Send File's question and
-    // preview (app/mainwindow/commands/file_window_commands_b.cpp).
-    bool HandleFileWindowCommandB(int command);
-    void CloseAllCommand();
-    bool NewFileInNewWindowCommand();
-    // 1084-1087: the spectrum display's lowest level, stored.
-    void SetSpectrumRange(int32_t db);
-    // 1029: nothing without a previous save; a missing file is reported.
-    bool PreviewPreviousSave();
-    // The key of the active file into its document and the status bar.
-    bool DetectKey(int flag) override;
-    // Re-reads the recent files and their menu (1062); not re-entered.
-    void RefreshRecentFiles();
-    bool recentFilesRefreshing = false;
-    // 2080: the shown markers accepted and set aside with the pending ones.
-    void AcceptPendingMarkers();
-    // 2081: "AutoRecSplit" inverted, the markers redrawn.
-    void ToggleAutoRecordSplit();
-    // "Save changes to ...?" for one window; false when cancelled or the save failed.
-    bool ConfirmSaveChanges(KRFileWindow* window);
-    // What Send File hands its dialog; false when the preview could not be made (it is empty then).
-    bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder, KRSendFileRequest* request);
-
-    // File and window commands A: notices 220 and 222, new, open, close, save
-    // as, projects, conversions, tags and CD (commands/file_window_commands_a.cpp)
-    bool HandleFileWindowCommandA(int command);
-    // 220: the changed-on-disk check of the active file, then the recent files.
-    void ApplicationActivated();
-    // 222: offers to import from new media ("WarnWhenCdIsLoaded").
-    void NewMediaConnected();
-    void CloseFileCommand();
-    // Asks to reload the active file when another program changed it.
-    void CheckFileModifiedOnDisk();
-    virtual bool IsMainWindowKey();
-    bool CloseProject() override;
-    void UpdateProjectTitle() override;
-    // Save All, CD tracks, Copy to CD and tags (commands/file_level_commands.cpp).
-    virtual bool SaveAllFiles();
-    virtual bool LoadCdTracks();
-    virtual bool CopyFilesToCd(bool dataDisc);
-    virtual bool EditTags();
-    // File and window commands A: state.
-    bool fileModCheckRunning = false;
+    // File and window commands: the notices, new, open, close, save as and
+    // save all, projects, tags and CD, the recent files, the split markers
+    // and Send File's question and preview.
+    MainDialogFileCommandsFacet fileCommandsFacet{*this, *this, *this, *this, Documents(),
+                                                  {clipboardFacet, conversionFacet, effectCommandsFacet, eventsFacet,
+                                                   filesFacet, keysFacet, layoutFacet, saveFacet, servicesFacet,
+                                                   windowTabsFacet}};
+    bool DetectKey(int flag) override { return fileCommandsFacet.DetectKey(flag); }
+    void CloseAllCommand() override { fileCommandsFacet.CloseAllCommand(); }
+    void RefreshRecentFiles() override { fileCommandsFacet.RefreshRecentFiles(); }
+    bool CloseProject() override { return fileCommandsFacet.CloseProject(); }
+    void UpdateProjectTitle() override { fileCommandsFacet.UpdateProjectTitle(); }
+    bool IsRecordingPaused() override { return commandGroupsFacet.recordingPaused; }
+    void ReloadRecentFiles() override; // the creation step of the recent files (documents/main_dialog_create.cpp)
+    bool ConfirmSaveChanges(KRFileWindow* w) override { return fileCommandsFacet.ConfirmSaveChanges(w); }
+    bool PrepareSendFileRequest(KRFileWindow* w, const std::string& f, KRSendFileRequest* r) override
+    {
+        return fileCommandsFacet.PrepareSendFileRequest(w, f, r);
+    }
 
     // Command line, open requests, drops and recent files (main_dialog_cmdline.cpp) --
     // The open-documents request of the desktop, one path at a time.

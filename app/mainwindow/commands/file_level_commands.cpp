@@ -4,9 +4,13 @@
 // a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
@@ -104,70 +108,72 @@ bool MainDialogEffectCommandsFacet::SaveAllInPlace(const std::vector<KRFileWindo
     return any;
 }
 
-bool MainDialog::SaveAllFiles()
+bool MainDialogFileCommandsFacet::SaveAllFiles()
 {
-    effectCommandsFacet.NoteEffectFeature(0x40000);
-    LockFileWindowList();
-    const std::vector<KRFileWindow*> changed = effectCommandsFacet.ChangedFileWindows();
+    MainDialogEffectCommandsFacet& effects = facets_.effectCommands;
+    effects.NoteEffectFeature(0x40000);
+    documents_.LockFileWindowList();
+    const std::vector<KRFileWindow*> changed = effects.ChangedFileWindows();
     if (changed.size() > 1) {
         const char* path = changed.front()->Document()->Path();
         const std::string folder = GetFolderOfPath(path);
         std::vector<char> title(strlen(path) + 1);
         GetFileTitle(title.data(), path);
-        if (!effectCommandsFacet.Dialogs().RunSaveAllDialog(folder.c_str(), title.data())) {
-            UnlockFileWindowList();
+        if (!effects.Dialogs().RunSaveAllDialog(folder.c_str(), title.data())) {
+            documents_.UnlockFileWindowList();
             WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
             return false;
         }
     }
     const bool automatic = SettingOn("Settings", "bSaveAllAuto");
-    const bool saved = automatic ? effectCommandsFacet.SaveAllAutomatically(changed)
-                                 : effectCommandsFacet.SaveAllInPlace(changed);
+    const bool saved = automatic ? effects.SaveAllAutomatically(changed) : effects.SaveAllInPlace(changed);
     if (saved) {
         IncrementUsageCounter("CmSaveAll");
         if (automatic)
             IncrementUsageCounter("SaveAAuto");
     }
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
     // Automatic saving is chosen anew every time.
     WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
-    UpdateFormatStatus();
+    host_.UpdateFormatStatus();
     if (saved)
-        saveFacet.ShowPostSaveMessage();
+        facets_.save.ShowPostSaveMessage();
     return saved;
 }
 
-bool MainDialog::LoadCdTracks()
+bool MainDialogFileCommandsFacet::LoadCdTracks()
 {
-    effectCommandsFacet.lastDiscDriveCount = effectCommandsFacet.Engines().CountDiscDrives();
+    MainDialogEffectCommandsFacet& effects = facets_.effectCommands;
+    effects.lastDiscDriveCount = effects.Engines().CountDiscDrives();
     std::vector<KRCdTrack> tracks;
-    if (!effectCommandsFacet.Dialogs().RunCdTrackDialog(effectCommandsFacet.lastDiscDriveCount, &tracks)) {
+    if (!effects.Dialogs().RunCdTrackDialog(effects.lastDiscDriveCount, &tracks)) {
         RecordFailure("LdCDTrack", "UserCancelled");
         return false;
     }
     const bool arrange = SettingOn("Settings", "AutoArrangeWindows");
     for (const KRCdTrack& track : tracks) {
-        if (!creationFacet.CheckOpenFileLimit())
+        if (!documents_.CheckOpenFileLimit())
             break;
         if (arrange)
-            CascadeFileWindows();
-        OpenSoundAsNewFile(track.sound, track.name.c_str());
-        UpdateFileDependentViews(false);
+            host_.CascadeFileWindows();
+        host_.OpenSoundAsNewFile(track.sound, track.name.c_str());
+        frame_.UpdateFileDependentViews(false);
     }
     if (arrange)
-        TileHorizontally();
+        host_.TileHorizontally();
     if (SettingOn("Settings", "PlayWhenOpen"))
-        Play(-1);
+        host_.Play(-1);
     IncrementUsageCounter("LdCDTrack");
     return true;
 }
 
-bool MainDialog::CopyFilesToCd(bool dataDisc)
+bool MainDialogFileCommandsFacet::CopyFilesToCd(bool dataDisc)
 {
-    if (!creationFacet.RequireOpenFile(false, 1008))
+    MainDialogEffectCommandsFacet& effects = facets_.effectCommands;
+    if (!documents_.RequireOpenFile(false, 1008))
         return false;
-    if (!effectCommandsFacet.ChangedFileWindows().empty()) {
-        LMessageBox box(view.get(),
+    if (!effects.ChangedFileWindows().empty()) {
+        LMessageBox box(window_.view.get(),
                         "You need to save all open file(s) before copying to CD. Would you like to save all "
                         "file(s) and continue?",
                         "Saving files required");
@@ -177,19 +183,19 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
             return false;
         SaveAllFiles();
         // What is still unsaved would go to the disc as it was on disk.
-        if (!effectCommandsFacet.ChangedFileWindows().empty())
+        if (!effects.ChangedFileWindows().empty())
             return false;
     }
     std::vector<std::string> paths;
-    for (const std::vector<KRFileWindow*>& group : OpenFileWindows())
+    for (const std::vector<KRFileWindow*>& group : facets_.files.OpenFileWindows())
         for (KRFileWindow* window : group)
             if (window->Document() && !window->Document()->path.empty())
                 paths.push_back(window->Document()->path);
     std::string caches;
     if (!GetCachesFolder(caches) || caches.empty() ||
-        !WriteBurnList(caches, paths, &effectCommandsFacet.lastBurnListPath)) {
+        !WriteBurnList(caches, paths, &effects.lastBurnListPath)) {
         RecordFailure("CpyFile2CD", "NoListFile");
-        ShowErrorBox(view.get(), "The list of files to copy could not be written to the caches folder.",
+        ShowErrorBox(window_.view.get(), "The list of files to copy could not be written to the caches folder.",
                      "Copy to CD");
         return false;
     }
@@ -198,44 +204,43 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
     const std::string program = SettingText("Settings", "DiscBurner");
     if (program.empty()) {
         RecordFailure("CpyFile2CD", "NoDiscBurner");
-        ShowErrorBox(view.get(),
+        ShowErrorBox(window_.view.get(),
                      "No disc-burning program is set up, so nothing was copied. Name one under "
                      "\"Settings\"/\"DiscBurner\".",
                      "Copy to CD");
         return false;
     }
-    if (!effectCommandsFacet.Engines().StartDiscBurner(
-            program, BurnerArguments(dataDisc, effectCommandsFacet.lastBurnListPath))) {
+    if (!effects.Engines().StartDiscBurner(program, BurnerArguments(dataDisc, effects.lastBurnListPath))) {
         RecordFailure("CpyFile2CD", ("UserCancelledLaunch" + program).c_str());
         const std::string text = "The disc-burning program \"" + program + "\" could not be started.";
-        ShowErrorBox(view.get(), text.c_str(), "Copy to CD");
+        ShowErrorBox(window_.view.get(), text.c_str(), "Copy to CD");
         return false;
     }
     IncrementUsageCounter("CpyFile2CD");
     return true;
 }
 
-bool MainDialog::EditTags()
+bool MainDialogFileCommandsFacet::EditTags()
 {
-    if (!creationFacet.RequireOpenFile(true, 1018))
+    if (!documents_.RequireOpenFile(true, 1018))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     char extension[4096] = {};
     GetFileExtension(extension, window->Document()->Path());
     if (!extension[0]) {
         LMessageBox box(
-            view.get(),
+            window_.view.get(),
             "You must save this file before editing its tag information. Would you like to save the "
             "file now?",
             "File must be saved first");
         strcpy(box.button1, "Save");
         strcpy(box.button2, "Don't Save");
-        if (box.Show() != 1 || !SaveCommand())
+        if (box.Show() != 1 || !facets_.save.SaveCommand())
             return false;
         // A Save As puts a new window in place of the old one.
-        window = GetActiveFileWindow();
+        window = documents_.GetActiveFileWindow();
         if (!window || !window->Document())
             return false;
         GetFileExtension(extension, window->Document()->Path());
@@ -244,13 +249,13 @@ bool MainDialog::EditTags()
     }
     for (char* c = extension; *c; ++c)
         *c = char(tolower(uint8_t(*c)));
-    if (!effectCommandsFacet.Dialogs().RunTagEditor(window, extension))
+    if (!facets_.effectCommands.Dialogs().RunTagEditor(window, extension))
         return false;
     window->Document()->modified = 1;
     window->OnMessage(132, 0, 0);
-    layoutFacet.SetFileTabModified(window, true);
-    RefreshActiveFileState(false, window);
-    effectCommandsFacet.NoteEffectFeature(0x20000);
+    facets_.layout.SetFileTabModified(window, true);
+    host_.RefreshActiveFileState(false, window);
+    facets_.effectCommands.NoteEffectFeature(0x20000);
     IncrementUsageCounter("CmEditTags");
     return true;
 }

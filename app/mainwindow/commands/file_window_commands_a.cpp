@@ -1,19 +1,29 @@
 // File and window commands: the notices the program posts to itself when it
 // becomes active (220) and when new media arrives (222), New, Open, Close,
-// Save As, the project commands, channel and sample-rate conversion, tags
-// and CD tracks.
+// Save As, the project commands, tags and CD tracks; the channel and
+// sample-rate conversions are handed to the conversion facet.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/frame/main_dialog_services_facet.h"
 #include "app/shell/recent_files.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/close_files.h"
+#include "toolkit/window/frames/main_window.h"
 #include "editor/files/new_file.h"
-#include "effects/framework/dialogs/convert_channels_dialog.h"
 #include "audio/storage/cut_list.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
-#include "editor/commands/dialogs/rate_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -35,7 +45,7 @@ bool SettingIsOn(const char* section, const char* name)
 
 } // namespace
 
-bool MainDialog::HandleFileWindowCommandA(int command)
+bool MainDialogFileCommandsFacet::HandleFileWindowCommandA(int command)
 {
     switch (command) {
     case 220:
@@ -45,17 +55,17 @@ bool MainDialog::HandleFileWindowCommandA(int command)
         NewMediaConnected();
         return true;
     case 1001:
-        NewFile(false);
-        conversionFacet.ApplyDefaultSurroundChannels();
+        facets_.save.NewFile(false);
+        facets_.conversion.ApplyDefaultSurroundChannels();
         return true;
     case 1002:
-        ShowOpenDialog("Open Audio File", false, false);
+        facets_.save.ShowOpenDialog("Open Audio File", false, false);
         return true;
     case 1003:
         CloseFileCommand();
         return true;
     case 1005:
-        SaveAsCommand("");
+        facets_.save.SaveAsCommand("");
         return true;
     case 1006:
         SaveAllFiles();
@@ -70,58 +80,58 @@ bool MainDialog::HandleFileWindowCommandA(int command)
     case 1012:
         if (CloseProject()) {
             UpdateProjectTitle();
-            UpdateFileDependentViews(false);
+            frame_.UpdateFileDependentViews(false);
         }
         return true;
     case 1013:
-        SaveProject();
+        facets_.save.SaveOpenProject();
         return true;
     case 1014:
-        SaveProjectAs();
+        frame_.SaveProjectAs();
         return true;
     case 1015:
-        conversionFacet.ConvertSampleRateCommand();
+        facets_.conversion.ConvertSampleRateCommand();
         return true;
     case 1016:
     case 1017:
-        conversionFacet.ConvertChannels(command == 1016 ? 1 : 2);
+        facets_.conversion.ConvertChannels(command == 1016 ? 1 : 2);
         return true;
     case 1018:
         EditTags();
         return true;
     case 1021:
-        conversionFacet.ConvertSurroundChannels(true, 2);
+        facets_.conversion.ConvertSurroundChannels(true, 2);
         return true;
     case 1022:
-        conversionFacet.ConvertSurroundChannels(false, 6);
+        facets_.conversion.ConvertSurroundChannels(false, 6);
         return true;
     case 1023:
-        ShowOpenDialog("Open Audio File", false, true);
+        facets_.save.ShowOpenDialog("Open Audio File", false, true);
         return true;
     case 1024:
-        conversionFacet.ConvertSurroundChannels(false, 8);
+        facets_.conversion.ConvertSurroundChannels(false, 8);
         return true;
     case 1028: // Quad
-        conversionFacet.ConvertSurroundChannels(false, 4);
+        facets_.conversion.ConvertSurroundChannels(false, 4);
         return true;
     default:
         return false;
     }
 }
 
-bool MainDialog::IsMainWindowKey()
+bool MainDialogFileCommandsFacet::IsMainWindowKey()
 {
-    if (!view)
+    if (!window_.view)
         return false;
     if (MainDialogWindowTabsFacet::keyWindowSeam)
-        return MainDialogWindowTabsFacet::keyWindowSeam() == view.get();
+        return MainDialogWindowTabsFacet::keyWindowSeam() == window_.view.get();
     platform::Window* key = platform::Application::Shared().KeyWindow();
-    return key && key->ContentView() == view.get();
+    return key && key->ContentView() == window_.view.get();
 }
 
-void MainDialog::ApplicationActivated()
+void MainDialogFileCommandsFacet::ApplicationActivated()
 {
-    const int32_t recorder = RecorderState();
+    const int32_t recorder = host_.RecorderState();
     if (!fileModCheckRunning && IsMainWindowKey() && recorder != 1 && recorder != 2 &&
         IsFileModAlertEnabled()) {
         if (!SettingIsOn("Settings", "FileModAlert")) {
@@ -132,12 +142,12 @@ void MainDialog::ApplicationActivated()
             fileModCheckRunning = false;
         }
     }
-    ShowRecentFilesMenu(this);
+    ShowRecentFilesMenu(&window_);
 }
 
-void MainDialog::CheckFileModifiedOnDisk()
+void MainDialogFileCommandsFacet::CheckFileModifiedOnDisk()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!document || document->modified)
         return;
@@ -148,7 +158,7 @@ void MainDialog::CheckFileModifiedOnDisk()
     snprintf(text, sizeof text,
              "The file %s has been modified in another program. Would you like to reload it in Klangor?",
              path.c_str());
-    LMessageBox box(view.get(), text, "File modified alert");
+    LMessageBox box(window_.view.get(), text, "File modified alert");
     strcpy(box.button1, "Reload");
     strcpy(box.button2, "Ignore");
     box.showSuppression = true;
@@ -159,22 +169,22 @@ void MainDialog::CheckFileModifiedOnDisk()
     if (answer != 1)
         return;
     // The window may have gone while the box was up.
-    if (GetActiveFileWindow() != window)
+    if (documents_.GetActiveFileWindow() != window)
         return;
     document->ClearModified();
-    creationFacet.CloseFileWindow(window);
-    OpenFile(path.c_str());
+    documents_.CloseFileWindow(window);
+    facets_.files.OpenFile(path.c_str());
 }
 
-void MainDialog::NewMediaConnected()
+void MainDialogFileCommandsFacet::NewMediaConnected()
 {
-    const int32_t recorder = RecorderState();
-    if (IsPlayerPlaying() || recorder == 1 || recorder == 2 || commandGroupsFacet.recordingPaused)
+    const int32_t recorder = host_.RecorderState();
+    if (host_.IsPlayerPlaying() || recorder == 1 || recorder == 2 || host_.IsRecordingPaused())
         return;
     if (!SettingIsOn("Settings", "WarnWhenCdIsLoaded"))
         return;
     LMessageBox box(
-        view.get(),
+        window_.view.get(),
         "New media has been connected to your computer.\nWould you like to import media to Klangor?",
         "Import Files");
     strcpy(box.button1, "Import");
@@ -188,50 +198,53 @@ void MainDialog::NewMediaConnected()
         LoadCdTracks();
 }
 
-void MainDialog::CloseFileCommand()
+void MainDialogFileCommandsFacet::CloseFileCommand()
 {
     // Close takes the tool window the person is in first.
-    if (keysFacet.CloseKeyToolWindow())
+    if (facets_.keys.CloseKeyToolWindow())
         return;
     // A container without a view of its own is part of the document area.
-    KRTabbedFileWindow* container = creationFacet.activeContainer;
+    KRTabbedFileWindow* container = documents_.ActiveContainer();
     if (container && (!container->OuterView() || container->IsShown())) {
         KRFileWindow* window = container->current;
         if (window && !window->closing) {
             CloseAnswers answers;
             answers.toAsk = 1;
             // An emptied container leaves the document area with the window.
-            CloseFileWindow(container, window, &answers);
+            facets_.save.CloseFileWindow(container, window, &answers);
         }
     }
-    NewFileIfNoneOpen();
+    facets_.clipboard.NewFileIfNoneOpen();
 }
 
-bool MainDialog::CloseProject()
+bool MainDialogFileCommandsFacet::CloseProject()
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return false;
     // Without a project file there is nothing to ask.
-    if (!PromptSaveProject(true))
+    if (!facets_.save.PromptSaveProject(true))
         return false;
-    if (!CloseAll())
+    if (!facets_.save.CloseAll())
         return false;
-    filesFacet.project = KRProject();
+    facets_.files.project = KRProject();
+    MainDialogEventsFacet& events = facets_.events;
     for (std::unique_ptr<LWindow>* slot :
-         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &windowTabsFacet.historyWindow, &eventsFacet.fftWindow, &eventsFacet.liveFftWindow,
-          &eventsFacet.temporalFftWindow, &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
-        eventsFacet.CloseToolWindow(*slot);
-    while (!creationFacet.containerList.empty()) {
-        const size_t before = creationFacet.containerList.size();
-        saveFacet.RemoveAllFileWindows(creationFacet.containerList.front());
-        if (creationFacet.containerList.size() == before)
+         {&events.bookmarkListWindow, &events.regionListWindow, &facets_.windowTabs.historyWindow, &events.fftWindow,
+          &events.liveFftWindow, &events.temporalFftWindow, &events.effectChainWindow, &events.speechWindow})
+        events.CloseToolWindow(*slot);
+    const std::vector<KRTabbedFileWindow*>& containers = documents_.ContainerList();
+    while (!containers.empty()) {
+        const size_t before = containers.size();
+        facets_.save.RemoveAllFileWindows(containers.front());
+        if (containers.size() == before)
             break;
     }
     IncrementUsageCounter("ClsProj");
     return true;
 }
 
-void MainDialog::UpdateProjectTitle()
+void MainDialogFileCommandsFacet::UpdateProjectTitle()
 {
-    servicesFacet.SetWindowTitle();
+    facets_.services.SetWindowTitle();
 }
+

@@ -5,9 +5,17 @@
 
 #include "app/mainwindow/commands/file_window_commands_b.h"
 
-#include "app/mainwindow/main_dialog.h"
-
-#include "app/mainwindow/documents/main_dialog_creation_steps.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/close_files.h"
+#include "toolkit/paint/meters/spectrum_display.h"
+#include "toolkit/window/frames/main_window.h"
 #include "editor/files/new_file.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/key_detection.h"
@@ -68,7 +76,7 @@ void WriteSpectrumMinDbSetting(int32_t db)
     WriteSettingString(kSettingsCurrentUser, "FreqSpectrum", "MinDB", text);
 }
 
-bool MainDialog::PrepareSendFileRequest(KRFileWindow* window, const std::string& folder,
+bool MainDialogFileCommandsFacet::PrepareSendFileRequest(KRFileWindow* window, const std::string& folder,
                                         KRSendFileRequest* request)
 {
     const KREditDocument& d = *window->Document();
@@ -83,72 +91,79 @@ bool MainDialog::PrepareSendFileRequest(KRFileWindow* window, const std::string&
     return MakeSendFilePreview(nullptr, d.sound, &request->preview) == 0;
 }
 
-void MainDialog::CloseAllCommand()
+bool MainDialogFileCommandsFacet::ConfirmSaveChanges(KRFileWindow* window)
 {
-    CloseAll();
-    NewFileIfNoneOpen();
+    CloseAnswers answers;
+    answers.toAsk = 1;
+    return PromptSaveChanges(facets_.save.SaveHost(), &facets_.save.saveState, window, &answers);
 }
 
-bool MainDialog::NewFileInNewWindowCommand()
+void MainDialogFileCommandsFacet::CloseAllCommand()
+{
+    facets_.save.CloseAll();
+    facets_.clipboard.NewFileIfNoneOpen();
+}
+
+bool MainDialogFileCommandsFacet::NewFileInNewWindowCommand()
 {
     bool reuse = false;
-    if (IsDocumentAreaHidden()) {
-        ShowDocumentArea();
+    if (documents_.IsDocumentAreaHidden()) {
+        facets_.save.ShowDocumentArea();
         // The untouched empty window the area was hiding becomes the new file.
-        KRFileWindow* active = GetActiveFileWindow();
-        reuse = !creationFacet.HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;
+        KRFileWindow* active = documents_.GetActiveFileWindow();
+        reuse = !documents_.HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;
     }
     if (!reuse) {
-        if (!::AskNewFileFormat(this))
+        if (!::AskNewFileFormat(&commands_))
             return false;
         // A container of its own: the new file's window.
-        CreateTabContainer();
-        if (!CreateNewFileWindow(this, false))
+        facets_.files.CreateTabContainer();
+        if (!CreateNewFileWindow(&commands_, false))
             return false;
-        UpdateFileWindowLayout();
+        facets_.events.UpdateFileWindowLayout();
     }
     char arrange[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     if (arrange[0] && arrange[0] != '0')
-        TileHorizontally();
+        host_.TileHorizontally();
     // The per-file work starts for a sound with segments; an empty one has none to do.
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window && window->Document() && window->Document()->sound.SegmentCount() > 0)
-        RefreshActiveFileState(true, window);
+        host_.RefreshActiveFileState(true, window);
     IncrementUsageCounter("CmNew");
     return true;
 }
 
-void MainDialog::SetSpectrumRange(int32_t db)
+void MainDialogFileCommandsFacet::SetSpectrumRange(int32_t db)
 {
-    if (refreshFacet.spectrumDisplay)
-        refreshFacet.spectrumDisplay->SetRangeLow(db);
+    if (LSndSpectrumDisplay* display = host_.SpectrumDisplay())
+        display->SetRangeLow(db);
     WriteSpectrumMinDbSetting(db);
 }
 
-bool MainDialog::PreviewPreviousSave()
+bool MainDialogFileCommandsFacet::PreviewPreviousSave()
 {
-    const std::string& path = saveFacet.saveState.lastSavedPath;
+    const std::string& path = facets_.save.saveState.lastSavedPath;
     if (path.empty())
         return false;
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         std::string text = "File Not Found: \"" + path + "\".";
-        LMessageBox box(CommandView(), text.c_str(), "File Not Found.");
+        LMessageBox box(facets_.files.CommandView(), text.c_str(), "File Not Found.");
         box.Show();
         return false;
     }
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return false;
-    PreviewSavedFile();
+    frame_.PreviewSavedFile();
     return true;
 }
 
-bool MainDialog::DetectKey(int useSelection)
+bool MainDialogFileCommandsFacet::DetectKey(int useSelection)
 {
-    if (!creationFacet.RequireOpenFile(true, 10011))
+    if (!documents_.RequireOpenFile(true, 10011))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)
         return false;
     KREditDocument& d = *window->Document();
@@ -159,7 +174,7 @@ bool MainDialog::DetectKey(int useSelection)
         return false;
     const LCutListAudio& analysed = part ? selected : d.sound;
     char key[260] = {};
-    const int status = RunEffectTask("Detecting Key", [&](LTaskContext* task) {
+    const int status = host_.RunEffectTask("Detecting Key", [&](LTaskContext* task) {
         LSoundSource source;
         CreateCutListSource(source, analysed);
         double tuning = 0, confidence = 0;
@@ -169,26 +184,26 @@ bool MainDialog::DetectKey(int useSelection)
         return false;
     if (!part) {
         snprintf(d.keyText, sizeof d.keyText, "%s", key);
-        UpdateKeyStatus(d.keyText);
+        host_.UpdateKeyStatus(d.keyText);
     }
     IncrementUsageCounter("KeyDetect");
-    if (useSelection && effectCommandsFacet.Dialogs().RunKeyDetectorDialog(key))
-        OnCommand(10012, 0);
+    if (useSelection && facets_.effectCommands.Dialogs().RunKeyDetectorDialog(key))
+        window_.OnCommand(10012, 0);
     return true;
 }
 
-void MainDialog::RefreshRecentFiles()
+void MainDialogFileCommandsFacet::RefreshRecentFiles()
 {
     if (recentFilesRefreshing)
         return;
     recentFilesRefreshing = true;
-    MainDialogCreationSteps::StepRecentFiles(*this);
+    host_.ReloadRecentFiles();
     recentFilesRefreshing = false;
 }
 
-void MainDialog::AcceptPendingMarkers()
+void MainDialogFileCommandsFacet::AcceptPendingMarkers()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window)
         return;
     for (KRMarkerItem& item : window->markerItems) {
@@ -201,10 +216,10 @@ void MainDialog::AcceptPendingMarkers()
     window->Redraw();
 }
 
-void MainDialog::ToggleAutoRecordSplit()
+void MainDialogFileCommandsFacet::ToggleAutoRecordSplit()
 {
     AutoActionSetting("AutoRecSplit", true, true).Toggle();
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window)
         return;
     for (const KRMarkerItem& item : window->markerItems)
@@ -212,14 +227,14 @@ void MainDialog::ToggleAutoRecordSplit()
     window->Redraw();
 }
 
-bool MainDialog::HandleFileWindowCommandB(int command)
+bool MainDialogFileCommandsFacet::HandleFileWindowCommandB(int command)
 {
     switch (command) {
     case 1029:
         PreviewPreviousSave();
         return true;
     case 1030:
-        ExportToVideo();
+        frame_.ExportToVideo();
         return true;
     case 1031:
         DetectKey(0);
@@ -231,7 +246,7 @@ bool MainDialog::HandleFileWindowCommandB(int command)
         NewFileInNewWindowCommand();
         return true;
     case 1057:
-        ReattachDocumentWindows();
+        window_.ReattachDocumentWindows();
         return true;
     case 1062:
         RefreshRecentFiles();

@@ -200,7 +200,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1087:
     case 2080:
     case 2081:
-        HandleFileWindowCommandB(command);
+        fileCommandsFacet.HandleFileWindowCommandB(command);
         break;
     // Whole-file commands: the key of the selection, offered to change.
     case 10011:
@@ -257,7 +257,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 220:
     case 222:
         dispatchFacet.noticesReceived.push_back(command);
-        HandleFileWindowCommandA(command);
+        fileCommandsFacet.HandleFileWindowCommandA(command);
         break;
     case 1001:
     case 1002:
@@ -279,7 +279,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 1023:
     case 1024:
     case 1028:
-        HandleFileWindowCommandA(command);
+        fileCommandsFacet.HandleFileWindowCommandA(command);
         break;
     // Normalize (1016/1017 are the file commands' above).
     case 4002:

@@ -387,6 +387,11 @@ void MainDialogCreationSteps::StepRecentFiles(MainDialog& w)
     record.RefreshMenus();
 }
 
+void MainDialog::ReloadRecentFiles()
+{
+    MainDialogCreationSteps::StepRecentFiles(*this);
+}
+
 void MainDialogCreationSteps::StepAppActivation(MainDialog& w)
 {
     w.creationFacet.activationCommand = 220;

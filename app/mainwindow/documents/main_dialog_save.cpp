@@ -347,13 +347,6 @@ void MainDialogSaveFacet::DeferDeletion(LWindowDeleteChildSafeListItemBase* item
     });
 }
 
-bool MainDialog::ConfirmSaveChanges(KRFileWindow* window)
-{
-    CloseAnswers answers;
-    answers.toAsk = 1;
-    return PromptSaveChanges(saveFacet.SaveHost(), &saveFacet.saveState, window, &answers);
-}
-
 bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings)
 {
     // A save asked for from outside (the command line): no format questions.

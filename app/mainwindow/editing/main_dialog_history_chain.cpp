@@ -234,11 +234,11 @@ void MainDialog::RefreshAfterActivation()
 void MainDialog::ShowFileModifiedAlert()
 {
     // The alert itself is the activation's check; never two at once.
-    if (fileModCheckRunning)
+    if (fileCommandsFacet.fileModCheckRunning)
         return;
-    fileModCheckRunning = true;
-    CheckFileModifiedOnDisk();
-    fileModCheckRunning = false;
+    fileCommandsFacet.fileModCheckRunning = true;
+    fileCommandsFacet.CheckFileModifiedOnDisk();
+    fileCommandsFacet.fileModCheckRunning = false;
 }
 
 // The waveform's context menu -----------------------------------------------------

@@ -150,7 +150,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
         window_.quickActionCommandsFacet.exportedVideoPath.clear();
         answers_ = WizardAnswers{{kCmdOK, kCmdOK}};
         AnswerExportWizard(window_, answers_);
-        ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
+        ASSERT_TRUE(window_.fileCommandsFacet.HandleFileWindowCommandB(1030));
         ++exports;
         EXPECT_TRUE(answers_.answered);
         EXPECT_TRUE(answers_.seenRunning);
@@ -221,7 +221,7 @@ TEST_F(ExportVideoCommand, AnimatedBackgroundsThroughTheWizard)
         std::filesystem::remove(path);
         answers_ = WizardAnswers{{kCmdOK, kCmdOK}, c.radio};
         AnswerExportWizard(window_, answers_);
-        ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
+        ASSERT_TRUE(window_.fileCommandsFacet.HandleFileWindowCommandB(1030));
         ASSERT_TRUE(answers_.answered);
         EXPECT_EQ(Setting("ExportVideo", "BackgroundType"), c.stored);
         ASSERT_EQ(window_.quickActionCommandsFacet.exportedVideoPath, path);
@@ -278,7 +278,7 @@ TEST_F(ExportVideoCommand, CancelledWizardLeavesNothingToOpen)
     OpenTone("tone.wav");
     answers_ = WizardAnswers{{kCmdCancel}};
     AnswerExportWizard(window_, answers_);
-    ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
+    ASSERT_TRUE(window_.fileCommandsFacet.HandleFileWindowCommandB(1030));
     EXPECT_TRUE(answers_.answered);
     EXPECT_TRUE(answers_.seenRunning);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Videos/tone.mp4"));
@@ -296,7 +296,7 @@ TEST_F(ExportVideoCommand, ASoundEncoderThatCannotStartFailsTheExport)
     answers_ = WizardAnswers{{kCmdOK, kCmdOK}};
     AnswerExportWizard(window_, answers_);
     platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(true);
-    const bool handled = window_.HandleFileWindowCommandB(1030);
+    const bool handled = window_.fileCommandsFacet.HandleFileWindowCommandB(1030);
     platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(false);
     ASSERT_TRUE(handled);
     EXPECT_TRUE(answers_.answered);

@@ -571,7 +571,7 @@ TEST_F(FileLevelCommands, CdTracksReadBeforeAnUnreadableOneOpenAsWindows)
             if (leftOpen)
                 rawdialogs::Press(d, kCmdCancel);
         });
-        EXPECT_TRUE(dialog->LoadCdTracks());
+        EXPECT_TRUE(dialog->fileCommandsFacet.LoadCdTracks());
         platform::SetAlertPresenter(nullptr);
         EXPECT_EQ(dialogs, 1);
         EXPECT_FALSE(leftOpen) << "the dialog ends after the box";

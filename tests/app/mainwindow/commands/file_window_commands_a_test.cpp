@@ -5,6 +5,8 @@
 
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_sections.h"
@@ -32,19 +34,25 @@ using filecommandtest::OpenPlacedFileWindow;
 using filecommandtest::Setting;
 
 // The main window with the player, the recorder and the dialogs answered by
-// the test (the conversion facet's through a stand-in of its dialogs), and
-// the operations still to come recorded.
-class FileCommandsDialog : public MainDialog, public ShownConversionDialogs
+// the test: the conversion facet's and the whole-file commands' dialogs
+// through stand-ins that record that they were asked and are cancelled.
+class FileCommandsDialog : public MainDialog, public ShownConversionDialogs, public ShownEffectDialogs
 {
 public:
-    FileCommandsDialog() : ShownConversionDialogs(*this, Documents(), effectCommandsFacet)
+    FileCommandsDialog()
+        : ShownConversionDialogs(*this, Documents(), effectCommandsFacet),
+          ShownEffectDialogs(*this, *this, effectCommandsFacet)
     {
         conversionFacet.SetDialogs(this);
+        effectCommandsFacet.SetDialogs(this);
     }
-    ~FileCommandsDialog() override { conversionFacet.SetDialogs(nullptr); }
+    ~FileCommandsDialog() override
+    {
+        conversionFacet.SetDialogs(nullptr);
+        effectCommandsFacet.SetDialogs(nullptr);
+    }
     bool IsPlayerPlaying() override { return playing; }
     int32_t RecorderState() override { return recorder; }
-    bool IsMainWindowKey() override { return key; }
     bool AskSampleRate(int32_t* rate) override
     {
         ++rateDialogs;
@@ -57,24 +65,19 @@ public:
         ++newFileDialogs;
         return false;
     }
-    bool LoadCdTracks() override
+    bool RunCdTrackDialog(int, std::vector<KRCdTrack>*) override
     {
-        calls.push_back("LoadCdTracks");
+        calls.push_back("CdTrackDialog");
         return false;
     }
-    bool SaveAllFiles() override
+    bool RunSaveAllDialog(const char*, const char*) override
     {
-        calls.push_back("SaveAllFiles");
+        calls.push_back("SaveAllDialog");
         return false;
     }
-    bool CopyFilesToCd(bool data) override
+    bool RunTagEditor(KRFileWindow*, const char* extension) override
     {
-        calls.push_back(data ? "CopyFilesToCd data" : "CopyFilesToCd audio");
-        return false;
-    }
-    bool EditTags() override
-    {
-        calls.push_back("EditTags");
+        calls.push_back(std::string("TagEditor ") + extension);
         return false;
     }
     bool RunConvertChannelsDialog(int* channels) override
@@ -88,12 +91,19 @@ public:
         return false;
     }
 
-    bool playing = false, key = true;
+    bool playing = false;
     int32_t recorder = 0;
     int32_t chosenRate = 0;
     int rateDialogs = 0, newFileDialogs = 0;
     std::vector<std::string> calls;
 };
+
+// What the key-window seam answers.
+platform::View* keyView = nullptr;
+platform::View* KeyView()
+{
+    return keyView;
+}
 
 class FileWindowCommandsA : public DocumentFixture
 {
@@ -102,6 +112,7 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<FileCommandsDialog>();
+        MainDialogWindowTabsFacet::keyWindowSeam = KeyView;
         platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         platform::SetAlertPresenter([this](platform::Alert& alert) {
@@ -115,6 +126,9 @@ protected:
     }
     void TearDown() override
     {
+        keyView = nullptr;
+        MainDialogWindowTabsFacet::keyWindowSeam = nullptr;
+        NewDialog();
         dialog.reset();
         SetFileModAlertEnabled(true);
         platform::SetAlertPresenter(nullptr);
@@ -126,6 +140,23 @@ protected:
     }
 
     KRFileWindow* Open(const std::string& wav) { return OpenPlacedFileWindow(*dialog, host, wav); }
+    // A fresh main window in place of the one before (its native window gone first).
+    void NewDialog()
+    {
+        keyView = nullptr;
+        if (dialog && dialog->IsAlive())
+            dialog->DestroyWindow();
+        dialog = std::make_unique<FileCommandsDialog>();
+    }
+    // The main window gets its own native window; it is the key window, or the host window is.
+    void MakeMainWindowKey(bool key)
+    {
+        if (!dialog->view) {
+            ASSERT_TRUE(
+                LWindow::CreateTopLevelWindow(dialog.get(), 900, 700, platform::kStyleTitled, false, nullptr));
+        }
+        keyView = key ? dialog->view.get() : host.view.get();
+    }
     // sox -n -r 44100 -c <channels> <name> synth <seconds> sine 440
     std::string Sox(const std::string& name, int channels, double seconds)
     {
@@ -180,14 +211,14 @@ TEST_F(FileWindowCommandsA, ActivationAsksAboutAFileChangedOnDiskOnlyWhenItMay)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetFileModAlertEnabled(true);
-        dialog = std::make_unique<FileCommandsDialog>();
+        NewDialog();
+        MakeMainWindowKey(c.key);
         if (c.setting)
             WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", c.setting);
         else
             DeleteSetting("Settings", "FileModAlert");
         KRFileWindow* window = Open(wav);
         window->Document()->modified = c.modified;
-        dialog->key = c.key;
         dialog->recorder = c.recorder;
         if (c.changed)
             TouchLater(wav);
@@ -214,6 +245,7 @@ TEST_F(FileWindowCommandsA, FileModAlertOffIsRememberedUntilTheProgramEnds)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
     const std::string wav = Sox("song.wav", 1, 0.5);
+    MakeMainWindowKey(true);
     Open(wav);
     WriteSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "0");
     TouchLater(wav);
@@ -228,7 +260,7 @@ TEST_F(FileWindowCommandsA, ReloadOpensTheChangedFileAgainAndTheBoxCanTurnTheChe
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
     // Opening files needs the main window's own view.
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 900, 700, platform::kStyleTitled, false, nullptr));
+    MakeMainWindowKey(true);
     const std::string wav = Sox("song.wav", 1, 0.5);
     Open(wav);
     // Another program makes the file a second long.
@@ -245,7 +277,6 @@ TEST_F(FileWindowCommandsA, ReloadOpensTheChangedFileAgainAndTheBoxCanTurnTheChe
     EXPECT_EQ(after->Document()->path, wav);
     EXPECT_EQ(after->Length(), 44100) << "the file as it now is on disk";
     EXPECT_EQ(OpenWindowCount(), 1);
-    dialog->DestroyWindow();
 }
 
 TEST_F(FileWindowCommandsA, NewMediaOffersTheImportOnlyWhileNothingPlaysOrRecords)
@@ -294,7 +325,7 @@ TEST_F(FileWindowCommandsA, NewMediaOffersTheImportOnlyWhileNothingPlaysOrRecord
             EXPECT_EQ(buttons.back(), (std::vector<std::string>{"Import", "Cancel"}));
         }
         EXPECT_EQ(dialog->calls,
-                  c.imports ? std::vector<std::string>{"LoadCdTracks"} : std::vector<std::string>{});
+                  c.imports ? std::vector<std::string>{"CdTrackDialog"} : std::vector<std::string>{});
         EXPECT_EQ(Setting("Settings", "WarnWhenCdIsLoaded"), c.settingAfter);
     }
 }
@@ -489,25 +520,59 @@ TEST_F(FileWindowCommandsA, CloseProjectEmptiesTheProjectAndTheDocumentArea)
     EXPECT_EQ(Setting("UsageStats", "ClsProj"), "1");
 }
 
-TEST_F(FileWindowCommandsA, CommandsWhoseOperationsHaveNotComeReachThemAndChangeNothing)
+TEST_F(FileWindowCommandsA, WholeFileCommandsReachTheirDialogsAndACancelChangesNothing)
 {
     struct Case
     {
         int command;
-        const char* call;
+        std::vector<std::string> calls;  // the whole-file dialogs asked
+        std::vector<std::string> alerts; // the boxes shown
     } cases[] = {
-        {1006, "SaveAllFiles"},       {1007, "LoadCdTracks"}, {1008, "CopyFilesToCd audio"},
-        {1009, "CopyFilesToCd data"}, {1018, "EditTags"},
+        {1006, {"SaveAllDialog"}, {}},
+        {1007, {"CdTrackDialog"}, {}},
+        {1008, {}, {"Saving files required"}},
+        {1009, {}, {"Saving files required"}},
+        {1018, {"TagEditor .wav"}, {}},
     };
+    Open(Sox("other.wav", 1, 0.5))->Document()->modified = true;
     KRFileWindow* window = Open(Sox("take.wav", 1, 0.5));
     window->Document()->modified = true;
+    answer = platform::kAlertFirstButton + 1; // Cancel
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         dialog->calls.clear();
+        alerts.clear();
         dialog->OnCommand(c.command, 0);
-        EXPECT_EQ(dialog->calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(dialog->calls, c.calls);
+        EXPECT_EQ(alerts, c.alerts);
     }
     EXPECT_TRUE(window->Document()->modified);
-    EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "<none>");
-    EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "<none>");
+    for (const char* usage : {"CmSaveAll", "LdCDTrack", "CpyFile2CD", "CmEditTags"})
+        EXPECT_EQ(Setting("UsageStats", usage), "<none>") << usage;
+}
+
+// The burner the copy would start: its disc type is recorded, nothing runs.
+class RecordedBurner : public LiveEffectEngines
+{
+public:
+    using LiveEffectEngines::LiveEffectEngines;
+    bool StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        starts.push_back(program + " " + (arguments.size() > 2 ? arguments[2] : "?"));
+        return true;
+    }
+    std::vector<std::string> starts;
+};
+
+TEST_F(FileWindowCommandsA, CopyToCdTakesTheDiscTypeFromTheCommand)
+{
+    RecordedBurner burner(*dialog);
+    dialog->effectCommandsFacet.SetEngines(&burner);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DiscBurner", "burner");
+    Open(Sox("take.wav", 1, 0.5));
+    dialog->OnCommand(1008, 0);
+    dialog->OnCommand(1009, 0);
+    dialog->effectCommandsFacet.SetEngines(nullptr);
+    EXPECT_EQ(burner.starts, (std::vector<std::string>{"burner audio", "burner data"}));
+    EXPECT_TRUE(alerts.empty());
 }

@@ -1021,12 +1021,12 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     // Close takes the key tool window first and leaves the file open.
     const int counted = ReadSettingInt("UsageStats", "ClsToolWin", 0);
     list->frame->nsWindow->MakeKeyAndOrderFront();
-    window.CloseFileCommand();
+    window.fileCommandsFacet.CloseFileCommand();
     EXPECT_EQ(window.eventsFacet.bookmarkListWindow, nullptr) << "the key bookmark list closes";
     EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr) << "the other tool window stays";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     history->frame->nsWindow->MakeKeyAndOrderFront();
-    window.CloseFileCommand();
+    window.fileCommandsFacet.CloseFileCommand();
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr) << "the key undo history closes";
     EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
     EXPECT_EQ(ReadSettingInt("UsageStats", "ClsToolWin", 0), counted + 2);

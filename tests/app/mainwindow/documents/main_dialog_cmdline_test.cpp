@@ -406,21 +406,21 @@ TEST_F(MainDialogCommandLine, RecentEntriesOpenOnlyBehindAStoppedTransportAndCou
 TEST_F(MainDialogCommandLine, ThePreviewOfTheLastSavedFileNeedsTheFile)
 {
     RequestDialog window;
-    window.PreviewPreviousSave();
+    window.fileCommandsFacet.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
 
     window.saveFacet.saveState.lastSavedPath = folder_ + "/gone.wav";
-    window.PreviewPreviousSave();
+    window.fileCommandsFacet.PreviewPreviousSave();
     EXPECT_TRUE(window.calls.empty());
     EXPECT_EQ(alerts_,
               (std::vector<std::string>{"File Not Found.|File Not Found: \"" + folder_ + "/gone.wav\"."}));
 
     window.saveFacet.saveState.lastSavedPath = Write("saved.wav", "RIFF");
-    window.PreviewPreviousSave();
+    window.fileCommandsFacet.PreviewPreviousSave();
     EXPECT_EQ(window.calls, (Calls{"stop", "preview " + folder_ + "/saved.wav"}));
     window.calls.clear();
     window.refuseStop = true;
-    window.PreviewPreviousSave();
+    window.fileCommandsFacet.PreviewPreviousSave();
     EXPECT_EQ(window.calls, (Calls{"stop"}));
 }
 

@@ -107,7 +107,7 @@ TEST(SavedFilePreviewGui, TheSavedFilePlaysInItsOwnModalPlayer)
     {
         MainDialog window;
         window.saveFacet.saveState.lastSavedPath = path;
-        EXPECT_TRUE(window.PreviewPreviousSave());
+        EXPECT_TRUE(window.fileCommandsFacet.PreviewPreviousSave());
     }
     KRSavedFilePlayDlg::readyHook = nullptr;
     gWatch = nullptr;
