@@ -68,8 +68,8 @@ MainDialog::MainDialog()
     // test can stand in for them.
     furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
     furnitureFacet.windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
-    furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
-    furnitureFacet.windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
+    furnitureFacet.windowUtilities.showChainTargetMenu = [this] { playFacet.ShowChainTargetMenu(); };
+    furnitureFacet.windowUtilities.showEditContextMenu = [this] { playFacet.ShowEditContextMenu(); };
     furnitureFacet.windowUtilities.setAutoArrange = [this](bool on) { viewCommandsFacet.SetAutoArrange(on); };
     furnitureFacet.windowUtilities.openSecondWindow = [this](KRFileWindow* w) {
         return furnitureFacet.OpenSecondWindow(w);

@@ -63,6 +63,7 @@
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/owned_window_holder.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/shell/recent_files.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/meta/tags/tag_set.h"
@@ -170,7 +171,7 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogFurnitureHost,
                    public MainDialogLifeHost,
                    public MainDialogWindowTabsHost,
-                   public MainDialogScrubPlayer,
+                   public MainDialogPlayHost,
                    public MainDialogLogoHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
@@ -310,7 +311,7 @@ public:
     virtual bool IsSpeechNavigationOpen();
     bool IsSpeechAnalysisShown() override { return refreshFacet.IsSpeechAnalysisShown(); }
     uint32_t ClipTypeAtCursor(KRFileWindow* w) override { return refreshFacet.ClipTypeAtCursor(w); }
-    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* w) { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
+    bool SpeechPhrasesSuggestVoice(KRFileWindow* w) override { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
     virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
     bool AnyFileHasAudio() override { return refreshFacet.AnyFileHasAudio(); }
     bool ProjectHasBookmarks() override { return refreshFacet.ProjectHasBookmarks(); }
@@ -471,11 +472,11 @@ public:
     virtual void ShowSpeedPitchMenu(LMenu* menu);
     std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
     // Split menu (app/mainwindow/main_dialog_split.cpp).
-    void ShowSplitMenu(LMenu* menu);
+    void ShowSplitMenu(LMenu* menu) override;
     // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
     void ShowStartScreen() override;
     bool HasOpenWindows();
-    void AddJoinMenuItems(LMenu* menu);
+    void AddJoinMenuItems(LMenu* menu) override;
     // Builds the start screen's window over the document area.
     virtual void CreateStartScreenFrame(KRViewMDIStartScreen* screen);
     // Puts the start screen over the document area (after every layout).
@@ -484,7 +485,7 @@ public:
     std::list<KRFeaturedItem> featuredItems;
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 
-    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), *this};
+    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet};
     // MainDialogWindowTabsHost: the frequency analysis window's refresh
     // (tool_commands_fft.cpp).
     void RefreshFrequencyAnalysis() override;
@@ -521,7 +522,7 @@ public:
     // The side bar's topic (creation order) is shown unfolded.
     bool IsCommandBarTopicExpanded(int topic) override;
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
-    bool HasScrubSource() override { return scrubSource != nullptr; }
+    bool HasScrubSource() override { return playFacet.scrubSource != nullptr; }
     void RequestBeatMarksAfterTake() override { beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the window answers the key targets.
@@ -736,7 +737,20 @@ public:
     // The bubble tip at the waveform's cursor (tests read the text).
     void ShowPasteMixTip(KRFileWindow* window, const char* text) override;
     std::string lastPasteMixTip;
-#include "app/mainwindow/transport/main_dialog_play_facet.h"
+    MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet};
+    KRFileWindow* TransportWindow() override { return playFacet.TransportWindow(); }
+    bool PrepareRecorderForPlay(bool byUser) override { return playFacet.PrepareRecorderForPlay(byUser); }
+    void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
+    void SetPlayPosition(LSoundTime p, bool b, bool f, bool s) override { playFacet.SetPlayPosition(p, b, f, s); }
+    void HeldMovementStart() override { playFacet.HeldMovementStart(); }
+    void WritePlaySpeedSetting(int32_t index) override { playFacet.WritePlaySpeedSetting(index); }
+    void PlayWithEffects() override { playFacet.PlayWithEffects(); }
+    void ApplyEffectChain(KRFileWindow* window) override { playFacet.ApplyEffectChain(window); }
+    void PreviewEffectChain(KRFileWindow* window) override { playFacet.PreviewEffectChain(window); }
+    void RefreshAfterActivation() override { playFacet.RefreshAfterActivation(); }
+    void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
+    void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
+    void ZoomKeepingPlayPosition(KRFileWindow* w) override { playFacet.ZoomKeepingPlayPosition(w); }
     // Title, status line and lookups over the open file windows: the facet's.
     MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents()};
     int RefreshSpeechOverlays(uint16_t cacheId) override { return servicesFacet.RefreshSpeechOverlays(cacheId); }
@@ -847,11 +861,6 @@ public:
     bool ShowRegionList() override { return toolCommandsFacet.ShowRegionList(); }
     void ForwardCommandToFileWindow(int code) override { toolCommandsFacet.ForwardCommandToFileWindow(code); }
 
-    // Undo history window, chain target menu, file-modified alert, context menu.
-    std::vector<std::string> historyFileNames;
-    std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
-    std::vector<KRMenuNode> lastEditContextMenu;
-
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet};
@@ -876,7 +885,7 @@ public:
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     void NoteEffectFeature(uint32_t code) override { effectCommandsFacet.NoteEffectFeature(code); }
-    void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { CreatePlaybackSource(out, window); }
+    void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { MainDialogPlayFacet::CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
@@ -924,8 +933,8 @@ private:
     // MainDialogEditCommandsHost: the members the edit commands read.
     LWindow* BookmarkListWindow() override { return eventsFacet.bookmarkListWindow.get(); }
     LWindow* RegionListWindow() override { return eventsFacet.regionListWindow.get(); }
-    bool& WasPlaying() override { return wasPlaying; }
-    bool& WasScrubbing() override { return wasScrubbing; }
+    bool& WasPlaying() override { return playFacet.wasPlaying; }
+    bool& WasScrubbing() override { return playFacet.wasScrubbing; }
     bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
     KRPlayerPanel* PlayerPanel() override { return refreshFacet.playerPanel.get(); }
     // Asked by one facet of another.
@@ -1005,7 +1014,7 @@ private:
     std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return eventsFacet.effectChainWindow; }
     std::unique_ptr<LWindow>& SpeechWindowHolder() override { return eventsFacet.speechWindow; }
     std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return eventsFacet.liveFftWindow; }
-    bool IsPlayFollowerHeld() override { return follower.hold; }
+    bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
     bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
     // MainDialogRefreshHost: what the furniture's creation steps join.
     LWindow* HistoryWindow() override { return windowTabsFacet.historyWindow.get(); }
@@ -1038,12 +1047,23 @@ private:
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
     bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }
 
-    // MainDialogScrubPlayer: the scrub on the main player (main_dialog_play.cpp).
-    bool ScrubSourceCanDeliver() override;
-    bool IsScrubPlayerActive() override;
-    void StartScrub() override;
-    void StopScrubPlayer() override;
-    void SetScrubPosition(LSoundTime position) override;
+    // MainDialogPlayHost: the members play, the transport and the history window read.
+    bool StopsForOpenFilePrompt(int32_t command) override;
+    void SetTrackTick(uint32_t ms, LSoundTime step) override { tickInterval = ms, trackStep = step; }
+    void SetMainTimer(uint32_t id, uint32_t ms) override { timers.SetTimer(id, ms); }
+    void KillMainTimer(uint32_t id) override { timers.KillTimer(id); }
+    void SetPlayerVolumeDb(int8_t db) override
+    {
+        refreshFacet.playerVolumeDb = db;
+        if (refreshFacet.playerVolumeSeam)
+            refreshFacet.playerVolumeSeam(this, db);
+    }
+    LSoundTime SelectionAnchor() override { return keysFacet.selectionAnchor; }
+    bool& FileModCheckRunning() override { return fileCommandsFacet.fileModCheckRunning; }
+    void CheckFileModifiedOnDisk() override { fileCommandsFacet.CheckFileModifiedOnDisk(); }
+    bool HasCurrentRegion(KRFileWindow* w) override { return refreshFacet.HasCurrentRegion(w); }
+    bool HasCapturedNoiseSample() override { return refreshFacet.HasCapturedNoiseSample(); }
+    void ActivateFileByName(const char* name) override { eventsFacet.ActivateFileByName(name); }
 
     // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
     void RegisterLosslessListener(KREditDocument* document) override { lifeFacet.RegisterLosslessListener(document); }

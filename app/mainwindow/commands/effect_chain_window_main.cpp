@@ -75,7 +75,7 @@ std::unique_ptr<LWindow> MakeEffectChainWindow(MainDialog& w)
 {
     if (!w.view)
         return nullptr;
-    auto panel = std::make_unique<MainEffectChainPanel>(&w.effectChain);
+    auto panel = std::make_unique<MainEffectChainPanel>(&w.playFacet.effectChain);
     // A tool window over the file, never a second document: docked, it
     // would float the file window out of the document area with it.
     panel->neverDocks = true;

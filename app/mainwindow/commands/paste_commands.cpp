@@ -188,7 +188,7 @@ void MainDialog::PlayFromCursorAtRate(double rate)
     CreateShuttleSource(shuttle, input, rate, rate, 0, d.cursor);
     if (shuttle.IsEmpty() || shuttle->GetStatus() != kStreamOk)
         return;
-    playedSource = shuttle;
+    playFacet.playedSource = shuttle;
     Player().Play(shuttle, LSoundPlayer::kPlayNow);
     UpdatePauseScrubButton();
 }

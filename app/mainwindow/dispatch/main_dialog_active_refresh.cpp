@@ -95,7 +95,7 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
     UpdateSelectionStatus(true);
     UpdateFileLengthStatus();
     UpdateFormatStatus();
-    UpdateHistoryDialog();
+    playFacet.UpdateHistoryDialog();
 }
 
 void MainDialog::AutoArrangeIfEnabled()

@@ -5,7 +5,7 @@
     // Active-file refresh, silence suggestions, status items and command bar
     // states (main_dialog_active_refresh.cpp, main_dialog_status.cpp) ------
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
-    void AutoArrangeIfEnabled();
+    void AutoArrangeIfEnabled() override;
     void RunSilenceDetection() override;
     void RunTrimAnalysis() override;
     // The trim and (withMiddle) middle-silence suggestions of the window's

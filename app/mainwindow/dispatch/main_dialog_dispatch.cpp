@@ -527,7 +527,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             quickActionCommandsFacet.HandleQuickActionCommand(command))
             break;
         // History Manager (2072).
-        if (HandleHistoryCommand(command))
+        if (playFacet.HandleHistoryCommand(command))
             break;
         // Guides, the Quick Start Wizard menu, video tutorials, the suggestion page, 'pref'.
         if (furnitureFacet.HandleGuideCommand(command))

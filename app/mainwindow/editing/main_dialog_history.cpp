@@ -1,38 +1,40 @@
 // The undo history window of the main window: which file it shows, its
 // rows, and the jumps it asks for (events 820, 821 and 822, command 2072).
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 #include "tools/history/history_manager.h"
 
 #include <cstring>
 
-KRHistoryManagerDlg* MainDialog::HistoryDialog()
+KRHistoryManagerDlg* MainDialogPlayFacet::HistoryDialog()
 {
-    return dynamic_cast<KRHistoryManagerDlg*>(windowTabsFacet.historyWindow.get());
+    return dynamic_cast<KRHistoryManagerDlg*>(windowTabs_.historyWindow.get());
 }
 
-void MainDialog::FillHistoryFileNames()
+void MainDialogPlayFacet::FillHistoryFileNames()
 {
     historyFileNames.clear();
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& w : container->windows)
             if (!w->recording && w->Document() && historyFileNames.size() < size_t(kHistoryMaxFileNames))
                 historyFileNames.push_back(GetFileNamePart(w->Document()->Path()));
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
 }
 
-void MainDialog::UpdateHistoryDialog()
+void MainDialogPlayFacet::UpdateHistoryDialog()
 {
     KRHistoryManagerDlg* dialog = HistoryDialog();
     if (!dialog || !dialog->view || dialog->view->IsHidden())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!window || window->recording || !window->Document() || !creationFacet.activeContainer ||
-        creationFacet.activeContainer->windows.empty())
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!window || window->recording || !window->Document() || !documents_.ActiveContainer() ||
+        documents_.ActiveContainer()->windows.empty())
         return;
     FillHistoryFileNames();
     dialog->fileNames = historyFileNames;
@@ -41,43 +43,44 @@ void MainDialog::UpdateHistoryDialog()
     dialog->FillList();
 }
 
-void MainDialog::ShowHistoryManager()
+void MainDialogPlayFacet::ShowHistoryManager()
 {
-    if (!GetActiveFileWindow())
+    if (!documents_.GetActiveFileWindow())
         return;
     KRHistoryManagerDlg* dialog = HistoryDialog();
     if (dialog && dialog->view) {
-        ActivateMDIChild(dialog->view.get());
+        window_.ActivateMDIChild(dialog->view.get());
     } else {
         if (!dialog) {
             auto made = std::make_unique<KRHistoryManagerDlg>();
             dialog = made.get();
-            windowTabsFacet.historyWindow = std::move(made);
+            windowTabs_.historyWindow = std::move(made);
         }
-        dialog->hostView = view.get();
+        dialog->hostView = window_.view.get();
         // 70 x 15 layout units, or where the pane was last placed.
-        const int width = int(70 * charWidthPixels + 0.5), height = int(15 * charHeightPixels + 0.5);
-        dialog->CreateFrame(view.get(), width, height, kHistoryPlacementKey);
+        const int width = int(70 * window_.charWidthPixels + 0.5),
+                  height = int(15 * window_.charHeightPixels + 0.5);
+        dialog->CreateFrame(window_.view.get(), width, height, kHistoryPlacementKey);
         dialog->RestoreFramePlacement(kHistoryPlacementKey, width, height);
-        AutoArrangeIfEnabled();
+        host_.AutoArrangeIfEnabled();
     }
     UpdateHistoryDialog();
-    UpdateControls();
+    window_.UpdateControls();
 }
 
-void MainDialog::OnHistoryEvent(int32_t code, int64_t p1)
+void MainDialogPlayFacet::OnHistoryEvent(int32_t code, int64_t p1)
 {
     switch (code) {
     case kEventHistoryClosed:
-        eventsFacet.CloseToolWindow(windowTabsFacet.historyWindow);
+        host_.CloseToolWindow(windowTabs_.historyWindow);
         break;
     case kEventHistoryJump:
         if (p1 >= 0 && p1 < int64_t(kUndoRingSize))
-            RestoreUndoStateForActive(int(p1));
+            frame_.RestoreUndoStateForActive(int(p1));
         UpdateHistoryDialog();
         break;
     case kEventHistoryShowFile:
-        eventsFacet.ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
+        host_.ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
     default:
         break;

@@ -41,7 +41,8 @@ bool SettingSet(const char* section, const char* name)
     return !v.empty() && v[0] != '0';
 }
 
-void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes, const KREditContextState& s)
+void AddNodes(MainDialogPlayHost& w, LMenu* holder, const std::vector<KRMenuNode>& nodes,
+              const KREditContextState& s)
 {
     for (const KRMenuNode& n : nodes) {
         if (n.separator) {
@@ -137,32 +138,32 @@ void MainDialog::ShowEffectsMenu(LMenu* menu)
 
 // The effect chain ----------------------------------------------------------------
 
-int MainDialog::RunChainOverSelection(KRFileWindow* window)
+int MainDialogPlayFacet::RunChainOverSelection(KRFileWindow* window)
 {
     KRChainOperation operation(*effectChain);
     KREditDocument& d = *window->Document();
-    return RunEffectTask("Applying Effects",
-                         [&](LTaskContext* task) { return ApplyEffectsTask(task, operation, d); });
+    return host_.RunEffectTask("Applying Effects",
+                               [&](LTaskContext* task) { return ApplyEffectsTask(task, operation, d); });
 }
 
-void MainDialog::ApplyEffectChain(KRFileWindow* window)
+void MainDialogPlayFacet::ApplyEffectChain(KRFileWindow* window)
 {
-    if (!window || !StopTransport(true))
+    if (!window || !host_.StopTransport(true))
         return;
-    creationFacet.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
     SelectAllIfEmpty(window);
-    if (!CreateUndoPoint(window, "Apply Effect Chain", true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, "Apply Effect Chain", true, true, nullptr))
         return;
     if (effectChain && effectChain->Count() > 0) {
         if (RunChainOverSelection(window) != kEffectDone) {
             // The operation left the sound as it was.
-            DiscardLastUndoState(window);
+            frame_.DiscardLastUndoState(window);
             UpdateHistoryDialog();
             return;
         }
         window->SyncWithDocument();
     }
-    FinishEditAction(window, nullptr);
+    frame_.FinishEditAction(window, nullptr);
     IncrementUsageCounter("EffChApply");
 }
 
@@ -176,25 +177,25 @@ void MainDialogDispatchFacet::PreviewEffectChainOnFile(KRFileWindow* window)
     host.PreviewEffectChain(window);
 }
 
-void MainDialog::ShowChainTargetMenu()
+void MainDialogPlayFacet::ShowChainTargetMenu()
 {
     chainTargetMenu.clear();
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& w : container->windows) {
             if (w->closing || !w->Document() || chainTargetMenu.size() >= size_t(kChainTargetCount))
                 continue;
             chainTargetMenu.emplace_back(kFirstChainTarget + int32_t(chainTargetMenu.size()),
                                          GetFileNamePart(w->Document()->Path()));
         }
-    UnlockFileWindowList();
-    dispatchFacet.TrackPopupMenu(chainTargetMenu);
+    documents_.UnlockFileWindowList();
+    host_.TrackPopupMenu(chainTargetMenu);
 }
 
-void MainDialog::PreviewEffectChain(KRFileWindow* window)
+void MainDialogPlayFacet::PreviewEffectChain(KRFileWindow* window)
 {
-    if (!StopTransport(true) || !window || window->closing || !window->Document())
+    if (!host_.StopTransport(true) || !window || window->closing || !window->Document())
         return;
-    creationFacet.ActivateFileWindow(window);
+    documents_.ActivateFileWindow(window);
     KREditDocument& d = *window->Document();
     if (d.IsSelectionEffective() && d.cursor >= d.selectionEnd)
         window->SetCursorPosition(d.selectionStart, kCursorSourceChain);
@@ -204,20 +205,20 @@ void MainDialog::PreviewEffectChain(KRFileWindow* window)
     CreatePlaybackSource(selection, window);
     if (!PlayThroughEffectChain(*effectChain, selection))
         return;
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
     effectPlayMode = 2;
     IncrementUsageCounter("EffChPlay");
 }
 
 // Files changed on disk -----------------------------------------------------------
 
-void MainDialog::RefreshAfterActivation()
+void MainDialogPlayFacet::RefreshAfterActivation()
 {
-    UpdateControls();
-    UpdateFileLengthStatus();
-    UpdateFormatStatus();
-    UpdateFileWindowLayout();
-    const int32_t recorder = RecorderState();
+    window_.UpdateControls();
+    host_.UpdateFileLengthStatus();
+    host_.UpdateFormatStatus();
+    host_.UpdateFileWindowLayout();
+    const int32_t recorder = host_.RecorderState();
     if (recorder != 1 && recorder != 2 && IsFileModAlertEnabled()) {
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "FileModAlert", "", value);
@@ -226,28 +227,28 @@ void MainDialog::RefreshAfterActivation()
         if (on)
             ShowFileModifiedAlert();
     }
-    UpdateSelectionStatus(true);
-    RefreshFrequencyAnalysis();
+    host_.UpdateSelectionStatus(true);
+    host_.RefreshFrequencyAnalysis();
     UpdateHistoryDialog();
 }
 
-void MainDialog::ShowFileModifiedAlert()
+void MainDialogPlayFacet::ShowFileModifiedAlert()
 {
     // The alert itself is the activation's check; never two at once.
-    if (fileCommandsFacet.fileModCheckRunning)
+    if (host_.FileModCheckRunning())
         return;
-    fileCommandsFacet.fileModCheckRunning = true;
-    fileCommandsFacet.CheckFileModifiedOnDisk();
-    fileCommandsFacet.fileModCheckRunning = false;
+    host_.FileModCheckRunning() = true;
+    host_.CheckFileModifiedOnDisk();
+    host_.FileModCheckRunning() = false;
 }
 
 // The waveform's context menu -----------------------------------------------------
 
-KREditContextState MainDialog::EditContextState(KRFileWindow* window)
+KREditContextState MainDialogPlayFacet::EditContextState(KRFileWindow* window)
 {
     KREditContextState s;
     KREditDocument& d = *window->Document();
-    s.hasAudio = creationFacet.HasActiveAudioFile();
+    s.hasAudio = documents_.HasActiveAudioFile();
     s.length = d.sound.GetLength();
     s.cursor = d.cursor;
     s.validSelection = d.IsSelectionValid();
@@ -265,16 +266,16 @@ KREditContextState MainDialog::EditContextState(KRFileWindow* window)
     s.canUndo = d.CanUndo();
     s.canRedo = d.CanRedo();
     s.sampleEditing = window->sampleEditMode;
-    s.regionUnderCursor = refreshFacet.HasCurrentRegion(window);
-    s.projectHasRegions = refreshFacet.ProjectHasRegions();
-    s.clipType = refreshFacet.ClipTypeAtCursor(window);
+    s.regionUnderCursor = host_.HasCurrentRegion(window);
+    s.projectHasRegions = host_.ProjectHasRegions();
+    s.clipType = host_.ClipTypeAtCursor(window);
     s.beatMarksShown = window->mainView.showBeatMarks;
     s.speechAvailable = IsSpeechAnalyzerFeatureOn();
-    s.speechShown = IsSpeechAnalysisShown();
-    s.speechVoiceTitle = s.hasAudio && SpeechPhrasesSuggestVoice(window);
+    s.speechShown = host_.IsSpeechAnalysisShown();
+    s.speechVoiceTitle = s.hasAudio && host_.SpeechPhrasesSuggestVoice(window);
     s.pasteboardAudioOrText = ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
-    s.noiseSample = refreshFacet.HasCapturedNoiseSample();
-    s.recordIdle = !IsPlayerPlaying() || RecorderState() == 2;
+    s.noiseSample = host_.HasCapturedNoiseSample();
+    s.recordIdle = !host_.IsPlayerPlaying() || host_.RecorderState() == 2;
     s.standby = SettingSet("Recorder", "Standby");
     s.metronome = SettingSet("Settings", "MetronomeEnabled");
     s.countdown = SettingSet("Recorder", "Preroll");
@@ -288,16 +289,16 @@ KREditContextState MainDialog::EditContextState(KRFileWindow* window)
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : creationFacet.voicePresets.groups[g])
+        for (const auto& preset : host_.VoicePresets().groups[g])
             s.presetGroups[g].emplace_back(preset.id, preset.displayName);
     for (const RegionColourEntry& c : window->mainView.regionColours)
         s.regionColours.emplace_back(c.id, c.name);
     return s;
 }
 
-void MainDialog::ShowEditContextMenu()
+void MainDialogPlayFacet::ShowEditContextMenu()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->closing || !window->Document())
         return;
     const KREditContextState state = EditContextState(window);
@@ -305,20 +306,21 @@ void MainDialog::ShowEditContextMenu()
     TrackEditContextMenu(lastEditContextMenu, state);
 }
 
-void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items, const KREditContextState& state)
+void MainDialogPlayFacet::TrackEditContextMenu(const std::vector<KRMenuNode>& items,
+                                               const KREditContextState& state)
 {
-    if (!view)
+    if (!window_.view)
         return;
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
     holder.flag = true;
-    AddNodes(*this, &holder, items, state);
-    LMenu::TrackPopupAtMouse(&holder, this);
+    AddNodes(host_, &holder, items, state);
+    LMenu::TrackPopupAtMouse(&holder, &window_);
 }
 
-bool MainDialog::HandleHistoryCommand(int command)
+bool MainDialogPlayFacet::HandleHistoryCommand(int command)
 {
     if (command == 2072) {
         ShowHistoryManager();

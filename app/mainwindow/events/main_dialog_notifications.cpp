@@ -235,12 +235,12 @@ void MainDialog::OnPlaybackStarted()
             timers.SetTimer(kTimerPlayCursor, tickInterval);
             countdownText.clear();
             countdownSeconds = 0;
-            if (punchPhase == 1) {
+            if (playFacet.punchPhase == 1) {
                 // The follower counts the pre-roll down to the punch-in; the
                 // take starts when this playback ends.
                 countdownSeconds = int32_t(preRollLength * 1000 / std::max(trackRate, 1) / 1000);
                 if (countdownSeconds > 0) {
-                    follower.countdown = countdownSeconds;
+                    playFacet.follower.countdown = countdownSeconds;
                     countdownText = std::to_string(countdownSeconds);
                     window->SetCountdownText(countdownSeconds);
                 }
@@ -286,15 +286,15 @@ void MainDialog::OnPlaybackStopped()
     tracking = false;
     CallTransport(TransportCall::kAdvancePlayCursor, 0);
     UpdatePauseScrubButton();
-    if (punchPhase == 1) {
+    if (playFacet.punchPhase == 1) {
         commandGroupsFacet.countdownRunning = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
         CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
-        punchPhase = 2;
+        playFacet.punchPhase = 2;
         CallTransport(TransportCall::kStartRecording, 0);
-    } else if (punchPhase == 3) {
-        punchPhase = 0;
+    } else if (playFacet.punchPhase == 3) {
+        playFacet.punchPhase = 0;
     }
     playButtonState = 0;
 }
@@ -409,7 +409,7 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
         if (refreshFacet.spectrumDisplay)
             refreshFacet.spectrumDisplay->Redraw();
     }
-    if (punchPhase == 2 && punchOutMode == 1) {
+    if (playFacet.punchPhase == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
             StopRecording(false);
     } else if (timedRecordingLength > 0 && d >= timedRecordingLength && !timedRecordingPaused) {

@@ -51,9 +51,14 @@ LSoundTime PlaybackAfterFrames(int32_t rate)
 
 } // namespace
 
-KRFileWindow* MainDialog::TransportWindow()
+bool MainDialog::StopsForOpenFilePrompt(int32_t command)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    return ::ShowOpenFileFirstPrompt(*this, command);
+}
+
+KRFileWindow* MainDialogPlayFacet::TransportWindow()
+{
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     return window && window->Document() ? window : nullptr;
 }
 
@@ -70,20 +75,20 @@ bool MainDialog::IsPlayerPlaying()
     return player && player->IsPlaying();
 }
 
-bool MainDialog::PrepareRecorderForPlay(bool byUser)
+bool MainDialogPlayFacet::PrepareRecorderForPlay(bool byUser)
 {
-    const int32_t state = RecorderState();
-    if (state != 1 && state != 2 && !commandGroupsFacet.recordingPaused)
+    const int32_t state = host_.RecorderState();
+    if (state != 1 && state != 2 && !host_.IsRecordingPaused())
         return true;
     if (ReadSettingInt("Recorder", "Mode", 3) == 1)
         return true;
     if (SettingOn("Settings", "MetronomeEnabled"))
         return true;
-    return StopRecording(byUser);
+    return host_.StopRecording(byUser);
 }
 
-void MainDialog::CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
-                                     LSoundTime end)
+void MainDialogPlayFacet::CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
+                                              LSoundTime end)
 {
     out = LSoundSource();
     const KREditDocument& d = *window->Document();
@@ -95,7 +100,7 @@ void MainDialog::CreateStretchSource(LSoundSource& out, KRFileWindow* window, LS
     out->Seek(start);
 }
 
-void MainDialog::CreatePlaybackSource(LSoundSource& out, KRFileWindow* window)
+void MainDialogPlayFacet::CreatePlaybackSource(LSoundSource& out, KRFileWindow* window)
 {
     out = LSoundSource();
     if (!window || !window->Document())
@@ -139,7 +144,7 @@ void MainDialog::ReplayFromLastStart()
     if (!creationFacet.HasActiveAudioFile() || !window || !window->Document())
         return;
     // A start beyond the file (another file played last) plays from the cursor.
-    Play(playFrom <= window->Document()->sound.GetLength() ? playFrom : -1);
+    Play(playFacet.playFrom <= window->Document()->sound.GetLength() ? playFacet.playFrom : -1);
 }
 
 void MainDialog::Play(LSoundTime position)
@@ -158,7 +163,7 @@ void MainDialog::Play(LSoundTime position)
     KREditDocument& d = *window->Document();
     if (position >= 0) {
         window->SetCursorPosition(position, 4);
-    } else if (punchPhase == 0 && d.IsSelectionEffective() && !recording &&
+    } else if (playFacet.punchPhase == 0 && d.IsSelectionEffective() && !recording &&
                (d.cursor < d.selectionStart || d.cursor >= d.selectionEnd)) {
         window->SetCursorPosition(d.selectionStart, 4);
     }
@@ -167,7 +172,7 @@ void MainDialog::Play(LSoundTime position)
     if (commandGroupsFacet.playRecordingFlag) {
         char show[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", show);
-        ShowRecordMenu(window, show[0] != '0', d.selectionEnd, 0);
+        playFacet.ShowRecordMenu(window, show[0] != '0', d.selectionEnd, 0);
     }
 
     const bool hasAudio = d.sound.GetLength() > 0;
@@ -182,22 +187,25 @@ void MainDialog::Play(LSoundTime position)
             new KRMetronomeSource(metronome.source, rate, d.sound.GetChannels(), metronome.volume));
         if (ReadSettingInt("Recorder", "Mode", 3) == 1 && hasAudio) {
             LSoundSource sound;
-            CreatePlaybackSource(sound, window);
+            MainDialogPlayFacet::CreatePlaybackSource(sound, window);
             MixMetronomeWithSound(audioMixer, clicks, sound, source);
         } else {
             source = clicks;
         }
-    } else if (punchPhase == 1 && hasAudio) {
-        CreateStretchSource(source, window, punchPositions[0], punchPositions[1]);
-    } else if (punchPhase == 3 && hasAudio) {
-        CreateStretchSource(source, window, punchPositions[3],
-                            std::min(punchPositions[3] + PlaybackAfterFrames(rate), d.sound.GetLength()));
+    } else if (playFacet.punchPhase == 1 && hasAudio) {
+        MainDialogPlayFacet::CreateStretchSource(source, window, playFacet.punchPositions[0],
+                                                 playFacet.punchPositions[1]);
+    } else if (playFacet.punchPhase == 3 && hasAudio) {
+        MainDialogPlayFacet::CreateStretchSource(
+            source, window, playFacet.punchPositions[3],
+            std::min(playFacet.punchPositions[3] + PlaybackAfterFrames(rate), d.sound.GetLength()));
     } else if (commandGroupsFacet.playRecordingFlag) {
         const LSoundTime after = PlaybackAfterFrames(rate);
-        CreateStretchSource(source, window, std::max<LSoundTime>(d.selectionStart - after, 0),
-                            std::min(d.selectionEnd + after, d.sound.GetLength()));
+        MainDialogPlayFacet::CreateStretchSource(source, window,
+                                                 std::max<LSoundTime>(d.selectionStart - after, 0),
+                                                 std::min(d.selectionEnd + after, d.sound.GetLength()));
     } else {
-        CreatePlaybackSource(source, window);
+        MainDialogPlayFacet::CreatePlaybackSource(source, window);
     }
 
     WrapAtPlaySpeed(source, ReadSettingInt("Settings", "PlaySpeed", 3));
@@ -228,31 +236,31 @@ void MainDialog::Play(LSoundTime position)
 
     if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {
         const LSoundTime startAt = source->GetPosition();
-        playFrom = startAt;
-        playedSource = source;
+        playFacet.playFrom = startAt;
+        playFacet.playedSource = source;
         // Normal playback replaces a scrub on the same player.
-        scrubSource = nullptr;
-        scrubStream = LSoundSource();
+        playFacet.scrubSource = nullptr;
+        playFacet.scrubStream = LSoundSource();
         windowTabsFacet.scrubActive = commandGroupsFacet.scrubbing = false;
         if (Player().Play(source, LSoundPlayer::kPlayNow)) {
-            follower = PlayFollower();
-            follower.position = startAt;
-            follower.end = d.GetProcessEnd();
-            follower.rate = rate;
-            follower.baseMs = PlayCursorTickInterval(window);
-            follower.skipOnce = true;
-            tickInterval = follower.baseMs;
+            playFacet.follower = MainDialogPlayFacet::PlayFollower();
+            playFacet.follower.position = startAt;
+            playFacet.follower.end = d.GetProcessEnd();
+            playFacet.follower.rate = rate;
+            playFacet.follower.baseMs = PlayCursorTickInterval(window);
+            playFacet.follower.skipOnce = true;
+            tickInterval = playFacet.follower.baseMs;
             trackStep = FollowerStepFrames(tickInterval, rate);
-            ArmPlayPositionTimer(follower.baseMs);
+            playFacet.ArmPlayPositionTimer(playFacet.follower.baseMs);
         } else {
             const char* text =
                 "Please check that you have selected the correct sound player device using Preferences";
-            shownMessages.push_back(text);
+            playFacet.shownMessages.push_back(text);
             ShowInfoMessage(view.get(), "Klangor Audio Editor", text);
         }
         if (IsAssistantBarShown())
             RefreshAssistantBar();
-        playStart = d.cursor;
+        playFacet.playStart = d.cursor;
         IncrementUsageCounter("CmPlay");
     }
     source.Release();
@@ -263,14 +271,14 @@ void MainDialog::StopPlayback()
 {
     if (!IsPlayerPlaying() && !(player && player->output.state != 0))
         return;
-    if (windowTabsFacet.scrubActive && scrubSource) {
+    if (windowTabsFacet.scrubActive && playFacet.scrubSource) {
         // The scrub's end is shown on its menu item and button here; a posted
         // 112 would toggle the scrub on again.
         player->Stop();
         windowTabsFacet.scrubActive = false;
         commandGroupsFacet.scrubbing = false;
-        scrubSource = nullptr;
-        scrubStream = LSoundSource();
+        playFacet.scrubSource = nullptr;
+        playFacet.scrubStream = LSoundSource();
         CheckMenuItem(112, false);
         UpdatePauseScrubButton();
         return;
@@ -279,18 +287,19 @@ void MainDialog::StopPlayback()
     timers.KillTimer(kPlayPositionTimer);
 }
 
-void MainDialog::ArmPlayPositionTimer(uint32_t ms)
+void MainDialogPlayFacet::ArmPlayPositionTimer(uint32_t ms)
 {
-    timers.SetTimer(kPlayPositionTimer, ms);
+    host_.SetMainTimer(kPlayPositionTimer, ms);
 }
 
-void MainDialog::OnPlayPositionTimerFired()
+void MainDialogPlayFacet::OnPlayPositionTimerFired()
 {
-    if (player && player->IsPlaying() && player->output.error.load() == 0)
+    if (host_.PlayerIfMade() && host_.PlayerIfMade()->IsPlaying() &&
+        host_.PlayerIfMade()->output.error.load() == 0)
         OnPlayPositionTimer();
 }
 
-void MainDialog::OnPlayPositionTimer()
+void MainDialogPlayFacet::OnPlayPositionTimer()
 {
     PlayFollower& f = follower;
     if (!f.skipOnce && !f.hold && !rewinding) {
@@ -323,10 +332,10 @@ void MainDialog::OnPlayPositionTimer()
             else
                 MoveCursorTo(std::min(f.end, f.position + (f.hold ? 0 : f.step)), false, false, false);
         } else {
-            StopTransport(true);
-            Play(f.position);
-            if (IsPlayerPlaying())
-                UpdatePauseScrubButton();
+            host_.StopTransport(true);
+            host_.Play(f.position);
+            if (host_.IsPlayerPlaying())
+                host_.UpdatePauseScrubButton();
         }
     }
     f.restart = false;
@@ -336,16 +345,16 @@ void MainDialog::OnPlayPositionTimer()
         f.step = FollowerStepFrames(interval, f.rate);
         ArmPlayPositionTimer(interval);
     } else {
-        timers.KillTimer(kPlayPositionTimer);
+        host_.KillMainTimer(kPlayPositionTimer);
     }
 }
 
-int64_t MainDialog::SamplesPerPixel(KRFileWindow* window)
+int64_t MainDialogPlayFacet::SamplesPerPixel(KRFileWindow* window)
 {
     if (!window || !window->Document())
         return 0;
     const KREditDocument& d = *window->Document();
-    return FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
+    return MainDialog::FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
 }
 
 void MainDialog::UpdatePauseScrubButton()
@@ -353,37 +362,38 @@ void MainDialog::UpdatePauseScrubButton()
     const bool scrub = IsScrubPlayerRunning() && windowTabsFacet.scrubActive;
     if (!scrub && !IsScrubPlayerRunning()) {
         windowTabsFacet.scrubActive = false;
-        scrubSource = nullptr;
-        scrubStream = LSoundSource();
+        playFacet.scrubSource = nullptr;
+        playFacet.scrubStream = LSoundSource();
     }
-    const bool plain = !scrub && IsPlayerPlaying() && !rewinding && !forwarding;
+    const bool plain = !scrub && IsPlayerPlaying() && !playFacet.rewinding && !playFacet.forwarding;
     KRFileWindow* window = TransportWindow();
     const bool audio = window && window->Length() > 0;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;
-    const bool stopped = !scrub && !plain && !recording && !commandGroupsFacet.recordingPaused && !rewinding && !forwarding;
-    transportPressed[111] = plain;
-    transportPressed[118] = recording || commandGroupsFacet.recordingPaused;
-    transportPressed[119] = frameFacet.loopPlay;
-    transportPressed[112] = scrub || commandGroupsFacet.recordingPaused;
-    transportPressed[113] = audio && stopped;
-    transportPressed[115] = rewinding;
-    transportPressed[116] = forwarding;
+    const bool stopped =
+        !scrub && !plain && !recording && !commandGroupsFacet.recordingPaused && !playFacet.rewinding && !playFacet.forwarding;
+    playFacet.transportPressed[111] = plain;
+    playFacet.transportPressed[118] = recording || commandGroupsFacet.recordingPaused;
+    playFacet.transportPressed[119] = frameFacet.loopPlay;
+    playFacet.transportPressed[112] = scrub || commandGroupsFacet.recordingPaused;
+    playFacet.transportPressed[113] = audio && stopped;
+    playFacet.transportPressed[115] = playFacet.rewinding;
+    playFacet.transportPressed[116] = playFacet.forwarding;
     if (refreshFacet.playerPanel) {
         refreshFacet.playerPanel->SetButtonEnabled(118, true); // the record button
-        for (const auto& [id, pressed] : transportPressed)
+        for (const auto& [id, pressed] : playFacet.transportPressed)
             refreshFacet.playerPanel->SetButtonPressed(id, pressed);
     }
-    pauseScrubTip = recording         ? "Pause Recording (F6)"
-                    : commandGroupsFacet.recordingPaused ? "Resume Recording (F6)"
-                                      : "Turn scrub on or off (F6)";
+    playFacet.pauseScrubTip = recording         ? "Pause Recording (F6)"
+                              : commandGroupsFacet.recordingPaused ? "Resume Recording (F6)"
+                                                : "Turn scrub on or off (F6)";
     if (refreshFacet.playerPanel) {
         const KRPlayerButtonInfo* info = refreshFacet.playerPanel->FindInfo(112);
-        refreshFacet.playerPanel->SetButtonInfo(112, pauseScrubTip.c_str(), info ? info->secondId : 0);
+        refreshFacet.playerPanel->SetButtonInfo(112, playFacet.pauseScrubTip.c_str(), info ? info->secondId : 0);
     }
 }
 
-void MainDialog::ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep)
+void MainDialogPlayFacet::ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep)
 {
     (void)position;
     (void)keep;
@@ -395,12 +405,12 @@ void MainDialog::ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime posi
 
 bool MainDialog::IsScrubPlayerRunning()
 {
-    return scrubSource && IsPlayerPlaying();
+    return playFacet.scrubSource && IsPlayerPlaying();
 }
 
-bool MainDialog::IsScrubPlayerActive()
+bool MainDialogPlayFacet::IsScrubPlayerActive()
 {
-    return IsScrubPlayerRunning();
+    return host_.IsScrubPlayerRunning();
 }
 
 bool MainDialog::UpdateScrubState()
@@ -408,24 +418,24 @@ bool MainDialog::UpdateScrubState()
     if (!IsPlayerPlaying()) {
         // The scrub ended with the player: its source goes now.
         windowTabsFacet.scrubActive = false;
-        scrubSource = nullptr;
-        scrubStream = LSoundSource();
+        playFacet.scrubSource = nullptr;
+        playFacet.scrubStream = LSoundSource();
         return false;
     }
     return windowTabsFacet.scrubActive && IsScrubPlayerRunning();
 }
 
-bool MainDialog::ScrubSourceCanDeliver()
+bool MainDialogPlayFacet::ScrubSourceCanDeliver()
 {
-    return IsScrubPlayerRunning();
+    return host_.IsScrubPlayerRunning();
 }
 
-void MainDialog::StartScrub()
+void MainDialogPlayFacet::StartScrub()
 {
     StartScrubAt(-1, nullptr);
 }
 
-void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
+void MainDialogPlayFacet::StartScrubAt(LSoundTime position, KRFileWindow* window)
 {
     if (!window)
         window = TransportWindow();
@@ -443,33 +453,33 @@ void MainDialog::StartScrubAt(LSoundTime position, KRFileWindow* window)
     const LSoundTime minimumWindow = width == 0    ? 0
                                      : length >= 0 ? (length + width / 2) / width
                                                    : (length - width / 2) / width;
-    windowTabsFacet.scrubActive = true;
-    commandGroupsFacet.scrubbing = true;
+    windowTabs_.scrubActive = true;
+    host_.Scrubbing() = true;
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
-    if (!Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
-        windowTabsFacet.scrubActive = commandGroupsFacet.scrubbing = false;
+    if (!host_.Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
+        windowTabs_.scrubActive = host_.Scrubbing() = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         return;
     }
     playedSource = scrubStream;
-    windowTabsFacet.scrubPosition = position;
-    CheckMenuItem(112, true);
+    windowTabs_.scrubPosition = position;
+    window_.CheckMenuItem(112, true);
 }
 
-void MainDialog::StopScrubPlayer()
+void MainDialogPlayFacet::StopScrubPlayer()
 {
-    if (scrubSource && player)
-        player->Stop();
+    if (scrubSource && host_.PlayerIfMade())
+        host_.PlayerIfMade()->Stop();
     scrubSource = nullptr;
     scrubStream = LSoundSource();
-    commandGroupsFacet.scrubbing = false;
+    host_.Scrubbing() = false;
 }
 
-void MainDialog::SetScrubPosition(LSoundTime position)
+void MainDialogPlayFacet::SetScrubPosition(LSoundTime position)
 {
     SetScrubWindowPosition(position);
-    windowTabsFacet.scrubPosition = position;
+    windowTabs_.scrubPosition = position;
 }

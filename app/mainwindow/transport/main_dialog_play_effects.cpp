@@ -30,13 +30,14 @@ LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain,
     return nullptr;
 }
 
-bool MainDialog::PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection)
+bool MainDialogPlayFacet::PlayThroughEffectChain(const KRSoundProcessMulti& chain,
+                                                 const LSoundSource& selection)
 {
     effectRendered.Clear();
     char name[256];
     LSoundSource live;
     if (FindActiveEffectByName(chain, {"Telephone", "Parametric EQ", "Graphic EQ", "Visual EQ"})) {
-        const int result = RunEffectTask("Play with Effects", [&](LTaskContext*) {
+        const int result = host_.RunEffectTask("Play with Effects", [&](LTaskContext*) {
             chain.CreateStream(live, selection);
             return 0;
         });
@@ -53,8 +54,8 @@ bool MainDialog::PlayThroughEffectChain(const KRSoundProcessMulti& chain, const 
         LRenderToAudioRequest request;
         request.target = &effectRendered;
         request.source = live.Get();
-        const int result =
-            RunEffectTask(title, [&](LTaskContext* task) { return RenderStreamToAudio(task, request); });
+        const int result = host_.RunEffectTask(
+            title, [&](LTaskContext* task) { return RenderStreamToAudio(task, request); });
         if (result != 0)
             return false;
         CreateCutListSource(played, effectRendered);
@@ -62,20 +63,20 @@ bool MainDialog::PlayThroughEffectChain(const KRSoundProcessMulti& chain, const 
     if (played.IsEmpty() || played->GetStatus() != kStreamOk)
         return false;
     playedSource = played;
-    return Player().Play(played, LSoundPlayer::kPlayNow);
+    return host_.Player().Play(played, LSoundPlayer::kPlayNow);
 }
 
-void MainDialog::PlayWithEffects()
+void MainDialogPlayFacet::PlayWithEffects()
 {
     KRFileWindow* window = TransportWindow();
-    if (creationFacet.HasActiveAudioFile() && window) {
-        if (effectPlayMode == 2 && IsPlayerPlaying() && effectChain) {
-            player->Stop();
+    if (documents_.HasActiveAudioFile() && window) {
+        if (effectPlayMode == 2 && host_.IsPlayerPlaying() && effectChain) {
+            host_.PlayerIfMade()->Stop();
             LSoundSource selection;
             CreatePlaybackSource(selection, window);
             if (!PlayThroughEffectChain(*effectChain, selection))
                 effectPlayMode = 0;
         }
     }
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
 }

@@ -1,14 +1,57 @@
-// MainDialog: play, the play-position follower and the transport.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// Play, the play-position follower and the transport around the main player
+// (main_dialog_play*.cpp), the undo history window, the effect chain, the edit
+// context menu and the file-modified alert (editing/main_dialog_history*.cpp).
+// The facet is the scrub player the window tab bar and the gestures meet.
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+#include "app/mainwindow/documents/scrub_player.h"
+#include "app/mainwindow/transport/play_facet_host.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/sound_source.h"
+#include "editor/commands/menus/context_menu.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRFileWindow;
+class KREditorFrame;
+class KRHistoryManagerDlg;
+class KRSoundProcessMulti;
+class LDocumentHostMainWindow;
+class LScrubSource;
+
+class MainDialogPlayFacet : public MainDialogScrubPlayer
+{
+public:
+    // The window tab facet holds the scrub's toggle state and the history window.
+    MainDialogPlayFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogPlayHost& host,
+                        MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs)
+        : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs)
+    {
+    }
+    MainDialogPlayFacet(const MainDialogPlayFacet&) = delete;
+    MainDialogPlayFacet& operator=(const MainDialogPlayFacet&) = delete;
+
+    // The scrub on the main player.
+    bool ScrubSourceCanDeliver() override;
+    bool IsScrubPlayerActive() override;
+    void StartScrub() override;
+    void StopScrubPlayer() override;
+    void SetScrubPosition(LSoundTime position) override;
 
     // Play, the play-position follower and the transport around the player
     // (main_dialog_play*.cpp) ------------------------------------------------
     // The active file window unless there is none or its document is empty of
     // a window (every transport operation does nothing without one).
-    KRFileWindow* TransportWindow() override;
+    KRFileWindow* TransportWindow();
     // False when a take must stop first and would not.
-    bool PrepareRecorderForPlay(bool byUser) override;
+    bool PrepareRecorderForPlay(bool byUser);
     // The stream that plays a file window: selection, muted channels, offset.
     static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
     // The document stretch [start, end) in document positions, sought to start.
@@ -21,9 +64,9 @@
     // Timer 12 fired (through kAdvancePlayCursor): the follower while playing.
     virtual void OnPlayPositionTimerFired();
     static int64_t SamplesPerPixel(KRFileWindow* window);
-    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) override;
-    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap) override;
-    void HeldMovementStart() override;
+    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap);
+    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap);
+    void HeldMovementStart();
     void Rewind();
     void FastForward();
     void Shuttle(bool back);
@@ -41,9 +84,9 @@
     void SetScrubWindowPosition(LSoundTime position);
     // The scrub at position on the main player (window null: the active one).
     void StartScrubAt(LSoundTime position, KRFileWindow* window);
-    void WritePlaySpeedSetting(int32_t index) override;
+    void WritePlaySpeedSetting(int32_t index);
     // Restarts playing through the effect chain when that runs (mode 2).
-    void PlayWithEffects() override;
+    void PlayWithEffects();
     // The selection stream through the chain on the main player; false when
     // building or rendering was cancelled or failed (nothing plays then).
     bool PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection);
@@ -57,17 +100,17 @@
 
     // Undo history window, effect chain, edit context menu, file-modified alert
     // (main_dialog_history*.cpp).
-    void UpdateHistoryDialog() override;
+    void UpdateHistoryDialog();
     void FillHistoryFileNames();
     KRHistoryManagerDlg* HistoryDialog();
     void ShowHistoryManager();
     void OnHistoryEvent(int32_t code, int64_t p1);
-    void ApplyEffectChain(KRFileWindow* window) override;
+    void ApplyEffectChain(KRFileWindow* window);
     void ShowChainTargetMenu();
-    void PreviewEffectChain(KRFileWindow* window) override;
+    void PreviewEffectChain(KRFileWindow* window);
     // Runs the chain over the selection; 0 when done (tests replace it).
     virtual int RunChainOverSelection(KRFileWindow* window);
-    void RefreshAfterActivation() override;
+    void RefreshAfterActivation();
     void ShowFileModifiedAlert();
     // What the edit context menu is built from for the window.
     KREditContextState EditContextState(KRFileWindow* window);
@@ -110,3 +153,15 @@
     std::map<int32_t, bool> transportPressed; // button id -> pressed
     std::string pauseScrubTip;
     std::vector<std::string> shownMessages; // information boxes of the transport
+    // The history window's file names, the chain target menu and the last edit context menu.
+    std::vector<std::string> historyFileNames;
+    std::vector<std::pair<int32_t, std::string>> chainTargetMenu;
+    std::vector<KRMenuNode> lastEditContextMenu;
+
+private:
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogPlayHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogWindowTabsFacet& windowTabs_;
+};

@@ -38,7 +38,7 @@ bool ReduceVolumeWhenRewinding()
 
 } // namespace
 
-void MainDialog::WritePlaySpeedSetting(int32_t index)
+void MainDialogPlayFacet::WritePlaySpeedSetting(int32_t index)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%d", index);
@@ -52,49 +52,49 @@ void MainDialog::CallTransport(TransportCall call, int value)
         StopTransport(true);
         break;
     case TransportCall::kRewind:
-        Rewind();
+        playFacet.Rewind();
         break;
     case TransportCall::kFastForward:
-        FastForward();
+        playFacet.FastForward();
         break;
     case TransportCall::kRewindOrForward:
-        RewindOrForward(value != 0);
+        playFacet.RewindOrForward(value != 0);
         break;
     case TransportCall::kPageForward:
-        PageOrInch(true, 2, false);
+        playFacet.PageOrInch(true, 2, false);
         break;
     case TransportCall::kPageBack:
-        PageOrInch(false, 2, false);
+        playFacet.PageOrInch(false, 2, false);
         break;
     case TransportCall::kInchForward:
-        PageOrInch(true, 10, true);
+        playFacet.PageOrInch(true, 10, true);
         break;
     case TransportCall::kInchBack:
-        PageOrInch(false, 10, true);
+        playFacet.PageOrInch(false, 10, true);
         break;
     case TransportCall::kStepForwardFine:
-        StepFine(false);
+        playFacet.StepFine(false);
         break;
     case TransportCall::kStepBackFine:
-        StepFine(true);
+        playFacet.StepFine(true);
         break;
     case TransportCall::kNextCutPoint:
-        GoToCutPoint(true);
+        playFacet.GoToCutPoint(true);
         break;
     case TransportCall::kPreviousCutPoint:
-        GoToCutPoint(false);
+        playFacet.GoToCutPoint(false);
         break;
     case TransportCall::kNextBookmark:
-        GoToBookmark(true);
+        playFacet.GoToBookmark(true);
         break;
     case TransportCall::kPreviousBookmark:
-        GoToBookmark(false);
+        playFacet.GoToBookmark(false);
         break;
     case TransportCall::kSetScrubbing:
         windowTabsFacet.ToggleScrub(value != 0);
         break;
     case TransportCall::kAdvancePlayCursor:
-        OnPlayPositionTimerFired();
+        playFacet.OnPlayPositionTimerFired();
         break;
     // Recording: the record commands, the take's timers and the pause.
     case TransportCall::kRecordCommand:
@@ -119,7 +119,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         StartRecording();
         break;
     case TransportCall::kMoveCursorTo:
-        MoveCursorTo(punchPositions[2], false, false, false);
+        MoveCursorTo(playFacet.punchPositions[2], false, false, false);
         break;
     case TransportCall::kStopRecorder:
         PauseRecorder();
@@ -169,19 +169,19 @@ void MainDialog::CallTransport(TransportCall call, int value)
     }
 }
 
-void MainDialog::HeldMovementStart()
+void MainDialogPlayFacet::HeldMovementStart()
 {
-    wasPlaying = wasPlaying || IsPlayerPlaying();
+    wasPlaying = wasPlaying || host_.IsPlayerPlaying();
     if (!wasScrubbing) {
-        if (!IsPlayerPlaying())
-            windowTabsFacet.scrubActive = false;
-        wasScrubbing = windowTabsFacet.scrubActive;
+        if (!host_.IsPlayerPlaying())
+            windowTabs_.scrubActive = false;
+        wasScrubbing = windowTabs_.scrubActive;
     }
     if (wasPlaying && !wasScrubbing)
-        StopTransport(true);
+        host_.StopTransport(true);
 }
 
-void MainDialog::MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap)
+void MainDialogPlayFacet::MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -202,7 +202,7 @@ void MainDialog::MoveCursorTo(LSoundTime position, bool back, bool forward, bool
         window->SetCursorPosition(position, 4);
     } else if (position >= d.viewStart && position < d.viewStart + (d.viewEnd - d.viewStart) / 2) {
         window->SetCursorPosition(position, 4);
-    } else if (position < d.viewStart && !IsPlayerPlaying()) {
+    } else if (position < d.viewStart && !host_.IsPlayerPlaying()) {
         window->SetCursorPosition(position, 4);
         window->EnsureVisible(position);
     } else {
@@ -211,29 +211,29 @@ void MainDialog::MoveCursorTo(LSoundTime position, bool back, bool forward, bool
         window->ScrollToPosition(position, position - half, position - half + (d.viewEnd - d.viewStart), 4,
                                  false);
     }
-    RefreshFrequencyAnalysis();
-    if (ShiftHeldInMainWindow() && !IsPlayerPlaying())
-        SetActiveSelection(window, std::min(keysFacet.selectionAnchor, position),
-                           std::max(keysFacet.selectionAnchor, position), position);
-    UpdateSelectionStatus(true);
+    host_.RefreshFrequencyAnalysis();
+    if (ShiftHeldInMainWindow() && !host_.IsPlayerPlaying())
+        frame_.SetActiveSelection(window, std::min(host_.SelectionAnchor(), position),
+                                  std::max(host_.SelectionAnchor(), position), position);
+    host_.UpdateSelectionStatus(true);
 }
 
-void MainDialog::SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap)
+void MainDialogPlayFacet::SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap)
 {
     MoveCursorTo(position, back, forward, snap);
-    if (!IsPlayerPlaying())
+    if (!host_.IsPlayerPlaying())
         return;
-    if (player->output.state == 0)
-        windowTabsFacet.scrubActive = false;
-    if (windowTabsFacet.scrubActive) {
+    if (host_.PlayerIfMade()->output.state == 0)
+        windowTabs_.scrubActive = false;
+    if (windowTabs_.scrubActive) {
         SetScrubWindowPosition(position);
         return;
     }
     KRFileWindow* window = TransportWindow();
-    Play(window ? window->Document()->cursor : position);
+    host_.Play(window ? window->Document()->cursor : position);
 }
 
-void MainDialog::StepFine(bool back)
+void MainDialogPlayFacet::StepFine(bool back)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -247,7 +247,7 @@ void MainDialog::StepFine(bool back)
     IncrementUsageCounter(back ? "FineBack" : "FineFwd");
 }
 
-void MainDialog::GoToBookmark(bool next)
+void MainDialogPlayFacet::GoToBookmark(bool next)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -267,7 +267,7 @@ void MainDialog::GoToBookmark(bool next)
     IncrementUsageCounter(next ? "BMGoToNext" : "BMGoToPrev");
 }
 
-void MainDialog::PageOrInch(bool forward, int64_t divisor, bool held)
+void MainDialogPlayFacet::PageOrInch(bool forward, int64_t divisor, bool held)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -285,7 +285,7 @@ void MainDialog::PageOrInch(bool forward, int64_t divisor, bool held)
         IncrementUsageCounter(forward ? "InchFwd" : "InchBack");
 }
 
-void MainDialog::GoToCutPoint(bool next)
+void MainDialogPlayFacet::GoToCutPoint(bool next)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -302,7 +302,7 @@ void MainDialog::GoToCutPoint(bool next)
     IncrementUsageCounter(next ? "Fwd2CutPt" : "Back2CutPt");
 }
 
-void MainDialog::ScrubStep(bool back)
+void MainDialogPlayFacet::ScrubStep(bool back)
 {
     KRFileWindow* window = TransportWindow();
     if (!window)
@@ -313,23 +313,23 @@ void MainDialog::ScrubStep(bool back)
     IncrementUsageCounter(back ? "ScrubBack" : "ScrubFwd");
 }
 
-void MainDialog::Rewind()
+void MainDialogPlayFacet::Rewind()
 {
     Shuttle(true);
 }
 
-void MainDialog::FastForward()
+void MainDialogPlayFacet::FastForward()
 {
     Shuttle(false);
 }
 
-void MainDialog::Shuttle(bool back)
+void MainDialogPlayFacet::Shuttle(bool back)
 {
-    if (::ShowOpenFileFirstPrompt(*this, back ? 115 : 116) || !PrepareRecorderForPlay(true))
+    if (host_.StopsForOpenFilePrompt(back ? 115 : 116) || !PrepareRecorderForPlay(true))
         return;
     bool& mine = back ? rewinding : forwarding;
     bool& other = back ? forwarding : rewinding;
-    if (windowTabsFacet.scrubActive && IsPlayerPlaying()) {
+    if (windowTabs_.scrubActive && host_.IsPlayerPlaying()) {
         other = false;
         bool& key = back ? scrubRewindKey : scrubForwardKey;
         if (!key) {
@@ -342,11 +342,11 @@ void MainDialog::Shuttle(bool back)
         return;
     }
     KRFileWindow* window = TransportWindow();
-    if (mine || !window || !creationFacet.HasActiveAudioFile())
+    if (mine || !window || !documents_.HasActiveAudioFile())
         return;
     other = false;
     double speed = 0.0;
-    if (IsPlayerPlaying() && !windowTabsFacet.scrubActive)
+    if (host_.IsPlayerPlaying() && !windowTabs_.scrubActive)
         speed = PlaySpeedFactor(ReadSettingInt("Settings", "PlaySpeed", 3));
     HeldMovementStart();
     const KREditDocument& d = *window->Document();
@@ -365,19 +365,19 @@ void MainDialog::Shuttle(bool back)
     shuttleStart = cursor;
     shuttleStartMs = MonotonicMilliseconds();
     playedSource = shuttle;
-    if (Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
+    if (host_.Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
         follower = PlayFollower();
         follower.position = cursor;
         follower.end = d.sound.GetLength();
         follower.rate = d.sound.GetRate();
-        follower.baseMs = PlayCursorTickInterval(window);
+        follower.baseMs = MainDialog::PlayCursorTickInterval(window);
         ArmPlayPositionTimer(follower.baseMs);
     }
     IncrementUsageCounter(back ? "CmRewind" : "FastFwd");
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
 }
 
-LSoundTime MainDialog::ShuttlePosition()
+LSoundTime MainDialogPlayFacet::ShuttlePosition()
 {
     // The player reads the shuttle seconds ahead and a backward stream stops
     // reporting at the start while it goes on consuming: the heard place is
@@ -393,7 +393,7 @@ LSoundTime MainDialog::ShuttlePosition()
                                   d.sound.GetLength());
 }
 
-void MainDialog::RewindOrForward(bool step)
+void MainDialogPlayFacet::RewindOrForward(bool step)
 {
     scrubRewindKey = scrubForwardKey = false;
     if (!rewinding && !forwarding)
@@ -401,15 +401,15 @@ void MainDialog::RewindOrForward(bool step)
     if (ReduceVolumeWhenRewinding())
         ChangePlayVolume(8);
     const bool back = rewinding;
-    if (!IsPlayerPlaying() || !windowTabsFacet.scrubActive) {
+    if (!host_.IsPlayerPlaying() || !windowTabs_.scrubActive) {
         // Where the shuttle was heard last becomes the cursor.
-        if (player && player->IsPlaying())
+        if (host_.PlayerIfMade() && host_.PlayerIfMade()->IsPlaying())
             follower.position = ShuttlePosition();
-        StopTransport(true);
+        host_.StopTransport(true);
         rewinding = forwarding = false;
         MoveCursorTo(follower.position, false, false, false);
         if (wasPlaying && !wasScrubbing)
-            Play(-1);
+            host_.Play(-1);
         wasPlaying = wasScrubbing = false;
     }
     rewinding = forwarding = false;
@@ -422,23 +422,19 @@ void MainDialog::RewindOrForward(bool step)
             std::max<int64_t>(std::min<int64_t>(SamplesPerPixel(window), d.sound.GetRate() / 1000), 1);
         MoveCursorTo(back ? d.cursor - n : d.cursor + n, false, false, SnapFlag());
     }
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
 }
 
-void MainDialog::ChangePlayVolume(int32_t db)
+void MainDialogPlayFacet::ChangePlayVolume(int32_t db)
 {
-    const int32_t volume = std::clamp<int32_t>(refreshFacet.playerVolumeDb + std::max(db, -127), -127, 127);
-    refreshFacet.playerVolumeDb = int8_t(volume);
-    if (player)
-        player->output.SetVolume(refreshFacet.playerVolumeDb);
-    if (refreshFacet.playerVolumeSeam)
-        refreshFacet.playerVolumeSeam(this, refreshFacet.playerVolumeDb);
-    if (view)
-        LVolumeSlider::SetLevel(view.get(), kVolumeSliderId,
-                                volume > refreshFacet.volumeMinimumDb
-                                    ? refreshFacet.VolumeSliderLevel(volume, refreshFacet.volumeMinimumDb,
-                                                                     refreshFacet.volumeMaximumDb)
-                                    : 0);
+    const int32_t volume = std::clamp<int32_t>(host_.PlayerVolumeDb() + std::max(db, -127), -127, 127);
+    if (host_.PlayerIfMade())
+        host_.PlayerIfMade()->output.SetVolume(int8_t(volume));
+    host_.SetPlayerVolumeDb(int8_t(volume));
+    const int32_t low = host_.VolumeMinimumDb(), high = host_.VolumeMaximumDb();
+    if (window_.view)
+        LVolumeSlider::SetLevel(window_.view.get(), kVolumeSliderId,
+                                volume > low ? host_.SliderLevelForVolume(volume, low, high) : 0);
 }
 
 void MainDialog::ZoomIn()
@@ -450,7 +446,7 @@ void MainDialog::ZoomIn()
     const LSoundTime length = std::max<LSoundTime>((d.viewEnd - d.viewStart) / 2, 30);
     const LSoundTime start = std::max<LSoundTime>(d.cursor - length / 2, 0);
     window->SetVisibleRange(start, start + length, 4, false);
-    ZoomKeepingPlayPosition(window);
+    playFacet.ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomIn");
 }
 
@@ -463,49 +459,50 @@ void MainDialog::ZoomOut()
     const LSoundTime length = std::min<LSoundTime>(2 * (d.viewEnd - d.viewStart), d.sound.GetLength());
     const LSoundTime start = std::max<LSoundTime>(d.viewStart - length / 4, 0);
     window->SetVisibleRange(start, start + length, 4, false);
-    ZoomKeepingPlayPosition(window);
+    playFacet.ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomOut");
 }
 
-void MainDialog::ZoomKeepingPlayPosition(KRFileWindow* window)
+void MainDialogPlayFacet::ZoomKeepingPlayPosition(KRFileWindow* window)
 {
-    if (!IsPlayerPlaying() || player->output.state == 0)
-        windowTabsFacet.scrubActive = false;
-    if (windowTabsFacet.scrubActive && scrubSource) {
+    if (!host_.IsPlayerPlaying() || host_.PlayerIfMade()->output.state == 0)
+        windowTabs_.scrubActive = false;
+    if (windowTabs_.scrubActive && scrubSource) {
         // The scrub window follows the zoom through the live re-render: what
         // plays never stops.
-        player->HoldFeeder();
+        host_.PlayerIfMade()->HoldFeeder();
         const LSoundTime centre = scrubSource->WindowStart() + scrubSource->WindowLength() / 2;
         const LSoundTime length = std::max<LSoundTime>(scrubSource->GetRate() / 10, SamplesPerPixel(window));
         scrubSource->SetWindow(centre - length / 2, length);
-        player->RenderAgain();
-        player->ReleaseFeeder();
+        host_.PlayerIfMade()->RenderAgain();
+        host_.PlayerIfMade()->ReleaseFeeder();
     }
-    const int32_t state = RecorderState();
-    if (state == 1 || state == 2 || !windowTabsFacet.scrubActive) {
-        tickInterval = PlayCursorTickInterval(window);
-        trackStep = FollowerStepFrames(tickInterval, window ? window->Document()->sound.GetRate() : 0);
-        follower.baseMs = tickInterval;
+    const int32_t state = host_.RecorderState();
+    if (state == 1 || state == 2 || !windowTabs_.scrubActive) {
+        const uint32_t tick = MainDialog::PlayCursorTickInterval(window);
+        host_.SetTrackTick(tick, FollowerStepFrames(tick, window ? window->Document()->sound.GetRate() : 0));
+        follower.baseMs = tick;
     }
 }
 
-void MainDialog::SetScrubWindowPosition(LSoundTime position)
+void MainDialogPlayFacet::SetScrubWindowPosition(LSoundTime position)
 {
-    if (!IsPlayerPlaying() || player->output.state == 0) {
-        windowTabsFacet.scrubActive = false;
+    if (!host_.IsPlayerPlaying() || host_.PlayerIfMade()->output.state == 0) {
+        windowTabs_.scrubActive = false;
         return;
     }
-    if (!windowTabsFacet.scrubActive || !scrubSource)
+    if (!windowTabs_.scrubActive || !scrubSource)
         return;
-    player->HoldFeeder();
+    host_.PlayerIfMade()->HoldFeeder();
     scrubSource->SetWindow(std::max<LSoundTime>(position - scrubSource->WindowLength() / 2, 0),
                            scrubSource->WindowLength());
-    player->RenderAgain();
-    player->ReleaseFeeder();
+    host_.PlayerIfMade()->RenderAgain();
+    host_.PlayerIfMade()->ReleaseFeeder();
 }
 
-bool MainDialog::ShiftHeldInMainWindow()
+bool MainDialogPlayFacet::ShiftHeldInMainWindow()
 {
     platform::Application& app = platform::Application::Shared();
-    return (app.CurrentModifierFlags() & platform::kFlagShift) != 0 && view && app.KeyWindow() == view->GetWindow();
+    return (app.CurrentModifierFlags() & platform::kFlagShift) != 0 && window_.view &&
+           app.KeyWindow() == window_.view->GetWindow();
 }

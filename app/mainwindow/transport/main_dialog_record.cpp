@@ -202,7 +202,7 @@ bool MainDialog::PrepareRecordTarget()
         NewFile(true);
         window = GetActiveFileWindow();
         if (!window) {
-            transportPressed[kRecordButton] = false;
+            playFacet.transportPressed[kRecordButton] = false;
             if (refreshFacet.playerPanel)
                 if (LView* b = refreshFacet.playerPanel->ButtonView(kRecordButton)) {
                     LTypedValue off(viewmsg::kSetToggled, 0, 0);
@@ -218,7 +218,7 @@ bool MainDialog::PrepareRecordTarget()
     }
     if (window->recordProbeState == 0 && IsRecordDeviceTested(recordDevice.deviceIndex))
         window->recordProbeState = 2;
-    ShowRecordMenu(window, false, 0, 0);
+    playFacet.ShowRecordMenu(window, false, 0, 0);
     window->ClearChannelMutes();
     if (window->sampleEditMode)
         window->LeaveSampleEditMode();
@@ -272,8 +272,8 @@ LSoundSinkBase* MainDialog::CreateRecordingSink(LCutListAudio* recorded)
     KRFileWindow* active = GetActiveFileWindow();
     if (MainDialogFrameFacet::RecordMode() == 1 && active && active->Document() && active->Document()->sound.GetLength() > 0) {
         LSoundSource playback, mixing;
-        CreatePlaybackSource(playback, active);
-        CreatePlaybackSource(mixing, active);
+        MainDialogPlayFacet::CreatePlaybackSource(playback, active);
+        MainDialogPlayFacet::CreatePlaybackSource(mixing, active);
         overdubSink = new KROverdubSink(recorded, recorded->GetRate(), recorded->GetChannels(), playback, mixing);
         return overdubSink;
     }
@@ -385,8 +385,8 @@ void MainDialog::StartOverdub()
         return;
     }
     MarkTakeRunning(target);
-    transportPressed[111] = true;
-    transportPressed[kRecordButton] = true;
+    playFacet.transportPressed[111] = true;
+    playFacet.transportPressed[kRecordButton] = true;
     if (refreshFacet.playerPanel) {
         refreshFacet.playerPanel->SetButtonPressed(111, true);
         refreshFacet.playerPanel->SetButtonPressed(kRecordButton, true);
@@ -517,12 +517,12 @@ void MainDialog::StartPunchAndRoll()
     const int32_t rate = d.sound.GetRate();
     const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackBefore", 3)) * 1000;
     const LSoundTime before = MillisecondsToFrames(ms, rate);
-    punchPositions[0] = std::max<LSoundTime>(start - before, 0);
-    punchPositions[1] = std::min(punchPositions[0] + before, start);
-    MoveCursorTo(punchPositions[0], false, false, false);
-    punchPositions[2] = start;
-    punchPositions[3] = end;
-    preRollLength = std::max<LSoundTime>(punchPositions[1] - punchPositions[0], 0);
+    playFacet.punchPositions[0] = std::max<LSoundTime>(start - before, 0);
+    playFacet.punchPositions[1] = std::min(playFacet.punchPositions[0] + before, start);
+    MoveCursorTo(playFacet.punchPositions[0], false, false, false);
+    playFacet.punchPositions[2] = start;
+    playFacet.punchPositions[3] = end;
+    preRollLength = std::max<LSoundTime>(playFacet.punchPositions[1] - playFacet.punchPositions[0], 0);
     punchOutLength = std::max<LSoundTime>(end - start, 0);
     recordedLength = flushedLength = measuredLength = 0;
     punchOutSpliced = false;
@@ -536,10 +536,10 @@ void MainDialog::StartPunchAndRoll()
         punchMode = target->SelectionHasOnlyClipType1() ? 2 : 1;
     punchOutMode = punchMode;
     if (preRollLength > 0) {
-        punchPhase = 1;
+        playFacet.punchPhase = 1;
         Play(-1);
     } else {
-        punchPhase = 2;
+        playFacet.punchPhase = 2;
         StartRecording();
     }
     IncrementUsageCounter("PnRRecord");
@@ -693,11 +693,11 @@ bool MainDialog::StopRecording(bool byUser)
     target->mainView.Redraw();
     const KREditDocument& d = *target->Document();
     const bool showMenu = SettingNotOff("Record", "ShowMenu");
-    if (punchPhase != 2) {
+    if (playFacet.punchPhase != 2) {
         if (d.IsSelectionEffective())
-            ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
+            playFacet.ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
         else
-            ShowRecordMenu(target, false, 0, 0);
+            playFacet.ShowRecordMenu(target, false, 0, 0);
     } else {
         EndPunchTake();
     }

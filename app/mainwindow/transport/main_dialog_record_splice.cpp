@@ -103,8 +103,8 @@ void MainDialog::MergeRecordedAudio()
     LSoundTime removed = -1, inserted = length;
     if (mode == 1) {
         removed = length;
-    } else if (punchPhase == 2) {
-        const LSoundTime in = punchPositions[2], out = punchPositions[3], t = in + length;
+    } else if (playFacet.punchPhase == 2) {
+        const LSoundTime in = playFacet.punchPositions[2], out = playFacet.punchPositions[3], t = in + length;
         end = std::min(t, out);
         if (punchOutMode == 1) {
             // The stretch up to the punch-out takes the take's first frames
@@ -121,7 +121,7 @@ void MainDialog::MergeRecordedAudio()
             removed = end - s;
             end = t;
             if (t > out)
-                punchPositions[3] = t;
+                playFacet.punchPositions[3] = t;
         }
     } else if (overwriteLength == 0) {
         removed = e - s;
@@ -213,9 +213,9 @@ void MainDialog::EndPunchTake()
     KREditDocument& d = *target->Document();
     char showMenu[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", showMenu);
-    ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
+    playFacet.ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
     const LSoundTime takeEnd = d.selectionEnd;
-    const LSoundTime out = punchPositions[3];
+    const LSoundTime out = playFacet.punchPositions[3];
     if (punchOutMode == 1 && out > takeEnd) {
         // Silence takes the rest of the punched stretch: what the take did not
         // reach is replaced, not pushed behind the punch-out.
@@ -225,9 +225,9 @@ void MainDialog::EndPunchTake()
         SelectRange(target, d.selectionStart, out);
     }
     if (takeEnd < d.sound.GetLength()) {
-        punchPhase = 3;
+        playFacet.punchPhase = 3;
         Play(-1);
     } else {
-        punchPhase = 0;
+        playFacet.punchPhase = 0;
     }
 }

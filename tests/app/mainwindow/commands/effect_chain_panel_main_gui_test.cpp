@@ -159,7 +159,7 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     auto* panel = dynamic_cast<MainEffectChainPanel*>(window_->eventsFacet.effectChainWindow.get());
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr) << "hosted in the main window's frame";
-    EXPECT_EQ(window_->effectChain, &panel->Chain());
+    EXPECT_EQ(window_->playFacet.effectChain, &panel->Chain());
     platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
 

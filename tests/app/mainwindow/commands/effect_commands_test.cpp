@@ -1020,7 +1020,7 @@ TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
     auto* panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsAlive());
-    EXPECT_EQ(window_.effectChain, &panel->Chain());
+    EXPECT_EQ(window_.playFacet.effectChain, &panel->Chain());
     EXPECT_EQ(panel->chain, &panel->Chain());
     // Hosted in the main window's own frame, which knows the main window.
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr);
@@ -1031,7 +1031,7 @@ TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_EQ(window_.eventsFacet.effectChainWindow, nullptr);
-    EXPECT_EQ(window_.effectChain, nullptr);
+    EXPECT_EQ(window_.playFacet.effectChain, nullptr);
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "1");
     ProgramVSTList().clear();
 }
@@ -1208,7 +1208,7 @@ TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
         DeleteAllItems(window_.deleteList);
         Drain();
         EXPECT_EQ(window_.eventsFacet.effectChainWindow, nullptr) << way.what;
-        EXPECT_EQ(window_.effectChain, nullptr) << way.what;
+        EXPECT_EQ(window_.playFacet.effectChain, nullptr) << way.what;
         panel = nullptr;
     }
 }

@@ -57,7 +57,7 @@ TEST_F(GoToCommands, GoToStartModesMoveTheCursorAndKeepOrDropTheSelection)
             EXPECT_FALSE(d.IsSelectionEffective());
         }
         EXPECT_EQ(ReadSettingInt("UsageStats", "CmStart", 0), ++count);
-        EXPECT_FALSE(dialog.wasPlaying);
+        EXPECT_FALSE(dialog.playFacet.wasPlaying);
     }
 }
 
@@ -74,15 +74,15 @@ TEST_F(GoToCommands, GoToStartAndSelectNoneWhilePlayingPlayOnFromTheCursor)
     dialog.SelectNone();
     EXPECT_FALSE(d.IsSelectionEffective());
     EXPECT_TRUE(dialog.IsPlayerPlaying());
-    EXPECT_GE(dialog.playFrom, before);
-    EXPECT_LT(dialog.playFrom, before + kRate / 2);
+    EXPECT_GE(dialog.playFacet.playFrom, before);
+    EXPECT_LT(dialog.playFacet.playFrom, before + kRate / 2);
     EXPECT_EQ(ReadSettingInt("UsageStats", "SelNone", 0), 1);
 
     // Go to Start while playing: from the file's start.
     dialog.editCommandsFacet.GoToStartCommand(1);
     EXPECT_TRUE(dialog.IsPlayerPlaying());
-    EXPECT_EQ(dialog.playFrom, 0);
-    EXPECT_FALSE(dialog.wasPlaying);
+    EXPECT_EQ(dialog.playFacet.playFrom, 0);
+    EXPECT_FALSE(dialog.playFacet.wasPlaying);
     StopAndWait();
 }
 
@@ -134,7 +134,7 @@ TEST_F(GoToCommands, GoToEndWhilePlayingPlaysTheLastThreeSeconds)
     ASSERT_TRUE(WaitFor([&] { return dialog.IsPlayerPlaying(); }));
     dialog.editCommandsFacet.GoToEnd(1);
     ASSERT_TRUE(dialog.IsPlayerPlaying());
-    EXPECT_EQ(dialog.playFrom, 7 * kRate);
+    EXPECT_EQ(dialog.playFacet.playFrom, 7 * kRate);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmEnd", 0), 1);
     StopAndWait();
 

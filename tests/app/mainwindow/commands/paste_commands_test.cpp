@@ -325,7 +325,7 @@ TEST_F(PasteCommands, SelectToStartAndEndTakeTheCursorsSideAndRestartPlayback)
     const LSoundTime cursor = d.cursor;
     window_.OnCommand(2013, 0);
     EXPECT_TRUE(window_.IsPlayerPlaying());
-    EXPECT_EQ(window_.playFrom, d.selectionStart);
+    EXPECT_EQ(window_.playFacet.playFrom, d.selectionStart);
     EXPECT_GE(d.selectionStart, cursor);
     EXPECT_EQ(d.selectionEnd, 3 * kRate);
     EXPECT_FALSE(window_.commandGroupsFacet.restartAfterScrub);
@@ -340,13 +340,13 @@ TEST_F(PasteCommands, PlayAgainStartsWhereTheLastOneStarted)
     window_.SetActiveSelection(w, 0, 0, kRate);
     window_.OnCommand(3020, 0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_EQ(window_.playFacet.playFrom, kRate);
     EXPECT_EQ(window_.toolEventsFacet.playAgainPosition, kRate);
     ASSERT_TRUE(WaitFor([&] { return d.cursor > kRate + kRate / 10; }));
     // Playing: back to where it started, however far the cursor went.
     window_.OnCommand(3020, 0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_EQ(window_.playFacet.playFrom, kRate);
     EXPECT_EQ(window_.toolEventsFacet.playAgainPosition, kRate);
 }
 

@@ -416,8 +416,8 @@ TEST_F(ViewCommands, SelectAllWhilePlayingStopsSelectsAndResumesFromTheCursor)
     EXPECT_EQ(w->Document()->selectionEnd, w->Length());
     EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); })) << "resumed";
     // From the cursor (which may have followed the play position), not the start.
-    EXPECT_GE(window_.playFrom, 8000);
-    EXPECT_LT(window_.playFrom, w->Length());
+    EXPECT_GE(window_.playFacet.playFrom, 8000);
+    EXPECT_LT(window_.playFacet.playFrom, w->Length());
     EXPECT_EQ(ReadSettingInt("UsageStats", "SelectAll", 0), 2);
 }
 

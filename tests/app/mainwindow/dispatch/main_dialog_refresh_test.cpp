@@ -955,7 +955,7 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     first->Document()->bookmarks.push_back(mark);
     window.ShowBookmarkList();
     ASSERT_TRUE(window.refreshFacet.IsBookmarkListOpen());
-    window.ShowHistoryManager();
+    window.playFacet.ShowHistoryManager();
     ASSERT_NE(window.windowTabsFacet.historyWindow, nullptr);
 
     window.creationFacet.CloseFileWindow(first);
@@ -997,7 +997,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     window.ShowBookmarkList();
     auto* list = dynamic_cast<LMDIWindow*>(window.eventsFacet.bookmarkListWindow.get());
     ASSERT_TRUE(list && list->frame && list->frame->nsWindow);
-    window.ShowHistoryManager();
+    window.playFacet.ShowHistoryManager();
     auto* history = dynamic_cast<LMDIWindow*>(window.windowTabsFacet.historyWindow.get());
     ASSERT_TRUE(history && history->frame && history->frame->nsWindow);
 
@@ -1070,7 +1070,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         window.UpdateControls();
         EXPECT_FALSE(Checked(112));
         EXPECT_FALSE(window.windowTabsFacet.scrubActive);
-        EXPECT_EQ(window.scrubSource, nullptr);
+        EXPECT_EQ(window.playFacet.scrubSource, nullptr);
         window.player.reset();
         window.DestroyWindow();
         while (platform::RunLoop::Step(false)) {

@@ -280,7 +280,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     for (const Case& c : cases) {
         window_.playing = c.playing;
         // The real hold states: the follower's flag and the player's feeder.
-        window_.follower.hold = c.held == Held::kFollower;
+        window_.playFacet.follower.hold = c.held == Held::kFollower;
         if (c.held == Held::kFeeder)
             window_.player->HoldFeeder();
         window_.scrub.canDeliver = c.canDeliver;
@@ -290,7 +290,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
         window_.log.clear();
         window_.windowTabsFacet.SelectWindowTab(c.tab, true);
         window_.player->ReleaseFeeder();
-        window_.follower.hold = false;
+        window_.playFacet.follower.hold = false;
         EXPECT_EQ(window_.log, c.log) << c.what;
         EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
         if (!c.canDeliver) {

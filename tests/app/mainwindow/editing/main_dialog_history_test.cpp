@@ -110,9 +110,9 @@ protected:
     }
     void TearDown() override
     {
-        if (KRHistoryManagerDlg* h = window_.HistoryDialog(); h && h->view)
+        if (KRHistoryManagerDlg* h = window_.playFacet.HistoryDialog(); h && h->view)
             window_.CloseMDIChild(h->view.get());
-        window_.effectChain = nullptr;
+        window_.playFacet.effectChain = nullptr;
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
@@ -141,7 +141,7 @@ protected:
     KRHistoryManagerDlg* History()
     {
         window_.OnCommand(2072, 0);
-        KRHistoryManagerDlg* h = window_.HistoryDialog();
+        KRHistoryManagerDlg* h = window_.playFacet.HistoryDialog();
         EXPECT_TRUE(h && h->view);
         return h;
     }
@@ -226,7 +226,7 @@ TEST_F(MainDialogHistory, TheListRunsFromTheRingStartAndEndsAtAnEmptyOrRedoEntry
         d->undoIndex = c.current;
         KRHistoryManagerDlg* h = History();
         ASSERT_TRUE(h);
-        window_.UpdateHistoryDialog();
+        window_.playFacet.UpdateHistoryDialog();
         EXPECT_EQ(Column(h, 3), positions) << c.what;
         const std::vector<std::string> states = Column(h, 2);
         const std::vector<std::string> names = Column(h, 1);
@@ -316,7 +316,7 @@ TEST_F(MainDialogHistory, TheChooserKeepsRepeatedNamesAndPicksAFileByName)
     EXPECT_EQ(LPullDownList::GetSelectedIndex(h->view.get(), kHistoryFileChooserId), 2);
 
     window_.creationFacet.ActivateFileWindow(a);
-    window_.UpdateHistoryDialog();
+    window_.playFacet.UpdateHistoryDialog();
     EXPECT_EQ(LPullDownList::GetSelectedIndex(h->view.get(), kHistoryFileChooserId), 1)
         << "the last equal name stays selected";
 
@@ -343,7 +343,7 @@ TEST_F(MainDialogHistory, TheChainAppliesAsOneUndoStepAndAFailureLeavesNoTrace)
     auto* amplify = new AmplifyProcess;
     amplify->gain = 0.5f;
     chain.Append(amplify);
-    window_.effectChain = &chain;
+    window_.playFacet.effectChain = &chain;
     const LCutListAudio before = d->sound;
     const uint32_t undo = d->UndoIndex();
 
@@ -398,16 +398,16 @@ TEST_F(MainDialogHistory, TheTargetMenuListsTheOpenFilesUpTo45)
     const std::string extra = folder_ + "/f45.wav";
     ASSERT_EQ(system(("cp '" + first + "' '" + extra + "'").c_str()), 0);
     EXPECT_FALSE(window_.OpenFile(extra.c_str()));
-    window_.ShowChainTargetMenu();
-    ASSERT_EQ(window_.chainTargetMenu.size(), 45u);
-    EXPECT_EQ(window_.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f0.wav")));
-    EXPECT_EQ(window_.chainTargetMenu.back(), std::make_pair(int32_t(545), std::string("f44.wav")));
+    window_.playFacet.ShowChainTargetMenu();
+    ASSERT_EQ(window_.playFacet.chainTargetMenu.size(), 45u);
+    EXPECT_EQ(window_.playFacet.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f0.wav")));
+    EXPECT_EQ(window_.playFacet.chainTargetMenu.back(), std::make_pair(int32_t(545), std::string("f44.wav")));
     // A closing window is no target.
     KRFileWindow* firstWindow = window_.OpenFileWindows().front().front();
     firstWindow->closing = true;
-    window_.ShowChainTargetMenu();
-    ASSERT_EQ(window_.chainTargetMenu.size(), 44u);
-    EXPECT_EQ(window_.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f1.wav")));
+    window_.playFacet.ShowChainTargetMenu();
+    ASSERT_EQ(window_.playFacet.chainTargetMenu.size(), 44u);
+    EXPECT_EQ(window_.playFacet.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f1.wav")));
     firstWindow->closing = false;
 }
 
@@ -429,13 +429,13 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     // A change while the document has unsaved edits: no alert.
     touchAhead(3);
     w->Document()->modified = 1;
-    window_.ShowFileModifiedAlert();
+    window_.playFacet.ShowFileModifiedAlert();
     EXPECT_TRUE(alerts_.empty());
 
     // Ignore.
     w->Document()->modified = 0;
     alertAnswer_ = (platform::kAlertFirstButton + 1);
-    window_.ShowFileModifiedAlert();
+    window_.playFacet.ShowFileModifiedAlert();
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0],
               "File modified alert|The file " + path +
@@ -444,7 +444,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     EXPECT_EQ(alertSuppression_, "Don't ask me again");
     EXPECT_EQ(window_.GetActiveFileWindow(), w);
     // The same time seen again: asked once.
-    window_.ShowFileModifiedAlert();
+    window_.playFacet.ShowFileModifiedAlert();
     EXPECT_EQ(alerts_.size(), 1u);
 
     // Reload: the window goes without questions and the file opens again.
@@ -506,12 +506,12 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertIsNeverNestedAndFollowsItsVariant)
         duringAlert_ = nullptr;
         touchAhead();
         window_.RefreshAfterActivation();
-        window_.ShowFileModifiedAlert();
+        window_.playFacet.ShowFileModifiedAlert();
     };
     window_.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 1u);
     // Once it is gone the check runs again.
-    window_.ShowFileModifiedAlert();
+    window_.playFacet.ShowFileModifiedAlert();
     EXPECT_EQ(alerts_.size(), 2u);
 }
 
@@ -567,8 +567,8 @@ TEST_F(MainDialogHistory, MuteItemsMuteOneStereoSideAtATime)
     window_.OnCommand(4403, 0); // right: the left one comes back
     EXPECT_FALSE(w->IsChannelMuted(0));
     EXPECT_TRUE(w->IsChannelMuted(1));
-    window_.ShowEditContextMenu();
-    const KRMenuNode* right = FindMenuNode(window_.lastEditContextMenu, 4403);
+    window_.playFacet.ShowEditContextMenu();
+    const KRMenuNode* right = FindMenuNode(window_.playFacet.lastEditContextMenu, 4403);
     ASSERT_NE(right, nullptr);
     EXPECT_EQ(right->title, "Mute Right Channel");
     EXPECT_TRUE(right->checked);
@@ -578,9 +578,9 @@ TEST_F(MainDialogHistory, MuteItemsMuteOneStereoSideAtATime)
     // Flags made for another channel count are cleared when the menu is made.
     w->channelMuteCount = 6;
     w->channelMutes[0] = 1;
-    window_.ShowEditContextMenu();
+    window_.playFacet.ShowEditContextMenu();
     EXPECT_EQ(w->channelMuteCount, 2u);
-    EXPECT_FALSE(FindMenuNode(window_.lastEditContextMenu, 4402)->checked);
+    EXPECT_FALSE(FindMenuNode(window_.playFacet.lastEditContextMenu, 4402)->checked);
 }
 
 TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
@@ -620,7 +620,7 @@ TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
     for (const auto& c : cases) {
         w->separateChannelView = c.separate;
         d.channelEditMode = c.separate ? 2 : 0;
-        window_.ShowEditContextMenu();
+        window_.playFacet.ShowEditContextMenu();
         for (const auto& [id, enabled] : c.expected) {
             ASSERT_TRUE(shown.count(id)) << id;
             EXPECT_EQ(shown[id], enabled) << "separate " << c.separate << " item " << id;

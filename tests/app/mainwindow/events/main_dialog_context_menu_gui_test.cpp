@@ -83,7 +83,7 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
         input.Tap(XK_Return);
         return false;
     });
-    window_->ShowEditContextMenu();
+    window_->playFacet.ShowEditContextMenu();
     const bool muted = xtest::Await([&] { return w->IsChannelMuted(1); }, 8000);
     if (!shown)
         platform::RunLoop::Cancel(poll);

@@ -504,7 +504,7 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
         w->recording = true;
         window.recordingTarget = w;
         window.freeSpace = UINT64_MAX / 2;
-        window.punchPhase = c.punchPhase;
+        window.playFacet.punchPhase = c.punchPhase;
         window.punchOutMode = c.punchOutMode;
         window.punchOutLength = c.punchOut;
         window.timedRecordingLength = c.timed;

@@ -285,17 +285,17 @@ TEST_F(MainDialogServices, ShiftAndZoomAreTheWindowsState)
     platform::Window* native = window_.view->GetWindow();
     ASSERT_NE(native, nullptr);
     platform::Application::Shared().MakeKeyWindow(native);
-    EXPECT_FALSE(window_.ShiftHeldInMainWindow());
+    EXPECT_FALSE(window_.playFacet.ShiftHeldInMainWindow());
     platform::headless::FlagsChanged(platform::kFlagShift, platform::kKeyShift);
-    EXPECT_TRUE(window_.ShiftHeldInMainWindow());
+    EXPECT_TRUE(window_.playFacet.ShiftHeldInMainWindow());
     LWindow other;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&other, 300, 200, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&other, true);
     platform::Application::Shared().MakeKeyWindow(other.view->GetWindow());
-    EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "another window has the keys";
+    EXPECT_FALSE(window_.playFacet.ShiftHeldInMainWindow()) << "another window has the keys";
     platform::Application::Shared().MakeKeyWindow(native);
     platform::headless::FlagsChanged(0, platform::kKeyShift);
-    EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "Shift was let go";
+    EXPECT_FALSE(window_.playFacet.ShiftHeldInMainWindow()) << "Shift was let go";
 
     EXPECT_FALSE(window_.layoutFacet.IsKeyWindowZoomed());
     native->PerformZoom();

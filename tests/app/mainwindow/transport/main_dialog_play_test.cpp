@@ -185,7 +185,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     const LSoundTime heardAtArm = Heard() - 2 * kRate;
     EXPECT_EQ(d.cursor, 2 * kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    EXPECT_EQ(window_.playStart, 2 * kRate);
+    EXPECT_EQ(window_.playFacet.playStart, 2 * kRate);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmPlay", 0), 1);
 
     // The cursor walks with what is heard, a timer step behind at most. It is
@@ -202,7 +202,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     // crosses what is heard.
     std::vector<LSoundTime> cursors;
     std::vector<LSoundTime> distances;
-    const uint32_t baseMs = window_.follower.baseMs;
+    const uint32_t baseMs = window_.playFacet.follower.baseMs;
     double intervalsMs = 0.0; // the intervals the ticks since Play asked for
     uint32_t pendingMs = 0;
     LSoundTime lateFrames = 0;
@@ -218,7 +218,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
                 lateFrames = LSoundTime(lateMs * kRate / 1000.0);
             }
             // The first reading is where Play put the cursor.
-            pendingMs = cursors.empty() ? 0 : window_.follower.lastIntervalMs;
+            pendingMs = cursors.empty() ? 0 : window_.playFacet.follower.lastIntervalMs;
             cursors.push_back(d.cursor);
         }
         // A device period that found no audio played silence: the wall clock
@@ -231,7 +231,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     }));
     EXPECT_GT(d.cursor, 2 * kRate + kRate / 2) << "the play ended with the cursor " << d.cursor - 2 * kRate
                                                << " frames into it, after " << cursors.size() << " moves";
-    const LSoundTime step = FollowerStepFrames(window_.follower.baseMs + 5, kRate);
+    const LSoundTime step = FollowerStepFrames(window_.playFacet.follower.baseMs + 5, kRate);
     ASSERT_GE(distances.size(), 3u);
     const auto median = [](std::vector<LSoundTime> v) {
         std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
@@ -290,14 +290,14 @@ TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
     window_.SetActiveSelection(w, kRate / 2, kRate, 3 * kRate / 4);
     window_.Play(-1);
     EXPECT_EQ(d.cursor, 3 * kRate / 4);
-    EXPECT_EQ(window_.playFrom, 3 * kRate / 4);
+    EXPECT_EQ(window_.playFacet.playFrom, 3 * kRate / 4);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 
     // No selection and the cursor at the end: from the beginning.
     window_.SetActiveSelection(w, 0, 0, d.sound.GetLength());
     window_.Play(-1);
-    EXPECT_EQ(window_.playFrom, 0);
+    EXPECT_EQ(window_.playFacet.playFrom, 0);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 
@@ -306,7 +306,7 @@ TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
     d.spectralSelection = 1;
     d.lowFrequency = d.highFrequency = 500;
     window_.Play(-1);
-    auto* offset = dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get());
+    auto* offset = dynamic_cast<LOffsetSoundSource*>(window_.playFacet.playedSource.Get());
     ASSERT_NE(offset, nullptr);
     EXPECT_EQ(offset->Offset(), 0);
     EXPECT_EQ(offset->GetLength(), d.sound.GetLength());
@@ -321,7 +321,7 @@ TEST_F(MainDialogPlay, LoopPlayRepeatsTheSelection)
     window_.SetLoopPlay(true);
     window_.SetActiveSelection(w, kRate / 2, kRate, kRate / 2);
     window_.Play(-1);
-    auto* loop = dynamic_cast<LoopSoundSource*>(window_.playedSource.Get());
+    auto* loop = dynamic_cast<LoopSoundSource*>(window_.playFacet.playedSource.Get());
     ASSERT_NE(loop, nullptr);
     EXPECT_EQ(loop->LoopStart(), kRate / 2);
     EXPECT_EQ(loop->LoopEnd(), kRate);
@@ -330,7 +330,7 @@ TEST_F(MainDialogPlay, LoopPlayRepeatsTheSelection)
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     window_.SetLoopPlay(false);
     window_.Play(-1);
-    EXPECT_EQ(dynamic_cast<LoopSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<LoopSoundSource*>(window_.playFacet.playedSource.Get()), nullptr);
 }
 
 // A frequency selection plays its band alone. sox sweeps exponentially, at
@@ -349,7 +349,7 @@ TEST_F(MainDialogPlay, AFrequencySelectionPlaysItsBand)
     d.lowFrequency = 700; // drawn upwards
     d.highFrequency = 500;
     LSoundSource played;
-    MainDialog::CreatePlaybackSource(played, w);
+    MainDialogPlayFacet::CreatePlaybackSource(played, w);
     ASSERT_EQ(played->GetPosition(), kRate);
     std::vector<float> frames(size_t(kRate) * 2);
     for (LSoundTime done = 0; done < kRate; done += kStreamBlockFrames)
@@ -384,7 +384,8 @@ TEST_F(MainDialogPlay, SpeedCommandsSettingsAndWhatPlays)
         EXPECT_EQ(ReadSettingInt("Settings", "PlaySpeed", -1), r.index);
         EXPECT_EQ(GetPlaySpeedCommandId(), r.command);
         window_.Play(-1);
-        EXPECT_EQ(dynamic_cast<LGranularSpeedSource*>(window_.playedSource.Get()) != nullptr, r.wrapped);
+        EXPECT_EQ(dynamic_cast<LGranularSpeedSource*>(window_.playFacet.playedSource.Get()) != nullptr,
+                  r.wrapped);
         window_.StopPlayback();
         ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     }
@@ -396,7 +397,7 @@ TEST_F(MainDialogPlay, SpeedCommandsSettingsAndWhatPlays)
     EXPECT_STREQ(text, "3");
     WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "9");
     window_.Play(-1);
-    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playFacet.playedSource.Get()), nullptr);
 }
 
 TEST_F(MainDialogPlay, BandAnalysisOfTheSpectrumDisplay)
@@ -408,7 +409,7 @@ TEST_F(MainDialogPlay, BandAnalysisOfTheSpectrumDisplay)
         window_.refreshFacet.spectrumDisplay = std::make_unique<LSndSpectrumDisplay>(n);
         window_.Play(0);
         ASSERT_NE(window_.refreshFacet.spectrumDisplay->source(), nullptr);
-        EXPECT_EQ(window_.playedSource.Get(),
+        EXPECT_EQ(window_.playFacet.playedSource.Get(),
                   static_cast<LSoundSourceBase*>(window_.refreshFacet.spectrumDisplay->source()));
         EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source()->BandCount(), n);
         const double r = n > 1 ? std::pow(175.0, 1.0 / double(n - 1)) : 1.0;
@@ -432,8 +433,8 @@ TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBac
     pa::testing::ClearTaps();
     const auto rewound = std::chrono::steady_clock::now();
     window_.OnCommand(115, 0); // rewind key down
-    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, -2.1);
-    EXPECT_TRUE(window_.rewinding);
+    EXPECT_DOUBLE_EQ(window_.playFacet.lastShuttleSpeed, -2.1);
+    EXPECT_TRUE(window_.playFacet.rewinding);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmRewind", 0), 1);
     ASSERT_TRUE(window_.IsPlayerPlaying());
     // A second of the file back, and on until the walk has made a few moves
@@ -465,13 +466,13 @@ TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBac
     // Key up: the cursor stays where the shuttle was heard and playback
     // goes on from there.
     window_.OnCommand(42, 0);
-    EXPECT_FALSE(window_.rewinding);
+    EXPECT_FALSE(window_.playFacet.rewinding);
     EXPECT_LT(d.cursor, 4 * kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    EXPECT_NE(dynamic_cast<LGranularSpeedSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<LGranularSpeedSource*>(window_.playFacet.playedSource.Get()), nullptr);
     // Where the new play started, not where its reader has got to since: a
     // loaded machine may let it read ahead a long way before this line.
-    EXPECT_NEAR(double(window_.playFrom), double(d.cursor), double(kRate / 10));
+    EXPECT_NEAR(double(window_.playFacet.playFrom), double(d.cursor), double(kRate / 10));
 }
 
 TEST_F(MainDialogPlay, RewindWhileStoppedCreepsAndFastForwardGoesTheOtherWay)
@@ -480,23 +481,23 @@ TEST_F(MainDialogPlay, RewindWhileStoppedCreepsAndFastForwardGoesTheOtherWay)
     ASSERT_NE(w, nullptr);
     w->SetCursorPosition(2 * kRate, 4);
     window_.OnCommand(115, 0);
-    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, -0.1);
+    EXPECT_DOUBLE_EQ(window_.playFacet.lastShuttleSpeed, -0.1);
     window_.OnCommand(42, 0);
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     window_.OnCommand(116, 0);
-    EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, 0.1);
-    EXPECT_TRUE(window_.forwarding);
+    EXPECT_DOUBLE_EQ(window_.playFacet.lastShuttleSpeed, 0.1);
+    EXPECT_TRUE(window_.playFacet.forwarding);
     EXPECT_EQ(ReadSettingInt("UsageStats", "FastFwd", 0), 1);
     window_.OnCommand(42, 0);
-    EXPECT_FALSE(window_.forwarding);
+    EXPECT_FALSE(window_.playFacet.forwarding);
     // At the very start there is nothing to rewind.
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     w->SetCursorPosition(0, 4);
-    window_.lastShuttleSpeed = 0;
+    window_.playFacet.lastShuttleSpeed = 0;
     window_.OnCommand(115, 0);
     EXPECT_FALSE(window_.IsPlayerPlaying());
-    EXPECT_EQ(window_.lastShuttleSpeed, 0);
+    EXPECT_EQ(window_.playFacet.lastShuttleSpeed, 0);
 }
 
 TEST_F(MainDialogPlay, ARefusedDeviceIsToldAndTheCommandGoesOn)
@@ -548,20 +549,20 @@ TEST_F(MainDialogPlay, PauseScrubTipAndPressedButtons)
     KRFileWindow* w = OpenTone(1.0);
     ASSERT_NE(w, nullptr);
     window_.UpdatePauseScrubButton();
-    EXPECT_EQ(window_.pauseScrubTip, "Turn scrub on or off (F6)");
-    EXPECT_TRUE(window_.transportPressed[113]);
-    EXPECT_FALSE(window_.transportPressed[111]);
+    EXPECT_EQ(window_.playFacet.pauseScrubTip, "Turn scrub on or off (F6)");
+    EXPECT_TRUE(window_.playFacet.transportPressed[113]);
+    EXPECT_FALSE(window_.playFacet.transportPressed[111]);
     window_.commandGroupsFacet.recordingPaused = true;
     window_.UpdatePauseScrubButton();
-    EXPECT_EQ(window_.pauseScrubTip, "Resume Recording (F6)");
-    EXPECT_TRUE(window_.transportPressed[112]);
-    EXPECT_FALSE(window_.transportPressed[113]);
+    EXPECT_EQ(window_.playFacet.pauseScrubTip, "Resume Recording (F6)");
+    EXPECT_TRUE(window_.playFacet.transportPressed[112]);
+    EXPECT_FALSE(window_.playFacet.transportPressed[113]);
     window_.commandGroupsFacet.recordingPaused = false;
     window_.Play(0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     window_.UpdatePauseScrubButton();
-    EXPECT_TRUE(window_.transportPressed[111]);
-    EXPECT_FALSE(window_.transportPressed[113]);
+    EXPECT_TRUE(window_.playFacet.transportPressed[111]);
+    EXPECT_FALSE(window_.playFacet.transportPressed[113]);
 }
 
 // Scrub on the main player: F6 starts it at the cursor, moving the cursor and
@@ -574,10 +575,10 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     KREditDocument& d = *w->Document();
     w->SetCursorPosition(kRate, 4);
     window_.OnCommand(112, 0);
-    ASSERT_NE(window_.scrubSource, nullptr);
+    ASSERT_NE(window_.playFacet.scrubSource, nullptr);
     ASSERT_TRUE(window_.IsPlayerPlaying());
     EXPECT_TRUE(window_.IsScrubPlayerRunning());
-    const LScrubSource* scrub = window_.scrubSource;
+    const LScrubSource* scrub = window_.playFacet.scrubSource;
     EXPECT_EQ(scrub->WindowStart() + scrub->WindowLength() / 2, kRate);
     const LSoundSourceBase* playing = window_.player->Source().Get();
 
@@ -587,8 +588,8 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
 
     // Zoomed out to the whole file the window grows to a pixel's worth.
     w->SetVisibleRange(0, d.sound.GetLength(), 4, false);
-    window_.ZoomKeepingPlayPosition(w);
-    const int64_t spp = MainDialog::SamplesPerPixel(w);
+    window_.playFacet.ZoomKeepingPlayPosition(w);
+    const int64_t spp = MainDialogPlayFacet::SamplesPerPixel(w);
     EXPECT_EQ(scrub->WindowLength(), std::max<int64_t>(kRate / 10, spp));
     EXPECT_NEAR(double(scrub->WindowStart() + scrub->WindowLength() / 2), 3.0 * kRate, 1.0);
     EXPECT_EQ(window_.player->Source().Get(), playing);
@@ -603,7 +604,7 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     ASSERT_TRUE(WaitFor([&] { return tapFrames() > before + kRate / 5; }));
 
     window_.OnCommand(112, 0);
-    EXPECT_EQ(window_.scrubSource, nullptr);
+    EXPECT_EQ(window_.playFacet.scrubSource, nullptr);
     EXPECT_FALSE(window_.IsScrubPlayerRunning());
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStart", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ScrubStop", 0), 1);
@@ -625,8 +626,8 @@ TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
     EXPECT_EQ(FindActiveEffectByName(chain, {"Graphic EQ", "Amplify"}), amplify);
     pa::testing::ClearTaps();
     LSoundSource selection;
-    MainDialog::CreatePlaybackSource(selection, w);
-    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    MainDialogPlayFacet::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.playFacet.PlayThroughEffectChain(chain, selection));
     EXPECT_TRUE(window_.titles.empty());
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
@@ -646,11 +647,11 @@ TEST_F(MainDialogPlay, PlayThroughTheEffectChain)
     EXPECT_EQ(FindActiveEffectByName(chain, {"Amplify"}), nullptr);
     chain.Append(new GraphicEQProcess);
     chain.Append(new PitchShifterProcess(2.0, 0));
-    MainDialog::CreatePlaybackSource(selection, w);
-    ASSERT_TRUE(window_.PlayThroughEffectChain(chain, selection));
+    MainDialogPlayFacet::CreatePlaybackSource(selection, w);
+    ASSERT_TRUE(window_.playFacet.PlayThroughEffectChain(chain, selection));
     EXPECT_EQ(window_.titles, (std::vector<std::string>{"Play with Effects", "Pitch Shifter Effect"}));
     // An octave up at double speed: the second of selection renders to half a second.
-    EXPECT_NEAR(double(window_.effectRendered.GetLength()), kRate / 2.0, 2.0);
+    EXPECT_NEAR(double(window_.playFacet.effectRendered.GetLength()), kRate / 2.0, 2.0);
     EXPECT_TRUE(window_.IsPlayerPlaying());
 }
 
@@ -693,10 +694,10 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     window_.recorderState = 2;
     window_.Play(-1);
     ASSERT_TRUE(window_.IsPlayerPlaying());
-    EXPECT_EQ(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
-    EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<LOffsetSoundSource*>(window_.playFacet.playedSource.Get()), nullptr);
+    EXPECT_EQ(dynamic_cast<LAudioMixerStream*>(window_.playFacet.playedSource.Get()), nullptr);
     // The clicks play through the metronome's gain stage.
-    EXPECT_NE(dynamic_cast<KRMetronomeSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<KRMetronomeSource*>(window_.playFacet.playedSource.Get()), nullptr);
     EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source(), nullptr);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
@@ -704,14 +705,14 @@ TEST_F(MainDialogPlay, MetronomeUnderATake)
     WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "1");
     window_.Play(-1);
     ASSERT_TRUE(window_.IsPlayerPlaying());
-    EXPECT_NE(dynamic_cast<LAudioMixerStream*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<LAudioMixerStream*>(window_.playFacet.playedSource.Get()), nullptr);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 
     // Metronome off: the sound itself, still without band analysis.
     WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", "0");
     window_.Play(-1);
-    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playedSource.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<LOffsetSoundSource*>(window_.playFacet.playedSource.Get()), nullptr);
     EXPECT_EQ(window_.refreshFacet.spectrumDisplay->source(), nullptr);
     window_.recorderState = 0;
 }
@@ -729,11 +730,11 @@ TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
     auto* amplify = new AmplifyProcess;
     amplify->gain = 0.5f;
     chain.Append(amplify);
-    window_.effectChain = &chain;
+    window_.playFacet.effectChain = &chain;
     pa::testing::ClearTaps();
     window_.PreviewEffectChain(w);
     EXPECT_EQ(w->Document()->cursor, kRate);
-    EXPECT_EQ(window_.effectPlayMode, 2);
+    EXPECT_EQ(window_.playFacet.effectPlayMode, 2);
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
     const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
     const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
@@ -747,7 +748,7 @@ TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
         mismatches +=
             std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * 0.5) > 1.0 ? 1 : 0;
     EXPECT_EQ(mismatches, 0);
-    window_.effectChain = nullptr;
+    window_.playFacet.effectChain = nullptr;
 }
 
 // Mutes and solos change the played stream: while playing, each is heard at
@@ -878,12 +879,12 @@ TEST_F(MainDialogPlay, ControlSpacePlaysAgainFromWherePlaybackLastStarted)
 
     const LKey controlSpace = LKey::Raw(0x00100020);
     EXPECT_TRUE(window_.keysFacet.OnKeyDown(controlSpace));
-    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_EQ(window_.playFacet.playFrom, kRate);
     EXPECT_EQ(d.cursor, kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     // While it plays, the same key starts over from the same place.
     EXPECT_TRUE(window_.keysFacet.OnKeyDown(controlSpace));
-    EXPECT_EQ(window_.playFrom, kRate);
+    EXPECT_EQ(window_.playFacet.playFrom, kRate);
     EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
 }
 

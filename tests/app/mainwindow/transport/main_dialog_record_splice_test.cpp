@@ -389,19 +389,19 @@ TEST_F(MainDialogRecordSplice, PunchModesStopAtOrPushThePunchOut)
         ASSERT_NE(w, nullptr);
         Select(w, 10000, c.out);
         NewTake(w);
-        window_.punchPhase = 2;
-        window_.punchPositions[2] = 10000;
-        window_.punchPositions[3] = c.out;
+        window_.playFacet.punchPhase = 2;
+        window_.playFacet.punchPositions[2] = 10000;
+        window_.playFacet.punchPositions[3] = c.out;
         window_.punchOutMode = c.mode;
         window_.punchOutSpliced = false;
         window_.plays.clear();
         for (LSoundTime t : c.takes)
             GrowAndSplice(t);
         EXPECT_EQ(Pieces(w), c.spliced) << c.name;
-        EXPECT_EQ(window_.punchPositions[3], c.punchOut) << c.name;
+        EXPECT_EQ(window_.playFacet.punchPositions[3], c.punchOut) << c.name;
         window_.EndPunchTake();
         EXPECT_EQ(Pieces(w), c.stopped) << c.name;
-        EXPECT_EQ(window_.punchPhase, c.phase) << c.name;
+        EXPECT_EQ(window_.playFacet.punchPhase, c.phase) << c.name;
         EXPECT_EQ(window_.plays.size(), c.phase == 3 ? 1u : 0u) << c.name;
         if (c.mode == 1) {
             EXPECT_EQ(w->Document()->selectionEnd, c.out) << c.name;
@@ -441,14 +441,14 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
         WriteSettingString(kSettingsCurrentUser, "PunchAndRoll", "RecordMode", c.recordMode);
         WriteSettingInt("Recorder", "Mode", 3);
         Select(w, c.s, c.e);
-        window_.punchPhase = 0;
+        window_.playFacet.punchPhase = 0;
         window_.plays.clear();
         window_.cursorTips.clear();
         window_.StartPunchAndRoll();
         // Without a pre-roll the take starts on the mic at once.
         const int starts = window_.RecorderState() == 0 ? 0 : 1;
         EXPECT_EQ(ReadSettingInt("Recorder", "Mode", 3), 2) << c.name;
-        EXPECT_EQ(window_.punchPhase, c.phase) << c.name;
+        EXPECT_EQ(window_.playFacet.punchPhase, c.phase) << c.name;
         EXPECT_EQ(int(window_.plays.size()), c.plays) << c.name;
         EXPECT_EQ(starts, c.starts) << c.name;
         if (c.s == c.e) {
@@ -457,10 +457,10 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
                                                                     "and Roll"});
         } else {
             EXPECT_EQ(window_.punchOutMode, c.punchMode) << c.name;
-            EXPECT_EQ(window_.punchPositions[0], c.preStart) << c.name;
-            EXPECT_EQ(window_.punchPositions[1], c.preEnd) << c.name;
-            EXPECT_EQ(window_.punchPositions[2], c.s) << c.name;
-            EXPECT_EQ(window_.punchPositions[3], c.e) << c.name;
+            EXPECT_EQ(window_.playFacet.punchPositions[0], c.preStart) << c.name;
+            EXPECT_EQ(window_.playFacet.punchPositions[1], c.preEnd) << c.name;
+            EXPECT_EQ(window_.playFacet.punchPositions[2], c.s) << c.name;
+            EXPECT_EQ(window_.playFacet.punchPositions[3], c.e) << c.name;
             EXPECT_EQ(w->Document()->cursor, c.preStart) << c.name;
             EXPECT_EQ(w->Document()->selectionStart, c.s) << "the selection stays for the splice";
         }

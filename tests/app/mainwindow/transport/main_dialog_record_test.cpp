@@ -445,10 +445,10 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     WriteSettingInt("PunchAndRoll", "PlaybackBefore", 0);
     window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
     window_.RecordCommand();
-    EXPECT_EQ(window_.punchPhase, 2);
+    EXPECT_EQ(window_.playFacet.punchPhase, 2);
     EXPECT_EQ(window_.RecorderState(), 2);
-    EXPECT_EQ(window_.punchPositions[2], kRate);
-    EXPECT_EQ(window_.punchPositions[3], 2 * kRate);
+    EXPECT_EQ(window_.playFacet.punchPositions[2], kRate);
+    EXPECT_EQ(window_.playFacet.punchPositions[3], 2 * kRate);
     EXPECT_EQ(window_.punchOutMode, 1) << "RecordMode 0 without clips of type 1";
     EXPECT_EQ(ReadSettingInt("UsageStats", "PnRRecord", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecPunch", 0), 1);
@@ -627,8 +627,8 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     EXPECT_FALSE(window_.overdubSink->playbackStream.IsEmpty());
     EXPECT_FALSE(window_.overdubSink->mixingStream.IsEmpty());
     EXPECT_NE(window_.overdubSink->playbackStream.Get(), window_.overdubSink->mixingStream.Get());
-    EXPECT_TRUE(window_.transportPressed[111]);
-    EXPECT_TRUE(window_.transportPressed[118]);
+    EXPECT_TRUE(window_.playFacet.transportPressed[111]);
+    EXPECT_TRUE(window_.playFacet.transportPressed[118]);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);
     ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() > 0; }));
     ASSERT_TRUE(window_.StopRecording(false));

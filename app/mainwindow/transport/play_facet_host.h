@@ -1,0 +1,81 @@
+#pragma once
+
+// What play, the play-position follower, the transport, the undo history
+// window, the effect chain and the edit context menu need of the rest of the
+// main window: the player and the recorder, the refreshes after a move or an
+// activation, the tool windows and the state the context menu is built from.
+
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRFileWindow;
+class LMenu;
+class LTaskContext;
+class LWindow;
+struct VoicePresetLists;
+
+class MainDialogPlayHost
+{
+public:
+    virtual ~MainDialogPlayHost() = default;
+
+    // The players and the recorder.
+    virtual LSoundPlayer* PlayerIfMade() = 0;
+    virtual LSoundPlayer& Player() = 0;
+    virtual bool IsPlayerPlaying() = 0;
+    virtual bool IsScrubPlayerRunning() = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    // 1 waiting, 2 recording.
+    virtual int32_t RecorderState() = 0;
+    virtual bool IsRecordingPaused() = 0;
+    virtual bool& Scrubbing() = 0;
+    virtual void UpdatePauseScrubButton() = 0;
+    // True when the command must stop for want of an audio file (the callout shows).
+    virtual bool StopsForOpenFilePrompt(int32_t command) = 0;
+    // The follower's tick and step as the player reports read them.
+    virtual void SetTrackTick(uint32_t ms, LSoundTime step) = 0;
+    virtual void SetMainTimer(uint32_t id, uint32_t ms) = 0;
+    virtual void KillMainTimer(uint32_t id) = 0;
+    // The volume slider's range and the player's volume, in dB.
+    virtual int8_t PlayerVolumeDb() = 0;
+    virtual void SetPlayerVolumeDb(int8_t db) = 0;
+    virtual int8_t VolumeMinimumDb() = 0;
+    virtual int8_t VolumeMaximumDb() = 0;
+    virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
+
+    // Refreshes after a cursor move or an activation.
+    virtual void RefreshFrequencyAnalysis() = 0;
+    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
+    virtual LSoundTime SelectionAnchor() = 0;
+    virtual void UpdateFileLengthStatus() = 0;
+    virtual void UpdateFormatStatus() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void AutoArrangeIfEnabled() = 0;
+    virtual bool& FileModCheckRunning() = 0;
+    virtual void CheckFileModifiedOnDisk() = 0;
+
+    // Tool windows, effect runs and menus.
+    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
+    virtual void ActivateFileByName(const char* name) = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries) = 0;
+    virtual void ShowSplitMenu(LMenu* menu) = 0;
+    virtual void AddJoinMenuItems(LMenu* menu) = 0;
+
+    // What the edit context menu is built from.
+    virtual bool HasCurrentRegion(KRFileWindow* window) = 0;
+    virtual bool ProjectHasRegions() = 0;
+    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window) = 0;
+    virtual bool IsSpeechAnalysisShown() = 0;
+    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* window) = 0;
+    virtual bool HasCapturedNoiseSample() = 0;
+    virtual const VoicePresetLists& VoicePresets() = 0;
+};
