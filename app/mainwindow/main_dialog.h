@@ -64,6 +64,8 @@
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
+#include "app/mainwindow/speech/shown_speech_dialogs.h"
 #include "app/shell/recent_files.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/meta/tags/tag_set.h"
@@ -308,7 +310,7 @@ public:
     virtual bool UpdateScrubState(); // a stopped player clears the scrub state here
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
     virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
-    virtual bool IsSpeechNavigationOpen();
+    virtual bool IsSpeechNavigationOpen() { return speechFacet.IsSpeechNavigationOpen(); }
     bool IsSpeechAnalysisShown() override { return refreshFacet.IsSpeechAnalysisShown(); }
     uint32_t ClipTypeAtCursor(KRFileWindow* w) override { return refreshFacet.ClipTypeAtCursor(w); }
     bool SpeechPhrasesSuggestVoice(KRFileWindow* w) override { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
@@ -555,7 +557,7 @@ public:
     void ZoomOut() override;
     void BeginRegionRename() override;
     void BeginBookmarkRename() override;
-    bool SpeechWindowKey(LKey key) override;
+    bool SpeechWindowKey(LKey key) override { return speechFacet.SpeechWindowKey(key); }
     bool BookmarkListKey(LKey key) override;
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
@@ -788,9 +790,26 @@ public:
     // beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet, shownToolDialogs};
-    // The Synthesize Speech dialog over the text; true when it made a file,
-    // which SynthesizeSpeechToFile then hands over.
-    bool RunTextToSpeechDialog(std::string* text) override;
+    // The speech side (speech/main_dialog_speech_facet.h) and the window's
+    // forwards to it for the other facets' hosts.
+    ShownSpeechDialogs shownSpeechDialogs{*this};
+    MainDialogSpeechFacet speechFacet{*this, *this, eventsFacet, creationFacet, toolEventsFacet,
+                                      saveFacet, frameFacet, shownSpeechDialogs};
+    bool RunTextToSpeechDialog(std::string* text) override { return speechFacet.RunTextToSpeechDialog(text); }
+    void TranscriptEditCommand() override { speechFacet.OpenTranscriptEditor(); }
+    void OpenTranscriptEditor() override { speechFacet.OpenTranscriptEditor(); }
+    void ForwardCommandToActiveFile(int commandId) override { speechFacet.ForwardCommandToActiveFile(commandId); }
+    void ShowSpeechNavigator() override { speechFacet.ShowSpeechNavigator(); }
+    void CloseSpeechNavigator() override { speechFacet.CloseSpeechNavigator(); }
+    void ToggleSpeechAnalysis(bool shown) override { speechFacet.ToggleSpeechAnalysis(shown); }
+    KRSpeechToTextDlg* SpeechNavigator() override { return speechFacet.SpeechNavigator(); }
+    bool OnSpeechWindowEvent(int32_t c, int64_t p1, int64_t p2) override { return speechFacet.OnSpeechWindowEvent(c, p1, p2); }
+    void RefreshSpeechPhrases() override { speechFacet.RefreshSpeechPhrases(); }
+    void RefreshSpeechPanel(KRFileWindow* window) override { speechFacet.RefreshSpeechPanel(window); }
+    bool IsSpeechVoiceOverlayOn() override { return speechFacet.IsSpeechVoiceOverlayOn(); }
+    void RemoveFillerWordsCommand() override { speechFacet.RemoveFillerWordsCommand(); }
+    void RemoveRepeatedPhrasesCommand() override { speechFacet.RemoveRepeatedPhrasesCommand(); }
+    void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
     // Opens the analysis pane (true) or refreshes the open one (false).
     void ShowFrequencyAnalysis(bool create) override;
     void BatchConverterCommand(int mode) override { OpenBatchConverter(mode); }
@@ -798,58 +817,11 @@ public:
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
     void ShowLiveFft(bool open) override;
-    // 7025 and 7037: the transcript editor for the active file window.
-    void TranscriptEditCommand() override { OpenTranscriptEditor(); }
-    // Components first (a failed download ends it quietly), then the
-    // window's transcript made current and the editor shown anew.
-    void OpenTranscriptEditor();
-    // Sends the command to the active file window's view (event 905).
-    void ForwardCommandToActiveFile(int commandId);
-    // The active file window's wave redrawn when new speech words wait for it
-    // (its pending flag, cleared here); nothing otherwise.
-    void RedrawActiveFileIfPending();
-    void RemoveFillerWordsCommand() override;
-    // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
-    void ShowSpeechNavigator() override;
-    void CloseSpeechNavigator() override;
-    void ToggleSpeechAnalysis(bool shown) override;
-    // 7011 (Navigate Speech) and 7016 (the overlay; extra: turn it over
-    // without the tip).
-    void OnSpeechNavigatorCommand(int commandId, bool extra);
-    void SetSpeechAnalysisShown(bool shown);
-    // Recognition again in the Navigate Speech window when it shows the active window.
-    void RestartSpeechNavigator(bool showInWave);
-    KRSpeechToTextDlg* SpeechNavigator();
-    // "Speech Analysis" progress over DownloadSpeechComponents; its result.
-    virtual int DownloadSpeechComponentsWithProgress();
-    // Event 55: the window's selection in frames on the file window it shows.
-    void ApplySpeechSelection(int64_t start, int64_t end);
-    // 55, 810, 814, 815, 908 and 909; false for other codes.
-    bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2);
-    // The speech settings dialog the Navigate Speech window opens; unset
-    // until that dialog exists, and the window's "Settings..." stays off.
-    std::function<bool(KRSpeechToTextDlg&)> runSpeechSettingsDialog;
-    // The active window's speech strip analysed again.
-    void RefreshSpeechPhrases() override;
-    // The window's speech strip drops its phrases and reads them again.
-    void RefreshSpeechPanel(KRFileWindow* window) override;
-    void RemoveRepeatedPhrasesCommand() override;
-    // From the transcript editor (1) or the menu (0): asks for the minimum
-    // length, then cuts the pauses in the editor's transcript, the Navigate
-    // Speech phrases or a fresh recognition (the editor's request: only its
-    // own transcript).
-    void RemoveLongSilencesCommand(int fromTranscriptEditor) override;
-    // The number dialog with a slider over the main window; false unless it
-    // ended with OK.
-    virtual bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
-                                 double* value);
     // 4610: the Audio Enhancer over the selection as one undo step.
     void AudioEnhancerCommand() override;
     // An enhancer chain can run: the voice cleaner is installed, or online
     // separation is allowed.
     bool IsAudioEnhancerAvailable() override;
-    // The editor's decision (the feature and its variant pair), once per process.
-    bool IsSpeechVoiceOverlayOn() override;
     // Classifies the clip under the active window's cursor (its side file and its colours).
     void SetClipTypeAtCursor(uint32_t type) override;
     // Turns lossless MP3 editing over; the new state.

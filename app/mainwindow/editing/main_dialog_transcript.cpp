@@ -5,7 +5,6 @@
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/editing/number_slider_dialog.h"
 #include "audio/stream/sound_source.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
@@ -279,10 +278,4 @@ KRTranscriptDocument* MainDialogToolEventsFacet::TranscriptSourceFor(KRFileWindo
         return nullptr;
     KRTranscriptDocument* doc = transcriptDialog->document.get();
     return doc && !doc->IsGenerating() && doc->HasWords() ? doc : nullptr;
-}
-
-bool MainDialog::RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
-                                 double* value)
-{
-    return RunNumberSliderDialog(this, label, title, minimum, maximum, value);
 }

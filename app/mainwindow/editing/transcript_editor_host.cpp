@@ -5,6 +5,7 @@
 #include "app/mainwindow/editing/transcript_editor_host.h"
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "audio/stream/sound_source.h"
@@ -295,37 +296,37 @@ void ShowTranscriptEditor(KRTranscriptDlg* dialog, platform::View* ownerView)
 
 namespace {
 
-KRFileWindow* TranscriptTarget(MainDialog& m)
+KRFileWindow* TranscriptTarget(KREditorDocuments& documents)
 {
-    KRFileWindow* window = m.GetActiveFileWindow();
+    KRFileWindow* window = documents.GetActiveFileWindow();
     return window && !window->closing && window->Document() ? window : nullptr;
 }
 
 } // namespace
 
-void MainDialog::OpenTranscriptEditor()
+void MainDialogSpeechFacet::OpenTranscriptEditor()
 {
-    if (!creationFacet.RequireOpenFile(true, 7025))
+    if (!creation_.RequireOpenFile(true, 7025))
         return;
-    if (!toolEventsFacet.transcriptDialog || !toolEventsFacet.transcriptDialog->HostedView()) {
+    if (!toolEvents_.transcriptDialog || !toolEvents_.transcriptDialog->HostedView()) {
         // The editor's view is not part of this build yet.
-        ShowMessageBarNotice("The transcript editor is not available.", nullptr, 0, 2);
+        frameFacet_.ShowMessageBarNotice("The transcript editor is not available.", nullptr, 0, 2);
         return;
     }
     // Components that cannot be had leave the system engine to the job.
-    if (DownloadSpeechComponentsWithProgress() == 1)
+    if (Dialogs().DownloadSpeechComponentsWithProgress() == 1)
         return;
-    KRFileWindow* target = TranscriptTarget(*this);
+    KRFileWindow* target = TranscriptTarget(frame_);
     if (!target)
         return;
-    toolEventsFacet.transcriptDialog->SelectTranscriptData(target);
-    if (toolEventsFacet.transcriptDialog->IsShown())
-        toolEventsFacet.transcriptDialog->CloseHost();
-    ShowTranscriptEditor(toolEventsFacet.transcriptDialog.get(), view.get());
-    if (toolEventsFacet.transcriptDialog->host) {
+    toolEvents_.transcriptDialog->SelectTranscriptData(target);
+    if (toolEvents_.transcriptDialog->IsShown())
+        toolEvents_.transcriptDialog->CloseHost();
+    ShowTranscriptEditor(toolEvents_.transcriptDialog.get(), window_.view.get());
+    if (toolEvents_.transcriptDialog->host) {
         char caption[600];
         std::snprintf(caption, sizeof caption, "Transcript of %s", GetFileNamePart(target->Document()->Path()));
-        toolEventsFacet.transcriptDialog->host->SetTitle(caption);
+        toolEvents_.transcriptDialog->host->SetTitle(caption);
     }
 }
 
@@ -336,9 +337,9 @@ void MainDialog::NotifyTranscriptEditor(KRFileWindow* window)
         toolEventsFacet.transcriptDialog->RefreshView();
 }
 
-void MainDialog::ForwardCommandToActiveFile(int commandId)
+void MainDialogSpeechFacet::ForwardCommandToActiveFile(int commandId)
 {
-    KRFileWindow* window = TranscriptTarget(*this);
+    KRFileWindow* window = TranscriptTarget(frame_);
     if (window && window->view)
         SendCommandToView(window->view.get(), commandId);
 }

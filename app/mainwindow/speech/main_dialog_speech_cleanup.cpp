@@ -2,7 +2,12 @@
 // timed text of the active file becomes a list of time ranges, which are
 // silenced or cut under one undo point.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
+
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "editor/commands/editor_frame.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/speech/speech_cleanup.h"
 #include "app/mainwindow/speech/speech_to_text_dlg.h"
@@ -105,7 +110,7 @@ void SetSpeechSystemVersionSource(SpeechSystemVersionSource source)
     gVersionSource.store(source);
 }
 
-int RecognizeSpeechForCommand(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
+int RecognizeSpeechForCommand(LWindow& owner, KRFileWindow* window, const char* title, bool checkEngine,
                               KRRecognizedSpeech* out)
 {
     if (checkEngine && ReadSpeechEngineChoice().system) {
@@ -115,7 +120,7 @@ int RecognizeSpeechForCommand(MainDialog& m, KRFileWindow* window, const char* t
         else
             GetSystemVersion(&major, &minor, &patch);
         if (major < 10 || (major == 10 && minor <= 14)) {
-            ShowCriticalMessage(m.view.get(), "Error: No Speech Engine Found", "Please Install a Speech Engine");
+            ShowCriticalMessage(owner.view.get(), "Error: No Speech Engine Found", "Please Install a Speech Engine");
             return 2;
         }
     }
@@ -123,15 +128,15 @@ int RecognizeSpeechForCommand(MainDialog& m, KRFileWindow* window, const char* t
     CreateCutListSource(source, window->Document()->sound);
     if (!source.IsEmpty() && source->GetChannels() >= 3)
         ChannelConvertProcess(1).CreateStream(source, source);
-    SpeechCommandProgress progress(&m, title, source, out);
-    progress.RunWithProgress(m.view.get());
+    SpeechCommandProgress progress(&owner, title, source, out);
+    progress.RunWithProgress(owner.view.get());
     return progress.result;
 }
 
-bool ApplySpeechRanges(MainDialog& m, KRFileWindow* window, const KRTimeRangeList& ranges, bool keepLength,
+bool ApplySpeechRanges(KREditorFrame& frame, KRFileWindow* window, const KRTimeRangeList& ranges, bool keepLength,
                        const char* actionName)
 {
-    UndoTransaction transaction(&m, window);
+    UndoTransaction transaction(&frame, window);
     if (!transaction.Begin(actionName))
         return false;
     KREditDocument& d = *window->Document();
@@ -168,53 +173,34 @@ namespace {
 using RangeFinder = std::function<void(const LStringLongTemplate<char>& text,
                                        const transcript::KRTranscriptWord* words, KRTimeRangeList* out)>;
 
-// The active file window when the command may act on it.
-KRFileWindow* SpeechCommandTarget(MainDialog& m, int32_t command)
-{
-    if (!m.creationFacet.RequireOpenFile(true, command))
-        return nullptr;
-    KRFileWindow* window = m.GetActiveFileWindow();
-    return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
-}
-
 using PhraseFinder = std::function<void(const KRSpeechPhraseList* phrases, KRTimeRangeList* out)>;
 
 // The Navigate Speech window's phrases when it shows the window and its
 // worker is idle (the list is not changing while it is read).
-KRSpeechPhraseList* NavigatorPhrasesFor(MainDialog& m, KRFileWindow* window)
+KRSpeechPhraseList* NavigatorPhrasesFor(MainDialogSpeechFacet& speech, KRFileWindow* window)
 {
-    KRSpeechToTextDlg* dlg = m.SpeechNavigator();
+    KRSpeechToTextDlg* dlg = speech.SpeechNavigator();
     if (!dlg || !dlg->view || dlg->ShownFileWindow() != window)
         return nullptr;
     return dlg->IdlePhrases();
 }
 
 // A Navigate Speech window with a view for the window.
-bool NavigatorShownFor(MainDialog& m, KRFileWindow* window)
+bool NavigatorShownFor(MainDialogSpeechFacet& speech, KRFileWindow* window)
 {
-    KRSpeechToTextDlg* dlg = m.SpeechNavigator();
+    KRSpeechToTextDlg* dlg = speech.SpeechNavigator();
     return dlg && dlg->view && dlg->ShownFileWindow() == window;
-}
-
-// After an edit of the window's audio the Navigate Speech window that
-// showed it recognises it again.
-void RefreshSpeechNavigatorAfterEdit(MainDialog& m, KRFileWindow* window, bool navigatorShown)
-{
-    if (!navigatorShown || !IsUsableFileWindow(window))
-        return;
-    m.creationFacet.ActivateFileWindow(window);
-    m.RestartSpeechNavigator(true);
 }
 
 // The ranges of the first source: the transcript the editor shows for the
 // window (then *source), else the Navigate Speech window's phrases (when
 // findPhrases is given), else a fresh recognition. False ends the command
 // without a message of its own.
-bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
-                       const RangeFinder& find, const PhraseFinder& findPhrases, KRTranscriptDocument** source,
-                       KRTimeRangeList* ranges)
+bool FindCommandRanges(MainDialogSpeechFacet& speech, MainDialogToolEventsFacet& toolEvents, LWindow& owner,
+                       KRFileWindow* window, const char* title, bool checkEngine, const RangeFinder& find,
+                       const PhraseFinder& findPhrases, KRTranscriptDocument** source, KRTimeRangeList* ranges)
 {
-    *source = m.toolEventsFacet.TranscriptSourceFor(window);
+    *source = toolEvents.TranscriptSourceFor(window);
     if (*source) {
         transcript::KRTranscriptVersions& v = (*source)->Versions();
         LLockGuard guard(v.Lock());
@@ -222,26 +208,42 @@ bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, b
         return true;
     }
     if (findPhrases)
-        if (KRSpeechPhraseList* phrases = NavigatorPhrasesFor(m, window)) {
+        if (KRSpeechPhraseList* phrases = NavigatorPhrasesFor(speech, window)) {
             findPhrases(phrases, ranges);
             return true;
         }
-    KRRecognizedSpeech speech;
-    if (RecognizeSpeechForCommand(m, window, title, checkEngine, &speech) != 0 || !IsUsableFileWindow(window))
+    KRRecognizedSpeech recognized;
+    if (RecognizeSpeechForCommand(owner, window, title, checkEngine, &recognized) != 0 || !IsUsableFileWindow(window))
         return false;
-    find(speech.text, speech.words, ranges);
+    find(recognized.text, recognized.words, ranges);
     return true;
 }
 
 } // namespace
 
-void MainDialog::RemoveFillerWordsCommand()
+KRFileWindow* MainDialogSpeechFacet::SpeechCommandTarget(int32_t command)
+{
+    if (!creation_.RequireOpenFile(true, command))
+        return nullptr;
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
+}
+
+void MainDialogSpeechFacet::RefreshSpeechNavigatorAfterEdit(KRFileWindow* window, bool navigatorShown)
+{
+    if (!navigatorShown || !IsUsableFileWindow(window))
+        return;
+    creation_.ActivateFileWindow(window);
+    RestartSpeechNavigator(true);
+}
+
+void MainDialogSpeechFacet::RemoveFillerWordsCommand()
 {
     const char* title = "Remove filler words";
-    KRFileWindow* window = SpeechCommandTarget(*this, 7048);
+    KRFileWindow* window = SpeechCommandTarget(7048);
     KRTimeRangeList ranges;
     KRTranscriptDocument* source = nullptr;
-    if (!window || !FindCommandRanges(*this, window, title, false,
+    if (!window || !FindCommandRanges(*this, toolEvents_, window_, window, title, false,
                                       [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
                                          KRTimeRangeList* out) { transcript::FindFillerWordRanges(w, text, out); },
                                       [](const KRSpeechPhraseList* phrases, KRTimeRangeList* out) {
@@ -250,72 +252,72 @@ void MainDialog::RemoveFillerWordsCommand()
                                       &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(ProgressOwnerView(), "No filler words were found.", title);
+        ShowInfoMessage(frame_.ProgressOwnerView(), "No filler words were found.", title);
         return;
     }
-    if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
+    if (!CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return;
     const bool navigatorShown = NavigatorShownFor(*this, window);
     // Silence of the same length: every word keeps its time.
-    if (!ApplySpeechRanges(*this, window, ranges, true, title))
+    if (!ApplySpeechRanges(frame_, window, ranges, true, title))
         return;
-    if (source && toolEventsFacet.TranscriptSourceFor(window) == source)
-        toolEventsFacet.transcriptDialog->RefreshView();
-    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
+    if (source && toolEvents_.TranscriptSourceFor(window) == source)
+        toolEvents_.transcriptDialog->RefreshView();
+    RefreshSpeechNavigatorAfterEdit(window, navigatorShown);
 }
 
-void MainDialog::RemoveRepeatedPhrasesCommand()
+void MainDialogSpeechFacet::RemoveRepeatedPhrasesCommand()
 {
     const char* title = "Remove repeated phrases";
-    KRFileWindow* window = SpeechCommandTarget(*this, 7051);
-    if (!window || !CheckDiskSpaceForEdit(window) || !StopTransport(true))
+    KRFileWindow* window = SpeechCommandTarget(7051);
+    if (!window || !CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return;
     KRTimeRangeList ranges;
     KRTranscriptDocument* source = nullptr;
-    if (!FindCommandRanges(*this, window, title, true,
+    if (!FindCommandRanges(*this, toolEvents_, window_, window, title, true,
                            [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
                               KRTimeRangeList* out) { transcript::FindRepeatedPhraseRanges(w, text, out); },
                            nullptr, &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(ProgressOwnerView(), "No repeated phrases were found.", title);
+        ShowInfoMessage(frame_.ProgressOwnerView(), "No repeated phrases were found.", title);
         return;
     }
     const bool navigatorShown = NavigatorShownFor(*this, window);
-    if (!ApplySpeechRanges(*this, window, ranges, false, title))
+    if (!ApplySpeechRanges(frame_, window, ranges, false, title))
         return;
-    if (source && toolEventsFacet.TranscriptSourceFor(window) == source) {
+    if (source && toolEvents_.TranscriptSourceFor(window) == source) {
         RemoveRangesFromTranscript(source, ranges);
-        toolEventsFacet.transcriptDialog->RefreshView();
+        toolEvents_.transcriptDialog->RefreshView();
     }
-    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
+    RefreshSpeechNavigatorAfterEdit(window, navigatorShown);
 }
 
-void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
+void MainDialogSpeechFacet::RemoveLongSilencesCommand(int fromTranscriptEditor)
 {
     const char* title = "Remove long silences";
-    KRFileWindow* window = SpeechCommandTarget(*this, 7052);
+    KRFileWindow* window = SpeechCommandTarget(7052);
     // The editor's request needs its own transcript: no prompt for a
     // command that would do nothing with the answer.
-    if (!window || (fromTranscriptEditor && !toolEventsFacet.TranscriptSourceFor(window)))
+    if (!window || (fromTranscriptEditor && !toolEvents_.TranscriptSourceFor(window)))
         return;
-    if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
+    if (!CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return;
     KREditDocument& d = *window->Document();
     const int64_t totalMs = FramesToMilliseconds(d.sound.GetLength(), d.sound.GetRate());
     double seconds = 1.0;
-    if (!RunNumberPrompt("Minimum Silence Length (sec):", title, 1.0, std::max(1.0, double(totalMs) / 1000.0),
+    if (!Dialogs().RunNumberPrompt("Minimum Silence Length (sec):", title, 1.0, std::max(1.0, double(totalMs) / 1000.0),
                          &seconds))
         return;
     const int64_t minimumMs = int64_t(seconds * 1000.0);
     // The dialog's loop may have closed the file or let the transcript change.
-    if (!IsUsableFileWindow(window) || GetActiveFileWindow() != window)
+    if (!IsUsableFileWindow(window) || frame_.GetActiveFileWindow() != window)
         return;
-    if (fromTranscriptEditor && !toolEventsFacet.TranscriptSourceFor(window))
+    if (fromTranscriptEditor && !toolEvents_.TranscriptSourceFor(window))
         return;
     KRTimeRangeList ranges;
     KRTranscriptDocument* source = nullptr;
-    if (!FindCommandRanges(*this, window, title, true,
+    if (!FindCommandRanges(*this, toolEvents_, window_, window, title, true,
                            [&](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
                                KRTimeRangeList* out) {
                                transcript::FindLongSilenceRanges(text, w, totalMs, minimumMs, out);
@@ -329,17 +331,17 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
                            &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(ProgressOwnerView(), "No long silences were found.", title);
+        ShowInfoMessage(frame_.ProgressOwnerView(), "No long silences were found.", title);
         return;
     }
     const bool navigatorShown = NavigatorShownFor(*this, window);
-    if (!ApplySpeechRanges(*this, window, ranges, false, title))
+    if (!ApplySpeechRanges(frame_, window, ranges, false, title))
         return;
-    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
-    if (!source || toolEventsFacet.TranscriptSourceFor(window) != source)
+    RefreshSpeechNavigatorAfterEdit(window, navigatorShown);
+    if (!source || toolEvents_.TranscriptSourceFor(window) != source)
         return;
     RemoveRangesFromTranscript(source, ranges);
-    toolEventsFacet.transcriptDialog->RefreshView();
+    toolEvents_.transcriptDialog->RefreshView();
     if (fromTranscriptEditor)
-        toolEventsFacet.transcriptDialog->pendingOperation = 0;
+        toolEvents_.transcriptDialog->pendingOperation = 0;
 }

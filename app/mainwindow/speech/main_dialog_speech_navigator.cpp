@@ -3,7 +3,17 @@
 // with the overlay; the window's edits reach the file window through the
 // main window's events.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
+
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/speech/shown_speech_dialogs.h"
+#include "editor/commands/editor_frame.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/speech/speech_to_text_dlg.h"
 #include "audio/analysis/speech_engines.h"
@@ -20,41 +30,19 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
 
-// "Speech Analysis" with image 325 while the speech components download.
-class SpeechComponentsProgress : public LTaskWorker
+KRFileWindow* MainDialogSpeechFacet::SpeechTarget()
 {
-public:
-    explicit SpeechComponentsProgress(LWindow* owner) : LTaskWorker(owner, "Speech Analysis", 325) {}
-    void Run() override
-    {
-        SetStatusText("Preparing Speech Components", 0);
-        SetStatusText("Please wait...", 1);
-        result = DownloadSpeechComponents(this);
-    }
-    // A component that cannot be had is no question for the user: the
-    // system engine stands in and the window's status line names it. No box
-    // waits over the progress window for a Continue.
-    void ShowMessage(const char*) override {}
-    int result = 2;
-};
-
-// The active container's active window when it is there and not closing.
-KRFileWindow* SpeechTarget(MainDialog& m)
-{
-    KRFileWindow* window = m.GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     return window && !window->closing && window->Document() ? window : nullptr;
 }
 
-} // namespace
-
-KRSpeechToTextDlg* MainDialog::SpeechNavigator()
+KRSpeechToTextDlg* MainDialogSpeechFacet::SpeechNavigator()
 {
-    return dynamic_cast<KRSpeechToTextDlg*>(eventsFacet.speechWindow.get());
+    return dynamic_cast<KRSpeechToTextDlg*>(events_.speechWindow.get());
 }
 
-bool MainDialog::IsSpeechNavigationOpen()
+bool MainDialogSpeechFacet::IsSpeechNavigationOpen()
 {
     KRSpeechToTextDlg* dlg = SpeechNavigator();
     return dlg && dlg->view;
@@ -65,7 +53,7 @@ bool MainDialogRefreshFacet::IsSpeechAnalysisShown()
     return ::IsSpeechAnalysisShown();
 }
 
-bool MainDialog::IsSpeechVoiceOverlayOn()
+bool MainDialogSpeechFacet::IsSpeechVoiceOverlayOn()
 {
     return ::IsSpeechVoiceOverlayOn();
 }
@@ -86,7 +74,7 @@ bool MainDialogRefreshFacet::SpeechPhrasesSuggestVoice(KRFileWindow* window)
     return phrases >= 2 && words;
 }
 
-void MainDialog::RefreshSpeechPanel(KRFileWindow* window)
+void MainDialogSpeechFacet::RefreshSpeechPanel(KRFileWindow* window)
 {
     SpeechOverlay* overlay = window && !window->closing ? window->mainView.speech.get() : nullptr;
     if (!overlay)
@@ -96,51 +84,44 @@ void MainDialog::RefreshSpeechPanel(KRFileWindow* window)
     window->mainView.Redraw();
 }
 
-void MainDialog::RefreshSpeechPhrases()
+void MainDialogSpeechFacet::RefreshSpeechPhrases()
 {
-    RefreshSpeechPanel(GetActiveFileWindow());
+    RefreshSpeechPanel(frame_.GetActiveFileWindow());
 }
 
-int MainDialog::DownloadSpeechComponentsWithProgress()
-{
-    SpeechComponentsProgress progress(this);
-    progress.RunWithProgress(view.get());
-    return progress.result;
-}
-
-void MainDialog::ShowSpeechNavigator()
+void MainDialogSpeechFacet::ShowSpeechNavigator()
 {
     OnSpeechNavigatorCommand(7011, false);
 }
 
-void MainDialog::CloseSpeechNavigator()
+void MainDialogSpeechFacet::CloseSpeechNavigator()
 {
     if (KRSpeechToTextDlg* dlg = SpeechNavigator()) {
         dlg->Stop();
         // The pane and its frame go; the pane's end waits for the worker.
         if (dlg->view && dlg->frame)
-            CloseMDIChild(dlg->view.get());
+            window_.CloseMDIChild(dlg->view.get());
     }
-    if (eventsFacet.speechWindow && !eventsFacet.speechWindow->view) {
-        eventsFacet.layoutRefreshPending = true;
-        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(eventsFacet.speechWindow)));
+    if (events_.speechWindow && !events_.speechWindow->view) {
+        events_.layoutRefreshPending = true;
+        save_.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(events_.speechWindow)));
     }
-    eventsFacet.CloseToolWindow(eventsFacet.speechWindow);
+    events_.CloseToolWindow(events_.speechWindow);
 }
 
-void MainDialog::ToggleSpeechAnalysis(bool)
+void MainDialogSpeechFacet::ToggleSpeechAnalysis(bool)
 {
     OnSpeechNavigatorCommand(7016, false);
 }
 
-void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
+void MainDialogSpeechFacet::OnSpeechNavigatorCommand(int commandId, bool extra)
 {
     if (commandId == 7011) {
-        KRFileWindow* target = creationFacet.RequireOpenFile(true, 7011) ? SpeechTarget(*this) : nullptr;
+        KRFileWindow* target = creation_.RequireOpenFile(true, 7011) ? SpeechTarget() : nullptr;
         if (target) {
             // A missing component shows later as a failed recognition.
-            DownloadSpeechComponentsWithProgress();
-            target = SpeechTarget(*this);
+            Dialogs().DownloadSpeechComponentsWithProgress();
+            target = SpeechTarget();
         }
         if (target) {
             KRSpeechToTextDlg* dlg = SpeechNavigator();
@@ -155,14 +136,14 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
                 auto made = std::make_unique<KRSpeechToTextDlg>(target, &target->Document()->sound);
                 dlg = made.get();
                 dlg->runSettingsDialog = runSpeechSettingsDialog;
-                eventsFacet.speechWindow = std::move(made);
+                events_.speechWindow = std::move(made);
                 char title[600];
                 std::snprintf(title, sizeof title, "%s - Navigate Speech", GetFileNamePart(target->Document()->Path()));
-                dlg->CreateFrame(view.get(), int(std::lround(100 * charWidthPixels)),
-                                 int(std::lround(35.77 * charHeightPixels)), title);
+                dlg->CreateFrame(window_.view.get(), int(std::lround(100 * window_.charWidthPixels)),
+                                 int(std::lround(35.77 * window_.charHeightPixels)), title);
                 if (dlg->frame)
                     dlg->frame->CenterOnOwner();
-                UpdateFileDependentViews(false);
+                frame_.UpdateFileDependentViews(false);
                 IncrementUsageCounter("SpchToTxt");
             }
         }
@@ -175,15 +156,15 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
         return;
     CloseSpeechNavigator();
     if (::IsSpeechAnalysisShown() && !extra) {
-        if (!creationFacet.HasActiveAudioFile()) {
-            ShowMessageBarNotice("No audio detected.", nullptr, 0, 2);
+        if (!creation_.HasActiveAudioFile()) {
+            frameFacet_.ShowMessageBarNotice("No audio detected.", nullptr, 0, 2);
             return;
         }
-        if (KRFileWindow* window = SpeechTarget(*this)) {
+        if (KRFileWindow* window = SpeechTarget()) {
             int w = 0, h = 0;
             window->GetSize(&w, &h);
-            const int x = std::min(int(std::lround(16 * charWidthPixels)), w);
-            const int y = h - int(std::lround(5 * charHeightPixels));
+            const int x = std::min(int(std::lround(16 * window_.charWidthPixels)), w);
+            const int y = h - int(std::lround(5 * window_.charHeightPixels));
             int sx = 0, sy = 0;
             window->ClientToScreen(x, y, &sx, &sy);
             LWindow::ShowBubbleTipAt(window, "Speech phrases are shown here", sx, sy);
@@ -193,36 +174,36 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
     SetSpeechAnalysisShown(!::IsSpeechAnalysisShown());
 }
 
-void MainDialog::SetSpeechAnalysisShown(bool shown)
+void MainDialogSpeechFacet::SetSpeechAnalysisShown(bool shown)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", shown ? "1" : "0");
-    CheckMenuItem(7016, shown);
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    window_.CheckMenuItem(7016, shown);
+    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
         for (const auto& w : container->windows)
             if (w && !w->closing) {
                 w->mainView.speechAnalysisShown = shown ? 1 : 0;
                 w->mainView.Redraw();
             }
-    UnlockFileWindowList();
+    frame_.UnlockFileWindowList();
 }
 
-void MainDialog::RestartSpeechNavigator(bool showInWave)
+void MainDialogSpeechFacet::RestartSpeechNavigator(bool showInWave)
 {
-    KRFileWindow* target = SpeechTarget(*this);
+    KRFileWindow* target = SpeechTarget();
     KRSpeechToTextDlg* dlg = SpeechNavigator();
     if (target && dlg && dlg->view && dlg->ShownFileWindow() == target)
         dlg->StartRecognition(showInWave);
 }
 
-bool MainDialog::SpeechWindowKey(LKey key)
+bool MainDialogSpeechFacet::SpeechWindowKey(LKey key)
 {
     KRSpeechToTextDlg* dlg = SpeechNavigator();
     return dlg && dlg->view && dlg->OnKeyDown(key);
 }
 
-void MainDialog::RedrawActiveFileIfPending()
+void MainDialogSpeechFacet::RedrawActiveFileIfPending()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->speechRedrawPending)
         return;
     window->speechRedrawPending = false;
@@ -230,7 +211,7 @@ void MainDialog::RedrawActiveFileIfPending()
         window->mainView.Redraw();
 }
 
-void MainDialog::ApplySpeechSelection(int64_t start, int64_t end)
+void MainDialogSpeechFacet::ApplySpeechSelection(int64_t start, int64_t end)
 {
     KRSpeechToTextDlg* dlg = SpeechNavigator();
     KRFileWindow* window = dlg ? dlg->ShownFileWindow() : nullptr;
@@ -239,11 +220,11 @@ void MainDialog::ApplySpeechSelection(int64_t start, int64_t end)
     const LSoundTime length = window->Document()->sound.GetLength();
     const LSoundTime a = std::clamp<LSoundTime>(start, 0, length);
     const LSoundTime b = std::clamp<LSoundTime>(end, a, length);
-    SetActiveSelection(window, a, b, a);
+    frame_.SetActiveSelection(window, a, b, a);
     IncrementUsageCounter("STTSelChan");
 }
 
-bool MainDialog::OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2)
+bool MainDialogSpeechFacet::OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case kSttSelectMessage:

@@ -3,7 +3,10 @@
 // alone and so gets the dialog over the clipboard's text. The dialog's file
 // (WAV, or MP3 from a Premium voice) is handed over as 16-bit WAV.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
+
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/speech/text_to_speech_dlg.h"
 #include "app/startup/process_state.h"
@@ -55,7 +58,7 @@ bool EndsWith(const std::string& s, const char* tail)
 
 } // namespace
 
-bool MainDialog::RunTextToSpeechDialog(std::string* text)
+bool MainDialogSpeechFacet::RunTextToSpeechDialog(std::string* text)
 {
     SetEliteCacheFileHook(AddTemporaryFileToDelete);
     PendingSpeech& pending = Pending();
@@ -69,7 +72,7 @@ bool MainDialog::RunTextToSpeechDialog(std::string* text)
     request.text = &edited;
     request.resultPath = &pending.file;
     request.folder = pending.folder;
-    if (!::RunTextToSpeechDialog(view.get(), &request) || pending.file.empty()) {
+    if (!::RunTextToSpeechDialog(window_.view.get(), &request) || pending.file.empty()) {
         pending.Clear();
         return false;
     }

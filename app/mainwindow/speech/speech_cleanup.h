@@ -10,8 +10,9 @@
 
 #include <cstdint>
 
+class KREditorFrame;
 class KRFileWindow;
-class MainDialog;
+class LWindow;
 namespace transcript {
 struct KRTimeRangeList;
 }
@@ -37,15 +38,15 @@ struct KRRecognizedSpeech
 using SpeechSystemVersionSource = void (*)(uint8_t* major, uint8_t* minor);
 void SetSpeechSystemVersionSource(SpeechSystemVersionSource source);
 
-// Recognises the window's audio in a progress window titled with the
-// command; checkEngine first refuses the system engine on a system too old
+// Recognises the window's audio in a progress window over owner titled
+// with the command; checkEngine first refuses the system engine on a system too old
 // for it. 0 with the words and text in out; anything else ends the command
 // without a message of its own.
-int RecognizeSpeechForCommand(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
+int RecognizeSpeechForCommand(LWindow& owner, KRFileWindow* window, const char* title, bool checkEngine,
                               KRRecognizedSpeech* out);
 
 // The ranges (ascending, ms) under one undo point named actionName: as
 // silence of the same length (keepLength) or cut out. False when the undo
 // point could not be made or its commit was refused.
-bool ApplySpeechRanges(MainDialog& m, KRFileWindow* window, const transcript::KRTimeRangeList& ranges,
+bool ApplySpeechRanges(KREditorFrame& frame, KRFileWindow* window, const transcript::KRTimeRangeList& ranges,
                        bool keepLength, const char* actionName);

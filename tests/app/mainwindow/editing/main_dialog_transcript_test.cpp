@@ -7,6 +7,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/speech/speech_cleanup.h"
+#include "app/mainwindow/speech/shown_speech_dialogs.h"
 #include "app/mainwindow/speech/speech_to_text_dlg.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
@@ -64,18 +65,9 @@ public:
 class TranscriptDialog : public MainDialog
 {
 public:
+    TranscriptDialog() { speechFacet.SetDialogs(&dialogs_); }
     bool StopTransport(bool) override { return !recording; }
 
-    // The number dialog answers as the user would; its own tests drive it.
-    bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
-                         double* value) override
-    {
-        prompts.push_back({label, title, minimum, maximum, *value});
-        if (!promptAnswer)
-            return false;
-        *value = *promptAnswer;
-        return true;
-    }
     struct Prompt
     {
         std::string label, title;
@@ -84,6 +76,27 @@ public:
     bool recording = false;
     std::vector<Prompt> prompts;
     std::optional<double> promptAnswer;
+
+private:
+    // The number dialog answers as the user would; its own tests drive it.
+    class SpeechDialogs : public ShownSpeechDialogs
+    {
+    public:
+        explicit SpeechDialogs(TranscriptDialog& owner) : ShownSpeechDialogs(owner), owner_(owner) {}
+        bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
+                             double* value) override
+        {
+            owner_.prompts.push_back({label, title, minimum, maximum, *value});
+            if (!owner_.promptAnswer)
+                return false;
+            *value = *owner_.promptAnswer;
+            return true;
+        }
+
+    private:
+        TranscriptDialog& owner_;
+    };
+    SpeechDialogs dialogs_{*this};
 };
 
 Words WordsOf(const KRTranscriptDocument& d)
@@ -695,12 +708,12 @@ protected:
     }
     void TearDown() override
     {
-        window_.CloseSpeechNavigator();
+        window_.speechFacet.CloseSpeechNavigator();
         MainDialogFreshRecognition::TearDown();
         SetSpeechFeatureVariantTest(nullptr);
         ResetSpeechAnalyzerFeature();
     }
-    KRSpeechToTextDlg* Navigator() { return window_.SpeechNavigator(); }
+    KRSpeechToTextDlg* Navigator() { return window_.speechFacet.SpeechNavigator(); }
     static void Drain()
     {
         for (int i = 0; i < 50 && platform::RunLoop::PendingPosts() > 0; ++i)
@@ -730,7 +743,7 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     window_.OnCommand(7011, 0);
     KRSpeechToTextDlg* made = Navigator();
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(window_.IsSpeechNavigationOpen());
+    EXPECT_TRUE(window_.speechFacet.IsSpeechNavigationOpen());
     EXPECT_EQ(made->ShownFileWindow(), a);
     ASSERT_TRUE(made->frame && made->frame->nsWindow);
     EXPECT_EQ(made->frame->nsWindow->Title(), "first.wav - Navigate Speech");
@@ -757,7 +770,7 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     ASSERT_NE(b, nullptr);
     window_.OnCommand(7016, 0);
     Drain();
-    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+    EXPECT_FALSE(window_.speechFacet.IsSpeechNavigationOpen());
     EXPECT_EQ(Setting("Settings", "SpeechAnalysis"), "1");
     EXPECT_TRUE(::IsSpeechAnalysisShown());
     EXPECT_EQ(a->mainView.speechAnalysisShown, 1);
@@ -793,7 +806,7 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "0");
     window_.OnEvent(kSttCloseMessage, 0, 0);
     Drain();
-    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+    EXPECT_FALSE(window_.speechFacet.IsSpeechNavigationOpen());
 }
 
 TEST_F(MainDialogSpeechNavigator, FillerWordsComeFromTheIdleWindowsPhrases)
@@ -825,7 +838,7 @@ TEST_F(MainDialogSpeechNavigator, ShutdownStopsAndClosesTheWindow)
     ASSERT_NE(Navigator(), nullptr);
     window_.lifeFacet.RunShutdown();
     EXPECT_EQ(window_.eventsFacet.speechWindow, nullptr);
-    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+    EXPECT_FALSE(window_.speechFacet.IsSpeechNavigationOpen());
     Drain();
 }
 

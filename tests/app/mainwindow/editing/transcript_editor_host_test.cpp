@@ -113,13 +113,26 @@ protected:
 class TranscriptWindow : public MainDialog
 {
 public:
-    int DownloadSpeechComponentsWithProgress() override
-    {
-        ++downloads;
-        return downloadResult;
-    }
+    TranscriptWindow() { speechFacet.SetDialogs(&dialogs_); }
     int downloads = 0;
     int downloadResult = 0;
+
+private:
+    // The components' download answers at once with the result set here.
+    class SpeechDialogs : public ShownSpeechDialogs
+    {
+    public:
+        explicit SpeechDialogs(TranscriptWindow& owner) : ShownSpeechDialogs(owner), owner_(owner) {}
+        int DownloadSpeechComponentsWithProgress() override
+        {
+            ++owner_.downloads;
+            return owner_.downloadResult;
+        }
+
+    private:
+        TranscriptWindow& owner_;
+    };
+    SpeechDialogs dialogs_{*this};
 };
 
 class TranscriptEditorHost : public ShellSandbox
@@ -324,7 +337,7 @@ TEST_F(TranscriptEditorHost, Command7025ShowsTheActiveFilesTranscript)
     // Without the editor's view the command says so and opens nothing.
     ASSERT_TRUE(Open("speech.wav"));
     window_.toolEventsFacet.transcriptDialog.reset();
-    window_.OpenTranscriptEditor();
+    window_.speechFacet.OpenTranscriptEditor();
     EXPECT_EQ(window_.downloads, 0);
     EXPECT_FALSE(window_.toolEventsFacet.transcriptDialog);
 
