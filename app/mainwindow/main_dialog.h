@@ -47,7 +47,9 @@
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
+#include "app/mainwindow/editing/main_dialog_split_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
+#include "app/mainwindow/editing/shown_split_dialogs.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
@@ -194,7 +196,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogQuickActionCommandsHost,
                    public MainDialogKeysHost,
                    public MainDialogKeyTargets,
-                   public MainDialogFileCommandsHost
+                   public MainDialogFileCommandsHost,
+                   public MainDialogSplitHost
 {
 public:
     MainDialog();
@@ -560,29 +563,11 @@ public:
     bool SpeechWindowKey(LKey key) override { return speechFacet.SpeechWindowKey(key); }
     bool BookmarkListKey(LKey key) override;
 
-    // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and 2151
-    // (app/mainwindow/editing/main_dialog_split_command.cpp).
-    void SplitCommand(uint32_t kind);
-    void SplitAtSilences(KRFileWindow* window, KRSplitRequest* request);
-    void SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request);
-    void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,
-                           bool roundUp);
-    // The wanted count's part length; more parts than frames are refused with a message.
-    void SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request);
-    void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
-    // The split menu at the mouse; its entries are kept in dispatchFacet.lastPopupMenu.
-    void ShowSplitMenuAtMouse();
-    // The split dialog over the request; true on "Split".
-    virtual bool RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request);
-    // The engine in a progress window titled title, its failure told; the
-    // engine's status.
-    int RunSplitToFiles(const char* title, KRSplitRequest* request);
-    // A new window per range [start, end) of the source, named with the
-    // suffixes; false when the window limit refused them (told).
-    bool OpenSplitPartWindows(KRFileWindow* source,
-                              const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
-                              const std::vector<std::string>& suffixes, const char* undoName,
-                              const char* lastUndoName);
+    // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
+    // 2151, with the split dialog they ask.
+    ShownSplitDialogs shownSplitDialogs{*this};
+    MainDialogSplitFacet splitFacet{*this, *this, *this, Documents(), clipboardFacet, dispatchFacet,
+                                    pasteCommandsFacet, shownSplitDialogs};
 
     // File and window commands: the notices, new, open, close, save as and
     // save all, projects, tags and CD, the recent files, the split markers

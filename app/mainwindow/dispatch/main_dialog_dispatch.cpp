@@ -171,19 +171,19 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 2151:
         // Both buttons ask for a file as the Split button (2108) does.
         if (creationFacet.RequireOpenFile(true, 2108))
-            ShowSplitMenuAtMouse();
+            splitFacet.ShowSplitMenuAtMouse();
         break;
     case 2022:
-        SplitCommand(0);
+        splitFacet.SplitCommand(0);
         break;
     case 2023:
-        SplitCommand(1);
+        splitFacet.SplitCommand(1);
         break;
     case 2050:
-        SplitCommand(2);
+        splitFacet.SplitCommand(2);
         break;
     case 2052:
-        SplitCommand(3);
+        splitFacet.SplitCommand(3);
         break;
     // File and window commands, split markers; playback devices (3200, 3201)
     // go on to the transport group.

@@ -2,9 +2,16 @@
 // file, then the chosen split into files or into new file windows, and the
 // split menu of the tool bar's split buttons.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/editing/main_dialog_split_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/paste_commands_facet_host.h"
+#include "app/mainwindow/commands/shown_paste_dialogs.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/editing/shown_split_dialogs.h"
 #include "audio/stream/sound_source.h"
 #include "editor/files/split_dialogs.h"
 #include "editor/files/split_engine.h"
@@ -12,9 +19,11 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "editor/commands/split/split_points.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/split/split_request.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/menus/menu.h"
 
@@ -61,23 +70,23 @@ LSoundTime MsToFrames(int64_t ms, int32_t rate)
 
 } // namespace
 
-bool MainDialog::RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request)
+bool ShownSplitDialogs::RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request)
 {
     const KREditDocument& d = *window->Document();
     KRSplitFileDialog dialog(request, d.sound.GetLength(), uint32_t(d.sound.GetRate()),
                              GetFileNamePart(d.Path()));
-    return RunSplitDialog(dialog, view.get());
+    return RunSplitDialog(dialog, window_.view.get());
 }
 
-void MainDialog::SplitCommand(uint32_t kind)
+void MainDialogSplitFacet::SplitCommand(uint32_t kind)
 {
     // A take in safe record mode goes on: the split would stop it.
-    if (IsBlockedBySafeRecordMode())
+    if (host_.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->closing || !FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
         return;
-    if (!StopTransport(true) || IsRecording())
+    if (!frame_.StopTransport(true) || frame_.IsRecording())
         return;
     // The request refers to the document: keep it alive while the split runs.
     KREditDocumentPtr document = window->document;
@@ -85,8 +94,8 @@ void MainDialog::SplitCommand(uint32_t kind)
     request.kind = kind;
     request.document = document.Get();
     request.bookmarks = &document->bookmarks;
-    request.owner = view.get();
-    if (!RunSplitFileDialog(window, &request))
+    request.owner = window_.view.get();
+    if (!dialogs_->RunSplitFileDialog(window, &request))
         return;
     switch (request.kind) {
     case kSplitAtSilences:
@@ -113,8 +122,8 @@ void MainDialog::SplitCommand(uint32_t kind)
         }
         parts.push_back({p, document->sound.GetLength()});
         suffixes.push_back(suffix);
-        if (int(document->bookmarks.size()) + 1 + creationFacet.GetOpenFileCount() > kSplitMaximumWindows) {
-            ShowWindowLimit(view.get());
+        if (int(document->bookmarks.size()) + 1 + documents_.GetOpenFileCount() > kSplitMaximumWindows) {
+            ShowWindowLimit(window_.view.get());
             SplitCommand(kSplitAtBookmarks);
             break;
         }
@@ -135,66 +144,66 @@ void MainDialog::SplitCommand(uint32_t kind)
         FreeSplitRanges(&request.ranges);
         return;
     }
-    effectCommandsFacet.NoteEffectFeature(kFeatureSplit);
+    host_.NoteEffectFeature(kFeatureSplit);
     FreeSplitRanges(&request.ranges);
 }
 
-int MainDialog::RunSplitToFiles(const char* title, KRSplitRequest* request)
+int MainDialogSplitFacet::RunSplitToFiles(const char* title, KRSplitRequest* request)
 {
     const int status =
-        RunEffectTask(title, [&](LTaskContext* task) { return SplitSoundToFiles(task, request); });
+        host_.RunEffectTask(title, [&](LTaskContext* task) { return SplitSoundToFiles(task, request); });
     if (status == 2)
-        ShowCritical(view.get(), "One or more of the split files was not able to be saved.",
+        ShowCritical(window_.view.get(), "One or more of the split files was not able to be saved.",
                      "Failed to save a split");
     else if (status == 0)
         RevealPath(request->folder.c_str());
     return status;
 }
 
-bool MainDialog::OpenSplitPartWindows(KRFileWindow* source,
+bool MainDialogSplitFacet::OpenSplitPartWindows(KRFileWindow* source,
                                       const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
                                       const std::vector<std::string>& suffixes, const char* undoName,
                                       const char* lastUndoName)
 {
-    if (creationFacet.GetOpenFileCount() + int(parts.size()) > kSplitMaximumWindows) {
-        ShowWindowLimit(view.get());
+    if (documents_.GetOpenFileCount() + int(parts.size()) > kSplitMaximumWindows) {
+        ShowWindowLimit(window_.view.get());
         return false;
     }
     for (size_t i = 0; i < parts.size(); ++i) {
-        KRFileWindow* part = clipboardFacet.CreateFileWindowFrom(source, suffixes[i].c_str());
+        KRFileWindow* part = clipboard_.CreateFileWindowFrom(source, suffixes[i].c_str());
         if (!part)
             break;
         const bool last = i + 1 == parts.size();
-        if (!CreateUndoPoint(part, last ? lastUndoName : undoName, true, true, nullptr))
+        if (!frame_.CreateUndoPoint(part, last ? lastUndoName : undoName, true, true, nullptr))
             continue;
         const LSoundTime start = parts[i].first, end = parts[i].second;
         if (end < part->Document()->sound.GetLength())
-            DeleteToEnd(part, end);
+            frame_.DeleteToEnd(part, end);
         if (start > 0)
-            DeleteFromStart(part, start);
+            frame_.DeleteFromStart(part, start);
         // A part keeps no bookmarks of the whole.
         if (!part->Document()->bookmarks.empty()) {
             part->Document()->bookmarks.clear();
             part->Document()->modified = 1;
             part->RefreshBookmarks();
         }
-        FinishEditAction(part, nullptr);
+        frame_.FinishEditAction(part, nullptr);
     }
-    UpdateFileDependentViews(true);
+    frame_.UpdateFileDependentViews(true);
     return true;
 }
 
-void MainDialog::SplitAtSilences(KRFileWindow* window, KRSplitRequest* request)
+void MainDialogSplitFacet::SplitAtSilences(KRFileWindow* window, KRSplitRequest* request)
 {
-    KRSilentRegionSearchTask search(this, window->Document(), request->silenceThresholdDb, request->silenceMs,
+    KRSilentRegionSearchTask search(&window_, window->Document(), request->silenceThresholdDb, request->silenceMs,
                                     &request->ranges);
     search.title = "Auto Split Complete";
-    search.RunWithProgress(view.get());
+    search.RunWithProgress(window_.view.get());
     if (search.result != 0)
         return;
     const uint32_t n = CountSplitRanges(request->ranges);
     if (n < 2) {
-        LMessageBox box(view.get(), "Klangor could not find any points at which to split this file.",
+        LMessageBox box(window_.view.get(), "Klangor could not find any points at which to split this file.",
                         "Auto Split Complete");
         box.style = 1;
         box.Show();
@@ -205,8 +214,8 @@ void MainDialog::SplitAtSilences(KRFileWindow* window, KRSplitRequest* request)
             IncrementUsageCounter("SpltSilF");
         return;
     }
-    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
-        ShowWindowLimit(view.get());
+    if (documents_.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+        ShowWindowLimit(window_.view.get());
         SplitCommand(kSplitAtSilences);
         return;
     }
@@ -221,18 +230,18 @@ void MainDialog::SplitAtSilences(KRFileWindow* window, KRSplitRequest* request)
         IncrementUsageCounter("SpltSilEd");
 }
 
-void MainDialog::SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request)
+void MainDialogSplitFacet::SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request)
 {
     const LSoundTime p = MsToFrames(request->intervalMs, window->Document()->sound.GetRate());
     if (p <= window->Document()->sound.GetLength()) {
         SplitByPartLength(window, request, p, true);
         return;
     }
-    ShowCritical(view.get(), "The interval length is longer than the file. No intervals can be created.",
+    ShowCritical(window_.view.get(), "The interval length is longer than the file. No intervals can be created.",
                  "Interval too long");
 }
 
-void MainDialog::SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request)
+void MainDialogSplitFacet::SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request)
 {
     const LSoundTime partLength = window->Document()->sound.GetLength() / LSoundTime(request->partCount);
     if (partLength > 0) {
@@ -243,10 +252,10 @@ void MainDialog::SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* reque
     char text[200];
     snprintf(text, sizeof text, "The file is too short to be split into %llu parts.",
              static_cast<unsigned long long>(request->partCount));
-    ShowCritical(view.get(), text, "Split into Equal Parts");
+    ShowCritical(window_.view.get(), text, "Split into Equal Parts");
 }
 
-void MainDialog::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,
+void MainDialogSplitFacet::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,
                                    bool roundUp)
 {
     const LSoundTime length = window->Document()->sound.GetLength();
@@ -262,11 +271,11 @@ void MainDialog::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request
     if (request->saveToFiles) {
         if (RunSplitToFiles("Split into equal parts: ", request) == 0 && request->kind == kSplitFixedLength)
             IncrementUsageCounter("SpltEqPrts");
-        UpdateFileDependentViews(true);
+        frame_.UpdateFileDependentViews(true);
         return;
     }
-    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
-        ShowWindowLimit(view.get());
+    if (documents_.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+        ShowWindowLimit(window_.view.get());
         SplitCommand(kSplitFixedLength);
         return;
     }
@@ -282,24 +291,24 @@ void MainDialog::SplitByPartLength(KRFileWindow* window, KRSplitRequest* request
         IncrementUsageCounter("SpltEqPrts");
 }
 
-void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* request)
+void MainDialogSplitFacet::SplitAutomatically(KRFileWindow* window, KRSplitRequest* request)
 {
     KREditDocument* d = window->Document();
     const int64_t rate = d->sound.GetRate();
     const LSoundTime partLength = MillisecondsToFrames(request->intervalMs, int32_t(rate));
     if (partLength < 1) {
-        ShowCritical(view.get(), "The audio interval is too short to be splitted.", kAutosplitTitle);
+        ShowCritical(window_.view.get(), "The audio interval is too short to be splitted.", kAutosplitTitle);
         return;
     }
     const LSoundTime length = d->sound.GetLength();
     const LSoundTime expected = (length + partLength - 1) / partLength;
     KRSplitPointSearch search(d, request->intervalMs);
-    pasteCommandsFacet.Dialogs().RunAutoSplitSearch(&search);
+    pasteCommands_.Dialogs().RunAutoSplitSearch(&search);
     if (search.count == 0)
         return;
     const LSoundTime n = search.count;
     if (n <= expected / 2 || n >= 2 * expected) {
-        ShowCritical(view.get(),
+        ShowCritical(window_.view.get(),
                      "Invalid number of split points for the current file. Please use other split options.",
                      kAutosplitTitle);
         return;
@@ -314,8 +323,8 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
         }
         return;
     }
-    if (creationFacet.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
-        ShowWindowLimit(view.get());
+    if (documents_.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {
+        ShowWindowLimit(window_.view.get());
         SplitCommand(kSplitAutomatic);
         return;
     }
@@ -339,17 +348,17 @@ void ShownPasteDialogs::RunAutoSplitSearch(KRSplitPointSearch* search)
     });
 }
 
-void MainDialog::ShowSplitMenuAtMouse()
+void MainDialogSplitFacet::ShowSplitMenuAtMouse()
 {
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
-    ShowSplitMenu(&holder);
-    dispatchFacet.lastPopupMenu.clear();
+    holder.window = &window_;
+    host_.ShowSplitMenu(&holder);
+    dispatch_.lastPopupMenu.clear();
     for (int i = 0; i < menu->ItemCount(); ++i)
-        dispatchFacet.lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
-    if (!view || menu->ItemCount() == 0)
+        dispatch_.lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
+    if (!window_.view || menu->ItemCount() == 0)
         return;
-    PopUpUnderBarButton(&holder, {2108, 2151});
+    host_.PopUpUnderBarButton(&holder, {2108, 2151});
 }

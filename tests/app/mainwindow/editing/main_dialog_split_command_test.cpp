@@ -62,16 +62,10 @@ bool RecordReveal(const char* path)
 class SplitDialog : public MainDialog
 {
 public:
-    SplitDialog() { pasteCommandsFacet.SetDialogs(&pointSearch); }
-    bool RunSplitFileDialog(KRFileWindow*, KRSplitRequest* request) override
+    SplitDialog()
     {
-        kinds.push_back(request->kind);
-        if (answers.empty())
-            return false;
-        auto answer = answers.front();
-        answers.erase(answers.begin());
-        answer(request);
-        return true;
+        pasteCommandsFacet.SetDialogs(&pointSearch);
+        splitFacet.SetDialogs(&splitAnswers);
     }
     int32_t RecorderState() override { return recorderState; }
     bool IsAssistantBarShown() override { return assistantShown; }
@@ -104,6 +98,22 @@ public:
         void RunBatchWizard() override { w.shownPasteDialogs.RunBatchWizard(); }
         SplitDialog& w;
     } pointSearch{*this};
+    // The split dialog: the next scripted answer, or a decline.
+    struct SplitDialogStandIn : MainDialogSplitDialogs
+    {
+        explicit SplitDialogStandIn(SplitDialog& w) : w(w) {}
+        bool RunSplitFileDialog(KRFileWindow*, KRSplitRequest* request) override
+        {
+            w.kinds.push_back(request->kind);
+            if (w.answers.empty())
+                return false;
+            auto answer = w.answers.front();
+            w.answers.erase(w.answers.begin());
+            answer(request);
+            return true;
+        }
+        SplitDialog& w;
+    } splitAnswers{*this};
 };
 
 class MainDialogSplitCommand : public ShellSandbox

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the split commands need of the rest of the main window beyond the
+// editor frame, the documents and the facets they are handed: the safe
+// record mode's refusal, the progress window the engine runs in, the
+// assistant bar's feature note and the split menu under its bar button.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+struct LMenu;
+class LTaskContext;
+
+class MainDialogSplitHost
+{
+public:
+    virtual ~MainDialogSplitHost() = default;
+
+    // A take in safe record mode goes on: commands that would stop it refuse.
+    virtual bool IsBlockedBySafeRecordMode() = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual void NoteEffectFeature(uint32_t code) = 0;
+    // The split menu's entries into the menu, and a built menu under the bar's buttons.
+    virtual void ShowSplitMenu(LMenu* menu) = 0;
+    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
+};
