@@ -46,6 +46,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/editing/main_dialog_split_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
@@ -197,7 +198,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogKeysHost,
                    public MainDialogKeyTargets,
                    public MainDialogFileCommandsHost,
-                   public MainDialogSplitHost
+                   public MainDialogSplitHost,
+                   public MainDialogPasteMixHost
 {
 public:
     MainDialog();
@@ -704,26 +706,11 @@ public:
     KRBookmarkRegionHost& RegionCommandHost();
     std::unique_ptr<KRBookmarkRegionHost> regionCommandHost;
 
-    // Paste Mix and Mix with File (main_dialog_paste_mix.cpp): 2009, 2118 and
-    // 2066 mix the clipboard's audio, 2044 and 2068 a chosen file; 2039 and
-    // 2040 take the bed mode when "PasteMix"/"Mode" is 1.
-    void PasteMix(bool background);
-    void MixWithFile(bool background);
-    // Mix File: loads the file and mixes it into the active file; false when
-    // nothing was mixed (a file that cannot be read is reported).
-    bool MixFile(const char* path, bool background);
-    // Loads a file for an edit under "Loading Audio File Source", asking for
-    // the settings a raw or text file needs; the loader's status.
-    int LoadAudioFileForEdit(const char* path, LCutListAudio* sound) override;
-    // The clip in the document's format over the selection (cursor to end
-    // without one) through the mode dialog, under one undo point that every
-    // failure takes back with what it changed; exactly the mixed stretch is
-    // selected afterwards. -1 stopped before the dialog, 0 mixed, 1 the
-    // dialog was cancelled or a task stopped, 2 a task failed.
-    int MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background, const char* undoName);
-    // The bubble tip at the waveform's cursor (tests read the text).
-    void ShowPasteMixTip(KRFileWindow* window, const char* text) override;
-    std::string lastPasteMixTip;
+    // Paste Mix and Mix with File: the facet's.
+    MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
+    int LoadAudioFileForEdit(const char* p, LCutListAudio* s) override { return pasteMixFacet.LoadAudioFileForEdit(p, s); }
+    void ShowPasteMixTip(KRFileWindow* w, const char* t) override { pasteMixFacet.ShowPasteMixTip(w, t); }
+    bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet};
     KRFileWindow* TransportWindow() override { return playFacet.TransportWindow(); }
     bool PrepareRecorderForPlay(bool byUser) override { return playFacet.PrepareRecorderForPlay(byUser); }

@@ -218,22 +218,22 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // bed, or (the tool bar's 2039 and 2040) in the stored mode.
     case 2009:
     case 2118:
-        PasteMix(false);
+        pasteMixFacet.PasteMix(false);
         break;
     case 2066:
-        PasteMix(true);
+        pasteMixFacet.PasteMix(true);
         break;
     case 2039:
-        PasteMix(ReadSettingInt("PasteMix", "Mode", 0) == 1);
+        pasteMixFacet.PasteMix(ReadSettingInt("PasteMix", "Mode", 0) == 1);
         break;
     case 2044:
-        MixWithFile(false);
+        pasteMixFacet.MixWithFile(false);
         break;
     case 2068:
-        MixWithFile(true);
+        pasteMixFacet.MixWithFile(true);
         break;
     case 2040:
-        MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
+        pasteMixFacet.MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
         break;
     case 2041:
         BatchJoin();

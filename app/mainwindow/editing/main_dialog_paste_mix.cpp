@@ -2,6 +2,7 @@
 // an audio file laid over the active file through the paste-mix mode dialog,
 // under one undo point the window's Undo takes back.
 
+#include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "editor/files/file_loader.h"
@@ -22,10 +23,10 @@
 
 void MainDialog::PasteMixCommand()
 {
-    PasteMix(false);
+    pasteMixFacet.PasteMix(false);
 }
 
-void MainDialog::ShowPasteMixTip(KRFileWindow* window, const char* text)
+void MainDialogPasteMixFacet::ShowPasteMixTip(KRFileWindow* window, const char* text)
 {
     lastPasteMixTip = text;
     if (!window || !window->Document())
@@ -39,14 +40,14 @@ void MainDialog::ShowPasteMixTip(KRFileWindow* window, const char* text)
     LWindow::ShowBubbleTipAt(wave.window, text, x, y + 20);
 }
 
-void MainDialog::PasteMix(bool background)
+void MainDialogPasteMixFacet::PasteMix(bool background)
 {
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(false, 2039))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(false, 2039))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!ClipboardHasType(kUTTypeAIFFAudio) && !ClipboardHasText()) {
-        if (!creationFacet.HasActiveAudioFile())
-            ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
+        if (!documents_.HasActiveAudioFile())
+            host_.ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
         else
             ShowPasteMixTip(window, "Please make a selection and copy");
         return;
@@ -55,22 +56,22 @@ void MainDialog::PasteMix(bool background)
         return;
     // Nothing to mix over: an empty file takes the clip as a plain paste.
     if (window->Document()->sound.GetLength() == 0) {
-        Paste(window, -1);
+        frame_.Paste(window, -1);
         return;
     }
     LCutListAudio clip;
-    if (ReadClipboardAudio(&clip, this) != 0 || clip.SegmentCount() == 0 || clip.GetLength() == 0)
+    if (ReadClipboardAudio(&clip, &frame_) != 0 || clip.SegmentCount() == 0 || clip.GetLength() == 0)
         return;
     const int result = MixClipIntoFile(window, &clip, background, "Paste Mix");
     if (result >= 0)
-        servicesFacet.ShowSiblingProductSuggestion();
+        services_.ShowSiblingProductSuggestion();
     if (result == 0)
         IncrementUsageCounter("CmPasteMix");
 }
 
-void MainDialog::MixWithFile(bool background)
+void MainDialogPasteMixFacet::MixWithFile(bool background)
 {
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(false, 2040))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(false, 2040))
         return;
     std::string folder;
     char stored[kSettingTextSize];
@@ -80,28 +81,28 @@ void MainDialog::MixWithFile(bool background)
     else
         GetUserFolder(folder, LUserFolderKind::Music, "Music");
     std::string path;
-    if (!ShowOpenFileDialog(view.get(), &path, "Open Audio File", &folder, OpenAudioFilesFilter().c_str(),
+    if (!ShowOpenFileDialog(window_.view.get(), &path, "Open Audio File", &folder, OpenAudioFilesFilter().c_str(),
                             nullptr))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "MixFileDir", folder.c_str());
     MixFile(path.c_str(), background);
 }
 
-int MainDialog::LoadAudioFileForEdit(const char* path, LCutListAudio* sound)
+int MainDialogPasteMixFacet::LoadAudioFileForEdit(const char* path, LCutListAudio* sound)
 {
     sound->SetFormat(44100, 1);
     FileLoadRequest request;
     request.path = path;
     request.sound = sound;
     request.promptSettings = true;
-    request.owner = this;
-    request.eventView = view.get();
-    return RunProgressTask(this, "Loading Audio File Source", [&request](LTaskContext* task) {
+    request.owner = &window_;
+    request.eventView = window_.view.get();
+    return RunProgressTask(&frame_, "Loading Audio File Source", [&request](LTaskContext* task) {
         return LoadAudioFileIntoCutList(task, &request);
     });
 }
 
-bool MainDialog::MixFile(const char* path, bool background)
+bool MainDialogPasteMixFacet::MixFile(const char* path, bool background)
 {
     LCutListAudio clip;
     const int status = LoadAudioFileForEdit(path, &clip);
@@ -109,26 +110,26 @@ bool MainDialog::MixFile(const char* path, bool background)
         return false;
     if (status != kLoadDone || clip.SegmentCount() == 0 || clip.GetLength() == 0) {
         const std::string text = std::string("Can't Mix the file: ") + path;
-        LMessageBox box(view.get(), text.c_str(), "Mix file error");
+        LMessageBox box(window_.view.get(), text.c_str(), "Mix file error");
         box.Show();
         return false;
     }
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window))
         return false;
     const int result = MixClipIntoFile(window, &clip, background, "Mix File");
     if (result < 0)
         return false;
     // Once the dialog has run, whatever came of it.
-    servicesFacet.ShowSiblingProductSuggestion();
+    services_.ShowSiblingProductSuggestion();
     if (result != 0)
         return false;
     IncrementUsageCounter("CmMixFile");
     return true;
 }
 
-int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background,
-                                const char* undoName)
+int MainDialogPasteMixFacet::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool background,
+                                             const char* undoName)
 {
     KREditDocument& d = *window->Document();
     const int32_t rate = d.sound.GetRate();
@@ -139,16 +140,16 @@ int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool 
         convert.list = clip;
         convert.rate = rate;
         convert.channels = channels;
-        if (RunProgressTask(this, "Convert Channels", [&convert](LTaskContext* task) {
+        if (RunProgressTask(&frame_, "Convert Channels", [&convert](LTaskContext* task) {
                 return ConvertAudioFormat(task, convert);
             }) != 0)
             return -1;
     }
     const LSoundTime cursor = d.cursor;
     if (!d.IsSelectionValid())
-        SetActiveSelection(window, cursor, d.sound.GetLength(), cursor);
+        frame_.SetActiveSelection(window, cursor, d.sound.GetLength(), cursor);
     else if (d.selectionStart > d.selectionEnd)
-        SetActiveSelection(window, d.selectionEnd, d.selectionStart, cursor);
+        frame_.SetActiveSelection(window, d.selectionEnd, d.selectionStart, cursor);
     const LSoundTime start = d.selectionStart;
 
     // The frame's undo point keeps the project's regions and tells the
@@ -157,18 +158,18 @@ int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool 
     PasteMixUndo undo;
     undo.name = undoName;
     undo.take = [&] {
-        taken = CreateUndoPoint(window, undoName, true, true, nullptr);
+        taken = frame_.CreateUndoPoint(window, undoName, true, true, nullptr);
         if (!taken)
-            RevertUncommittedEdit(window); // the point stood, its channel could not be taken out
+            frame_.RevertUncommittedEdit(window); // the point stood, its channel could not be taken out
         return taken;
     };
     undo.discard = [&] {
         // The point's state comes back with it: the window shows the file as it was.
-        RevertUncommittedEdit(window);
+        frame_.RevertUncommittedEdit(window);
         taken = false;
     };
     // The bed panel previews on the main player.
-    const int result = RunPasteMixCommand(view.get(), &d, clip, &Player(), background ? 1 : 0, undo);
+    const int result = RunPasteMixCommand(window_.view.get(), &d, clip, &host_.Player(), background ? 1 : 0, undo);
     if (result != 0 || !taken)
         return result != 0 ? result : 1;
     window->SyncWithDocument();
@@ -178,11 +179,11 @@ int MainDialog::MixClipIntoFile(KRFileWindow* window, LCutListAudio* clip, bool 
     const LSoundTime end =
         std::min(background ? std::max(d.selectionStart, d.selectionEnd) : start + clip->GetLength(),
                  d.sound.GetLength());
-    SetActiveSelection(window, from, end, cursor);
-    FinishEditAction(window, nullptr);
+    frame_.SetActiveSelection(window, from, end, cursor);
+    frame_.FinishEditAction(window, nullptr);
     // The view reaches the mixed stretch's end when the file grew past it.
     if (d.viewEnd < end)
         window->SetVisibleRange(d.viewStart, end, kSourceOther, false);
-    UpdateFileDependentViews(false);
+    frame_.UpdateFileDependentViews(false);
     return 0;
 }

@@ -208,10 +208,10 @@ TEST_F(PasteCommands, AnEmptyPasteboardTellsWhereToCopyFrom)
     ASSERT_NE(w, nullptr);
     const uint32_t undoIndex = w->Document()->UndoIndex();
     window_.OnCommand(2005, 0);
-    EXPECT_EQ(window_.lastPasteMixTip, "Please make a selection and copy");
-    window_.lastPasteMixTip.clear();
+    EXPECT_EQ(window_.pasteMixFacet.lastPasteMixTip, "Please make a selection and copy");
+    window_.pasteMixFacet.lastPasteMixTip.clear();
     window_.OnCommand(2043, 0);
-    EXPECT_EQ(window_.lastPasteMixTip, "");
+    EXPECT_EQ(window_.pasteMixFacet.lastPasteMixTip, "");
     EXPECT_EQ(w->Length(), kRate);
     EXPECT_EQ(w->Document()->UndoIndex(), undoIndex);
     EXPECT_EQ(window_.frameFacet.toolbarCallouts.size(), 1u);

@@ -406,7 +406,7 @@ TEST_F(MainDialogPasteMix, MixFilePastTheEndSelectsTheMixedStretchAndShowsItsEnd
         dialogPlayer = dialog.background.player;
         rawdialogs::Press(dialog, kCmdOK);
     });
-    ASSERT_TRUE(window_.MixFile(Sox("take.wav", "-r 44100 -c 2", "synth 2 sine 400 vol 0.5").c_str(), false));
+    ASSERT_TRUE(window_.pasteMixFacet.MixFile(Sox("take.wav", "-r 44100 -c 2", "synth 2 sine 400 vol 0.5").c_str(), false));
     EXPECT_NE(dialogPlayer, nullptr);
     EXPECT_EQ(dialogPlayer, window_.player.get()) << "the bed panel previews on the main player";
     const LSoundTime end = 22050 + 2 * 44100;
@@ -433,7 +433,7 @@ TEST_F(MainDialogPasteMix, MixFileAsABedWithALeadInSelectsTheWholeBed)
     Select(w, 22050, 66150);
     const LCutListAudio before = d->sound;
     Answer(true);
-    ASSERT_TRUE(window_.MixFile(Sox("music.wav", "-r 44100 -c 1", "synth 3 sine 500 vol 0.5").c_str(), true));
+    ASSERT_TRUE(window_.pasteMixFacet.MixFile(Sox("music.wav", "-r 44100 -c 1", "synth 3 sine 500 vol 0.5").c_str(), true));
     EXPECT_EQ(d->sound.GetLength(), 2 * 44100 + 22050);
     EXPECT_EQ(d->selectionStart, 0);
     EXPECT_EQ(d->selectionEnd, 2 * 44100);
@@ -467,7 +467,7 @@ TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnre
 
     // Nothing copied: the tip at the cursor, nothing mixed.
     window_.OnCommand(2009, 0);
-    EXPECT_EQ(window_.lastPasteMixTip, "Please make a selection and copy");
+    EXPECT_EQ(window_.pasteMixFacet.lastPasteMixTip, "Please make a selection and copy");
 
     // The panel cancelled: no dialog, nothing stored.
     pick_.clear();
