@@ -69,6 +69,8 @@
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "app/mainwindow/speech/shown_speech_dialogs.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
+#include "app/mainwindow/transport/shown_record_dialogs.h"
 #include "app/shell/recent_files.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/meta/tags/tag_set.h"
@@ -199,7 +201,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogKeyTargets,
                    public MainDialogFileCommandsHost,
                    public MainDialogSplitHost,
-                   public MainDialogPasteMixHost
+                   public MainDialogPasteMixHost,
+                   public MainDialogRecordHost
 {
 public:
     MainDialog();
@@ -406,7 +409,7 @@ public:
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
-    bool StopRecording(bool userRequest) override;
+    bool StopRecording(bool userRequest) override { return recordFacet.StopRecording(userRequest); }
     void StopPlayback() override;
     void Play(LSoundTime position) override;
     int32_t GuideStep() override; // the running guided tutorial's step, 0 when none runs
@@ -467,7 +470,7 @@ public:
     bool PrepareVoiceChange();
     void CrossfadeLoopCommand();
     bool RequireFadeSelection();
-    bool IsBlockedBySafeRecordMode() override;
+    bool IsBlockedBySafeRecordMode() override { return recordFacet.IsBlockedBySafeRecordMode(); }
     // Modal effect dialogs over a parameter record: true when applied.
     virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
     // Runs one processing step under a progress window titled title.
@@ -530,7 +533,7 @@ public:
     bool IsCommandBarTopicExpanded(int topic) override;
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
     bool HasScrubSource() override { return playFacet.scrubSource != nullptr; }
-    void RequestBeatMarksAfterTake() override { beatMarksRequested = true; }
+    void RequestBeatMarksAfterTake() override { recordFacet.beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the window answers the key targets.
     MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, *this};
@@ -612,7 +615,7 @@ public:
     void OfferCrashRecovery() override;
     virtual void OpenBatchConverter(int);
     virtual bool OpenPreviewPlayer(const char* path);
-    virtual void RecordCommand();
+    virtual void RecordCommand() { recordFacet.RecordCommand(); }
     virtual void MoveToStart(int mode) { CallTransport(TransportCall::kGoToStart, mode); }
     // The main window is the key window (a batch script opens only then).
     virtual bool IsActiveWindow();
@@ -833,19 +836,19 @@ public:
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
-    // Record modes and splicing: the take's state (transport/main_dialog_record*.cpp).
-    int64_t overwriteLength = 0;           // frames of the selection the take may overwrite; 0 inserts
-    LSoundTime recordPosition = 0;         // where the take starts
-    uint8_t clipFlag = 0;                  // the selection lies on clips of type 1 only
-    uint8_t endBookmarkFlag = 0;           // a bookmark at the take's end when it stops
-    AudioCacheSink* cutListSink = nullptr; // owns the take's cache file; the record sink holds it
-    KROverdubSink* overdubSink = nullptr;
-    bool punchOutSpliced = false; // punch mode 1: the take reached the punch-out
-    LSoundTime splicedLength = 0; // frames of the take in the document after the last splice
     // The recovery project's load (never cancelled) and its windows (main_dialog_project_load.cpp).
     virtual bool LoadRecoveryProject(const char* path);
     void OpenProjectWindows() override;
-#include "app/mainwindow/transport/main_dialog_record_facet.h"
+    // Recording, the device checks, the record modes and the take's splices,
+    // with the dialogs and the disk they hand over to.
+    ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
+    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet};
+    void ShowPlayerButtonCallout(int32_t b, const char* t, const char* x) override { recordFacet.ShowPlayerButtonCallout(b, t, x); }
+    // Input monitoring between takes: stops the standby recorder; (re)starts
+    // it, true when it runs (force: also without the live pane or the
+    // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
+    void StopRecordStandby() override;
+    bool StartRecordStandby(bool force) override;
     // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet};
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs};
@@ -862,11 +865,39 @@ public:
     MainDialogGuideFacet guideFacet{*this, *this, Documents()};
 
 private:
+    // MainDialogRecordHost: the take's state the recorder's reports share, and play's side of it.
+    LSoundRecorder* RecorderIfMade() override { return recorder.get(); }
+    void KillMainTimer(uint32_t id) override { timers.KillTimer(id); }
+    void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
+    KRFileWindow*& RecordingTarget() override { return recordingTarget; }
+    LSoundSink& RecordingSink() override { return recordingSink; }
+    LCutListAudio& RecordingEditList() override { return recordingEditList; }
+    LSoundTime& RecordedLength() override { return recordedLength; }
+    LSoundTime& FlushedLength() override { return flushedLength; }
+    LSoundTime& MeasuredLength() override { return measuredLength; }
+    uint32_t& FlushInterval() override { return flushInterval; }
+    bool& RecordingPaused() override { return commandGroupsFacet.recordingPaused; }
+    LSoundTime& PreRollLength() override { return preRollLength; }
+    LSoundTime& PunchOutLength() override { return punchOutLength; }
+    int32_t& PunchOutMode() override { return punchOutMode; }
+    bool& CountdownRunning() override { return commandGroupsFacet.countdownRunning; }
+    int32_t& CountdownSeconds() override { return countdownSeconds; }
+    std::string& CountdownText() override { return countdownText; }
+    uint32_t TakeTickInterval(KRFileWindow* target) override { return PlayCursorTickInterval(target); }
+    std::string& StatusText0() override { return statusText0; }
+    bool& BusyWindowRequested() override { return busyWindowRequested; }
+    std::unique_ptr<LWindow>& BusyWindow() override { return busyWindow; }
+    KRInitScanCacheThread& CacheScanThread() override { return lifeFacet.scanCacheThread; }
+    LPlayerLevels& MeterLevels() override { return meterLevels; }
+    int32_t& PunchPhase() override { return playFacet.punchPhase; }
+    LSoundTime* PunchPositions() override { return playFacet.punchPositions; }
+    bool& TransportPressed(int32_t button) override { return playFacet.transportPressed[button]; }
+    void ShowRecordMenu(KRFileWindow* w, bool s, LSoundTime e, uint32_t f) override { playFacet.ShowRecordMenu(w, s, e, f); }
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
     void SetAssistantBarAttached(bool attached) override { creationFacet.assistantBarAttached = attached; }
     LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
-    const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
+    const BubbleTip& PlayerCalloutTip() override { return recordFacet.playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
     LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
@@ -995,7 +1026,6 @@ private:
     bool StopsForOpenFilePrompt(int32_t command) override;
     void SetTrackTick(uint32_t ms, LSoundTime step) override { tickInterval = ms, trackStep = step; }
     void SetMainTimer(uint32_t id, uint32_t ms) override { timers.SetTimer(id, ms); }
-    void KillMainTimer(uint32_t id) override { timers.KillTimer(id); }
     void SetPlayerVolumeDb(int8_t db) override
     {
         refreshFacet.playerVolumeDb = db;

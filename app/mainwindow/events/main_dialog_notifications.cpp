@@ -402,7 +402,8 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
             break;
         }
         // The recorder thread grows the list: its length is read under the sink's lock.
-        measuredLength = cutListSink ? cutListSink->TargetLength() : recordingEditList.GetLength();
+        measuredLength =
+            recordFacet.cutListSink ? recordFacet.cutListSink->TargetLength() : recordingEditList.GetLength();
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
@@ -476,8 +477,8 @@ void MainDialog::OnRecordingFailed()
     // failure once its thread has ended, and is waited for all the same.
     if (recorder)
         recorder->StopAndWait();
-    if (cutListSink)
-        cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
+    if (recordFacet.cutListSink)
+        recordFacet.cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     // The audio recorded so far goes into the document before the take's
     // list is cleared: a failing device must not cost the take.
     if (recordingTarget && recordingTarget->recording)
@@ -487,8 +488,8 @@ void MainDialog::OnRecordingFailed()
     // The sink goes first: released later, it would name its file in the
     // list again, and a next take would find the old one there.
     recordingSink.Reset();
-    cutListSink = nullptr;
-    overdubSink = nullptr;
+    recordFacet.cutListSink = nullptr;
+    recordFacet.overdubSink = nullptr;
     recordingEditList = LCutListAudio();
     if (recorder)
         recorder->Stop();
@@ -556,7 +557,7 @@ void MainDialog::OnTimer(uint32_t id)
         }
         break;
     case kTimerCountdown:
-        OnRecordCountdownTick();
+        recordFacet.OnRecordCountdownTick();
         break;
     case kTimerBusy:
         if (busyWindowRequested) {

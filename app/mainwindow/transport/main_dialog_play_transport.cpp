@@ -101,28 +101,28 @@ void MainDialog::CallTransport(TransportCall call, int value)
         RecordCommand();
         break;
     case TransportCall::kSetRecordMode:
-        SetRecordMode(value, true);
+        recordFacet.SetRecordMode(value, true);
         break;
     case TransportCall::kRecordButtonPressed:
-        StartRecordingCommand();
+        recordFacet.StartRecordingCommand();
         break;
     case TransportCall::kStartPunchAndRoll:
-        StartPunchAndRoll();
+        recordFacet.StartPunchAndRoll();
         break;
     case TransportCall::kUpdateRecordButtonForMode:
-        UpdateRecordButtonForMode(RecorderActive());
+        recordFacet.UpdateRecordButtonForMode(RecorderActive());
         break;
     case TransportCall::kUpdateRecordModeUi:
-        MergeRecordedAudio();
+        recordFacet.MergeRecordedAudio();
         break;
     case TransportCall::kStartRecording:
-        StartRecording();
+        recordFacet.StartRecording();
         break;
     case TransportCall::kMoveCursorTo:
         MoveCursorTo(playFacet.punchPositions[2], false, false, false);
         break;
     case TransportCall::kStopRecorder:
-        PauseRecorder();
+        recordFacet.PauseRecorder();
         break;
     case TransportCall::kTimer11:
         busyWindowRequested = true;

@@ -3,10 +3,15 @@
 // the recorder in each record mode, pause and resume, and the stop with its
 // clean-up. Everything here runs on the main thread.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
+
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
 
+#include "audio/storage/cache_scan_thread.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
@@ -15,10 +20,13 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "playback/devices/audio_devices.h"
+#include "playback/devices/record_device_setting.h"
+#include "playback/recorder/overdub_sink.h"
 #include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <unistd.h>
 
@@ -68,32 +76,32 @@ bool IsRecordDeviceTested(int32_t device)
 // What the microphone request carries back: the window only while it lives.
 struct MicrophoneRequest
 {
-    MainDialog* window;
+    MainDialogRecordFacet* window;
     std::weak_ptr<int> alive;
 };
 
 } // namespace
 
-void MainDialog::MicrophoneAccessAnswered(bool granted, void* context)
+void MainDialogRecordFacet::MicrophoneAccessAnswered(bool granted, void* context)
 {
     std::unique_ptr<MicrophoneRequest> request(static_cast<MicrophoneRequest*>(context));
     if (request && !request->alive.expired())
         request->window->OnMicrophoneAccessAnswer(granted);
 }
 
-bool MainDialog::CheckMicrophoneAccess()
+bool MainDialogRecordFacet::CheckMicrophoneAccess()
 {
     if (GetMediaAuthorizationStatus(kMediaTypeAudio) == 3)
         return true;
     if (!microphoneAsked) {
         microphoneAsked = true;
-        RequestMediaAccess(kMediaTypeAudio, &MainDialog::MicrophoneAccessAnswered,
-                           new MicrophoneRequest{this, deletionToken});
+        RequestMediaAccess(kMediaTypeAudio, &MainDialogRecordFacet::MicrophoneAccessAnswered,
+                           new MicrophoneRequest{this, host_.DeletionToken()});
     }
     return false;
 }
 
-void MainDialog::OnMicrophoneAccessAnswer(bool granted)
+void MainDialogRecordFacet::OnMicrophoneAccessAnswer(bool granted)
 {
     microphoneAsked = false;
     if (granted)
@@ -102,7 +110,7 @@ void MainDialog::OnMicrophoneAccessAnswer(bool granted)
 
 // The record command ------------------------------------------------------
 
-void MainDialog::RecordCommand()
+void MainDialogRecordFacet::RecordCommand()
 {
     if (!CheckMicrophoneAccess())
         return;
@@ -111,28 +119,28 @@ void MainDialog::RecordCommand()
         StartPunchAndRoll();
         return;
     }
-    if (commandGroupsFacet.recordingPaused) {
+    if (host_.RecordingPaused()) {
         if (ResumeRecording())
             ContinueRecording();
         return;
     }
-    if (mode == 1 && !creationFacet.RequireOpenFile(true, 3026))
+    if (mode == 1 && !documents_.RequireOpenFile(true, 3026))
         return;
-    HideMessageBar();
-    messageBarKind = 27;
-    StopPlayback();
-    if (RecorderActive())
+    host_.HideMessageBar();
+    host_.SetMessageBarKind(27);
+    host_.StopPlayback();
+    if (host_.RecorderActive())
         return;
-    if (!PrepareRecordTarget() || !recordingTarget)
+    if (!PrepareRecordTarget() || !host_.RecordingTarget())
         return;
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     // A refusal from here on leaves no half-prepared take behind.
     auto giveUp = [this] {
         EndRecording(true, false);
-        if (recordingTarget) {
-            recordingTarget->mainView.recordingLock = false;
-            recordingTarget->overviewView.recordingLock = false;
-            recordingTarget->mainView.Redraw();
+        if (host_.RecordingTarget()) {
+            host_.RecordingTarget()->mainView.recordingLock = false;
+            host_.RecordingTarget()->overviewView.recordingLock = false;
+            host_.RecordingTarget()->mainView.Redraw();
         }
         ClearTakeMembers();
     };
@@ -148,20 +156,20 @@ void MainDialog::RecordCommand()
             return;
         }
     }
-    if (!conversionFacet.ApplyRecordVolumeSetting(target)) {
+    if (!conversion_.ApplyRecordVolumeSetting(target)) {
         giveUp();
         HandleRecordStartFailure(mode);
         return;
     }
-    StopRecordStandby();
-    recordingEditList.Clear();
+    host_.StopRecordStandby();
+    host_.RecordingEditList().Clear();
     bool converted = false;
     if (!CheckRecordSampleRate(&converted)) {
         giveUp();
         return;
     }
     if (converted)
-        target = recordingTarget;
+        target = host_.RecordingTarget();
     bool prepared;
     if (mode == 1) {
         prepared = ApplyWriteMode();
@@ -174,16 +182,16 @@ void MainDialog::RecordCommand()
         prepared = prepared && PrepareRecordingSink();
     } else {
         prepared = PrepareRecordingSink();
-        recordedLength = flushedLength = 0;
+        host_.RecordedLength() = host_.FlushedLength() = 0;
         prepared = prepared && ApplyWriteMode();
     }
     if (!prepared) {
         giveUp();
         return;
     }
-    recordedLength = flushedLength = measuredLength = 0;
-    refreshInterval = PlayCursorTickInterval(target);
-    flushInterval = uint32_t(refreshInterval);
+    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
+    refreshInterval = host_.TakeTickInterval(target);
+    host_.FlushInterval() = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     if (SettingOn("Recorder", "Preroll")) {
         StartRecordCountdown();
@@ -195,30 +203,30 @@ void MainDialog::RecordCommand()
         StartRecording();
 }
 
-bool MainDialog::PrepareRecordTarget()
+bool MainDialogRecordFacet::PrepareRecordTarget()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document()) {
-        NewFile(true);
-        window = GetActiveFileWindow();
+        host_.NewFile(true);
+        window = documents_.GetActiveFileWindow();
         if (!window) {
-            playFacet.transportPressed[kRecordButton] = false;
-            if (refreshFacet.playerPanel)
-                if (LView* b = refreshFacet.playerPanel->ButtonView(kRecordButton)) {
+            host_.TransportPressed(kRecordButton) = false;
+            if (refresh_.playerPanel)
+                if (LView* b = refresh_.playerPanel->ButtonView(kRecordButton)) {
                     LTypedValue off(viewmsg::kSetToggled, 0, 0);
                     b->HandleEvent(off);
                 }
             return false;
         }
     }
-    recordingTarget = window;
+    host_.RecordingTarget() = window;
     if (!window->Document()) {
-        recordingTarget = nullptr;
+        host_.RecordingTarget() = nullptr;
         return false;
     }
-    if (window->recordProbeState == 0 && IsRecordDeviceTested(recordDevice.deviceIndex))
+    if (window->recordProbeState == 0 && IsRecordDeviceTested(host_.RecordDevice().deviceIndex))
         window->recordProbeState = 2;
-    playFacet.ShowRecordMenu(window, false, 0, 0);
+    host_.ShowRecordMenu(window, false, 0, 0);
     window->ClearChannelMutes();
     if (window->sampleEditMode)
         window->LeaveSampleEditMode();
@@ -229,105 +237,82 @@ bool MainDialog::PrepareRecordTarget()
     return true;
 }
 
-bool MainDialog::PrepareRecordingSink()
+bool MainDialogRecordFacet::PrepareRecordingSink()
 {
-    if (!recordingTarget)
+    if (!host_.RecordingTarget())
         return false;
-    const LCutListAudio& sound = recordingTarget->Document()->sound;
-    recordingEditList.Clear();
-    recordingEditList.SetFormat(sound.GetRate(), sound.GetChannels());
+    const LCutListAudio& sound = host_.RecordingTarget()->Document()->sound;
+    host_.RecordingEditList().Clear();
+    host_.RecordingEditList().SetFormat(sound.GetRate(), sound.GetChannels());
     if (!CheckRecordDiskSpace())
         return false;
-    LSoundSinkBase* sink = CreateRecordingSink(&recordingEditList);
+    LSoundSinkBase* sink = CreateRecordingSink(&host_.RecordingEditList());
     if (!sink)
         return false;
     cutListSink = static_cast<AudioCacheSink*>(sink);
-    recordingSink = LSoundSink(sink);
+    host_.RecordingSink() = LSoundSink(sink);
     const bool spectrum = SettingNotOff("FreqSpectrum", "Show");
-    if (spectrum && refreshFacet.spectrumDisplay)
-        recordingSink = refreshFacet.spectrumDisplay->CreateSink(recordingSink);
-    if (refreshFacet.spectrumDisplay && refreshFacet.spectrumDisplay->view)
-        refreshFacet.spectrumDisplay->view->SetHidden(!spectrum);
+    if (spectrum && refresh_.spectrumDisplay)
+        host_.RecordingSink() = refresh_.spectrumDisplay->CreateSink(host_.RecordingSink());
+    if (refresh_.spectrumDisplay && refresh_.spectrumDisplay->view)
+        refresh_.spectrumDisplay->view->SetHidden(!spectrum);
     return true;
 }
 
-LSoundSinkBase* MainDialog::CreateRecordingSink(LCutListAudio* recorded)
+LSoundSinkBase* MainDialogRecordFacet::CreateRecordingSink(LCutListAudio* recorded)
 {
-    if (lifeFacet.scanCacheThread.IsRunning()) {
-        lifeFacet.scanCacheThread.SetPriority(kThreadPriorityNormal);
-        OpenInitializingRecorder();
+    if (host_.CacheScanThread().IsRunning()) {
+        host_.CacheScanThread().SetPriority(kThreadPriorityNormal);
+        dialogs_->OpenInitializingRecorder();
         bool closed = false;
-        while (lifeFacet.scanCacheThread.IsRunning()) {
-            if (InitializingRecorderStep()) {
+        while (host_.CacheScanThread().IsRunning()) {
+            if (dialogs_->InitializingRecorderStep()) {
                 closed = true;
                 break;
             }
         }
-        lifeFacet.scanCacheThread.SetPriority(kThreadPriorityLow);
-        CloseInitializingRecorder();
+        host_.CacheScanThread().SetPriority(kThreadPriorityLow);
+        dialogs_->CloseInitializingRecorder();
         if (closed)
             return nullptr;
     }
     overdubSink = nullptr;
-    KRFileWindow* active = GetActiveFileWindow();
-    if (MainDialogFrameFacet::RecordMode() == 1 && active && active->Document() && active->Document()->sound.GetLength() > 0) {
+    KRFileWindow* active = documents_.GetActiveFileWindow();
+    if (MainDialogFrameFacet::RecordMode() == 1 && active && active->Document() &&
+        active->Document()->sound.GetLength() > 0) {
         LSoundSource playback, mixing;
-        MainDialogPlayFacet::CreatePlaybackSource(playback, active);
-        MainDialogPlayFacet::CreatePlaybackSource(mixing, active);
-        overdubSink = new KROverdubSink(recorded, recorded->GetRate(), recorded->GetChannels(), playback, mixing);
+        host_.PlaybackSourceOf(playback, active);
+        host_.PlaybackSourceOf(mixing, active);
+        overdubSink =
+            new KROverdubSink(recorded, recorded->GetRate(), recorded->GetChannels(), playback, mixing);
         return overdubSink;
     }
-    return new AudioCacheSink(recorded, recorded->GetRate(), recorded->GetChannels());
-}
-
-void MainDialog::OpenInitializingRecorder()
-{
-    auto worker = std::make_unique<LTaskWorker>(this, "Klangor Audio Editor", 0);
-    if (view && worker->CreateProgressWindow(view.get())) {
-        worker->SetStatusText("Initializing Recorder", 0);
-        worker->SetStatusText("Please wait...", 1);
-    }
-    initializingRecorder = std::move(worker);
-}
-
-bool MainDialog::InitializingRecorderStep()
-{
-    if (initializingRecorder && initializingRecorder->IsCancelled())
-        return true;
-    usleep(5000);
-    return false;
-}
-
-void MainDialog::CloseInitializingRecorder()
-{
-    if (initializingRecorder)
-        initializingRecorder->Close();
-    initializingRecorder.reset();
+    return dialogs_->MakeTakeSink(recorded);
 }
 
 // Starting a take ----------------------------------------------------------
 
-void MainDialog::ClearTakeMembers()
+void MainDialogRecordFacet::ClearTakeMembers()
 {
-    recordingTarget = nullptr;
+    host_.RecordingTarget() = nullptr;
     cutListSink = nullptr;
     overdubSink = nullptr;
-    recordingSink.Reset();
-    recordingEditList = LCutListAudio();
-    recordedLength = flushedLength = measuredLength = 0;
+    host_.RecordingSink().Reset();
+    host_.RecordingEditList() = LCutListAudio();
+    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
     overwriteLength = 0;
     recordPosition = 0;
     clipFlag = false;
     endBookmarkFlag = false;
-    commandGroupsFacet.recordingPaused = false;
-    frameFacet.recordingInProgress = false;
-    commandGroupsFacet.countdownRunning = false;
-    countdownSeconds = 0;
+    host_.RecordingPaused() = false;
+    frameFacet_.recordingInProgress = false;
+    host_.CountdownRunning() = false;
+    host_.CountdownSeconds() = 0;
 }
 
-void MainDialog::FailedTakeStart(KRFileWindow* target)
+void MainDialogRecordFacet::FailedTakeStart(KRFileWindow* target)
 {
-    DiscardLastUndoState(target);
+    frame_.DiscardLastUndoState(target);
     target->recording = false;
     target->mainView.recordingLock = false;
     target->overviewView.recordingLock = false;
@@ -335,22 +320,22 @@ void MainDialog::FailedTakeStart(KRFileWindow* target)
     EndRecording(false, false);
 }
 
-void MainDialog::MarkTakeRunning(KRFileWindow* target)
+void MainDialogRecordFacet::MarkTakeRunning(KRFileWindow* target)
 {
-    frameFacet.recordingInProgress = true;
-    statusText0 = "Recording...";
-    if (statusBar.Exists())
-        statusBar.SetPartText(statusText0.c_str(), 0);
+    frameFacet_.recordingInProgress = true;
+    host_.StatusText0() = "Recording...";
+    if (window_.statusBar.Exists())
+        window_.statusBar.SetPartText(host_.StatusText0().c_str(), 0);
     SetFileWindowsRecording(true);
     target->recording = true;
     UpdateRecordButtonForMode(true);
     panelButtonStates[112] = 1;
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
 }
 
-void MainDialog::StartRecording()
+void MainDialogRecordFacet::StartRecording()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target)
         return;
     const int32_t mode = MainDialogFrameFacet::RecordMode();
@@ -358,110 +343,110 @@ void MainDialog::StartRecording()
         StartOverdub();
         return;
     }
-    CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, mode, recordingSink)) {
+    frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
+    if (!StartRecorder(target, mode, host_.RecordingSink())) {
         FailedTakeStart(target);
         return;
     }
     MarkTakeRunning(target);
     if (SettingOn("Settings", "MetronomeEnabled"))
-        Play(-1);
+        host_.Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
     IncrementUsageCounter(mode == 2 ? "RecPunch" : mode == 0 ? "RecVoicAct" : "RecNormal");
-    if (IsDocumentAreaHidden())
-        ShowDocumentArea();
+    if (documents_.IsDocumentAreaHidden())
+        host_.ShowDocumentArea();
     IncrementUsageCounter("CmRecord");
 }
 
-void MainDialog::StartOverdub()
+void MainDialogRecordFacet::StartOverdub()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || MainDialogFrameFacet::RecordMode() != 1)
         return;
-    CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, 1, recordingSink)) {
+    frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
+    if (!StartRecorder(target, 1, host_.RecordingSink())) {
         FailedTakeStart(target);
         return;
     }
     MarkTakeRunning(target);
-    playFacet.transportPressed[111] = true;
-    playFacet.transportPressed[kRecordButton] = true;
-    if (refreshFacet.playerPanel) {
-        refreshFacet.playerPanel->SetButtonPressed(111, true);
-        refreshFacet.playerPanel->SetButtonPressed(kRecordButton, true);
+    host_.TransportPressed(111) = true;
+    host_.TransportPressed(kRecordButton) = true;
+    if (refresh_.playerPanel) {
+        refresh_.playerPanel->SetButtonPressed(111, true);
+        refresh_.playerPanel->SetButtonPressed(kRecordButton, true);
     }
-    Play(-1);
+    host_.Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
     IncrementUsageCounter("RecOverdub");
-    if (IsDocumentAreaHidden())
-        ShowDocumentArea();
+    if (documents_.IsDocumentAreaHidden())
+        host_.ShowDocumentArea();
     IncrementUsageCounter("CmRecord");
 }
 
-bool MainDialog::ResumeRecording()
+bool MainDialogRecordFacet::ResumeRecording()
 {
-    if (!commandGroupsFacet.recordingPaused || !recordingTarget)
+    if (!host_.RecordingPaused() || !host_.RecordingTarget())
         return false;
-    StopRecordStandby();
-    commandGroupsFacet.recordingPaused = false;
-    recordedLength = flushedLength = 0;
+    host_.StopRecordStandby();
+    host_.RecordingPaused() = false;
+    host_.RecordedLength() = host_.FlushedLength() = 0;
     if (!CheckRecordDiskSpace()) {
         // The take stays paused: it can be resumed once there is room.
-        commandGroupsFacet.recordingPaused = true;
+        host_.RecordingPaused() = true;
         return false;
     }
-    measuredLength = 0;
-    refreshInterval = PlayCursorTickInterval(recordingTarget);
-    flushInterval = uint32_t(refreshInterval);
+    host_.MeasuredLength() = 0;
+    refreshInterval = host_.TakeTickInterval(host_.RecordingTarget());
+    host_.FlushInterval() = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     if (SettingOn("Recorder", "Preroll"))
         StartRecordCountdown();
     return true;
 }
 
-void MainDialog::ContinueRecording()
+void MainDialogRecordFacet::ContinueRecording()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target)
         return;
     const int32_t mode = MainDialogFrameFacet::RecordMode();
-    CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, mode, recordingSink)) {
+    frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
+    if (!StartRecorder(target, mode, host_.RecordingSink())) {
         FailedTakeStart(target);
         return;
     }
     MarkTakeRunning(target);
     if (SettingOn("Settings", "MetronomeEnabled") || mode == 1)
-        Play(-1);
+        host_.Play(-1);
 }
 
-void MainDialog::SetRecordMode(int32_t mode, bool stopFlag)
+void MainDialogRecordFacet::SetRecordMode(int32_t mode, bool stopFlag)
 {
-    if (mode != 1 && mode != 3 && IsPlayerPlaying())
-        StopPlayback();
-    if (!RecorderActive()) {
+    if (mode != 1 && mode != 3 && host_.IsPlayerPlaying())
+        host_.StopPlayback();
+    if (!host_.RecorderActive()) {
         WriteRecordModeSetting(mode);
         UpdateRecordButtonForMode(false);
         RecordCommand();
     } else {
-        StopTransport(stopFlag);
+        host_.StopTransport(stopFlag);
     }
 }
 
-void MainDialog::StartRecordingCommand()
+void MainDialogRecordFacet::StartRecordingCommand()
 {
-    if (IsPlayerPlaying()) {
-        StopTransport(false);
+    if (host_.IsPlayerPlaying()) {
+        host_.StopTransport(false);
         SetRecordMode(1, false);
         return;
     }
     const int32_t shown = ReadSettingInt("Record", "Start", 0);
     if (shown < 6) {
-        ShowMessageBarLinks("Watch our recording and connecting devices tutorials.", "Connect Devices", 13007,
-                            "Maybe Later", 11001, nullptr, -1, 0);
-        messageBarKind = 25;
+        host_.ShowMessageBarLinks("Watch our recording and connecting devices tutorials.", "Connect Devices",
+                                  13007, "Maybe Later", 11001, nullptr, -1, 0);
+        host_.SetMessageBarKind(25);
         WriteSettingInt("Record", "Start", shown + 1);
     }
     SetRecordMode(MainDialogFrameFacet::RecordMode(), false);
@@ -469,9 +454,9 @@ void MainDialog::StartRecordingCommand()
 
 // Punch and roll --------------------------------------------------------------
 
-void MainDialog::StartPunchAndRoll()
+void MainDialogRecordFacet::StartPunchAndRoll()
 {
-    if (commandGroupsFacet.recordingPaused) {
+    if (host_.RecordingPaused()) {
         if (ResumeRecording())
             ContinueRecording();
         return;
@@ -479,15 +464,15 @@ void MainDialog::StartPunchAndRoll()
     WriteRecordModeSetting(2);
     if (!CheckMicrophoneAccess())
         return;
-    HideMessageBar();
-    messageBarKind = 27;
-    StopPlayback();
-    if (RecorderActive())
+    host_.HideMessageBar();
+    host_.SetMessageBarKind(27);
+    host_.StopPlayback();
+    if (host_.RecorderActive())
         return;
-    StopRecordStandby();
-    if (!PrepareRecordTarget() || !recordingTarget)
+    host_.StopRecordStandby();
+    if (!PrepareRecordTarget() || !host_.RecordingTarget())
         return;
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     KREditDocument& d = *target->Document();
     auto giveUp = [this, target] {
         target->mainView.recordingLock = false;
@@ -502,12 +487,12 @@ void MainDialog::StartPunchAndRoll()
             4);
         return;
     }
-    if (!conversionFacet.ApplyRecordVolumeSetting(target)) {
+    if (!conversion_.ApplyRecordVolumeSetting(target)) {
         giveUp();
         HandleRecordStartFailure(2);
         return;
     }
-    recordingEditList.Clear();
+    host_.RecordingEditList().Clear();
     bool converted = false;
     if (!CheckRecordSampleRate(&converted) || !PrepareRecordingSink()) {
         giveUp();
@@ -517,29 +502,29 @@ void MainDialog::StartPunchAndRoll()
     const int32_t rate = d.sound.GetRate();
     const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackBefore", 3)) * 1000;
     const LSoundTime before = MillisecondsToFrames(ms, rate);
-    playFacet.punchPositions[0] = std::max<LSoundTime>(start - before, 0);
-    playFacet.punchPositions[1] = std::min(playFacet.punchPositions[0] + before, start);
-    MoveCursorTo(playFacet.punchPositions[0], false, false, false);
-    playFacet.punchPositions[2] = start;
-    playFacet.punchPositions[3] = end;
-    preRollLength = std::max<LSoundTime>(playFacet.punchPositions[1] - playFacet.punchPositions[0], 0);
-    punchOutLength = std::max<LSoundTime>(end - start, 0);
-    recordedLength = flushedLength = measuredLength = 0;
+    host_.PunchPositions()[0] = std::max<LSoundTime>(start - before, 0);
+    host_.PunchPositions()[1] = std::min(host_.PunchPositions()[0] + before, start);
+    host_.MoveCursorTo(host_.PunchPositions()[0], false, false, false);
+    host_.PunchPositions()[2] = start;
+    host_.PunchPositions()[3] = end;
+    host_.PreRollLength() = std::max<LSoundTime>(host_.PunchPositions()[1] - host_.PunchPositions()[0], 0);
+    host_.PunchOutLength() = std::max<LSoundTime>(end - start, 0);
+    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
     punchOutSpliced = false;
     splicedLength = 0;
     recordPosition = d.cursor;
-    refreshInterval = PlayCursorTickInterval(target);
-    flushInterval = uint32_t(refreshInterval);
+    refreshInterval = host_.TakeTickInterval(target);
+    host_.FlushInterval() = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     int32_t punchMode = ReadSettingInt("PunchAndRoll", "RecordMode", 0);
     if (punchMode == 0)
         punchMode = target->SelectionHasOnlyClipType1() ? 2 : 1;
-    punchOutMode = punchMode;
-    if (preRollLength > 0) {
-        playFacet.punchPhase = 1;
-        Play(-1);
+    host_.PunchOutMode() = punchMode;
+    if (host_.PreRollLength() > 0) {
+        host_.PunchPhase() = 1;
+        host_.Play(-1);
     } else {
-        playFacet.punchPhase = 2;
+        host_.PunchPhase() = 2;
         StartRecording();
     }
     IncrementUsageCounter("PnRRecord");
@@ -547,52 +532,53 @@ void MainDialog::StartPunchAndRoll()
 
 // The pre-roll countdown ------------------------------------------------------
 
-void MainDialog::ShowRecordCountdown(int32_t n)
+void MainDialogRecordFacet::ShowRecordCountdown(int32_t n)
 {
-    countdownText = std::to_string(n);
-    if (recordingTarget)
-        recordingTarget->SetCountdownText(n);
+    host_.CountdownText() = std::to_string(n);
+    if (host_.RecordingTarget())
+        host_.RecordingTarget()->SetCountdownText(n);
 }
 
-void MainDialog::HideRecordCountdown()
+void MainDialogRecordFacet::HideRecordCountdown()
 {
-    countdownText.clear();
-    if (recordingTarget) {
-        recordingTarget->mainView.countdownShown = false;
-        recordingTarget->mainView.countdownText.clear();
-        recordingTarget->mainView.Redraw();
+    host_.CountdownText().clear();
+    if (host_.RecordingTarget()) {
+        host_.RecordingTarget()->mainView.countdownShown = false;
+        host_.RecordingTarget()->mainView.countdownText.clear();
+        host_.RecordingTarget()->mainView.Redraw();
     }
 }
 
-void MainDialog::StartRecordCountdown()
+void MainDialogRecordFacet::StartRecordCountdown()
 {
-    commandGroupsFacet.countdownRunning = true;
+    host_.CountdownRunning() = true;
     const int32_t count = ReadSettingInt("Recorder", "PrerollCount", 3);
-    countdownSeconds = count - 1;
+    host_.CountdownSeconds() = count - 1;
     ShowRecordCountdown(count);
-    timers.SetTimer(kTimerCountdown, 1000);
+    host_.StartMainTimer(kTimerCountdown, 1000);
 }
 
-void MainDialog::OnRecordCountdownTick()
+void MainDialogRecordFacet::OnRecordCountdownTick()
 {
-    if (countdownSeconds < 1) {
+    if (host_.CountdownSeconds() < 1) {
         HideRecordCountdown();
-        commandGroupsFacet.countdownRunning = false;
-        CallTransport(TransportCall::kStartRecording, 0);
+        host_.CountdownRunning() = false;
+        host_.CallStartRecording();
         return;
     }
-    ShowRecordCountdown(countdownSeconds);
-    --countdownSeconds;
-    timers.SetTimer(kTimerCountdown, 1000);
+    ShowRecordCountdown(host_.CountdownSeconds());
+    --host_.CountdownSeconds();
+    host_.StartMainTimer(kTimerCountdown, 1000);
 }
 
 // Pause and stop ---------------------------------------------------------------
 
-void MainDialog::StopRecorderEngine()
+void MainDialogRecordFacet::StopRecorderEngine()
 {
+    LSoundRecorder* recorder = host_.RecorderIfMade();
     stoppingRecorder = true;
-    busyWindowRequested = true;
-    timers.SetTimer(kTimerBusy, kBusyAfterMs);
+    host_.BusyWindowRequested() = true;
+    host_.StartMainTimer(kTimerBusy, kBusyAfterMs);
     if (recorder && recorder->IsRunning()) {
         // The last buffers are still being written: after two seconds the
         // user sees why the stop takes long.
@@ -600,9 +586,9 @@ void MainDialog::StopRecorderEngine()
         const uint64_t begun = MonotonicMilliseconds();
         while (recorder->IsRunning() && MonotonicMilliseconds() - begun < kBusyAfterMs)
             usleep(2000);
-        if (recorder->IsRunning() && busyWindowRequested) {
-            busyWindowRequested = false;
-            ShowRecorderBusyWindow();
+        if (recorder->IsRunning() && host_.BusyWindowRequested()) {
+            host_.BusyWindowRequested() = false;
+            host_.ShowRecorderBusyWindow();
         }
     }
     if (recorder)
@@ -612,64 +598,65 @@ void MainDialog::StopRecorderEngine()
     if (cutListSink)
         cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     stoppingRecorder = false;
-    busyWindowRequested = false;
-    if (busyWindow) {
-        busyWindow->Close();
-        busyWindow.reset();
+    host_.BusyWindowRequested() = false;
+    if (host_.BusyWindow()) {
+        host_.BusyWindow()->Close();
+        host_.BusyWindow().reset();
     }
-    timers.KillTimer(kTimerBusy);
-    timers.KillTimer(kTimerMerge);
-    timers.KillTimer(kTimerPeriodic);
+    host_.KillMainTimer(kTimerBusy);
+    host_.KillMainTimer(kTimerMerge);
+    host_.KillMainTimer(kTimerPeriodic);
 }
 
-void MainDialog::PauseRecorder()
+void MainDialogRecordFacet::PauseRecorder()
 {
-    if (commandGroupsFacet.countdownRunning) {
-        timers.KillTimer(kTimerCountdown);
+    if (host_.CountdownRunning()) {
+        host_.KillMainTimer(kTimerCountdown);
         HideRecordCountdown();
-        commandGroupsFacet.countdownRunning = false;
+        host_.CountdownRunning() = false;
     }
     StopRecorderEngine();
     MergeRecordedAudio();
-    if (recordingTarget)
-        recordingTarget->recording = false;
+    if (host_.RecordingTarget())
+        host_.RecordingTarget()->recording = false;
 }
 
-void MainDialog::EndRecording(bool clearSink, bool wasPaused)
+void MainDialogRecordFacet::EndRecording(bool clearSink, bool wasPaused)
 {
-    if (commandGroupsFacet.countdownRunning) {
-        timers.KillTimer(kTimerCountdown);
+    if (host_.CountdownRunning()) {
+        host_.KillMainTimer(kTimerCountdown);
         HideRecordCountdown();
-        commandGroupsFacet.countdownRunning = false;
+        host_.CountdownRunning() = false;
     }
-    const int32_t state = RecorderState();
+    const int32_t state = host_.RecorderState();
+    LSoundRecorder* recorder = host_.RecorderIfMade();
     const bool deviceStatus = recorder && recorder->input.error.load() != 0;
     if (state == 1 || state == 2 || deviceStatus) {
         StopRecorderEngine();
         MergeRecordedAudio();
-        recordingSink.Reset();
+        host_.RecordingSink().Reset();
         cutListSink = nullptr;
-        meterLevels.count = 1;
-        meterLevels.levels[0] = LdB<signed char>(static_cast<signed char>(129));
-        if (refreshFacet.levelMeter)
-            refreshFacet.levelMeter->levels = meterLevels;
-        if (refreshFacet.spectrumDisplay)
-            refreshFacet.spectrumDisplay->Reset();
+        host_.MeterLevels().count = 1;
+        host_.MeterLevels().levels[0] = LdB<signed char>(static_cast<signed char>(129));
+        if (refresh_.levelMeter)
+            refresh_.levelMeter->levels = host_.MeterLevels();
+        if (refresh_.spectrumDisplay)
+            refresh_.spectrumDisplay->Reset();
         SetFileWindowsRecording(false);
     } else if (clearSink && wasPaused) {
-        recordingSink.Reset();
+        host_.RecordingSink().Reset();
         cutListSink = nullptr;
-        if (refreshFacet.spectrumDisplay)
-            refreshFacet.spectrumDisplay->Reset();
+        if (refresh_.spectrumDisplay)
+            refresh_.spectrumDisplay->Reset();
     }
     UpdateRecordButtonForMode(false);
-    if (!commandGroupsFacet.recordingPaused)
+    if (!host_.RecordingPaused())
         panelButtonStates[112] = 0;
 }
 
-bool MainDialog::StopRecording(bool byUser)
+bool MainDialogRecordFacet::StopRecording(bool byUser)
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target)
         return false;
     if (byUser && IsSafeRecordModeOn()) {
@@ -678,11 +665,11 @@ bool MainDialog::StopRecording(bool byUser)
         return false;
     }
     if (MainDialogFrameFacet::RecordMode() == 1)
-        StopPlayback();
+        host_.StopPlayback();
     if (SettingOn("Settings", "MetronomeEnabled"))
-        StopPlayback();
-    const bool wasPaused = commandGroupsFacet.recordingPaused;
-    commandGroupsFacet.recordingPaused = false;
+        host_.StopPlayback();
+    const bool wasPaused = host_.RecordingPaused();
+    host_.RecordingPaused() = false;
     EndRecording(true, wasPaused);
     if (endBookmarkFlag)
         AddBookmarkAtSelectionEdge(false);
@@ -693,26 +680,26 @@ bool MainDialog::StopRecording(bool byUser)
     target->mainView.Redraw();
     const KREditDocument& d = *target->Document();
     const bool showMenu = SettingNotOff("Record", "ShowMenu");
-    if (playFacet.punchPhase != 2) {
+    if (host_.PunchPhase() != 2) {
         if (d.IsSelectionEffective())
-            playFacet.ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
+            host_.ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
         else
-            playFacet.ShowRecordMenu(target, false, 0, 0);
+            host_.ShowRecordMenu(target, false, 0, 0);
     } else {
         EndPunchTake();
     }
 
     const LSoundTime takeStart = recordPosition, takeEnd = d.selectionEnd;
     recordPosition = 0;
-    FinishEditAction(target, nullptr);
+    frame_.FinishEditAction(target, nullptr);
     ClearTakeMembers();
     // Once the window is no longer the take's, it takes the marks.
     if (beatMarksRequested) {
         beatMarksRequested = false;
-        SetBeatMarks(true);
+        host_.SetBeatMarks(true);
     }
-    UpdateFileDependentViews(true);
-    StartRecordStandby(0);
+    frame_.UpdateFileDependentViews(true);
+    host_.StartRecordStandby(0);
 
     if (AutoActionSetting("AutoRecSplit", true, true).IsEnabled()) {
         SilenceRangeList silences;
@@ -722,12 +709,12 @@ bool MainDialog::StopRecording(bool byUser)
             target->UpdateAutoSplitMarkers(0, SilenceRangeList());
     }
     IncrementUsageCounter("RecordStop");
-    UpdatePauseScrubButton();
+    host_.UpdatePauseScrubButton();
     return true;
 }
 
-bool MainDialog::DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,
-                                        SilenceRangeList* out)
+bool MainDialogRecordFacet::DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,
+                                                   SilenceRangeList* out)
 {
     LCutListAudio stretch(window->Document()->sound);
     stretch.Crop(start, end);
@@ -736,7 +723,7 @@ bool MainDialog::DetectRecordedSilences(KRFileWindow* window, LSoundTime start, 
     request.sound = &stretch;
     request.hop = std::max<int64_t>(stretch.GetRate() / 25, 1);
     int status = kSilenceFailed;
-    RunEffectTask("Opening Playlist Files", [&](LTaskContext* task) {
+    host_.RunEffectTask("Opening Playlist Files", [&](LTaskContext* task) {
         status = DetectSilence(&request, task);
         return status;
     });
@@ -746,32 +733,32 @@ bool MainDialog::DetectRecordedSilences(KRFileWindow* window, LSoundTime start, 
     return true;
 }
 
-void MainDialog::SetFileWindowsRecording(bool on)
+void MainDialogRecordFacet::SetFileWindowsRecording(bool on)
 {
-    BeginWindowWalk();
-    for (const std::vector<KRFileWindow*>& container : FileWindowsByContainer())
+    host_.BeginWindowWalk();
+    for (const std::vector<KRFileWindow*>& container : frame_.FileWindowsByContainer())
         for (KRFileWindow* window : container) {
             window->mainView.recordingLock = on;
             window->overviewView.recordingLock = on;
         }
-    EndWindowWalk();
+    host_.EndWindowWalk();
 }
 
 // Callouts and tips -------------------------------------------------------------
 
-void MainDialog::ShowPlayerButtonCallout(int32_t button, const char* title, const char* text)
+void MainDialogRecordFacet::ShowPlayerButtonCallout(int32_t button, const char* title, const char* text)
 {
     char line[600];
     FormatToBuffer(line, sizeof line, "%d|%s|%s", button, title, text);
     playerCallouts.push_back(line);
     // The buttons are views of the panel: the bubble points at the button's top middle.
-    if (refreshFacet.playerPanel)
-        if (LView* b = refreshFacet.playerPanel->ButtonView(button))
-            refreshFacet.playerPanel->ShowBubbleTip(text, int32_t((b->bounds.x1 + b->bounds.x2) / 2),
-                                                    int32_t(b->bounds.y1));
+    if (refresh_.playerPanel)
+        if (LView* b = refresh_.playerPanel->ButtonView(button))
+            refresh_.playerPanel->ShowBubbleTip(text, int32_t((b->bounds.x1 + b->bounds.x2) / 2),
+                                                int32_t(b->bounds.y1));
 }
 
-void MainDialog::ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style)
+void MainDialogRecordFacet::ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style)
 {
     (void)style;
     cursorTips.push_back(text);

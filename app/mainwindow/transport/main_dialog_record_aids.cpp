@@ -2,13 +2,17 @@
 // record mode setting, and the spectrum of the input the live display shows
 // while a take runs.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
+
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
 
 #include "audio/stream/fft.h"
 #include "audio/stream/fft_buffer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "playback/devices/record_device_setting.h"
 #include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
@@ -49,22 +53,22 @@ RecordButtonLook RecordButtonLookFor(int32_t mode, bool recordingImages)
     }
 }
 
-void MainDialog::UpdateRecordButtonForMode(bool recording)
+void MainDialogRecordFacet::UpdateRecordButtonForMode(bool recording)
 {
     static const bool plainImageFirst = !IsFeatureVariantOn("Pucg");
     static const bool recordingImages = IsFeatureVariantOn("Xcqd");
-    if (!refreshFacet.playerPanel)
+    if (!refresh_.playerPanel)
         return;
-    if (plainImageFirst && refreshFacet.playerPanel->SetButtonImage(
-                               kRecordButton, GetPlayerButtonImageId(kRecordButton, recording)))
+    if (plainImageFirst &&
+        refresh_.playerPanel->SetButtonImage(kRecordButton, GetPlayerButtonImageId(kRecordButton, recording)))
         recordButtonImage = GetPlayerButtonImageId(kRecordButton, recording);
     const RecordButtonLook look = RecordButtonLookFor(MainDialogFrameFacet::RecordMode(), recordingImages);
-    if (refreshFacet.playerPanel->FindInfo(kRecordButton)) {
+    if (refresh_.playerPanel->FindInfo(kRecordButton)) {
         recordButtonTip = look.toolTip;
-        refreshFacet.playerPanel->SetButtonToolTip(kRecordButton, look.toolTip);
+        refresh_.playerPanel->SetButtonToolTip(kRecordButton, look.toolTip);
     }
     const int32_t image = recording ? look.recordingImage : look.idleImage;
-    if (refreshFacet.playerPanel->SetButtonImage(kRecordButton, image))
+    if (refresh_.playerPanel->SetButtonImage(kRecordButton, image))
         recordButtonImage = image;
 }
 
@@ -119,9 +123,10 @@ void ComputeFftSpectrum(const char* section, const LSoundSource& input, std::vec
 }
 
 // Destructive edits wait while a safe take runs or is paused.
-bool MainDialog::IsBlockedBySafeRecordMode()
+bool MainDialogRecordFacet::IsBlockedBySafeRecordMode()
 {
-    if (!(RecorderActive() || commandGroupsFacet.recordingPaused) || !refreshFacet.playerPanel || !IsSafeRecordModeOn())
+    if (!(host_.RecorderActive() || host_.RecordingPaused()) || !refresh_.playerPanel ||
+        !IsSafeRecordModeOn())
         return false;
     ShowPlayerButtonCallout(113, "Safe Record Mode Enabled", "Action can't be completed.");
     return true;

@@ -3,10 +3,10 @@
 // document), the device's rate for the document, room on the disk, and what
 // the user is offered when the device fails.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
 
 #include "app/mainwindow/commands/command_groups.h"
-#include "app/mainwindow/transport/no_audio_input_dlg.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/transport/record_device_checks.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/feature_flags.h"
@@ -19,6 +19,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +28,7 @@
 const int32_t kStandardRecordRates[15] = {6000,  8000,  11025, 12000, 16000, 22050,  24000, 32000,
                                           44100, 48000, 64000, 88200, 96000, 176400, 192000};
 
-int8_t MainDialog::suggestOtherRecordDevice = -1;
+int8_t MainDialogRecordFacet::suggestOtherRecordDevice = -1;
 
 namespace {
 
@@ -107,38 +108,6 @@ bool SettingOnByDefault(const char* section, const char* key)
     ReadSettingString(kSettingsCurrentUser, section, key, "", text);
     return text[0] && text[0] != '0';
 }
-
-// The format search in its progress window.
-class KRRecordFormatSearchTask : public LTaskWorker
-{
-public:
-    KRRecordFormatSearchTask(LWindow* owner, const LSoundRecordDevice& device, int32_t rate, uint8_t channels)
-        : LTaskWorker(owner, "Check Recording Sample rate and Channels", 0), device_(device),
-          wantedRate_(rate), wantedChannels_(channels)
-    {
-    }
-    void Run() override
-    {
-        SetStatusText("Initializing", 0);
-        SetStatusText("Please wait...", 1);
-        const LSoundRecordDevice device = device_;
-        found = SearchRecordFormat(
-            this, device_, wantedRate_, wantedChannels_,
-            [device](int32_t r, uint8_t c, int32_t* gotRate, uint8_t* gotChannels) {
-                return TryRecordFormat(device, r, c, gotRate, gotChannels);
-            },
-            &rate, &channels);
-    }
-
-    bool found = false;
-    int32_t rate = 0;
-    uint8_t channels = 0;
-
-private:
-    LSoundRecordDevice device_;
-    int32_t wantedRate_;
-    uint8_t wantedChannels_;
-};
 
 } // namespace
 
@@ -250,33 +219,34 @@ int32_t RecordCommandForMode(int32_t mode)
 
 // Main window operations ----------------------------------------------------
 
-const LSoundRecordDevice& MainDialog::CurrentRecordDevice()
+const LSoundRecordDevice& MainDialogRecordFacet::CurrentRecordDevice()
 {
     KRRecordDeviceChoice choice;
     ReadRecordDeviceSetting(&choice);
-    recordDevice = {choice.deviceIndex, choice.channel, choice.stereo ? choice.channel + 1 : choice.channel};
-    return recordDevice;
+    host_.RecordDevice() = {choice.deviceIndex, choice.channel,
+                            choice.stereo ? choice.channel + 1 : choice.channel};
+    return host_.RecordDevice();
 }
 
-void MainDialog::PostRecordCommand(int32_t command)
+void MainDialogRecordFacet::PostRecordCommand(int32_t command)
 {
-    if (view)
-        PostCommandToView(view.get(), command);
+    if (window_.view)
+        PostCommandToView(window_.view.get(), command);
 }
 
-bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink)
+bool MainDialogRecordFacet::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundSink& sink)
 {
     if (!target || !target->Document())
         return false;
     // The take has the input to itself.
-    StopRecordStandby();
+    host_.StopRecordStandby();
     uint16_t flags = LSoundRecorder::kFlagStandby;
-    if (!commandGroupsFacet.countdownRunning)
+    if (!host_.CountdownRunning())
         flags = mode == 0 ? 0 : LSoundRecorder::kFlagRecordNow;
     int32_t threshold = ReadSettingInt("Recorder", "Threshold", -24);
     threshold = threshold > 127 ? 127 : threshold < -126 ? -127 : threshold;
     const int64_t hold = mode == 0 ? ReadSettingInt("Recorder", "VorDeactivateDelay", 5000) : kNoSilenceHold;
-    LSoundRecorder& engine = Recorder();
+    LSoundRecorder& engine = host_.Recorder();
     engine.input.SetDevice(CurrentRecordDevice());
     auto start = [&] { return engine.Start(sink, 0, float(threshold), hold, flags); };
 
@@ -289,7 +259,7 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
     if (target->recordProbeState == kRecordProbeNone) {
         if (!IsRecordDeviceTested())
             TestRecordDevice(nullptr);
-        conversionFacet.ApplyRecordRate(target);
+        conversion_.ApplyRecordRate(target);
         target->recordDeviceStatus = 0;
         if (target->recordProbeState == kRecordProbeFailed)
             target->recordDeviceStatus =
@@ -316,19 +286,7 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
     }
 }
 
-bool MainDialog::RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
-                                       uint8_t* channels)
-{
-    KRRecordFormatSearchTask task(this, CurrentRecordDevice(), wantedRate, wantedChannels);
-    task.RunWithProgress(view.get());
-    if (!task.found)
-        return false;
-    *rate = task.rate;
-    *channels = task.channels;
-    return true;
-}
-
-bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool force, bool* started)
+bool MainDialogRecordFacet::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool force, bool* started)
 {
     bool ignored = false;
     bool& go = started ? *started : ignored;
@@ -341,15 +299,15 @@ bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool forc
         rate = target->recordProbeRate;
         channels = target->recordProbeChannels;
     } else {
-        if (recorder)
+        if (LSoundRecorder* recorder = host_.RecorderIfMade())
             recorder->Stop();
         int32_t wantedRate = target->recordProbeRate > 0 ? target->recordProbeRate : 44100;
         uint8_t wantedChannels = target->recordProbeChannels > 0 ? target->recordProbeChannels : 2;
-        if (KRFileWindow* active = GetActiveFileWindow(); active && active->Document()) {
+        if (KRFileWindow* active = documents_.GetActiveFileWindow(); active && active->Document()) {
             wantedRate = active->Document()->sound.GetRate();
             wantedChannels = uint8_t(std::clamp<int>(active->Document()->sound.GetChannels(), 1, 2));
         }
-        if (!RunRecordFormatSearch(wantedRate, wantedChannels, &rate, &channels))
+        if (!dialogs_->RunRecordFormatSearch(wantedRate, wantedChannels, &rate, &channels))
             return false;
     }
     const LCutListAudio& sound = target->Document()->sound;
@@ -364,7 +322,7 @@ bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool forc
                    "adjusted. To proceed, your configuration needs to be changed to:\n\nSample Rate: %d "
                    "Hz\nChannels: %s\n\nWould you like Klangor to apply changes?",
                    rate, ChannelsName(channels));
-    LMessageBox ask(view.get(), text, "Record");
+    LMessageBox ask(window_.view.get(), text, "Record");
     strcpy(ask.button1, "Apply Changes");
     strcpy(ask.button2, "Cancel");
     if (ask.Show() != 1)
@@ -372,9 +330,9 @@ bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool forc
     target->recordProbeState = kRecordProbeDiffers;
     target->recordProbeRate = rate;
     target->recordProbeChannels = channels;
-    if (!conversionFacet.ConvertChannels(channels) || !conversionFacet.ConvertSampleRate(rate, false))
+    if (!conversion_.ConvertChannels(channels) || !conversion_.ConvertSampleRate(rate, false))
         return false;
-    LMessageBox done(view.get(), "Configuration has been applied successfully!", "Record");
+    LMessageBox done(window_.view.get(), "Configuration has been applied successfully!", "Record");
     strcpy(done.button1, "Continue Recording");
     strcpy(done.button2, "Cancel");
     // The take starts again through the command, after this one has unwound.
@@ -383,11 +341,11 @@ bool MainDialog::CheckRecordFormat(int32_t mode, KRFileWindow* target, bool forc
     return true;
 }
 
-bool MainDialog::CheckRecordSampleRate(bool* converted)
+bool MainDialogRecordFacet::CheckRecordSampleRate(bool* converted)
 {
     if (converted)
         *converted = false;
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || !target->Document())
         return false;
     const int32_t r = target->Document()->sound.GetRate();
@@ -407,33 +365,33 @@ bool MainDialog::CheckRecordSampleRate(bool* converted)
                        "like to continue recording, at %d samples per second? %sYou can convert the "
                        "samplerate afterwards if required.",
                        r, d, "Existing audio will also be converted. ");
-        LMessageBox ask(view.get(), text, title);
+        LMessageBox ask(window_.view.get(), text, title);
         FormatToBuffer(ask.button1, sizeof ask.button1, "Convert and Record at %d", d);
         strcpy(ask.button2, "Cancel");
         if (ask.Show() != 1)
             return false;
     }
-    if (!conversionFacet.ConvertSampleRateOf(target, d, false))
+    if (!conversion_.ConvertSampleRateOf(target, d, false))
         return false;
-    recordingTarget = GetActiveFileWindow();
+    host_.RecordingTarget() = documents_.GetActiveFileWindow();
     if (converted)
         *converted = true;
     return true;
 }
 
-bool MainDialog::CheckRecordDiskSpace()
+bool MainDialogRecordFacet::CheckRecordDiskSpace()
 {
-    int32_t rate = recordingEditList.GetRate();
-    int32_t channels = recordingEditList.GetChannels();
-    if ((rate < 1 || channels < 1) && recordingTarget && recordingTarget->Document()) {
-        rate = recordingTarget->Document()->sound.GetRate();
-        channels = recordingTarget->Document()->sound.GetChannels();
+    int32_t rate = host_.RecordingEditList().GetRate();
+    int32_t channels = host_.RecordingEditList().GetChannels();
+    if ((rate < 1 || channels < 1) && host_.RecordingTarget() && host_.RecordingTarget()->Document()) {
+        rate = host_.RecordingTarget()->Document()->sound.GetRate();
+        channels = host_.RecordingTarget()->Document()->sound.GetChannels();
     }
     // 100 seconds of 32-bit float samples; an unknown free space is none.
     const uint64_t need = uint64_t(std::max(rate, 0)) * uint64_t(std::max(channels, 0)) * 400u;
-    if (WorkingFolderFreeSpace() > need)
+    if (host_.WorkingFolderFreeSpace() > need)
         return true;
-    LMessageBox box(view.get(),
+    LMessageBox box(window_.view.get(),
                     "Failed to start the recording due to low disk space. Please free up some space or "
                     "change your working directory in order to be able to record.",
                     "Failed to start recording");
@@ -444,7 +402,7 @@ bool MainDialog::CheckRecordDiskSpace()
     return false;
 }
 
-void MainDialog::HandleRecordStartFailure(int32_t mode)
+void MainDialogRecordFacet::HandleRecordStartFailure(int32_t mode)
 {
     const LSoundRecordDevice failing = CurrentRecordDevice();
     uint32_t id = 0;
@@ -464,26 +422,27 @@ void MainDialog::HandleRecordStartFailure(int32_t mode)
     }
     char quoted[300];
     FormatToBuffer(quoted, sizeof quoted, "\"%s\"", name);
-    if (ShowNoAudioInputDialog(quoted))
+    if (dialogs_->ShowNoAudioInputDialog(quoted))
         PostRecordCommand(3029);
 }
 
-bool MainDialog::OfferOtherRecordDevice(int32_t mode, const char* failingUid, const char* failingName)
+bool MainDialogRecordFacet::OfferOtherRecordDevice(int32_t mode, const char* failingUid,
+                                                   const char* failingName)
 {
     // What the trial start of another device is measured against.
     int32_t rate = 44100;
     uint8_t channels = 2;
-    if (recordingTarget && recordingTarget->Document()) {
-        rate = recordingTarget->Document()->sound.GetRate();
-        channels = recordingTarget->Document()->sound.GetChannels();
+    if (host_.RecordingTarget() && host_.RecordingTarget()->Document()) {
+        rate = host_.RecordingTarget()->Document()->sound.GetRate();
+        channels = host_.RecordingTarget()->Document()->sound.GetChannels();
     }
-    const LSoundRecordDevice failing = recordDevice;
+    const LSoundRecordDevice failing = host_.RecordDevice();
     LSoundRecordDevice candidate{-1, 0, 0};
     char defaultUid[260] = {};
     GetDefaultRecordDevice(&candidate.deviceIndex, defaultUid);
     candidate.secondChannel =
         candidate.deviceIndex >= 0 && GetRecordDeviceChannelCount(candidate.deviceIndex) > 1 ? 1 : 0;
-    LSoundRecorder& engine = Recorder();
+    LSoundRecorder& engine = host_.Recorder();
     const uint32_t count = GetRecordDeviceCount();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -522,7 +481,7 @@ bool MainDialog::OfferOtherRecordDevice(int32_t mode, const char* failingUid, co
         "[Open Options] - To select another audio input device in the Recording tab of Klangor "
         "Options.\n\n* [Cancel] - To cancel recording",
         failingName, candidateName);
-    LMessageBox box(view.get(), text, "Recorder Error");
+    LMessageBox box(window_.view.get(), text, "Recorder Error");
     strcpy(box.button1, "Change");
     strcpy(box.button2, "Cancel");
     strcpy(box.button3, "Open Options");
@@ -533,16 +492,11 @@ bool MainDialog::OfferOtherRecordDevice(int32_t mode, const char* failingUid, co
         choice.channel = candidate.firstChannel;
         choice.stereo = candidate.secondChannel != candidate.firstChannel ? 1 : 0;
         WriteRecordDeviceSetting(choice);
-        recordDevice = candidate;
+        host_.RecordDevice() = candidate;
         PostRecordCommand(RecordCommandForMode(mode));
     } else if (answer == 3) {
         engine.input.SetDevice(failing);
         PostRecordCommand(3029);
     }
     return true;
-}
-
-bool MainDialog::ShowNoAudioInputDialog(const char* deviceText)
-{
-    return RunNoAudioInputDialog(view.get(), deviceText);
 }

@@ -1,22 +1,82 @@
-// MainDialog: recording, its aids and splicing the take.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// Recording: the record command, starting, pausing and stopping a take, the
+// pre-roll, the record button per mode and the callouts at the player panel
+// (main_dialog_record.cpp, main_dialog_record_aids.cpp); the device checks
+// before a take and its start failures (main_dialog_record_devices.cpp); the
+// record modes and the take's splices into the document, punch and roll
+// (main_dialog_record_splice.cpp). The take edits through the editor frame,
+// plays through the play facet, reaches the state the recorder's reports
+// share through the host and hands its modal runs to the dialogs handed in.
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/transport/record_dialogs.h"
+#include "app/mainwindow/transport/record_facet_host.h"
+#include "audio/analysis/silence_detect.h"
+#include "audio/stream/sound_sink.h"
+#include "playback/devices/audio_devices.h"
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class AudioCacheSink;
+class KREditorFrame;
+class KRFileWindow;
+class KROverdubSink;
+class LCutListAudio;
+class LDocumentHostMainWindow;
+class LSoundSinkBase;
+class MainDialogClipboardFacet;
+class MainDialogConversionFacet;
+class MainDialogFrameFacet;
+class MainDialogRefreshFacet;
+
+class MainDialogRecordFacet
+{
+public:
+    // The frame facet keeps the take's running flag; the refresh facet the
+    // player panel, the level meter and the spectrum; the clipboard facet
+    // moves bookmarks; the conversion facet sets the device up for the
+    // target and converts the document to what the device records.
+    MainDialogRecordFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogRecordHost& host,
+                          MainDialogDocuments& documents, MainDialogRecordDialogs& dialogs,
+                          MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
+                          MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion)
+        : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
+          dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
+          conversion_(conversion)
+    {
+    }
+    MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
+    MainDialogRecordFacet& operator=(const MainDialogRecordFacet&) = delete;
+
+    // The modal runs from now on; null gives back the ones handed to the constructor.
+    void SetDialogs(MainDialogRecordDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &shownDialogs_; }
+    MainDialogRecordDialogs& Dialogs() { return *dialogs_; }
 
     // Recording: the record command, starting, pausing and stopping a take,
     // the pre-roll, the record button per mode and the spectrum of the input
     // (main_dialog_record.cpp, main_dialog_record_aids.cpp) -----------------
+    void RecordCommand();
     bool CheckMicrophoneAccess();
     void OnMicrophoneAccessAnswer(bool granted);
     bool PrepareRecordTarget();
     bool PrepareRecordingSink();
     // The sink of a take over recorded; null when the user closed the wait
     // for the cache scan.
-    virtual LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded);
+    LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded);
     void StartRecording();
     void StartOverdub();
     bool ResumeRecording();
     void ContinueRecording();
     void EndRecording(bool clearSink, bool wasPaused);
+    // The take ends: the last splice, the record menu or the punch's end, the
+    // take's members cleared; false when nothing records or safe record mode
+    // answers a user's stop with its callout.
+    bool StopRecording(bool byUser);
     void SetFileWindowsRecording(bool on);
     void SetRecordMode(int32_t mode, bool stopFlag);
     void StartRecordingCommand();
@@ -38,30 +98,22 @@
     // Timer 10's tick.
     void OnRecordCountdownTick();
     // Where the take goes: after the selection or over it; false without a target.
-    virtual bool ApplyWriteMode();
+    bool ApplyWriteMode();
     // One splice of the take into the target document.
-    virtual void MergeRecordedAudio();
-    virtual void AddRecordingBookmarks();
-    // Input monitoring between takes: stops the standby recorder; (re)starts
-    // it, true when it runs (force: also without the live pane or the
-    // "Recorder"/"Standby" setting).
-    void StopRecordStandby() override;
-    bool StartRecordStandby(bool force) override;
+    void MergeRecordedAudio();
+    void AddRecordingBookmarks();
     // The "Opening Playlist Files" silence pass of "AutoRecSplit": true with
     // the silences of the recorded stretch [start, end).
-    virtual bool DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,
-                                        SilenceRangeList* out);
+    bool DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,
+                                SilenceRangeList* out);
     // Tests: the microphone request's answer arrives here.
     static void MicrophoneAccessAnswered(bool granted, void* context);
-    // The "Initializing Recorder" wait: one modal step; true when the user
-    // closed the window.
-    virtual bool InitializingRecorderStep();
-    virtual void OpenInitializingRecorder();
-    virtual void CloseInitializingRecorder();
     // The callout at a player-panel button (tests read it).
-    void ShowPlayerButtonCallout(int32_t button, const char* title, const char* text) override;
+    void ShowPlayerButtonCallout(int32_t button, const char* title, const char* text);
     // The tip over the waveform at the cursor (style 4).
-    virtual void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
+    void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
+    // Destructive edits wait while a safe take runs or is paused (the callout says so).
+    bool IsBlockedBySafeRecordMode();
 
     // Recording: the take's state (main_dialog_record*.cpp).
     int64_t refreshInterval = 21; // the merge timer's ms
@@ -69,7 +121,6 @@
     float inputPeak = -127.0f;
     bool stoppingRecorder = false;
     bool beatMarksRequested = false;
-    std::unique_ptr<LTaskWorker> initializingRecorder;
     std::vector<std::string> playerCallouts; // "button|title|text"
     BubbleTip playerCalloutTip;
     std::vector<std::string> cursorTips;
@@ -95,14 +146,8 @@
     void HandleRecordStartFailure(int32_t mode);
     // The main window's record device as the settings choose it.
     const LSoundRecordDevice& CurrentRecordDevice();
-    // The search under "Check Recording Sample rate and Channels"; false
-    // when nothing started or the window was closed.
-    virtual bool RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
-                                       uint8_t* channels);
     // The "Recorder Error" choice of another device; false when not offered.
     bool OfferOtherRecordDevice(int32_t mode, const char* failingUid, const char* failingName);
-    // KRNoAudioInputDlg with the quoted device name; true when it ended with OK.
-    virtual bool ShowNoAudioInputDialog(const char* deviceText);
     // The command reaches the dispatcher from the event loop, not at once.
     void PostRecordCommand(int32_t command);
 
@@ -118,3 +163,26 @@
     void AddBookmarkAtSelectionEdge(bool atStart);
     static void WriteRecordModeSetting(int32_t mode);
     static void WriteRecordWriteModeSetting(int32_t mode);
+
+    // Record modes and splicing: the take's state.
+    int64_t overwriteLength = 0;           // frames of the selection the take may overwrite; 0 inserts
+    LSoundTime recordPosition = 0;         // where the take starts
+    uint8_t clipFlag = 0;                  // the selection lies on clips of type 1 only
+    uint8_t endBookmarkFlag = 0;           // a bookmark at the take's end when it stops
+    AudioCacheSink* cutListSink = nullptr; // owns the take's cache file; the record sink holds it
+    KROverdubSink* overdubSink = nullptr;
+    bool punchOutSpliced = false; // punch mode 1: the take reached the punch-out
+    LSoundTime splicedLength = 0; // frames of the take in the document after the last splice
+
+private:
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogRecordHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogRecordDialogs& shownDialogs_;
+    MainDialogRecordDialogs* dialogs_;
+    MainDialogFrameFacet& frameFacet_;
+    MainDialogRefreshFacet& refresh_;
+    MainDialogClipboardFacet& clipboard_;
+    MainDialogConversionFacet& conversion_;
+};

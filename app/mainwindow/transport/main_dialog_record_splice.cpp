@@ -4,11 +4,16 @@
 // bookmarks that mark a take. The recorder thread appends to the take's list
 // meanwhile; the splice reads it only through the cut-list sink's lock.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
 
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+
+#include "audio/storage/cache_writer.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/bookmarks/bookmark_names.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
 
 #include <strings.h>
@@ -42,19 +47,19 @@ void SelectRange(KRFileWindow* window, LSoundTime start, LSoundTime end)
 
 } // namespace
 
-void MainDialog::WriteRecordModeSetting(int32_t mode)
+void MainDialogRecordFacet::WriteRecordModeSetting(int32_t mode)
 {
     WriteIntSetting("Recorder", "Mode", mode);
 }
 
-void MainDialog::WriteRecordWriteModeSetting(int32_t mode)
+void MainDialogRecordFacet::WriteRecordWriteModeSetting(int32_t mode)
 {
     WriteIntSetting("Recorder", "WriteMode", mode);
 }
 
-bool MainDialog::ApplyWriteMode()
+bool MainDialogRecordFacet::ApplyWriteMode()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || !target->Document())
         return false;
     overwriteLength = 0;
@@ -82,9 +87,9 @@ bool MainDialog::ApplyWriteMode()
     return true;
 }
 
-void MainDialog::MergeRecordedAudio()
+void MainDialogRecordFacet::MergeRecordedAudio()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || !target->Document())
         return;
     KREditDocument& d = *target->Document();
@@ -92,7 +97,7 @@ void MainDialog::MergeRecordedAudio()
     if (cutListSink)
         cutListSink->CopyTarget(&take);
     else
-        take = recordingEditList;
+        take = host_.RecordingEditList();
     const LSoundTime length = take.GetLength();
     if (length == 0)
         return;
@@ -103,10 +108,10 @@ void MainDialog::MergeRecordedAudio()
     LSoundTime removed = -1, inserted = length;
     if (mode == 1) {
         removed = length;
-    } else if (playFacet.punchPhase == 2) {
-        const LSoundTime in = playFacet.punchPositions[2], out = playFacet.punchPositions[3], t = in + length;
+    } else if (host_.PunchPhase() == 2) {
+        const LSoundTime in = host_.PunchPositions()[2], out = host_.PunchPositions()[3], t = in + length;
         end = std::min(t, out);
-        if (punchOutMode == 1) {
+        if (host_.PunchOutMode() == 1) {
             // The stretch up to the punch-out takes the take's first frames
             // even when the take passed it between two splices.
             if (t <= out || !punchOutSpliced) {
@@ -121,7 +126,7 @@ void MainDialog::MergeRecordedAudio()
             removed = end - s;
             end = t;
             if (t > out)
-                playFacet.punchPositions[3] = t;
+                host_.PunchPositions()[3] = t;
         }
     } else if (overwriteLength == 0) {
         removed = e - s;
@@ -142,8 +147,8 @@ void MainDialog::MergeRecordedAudio()
         const int64_t growth = inserted - removed;
         if (mode != 1 && growth != 0) {
             const LSoundTime at = s + std::min(removed, inserted);
-            clipboardFacet.ShiftBookmarksOfActiveFile(at, growth);
-            ShiftProjectRegions(at, growth);
+            clipboard_.ShiftBookmarksOfActiveFile(at, growth);
+            frame_.ShiftProjectRegions(at, growth);
         }
     }
     SelectRange(target, s, end);
@@ -168,12 +173,12 @@ void MainDialog::MergeRecordedAudio()
         if (s == end || (d.spectralSelection && d.lowFrequency == d.highFrequency))
             SelectRange(target, end, end);
     }
-    RefreshActiveFileState(target);
+    frame_.RefreshActiveFileState(target);
 }
 
-void MainDialog::AddRecordingBookmarks()
+void MainDialogRecordFacet::AddRecordingBookmarks()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || !target->Document())
         return;
     const KREditDocument& d = *target->Document();
@@ -190,9 +195,9 @@ void MainDialog::AddRecordingBookmarks()
     }
 }
 
-void MainDialog::AddBookmarkAtSelectionEdge(bool atStart)
+void MainDialogRecordFacet::AddBookmarkAtSelectionEdge(bool atStart)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
@@ -205,18 +210,18 @@ void MainDialog::AddBookmarkAtSelectionEdge(bool atStart)
     window->RefreshBookmarks();
 }
 
-void MainDialog::EndPunchTake()
+void MainDialogRecordFacet::EndPunchTake()
 {
-    KRFileWindow* target = recordingTarget;
+    KRFileWindow* target = host_.RecordingTarget();
     if (!target || !target->Document())
         return;
     KREditDocument& d = *target->Document();
     char showMenu[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", showMenu);
-    playFacet.ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
+    host_.ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
     const LSoundTime takeEnd = d.selectionEnd;
-    const LSoundTime out = playFacet.punchPositions[3];
-    if (punchOutMode == 1 && out > takeEnd) {
+    const LSoundTime out = host_.PunchPositions()[3];
+    if (host_.PunchOutMode() == 1 && out > takeEnd) {
         // Silence takes the rest of the punched stretch: what the take did not
         // reach is replaced, not pushed behind the punch-out.
         d.sound.DeleteRange(takeEnd, out);
@@ -225,9 +230,9 @@ void MainDialog::EndPunchTake()
         SelectRange(target, d.selectionStart, out);
     }
     if (takeEnd < d.sound.GetLength()) {
-        playFacet.punchPhase = 3;
-        Play(-1);
+        host_.PunchPhase() = 3;
+        host_.Play(-1);
     } else {
-        playFacet.punchPhase = 0;
+        host_.PunchPhase() = 0;
     }
 }

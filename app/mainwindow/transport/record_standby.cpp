@@ -233,7 +233,7 @@ bool MainDialog::StartRecordStandby(bool force)
             standbyChannels = sound.GetChannels();
         }
     }
-    const LSoundRecordDevice& device = CurrentRecordDevice();
+    const LSoundRecordDevice& device = recordFacet.CurrentRecordDevice();
     LSoundSink sink = standby->MakeWriter(standbyRate, standbyChannels);
     if (refreshFacet.spectrumDisplay) {
         const bool shown = LSndSpectrumDisplay::ShowSetting();

@@ -639,7 +639,7 @@ TEST_F(MainDialogSplitCommand, ATakeInSafeRecordModeKeepsTheSplitDialogClosed)
     window_.recorderState = 2;
     window_.OnCommand(2050, 0);
     EXPECT_TRUE(window_.kinds.empty());
-    EXPECT_EQ(window_.playerCallouts,
+    EXPECT_EQ(window_.recordFacet.playerCallouts,
               std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."});
     window_.recorderState = 0;
     window_.OnCommand(2050, 0);

@@ -109,7 +109,7 @@ protected:
     {
         window_.StartAssistant(guide);
         window_.callouts.clear();
-        window_.playerCallouts.clear();
+        window_.recordFacet.playerCallouts.clear();
         window_.guideFacet.guideBubbles.clear();
         ResetGuideHintPairForTesting();
     }
@@ -118,7 +118,8 @@ protected:
     Strings Shown()
     {
         Strings all = window_.callouts;
-        all.insert(all.end(), window_.playerCallouts.begin(), window_.playerCallouts.end());
+        all.insert(all.end(), window_.recordFacet.playerCallouts.begin(),
+                   window_.recordFacet.playerCallouts.end());
         all.insert(all.end(), window_.guideFacet.guideBubbles.begin(), window_.guideFacet.guideBubbles.end());
         return all;
     }

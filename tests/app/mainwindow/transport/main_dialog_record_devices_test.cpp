@@ -49,6 +49,8 @@ pa::Device Mic(uint32_t id, const char* uid, const char* name, int channels, std
 class DeviceCheckWindow : public MainDialog
 {
 public:
+    DeviceCheckWindow() { recordFacet.SetDialogs(&answers_); }
+    ~DeviceCheckWindow() override { recordFacet.SetDialogs(nullptr); }
     void OnCommand(int command, int extraDetail) override
     {
         if (command == 3001 || command == 3021 || command == 3026 || command == 3029) {
@@ -57,25 +59,43 @@ public:
         }
         MainDialog::OnCommand(command, extraDetail);
     }
-    bool ShowNoAudioInputDialog(const char* deviceText) override
-    {
-        noInputDialogs.push_back(deviceText);
-        return noInputAnswer;
-    }
-    bool RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
-                               uint8_t* channels) override
-    {
-        ++searches;
-        if (searchClosed)
-            return false;
-        return MainDialog::RunRecordFormatSearch(wantedRate, wantedChannels, rate, channels);
-    }
 
     std::vector<int> posted;
     std::vector<std::string> noInputDialogs;
     bool noInputAnswer = false;
     int searches = 0;
     bool searchClosed = false;
+
+private:
+    // A person's answers: the no-input dialog's and a closed search window;
+    // the search itself runs as shown.
+    struct Answers : MainDialogRecordDialogs
+    {
+        Answers(DeviceCheckWindow& window, MainDialogRecordDialogs& shown) : window(window), shown(shown) {}
+        void OpenInitializingRecorder() override { shown.OpenInitializingRecorder(); }
+        bool InitializingRecorderStep() override { return shown.InitializingRecorderStep(); }
+        void CloseInitializingRecorder() override { shown.CloseInitializingRecorder(); }
+        bool RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
+                                   uint8_t* channels) override
+        {
+            ++window.searches;
+            if (window.searchClosed)
+                return false;
+            return shown.RunRecordFormatSearch(wantedRate, wantedChannels, rate, channels);
+        }
+        bool ShowNoAudioInputDialog(const char* deviceText) override
+        {
+            window.noInputDialogs.push_back(deviceText);
+            return window.noInputAnswer;
+        }
+        AudioCacheSink* MakeTakeSink(LCutListAudio* recorded) override
+        {
+            return shown.MakeTakeSink(recorded);
+        }
+        DeviceCheckWindow& window;
+        MainDialogRecordDialogs& shown;
+    };
+    Answers answers_{*this, shownRecordDialogs};
 };
 
 std::string Setting(const char* section, const char* key)
@@ -107,7 +127,7 @@ protected:
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         UseDevices({Mic(60, "stereo-mic", "Stereo Mic", 2, pa::Device::StandardRates())});
-        MainDialog::suggestOtherRecordDevice = -1;
+        MainDialogRecordFacet::suggestOtherRecordDevice = -1;
     }
     void TearDown() override
     {
@@ -122,7 +142,7 @@ protected:
         platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
-        MainDialog::suggestOtherRecordDevice = -1;
+        MainDialogRecordFacet::suggestOtherRecordDevice = -1;
         ShellSandbox::TearDown();
     }
     void UseDevices(std::vector<pa::Device> devices)
@@ -317,7 +337,8 @@ TEST_F(RecordDeviceChecks, AStereoDocumentOnAMonoOnlyDeviceIsOfferedMonoAndResta
         KRFileWindow* w = Open(Sox(("s" + std::to_string(c.mode) + ".wav").c_str(), "-r 44100 -c 2",
                                    "synth 0.5 sine 440 vol 0.5"));
         ASSERT_NE(w, nullptr);
-        EXPECT_FALSE(window_.StartRecorder(w, c.mode, LSoundSink(new LNullSoundSink(44100, 2, false))))
+        EXPECT_FALSE(
+            window_.recordFacet.StartRecorder(w, c.mode, LSoundSink(new LNullSoundSink(44100, 2, false))))
             << "the take waits for the posted command";
         ASSERT_EQ(alerts_.size(), 2u);
         EXPECT_EQ(alerts_[0],
@@ -335,7 +356,8 @@ TEST_F(RecordDeviceChecks, AStereoDocumentOnAMonoOnlyDeviceIsOfferedMonoAndResta
 
         // The command's second start finds the format the device records.
         alerts_.clear();
-        EXPECT_TRUE(window_.StartRecorder(w, c.mode, LSoundSink(new LNullSoundSink(44100, 1, false))));
+        EXPECT_TRUE(
+            window_.recordFacet.StartRecorder(w, c.mode, LSoundSink(new LNullSoundSink(44100, 1, false))));
         EXPECT_TRUE(alerts_.empty());
         EXPECT_NE(window_.RecorderState(), 0);
         window_.recorder->Stop();
@@ -349,7 +371,7 @@ TEST_F(RecordDeviceChecks, CancellingTheOfferLeavesTheDocumentAndStartsNothing)
     answers_ = {platform::kAlertFirstButton + 1};
     KRFileWindow* w = Open(Sox("c.wav", "-r 48000 -c 2", "synth 0.5 sine 440 vol 0.5"));
     ASSERT_NE(w, nullptr);
-    EXPECT_FALSE(window_.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(48000, 2, false))));
+    EXPECT_FALSE(window_.recordFacet.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(48000, 2, false))));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_NE(alerts_[0].find("Sample Rate: 48000 Hz\nChannels: Mono"), std::string::npos) << alerts_[0];
     EXPECT_EQ(w->Document()->sound.GetChannels(), 2);
@@ -364,13 +386,13 @@ TEST_F(RecordDeviceChecks, ADocumentInTheDevicesFormatRecordsWithoutAQuestion)
     MarkTested("Stereo Mic");
     KRFileWindow* w = Open(Sox("ok.wav", "-r 48000 -c 2", "synth 0.5 sine 440 vol 0.5"));
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(window_.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(48000, 2, false))));
+    ASSERT_TRUE(window_.recordFacet.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(48000, 2, false))));
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(w->recordProbeState, kRecordProbeMatches);
     EXPECT_EQ(window_.RecorderState(), 2) << "normal mode records at once";
     window_.recorder->Stop();
     // Voice activation waits for a voice.
-    ASSERT_TRUE(window_.StartRecorder(w, 0, LSoundSink(new LNullSoundSink(48000, 2, false))));
+    ASSERT_TRUE(window_.recordFacet.StartRecorder(w, 0, LSoundSink(new LNullSoundSink(48000, 2, false))));
     EXPECT_EQ(window_.RecorderState(), 1);
     window_.recorder->Stop();
 }
@@ -381,7 +403,7 @@ TEST_F(RecordDeviceChecks, ADeviceThatFailedOnceIsSearchedAndStarts)
     KRFileWindow* w = Open(Sox("f.wav", "-r 44100 -c 2", "synth 0.5 sine 440 vol 0.5"));
     ASSERT_NE(w, nullptr);
     pa::testing::FailNextCreate(true); // the window's probe fails; the device is there
-    ASSERT_TRUE(window_.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(44100, 2, false))));
+    ASSERT_TRUE(window_.recordFacet.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(44100, 2, false))));
     EXPECT_EQ(window_.searches, 1);
     EXPECT_EQ(w->recordProbeState, kRecordProbeMatches);
     EXPECT_TRUE(alerts_.empty());
@@ -398,7 +420,7 @@ TEST_F(RecordDeviceChecks, AClosedSearchWindowLeadsToTheFailureDialog)
     window_.searchClosed = true;
     window_.noInputAnswer = true;
     pa::testing::FailNextCreate(true);
-    EXPECT_FALSE(window_.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(44100, 2, false))));
+    EXPECT_FALSE(window_.recordFacet.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(44100, 2, false))));
     EXPECT_EQ(window_.searches, 1);
     EXPECT_EQ(window_.noInputDialogs, std::vector<std::string>{"\"Stereo Mic\""});
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Recfail");
@@ -439,7 +461,8 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->Document()->sound.GetRate(), 48000);
         bool converted = !c.result;
-        EXPECT_EQ(window_.CheckRecordSampleRate(&converted), c.result) << (c.effects ? c.effects : "empty");
+        EXPECT_EQ(window_.recordFacet.CheckRecordSampleRate(&converted), c.result)
+            << (c.effects ? c.effects : "empty");
         EXPECT_EQ(converted, c.result) << (c.effects ? c.effects : "empty");
         EXPECT_EQ(window_.recordingTarget->Document()->sound.GetRate(), c.rate)
             << (c.effects ? c.effects : "empty");
@@ -457,7 +480,7 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
     alerts_.clear();
     KRFileWindow* w = Open(Sox("same.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
     bool converted = true;
-    EXPECT_TRUE(window_.CheckRecordSampleRate(&converted));
+    EXPECT_TRUE(window_.recordFacet.CheckRecordSampleRate(&converted));
     EXPECT_FALSE(converted);
     EXPECT_EQ(w->Document()->sound.GetRate(), 44100);
     EXPECT_TRUE(alerts_.empty());
@@ -486,7 +509,7 @@ TEST_F(RecordDeviceChecks, DiskSpaceMustExceedHundredSecondsOfTheTake)
         window_.recordingEditList = LCutListAudio();
         window_.recordingEditList.SetFormat(c.rate, c.channels);
         gFreeBytes = c.free;
-        EXPECT_EQ(window_.CheckRecordDiskSpace(), c.ok) << c.rate << " " << c.free;
+        EXPECT_EQ(window_.recordFacet.CheckRecordDiskSpace(), c.ok) << c.rate << " " << c.free;
         if (c.ok) {
             EXPECT_TRUE(alerts_.empty());
             continue;
@@ -532,9 +555,9 @@ TEST_F(RecordDeviceChecks, AnotherDeviceIsOfferedOnlyUnderAllFourConditions)
             WriteSettingString(kSettingsCurrentUser, "UsageStats", "CmRecord", "1");
         if (c.choseDevice)
             WriteSettingString(kSettingsCurrentUser, "Settings", "RecordDevice", "alpha-uid");
-        MainDialog::suggestOtherRecordDevice = c.variantOn ? 1 : 0;
+        MainDialogRecordFacet::suggestOtherRecordDevice = c.variantOn ? 1 : 0;
 
-        window_.HandleRecordStartFailure(3);
+        window_.recordFacet.HandleRecordStartFailure(3);
         EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Recfail") << c.what;
         EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), c.noDevices ? "" : "alpha-uid") << c.what;
         if (c.offered) {
@@ -574,11 +597,11 @@ TEST_F(RecordDeviceChecks, TheOffersAnswersChangeTheDeviceOrOpenTheOptions)
     };
     for (const Case& c : cases) {
         DeleteSetting("Settings", "RecordDevice");
-        MainDialog::suggestOtherRecordDevice = 1;
+        MainDialogRecordFacet::suggestOtherRecordDevice = 1;
         alerts_.clear();
         window_.posted.clear();
         answers_ = {c.answer};
-        window_.HandleRecordStartFailure(c.mode);
+        window_.recordFacet.HandleRecordStartFailure(c.mode);
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(Setting("Settings", "RecordDevice"), c.device);
         DrainPosts();

@@ -103,7 +103,7 @@ protected:
     void TearDown() override
     {
         window_.recordingSink.Reset();
-        window_.cutListSink = nullptr;
+        window_.recordFacet.cutListSink = nullptr;
         window_.recordingTarget = nullptr;
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
@@ -145,7 +145,7 @@ protected:
         window_.recordingEditList.SetFormat(44100, 1);
         auto* sink = new AudioCacheSink(&window_.recordingEditList, 44100, 1);
         window_.recordingSink = LSoundSink(sink);
-        window_.cutListSink = sink;
+        window_.recordFacet.cutListSink = sink;
         window_.recordingTarget = w;
         takeId_ = sink->GetCacheId();
     }
@@ -156,7 +156,7 @@ protected:
         std::vector<float> frames(size_t(std::max<LSoundTime>(more, 0)), 0.125f);
         if (more > 0)
             window_.recordingSink->Write(frames.data(), more);
-        window_.MergeRecordedAudio();
+        window_.recordFacet.MergeRecordedAudio();
     }
     std::vector<Piece> Pieces(const KRFileWindow* w) const
     {
@@ -288,7 +288,7 @@ TEST_F(MainDialogRecordSplice, EachWriteAndRecordModeSplicesTheGrowingTakeWhereI
         d.AddBookmark("behind", 3500);
         Select(w, c.s, c.e);
         NewTake(w);
-        ASSERT_TRUE(window_.ApplyWriteMode()) << c.name;
+        ASSERT_TRUE(window_.recordFacet.ApplyWriteMode()) << c.name;
         for (LSoundTime t : c.takes)
             GrowAndSplice(t);
         EXPECT_EQ(Pieces(w), c.pieces) << c.name;
@@ -321,7 +321,7 @@ TEST_F(MainDialogRecordSplice, WhatLiesBehindTheSpliceMovesWithItAndNothingElse)
     window_.filesFacet.project.regions.push_back(other);
     Select(w, 1000, 1000);
     NewTake(w);
-    ASSERT_TRUE(window_.ApplyWriteMode());
+    ASSERT_TRUE(window_.recordFacet.ApplyWriteMode());
     GrowAndSplice(300);
     GrowAndSplice(700);
     EXPECT_EQ(Bookmarks(w), (std::vector<LSoundTime>{999, 1000, 1701, 5700}))
@@ -393,13 +393,13 @@ TEST_F(MainDialogRecordSplice, PunchModesStopAtOrPushThePunchOut)
         window_.playFacet.punchPositions[2] = 10000;
         window_.playFacet.punchPositions[3] = c.out;
         window_.punchOutMode = c.mode;
-        window_.punchOutSpliced = false;
+        window_.recordFacet.punchOutSpliced = false;
         window_.plays.clear();
         for (LSoundTime t : c.takes)
             GrowAndSplice(t);
         EXPECT_EQ(Pieces(w), c.spliced) << c.name;
         EXPECT_EQ(window_.playFacet.punchPositions[3], c.punchOut) << c.name;
-        window_.EndPunchTake();
+        window_.recordFacet.EndPunchTake();
         EXPECT_EQ(Pieces(w), c.stopped) << c.name;
         EXPECT_EQ(window_.playFacet.punchPhase, c.phase) << c.name;
         EXPECT_EQ(window_.plays.size(), c.phase == 3 ? 1u : 0u) << c.name;
@@ -443,8 +443,8 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
         Select(w, c.s, c.e);
         window_.playFacet.punchPhase = 0;
         window_.plays.clear();
-        window_.cursorTips.clear();
-        window_.StartPunchAndRoll();
+        window_.recordFacet.cursorTips.clear();
+        window_.recordFacet.StartPunchAndRoll();
         // Without a pre-roll the take starts on the mic at once.
         const int starts = window_.RecorderState() == 0 ? 0 : 1;
         EXPECT_EQ(ReadSettingInt("Recorder", "Mode", 3), 2) << c.name;
@@ -452,9 +452,10 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
         EXPECT_EQ(int(window_.plays.size()), c.plays) << c.name;
         EXPECT_EQ(starts, c.starts) << c.name;
         if (c.s == c.e) {
-            EXPECT_EQ(window_.cursorTips, std::vector<std::string>{"Please select the audio region that you "
-                                                                    "would like to record over to use Punch "
-                                                                    "and Roll"});
+            EXPECT_EQ(window_.recordFacet.cursorTips,
+                      std::vector<std::string>{"Please select the audio region that you "
+                                               "would like to record over to use Punch "
+                                               "and Roll"});
         } else {
             EXPECT_EQ(window_.punchOutMode, c.punchMode) << c.name;
             EXPECT_EQ(window_.playFacet.punchPositions[0], c.preStart) << c.name;
@@ -467,7 +468,7 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
         if (window_.recorder)
             window_.recorder->Stop();
         window_.recordingSink.Reset();
-        window_.cutListSink = nullptr;
+        window_.recordFacet.cutListSink = nullptr;
         window_.recordingTarget = nullptr;
     }
 }
@@ -492,10 +493,10 @@ TEST_F(MainDialogRecordSplice, TakeBookmarksSitOneFrameBeforeTheTake)
         WriteSettingString(kSettingsCurrentUser, "Recorder", "RecordingBookmarks", c.setting);
         Select(w, c.s, c.e);
         window_.recordingTarget = w;
-        window_.AddRecordingBookmarks();
-        window_.AddRecordingBookmarks(); // a resume adds no second one
+        window_.recordFacet.AddRecordingBookmarks();
+        window_.recordFacet.AddRecordingBookmarks(); // a resume adds no second one
         EXPECT_EQ(Bookmarks(w), c.bookmarks) << c.setting << " " << c.s;
-        EXPECT_EQ(window_.endBookmarkFlag, c.endFlag) << c.setting << " " << c.s;
+        EXPECT_EQ(window_.recordFacet.endBookmarkFlag, c.endFlag) << c.setting << " " << c.s;
         window_.recordingTarget = nullptr;
     }
 }
@@ -511,8 +512,8 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
     ASSERT_EQ(w->Document()->sound.GetLength(), 5 * N);
     Select(w, 2 * N, 2 * N);
     NewTake(w);
-    ASSERT_TRUE(window_.ApplyWriteMode());
-    AudioCacheSink* sink = window_.cutListSink;
+    ASSERT_TRUE(window_.recordFacet.ApplyWriteMode());
+    AudioCacheSink* sink = window_.recordFacet.cutListSink;
     {
         LSoundRecorder recorder;
         recorder.input.SetDevice({0, 0, 0});
@@ -521,7 +522,7 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
         for (int b = 1; b <= 30; ++b) {
             pa::testing::Pump(4410);
             if (b % 4 == 0)
-                window_.MergeRecordedAudio(); // the splice timer, while the thread writes
+                window_.recordFacet.MergeRecordedAudio(); // the splice timer, while the thread writes
         }
         for (int i = 0; i < 10000 && sink->TargetLength() < 30 * 4410; ++i) {
             platform::RunLoop::Step(false);
@@ -530,9 +531,9 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
         recorder.Stop();
     }
     sink->Finish(sink->GetFramesWritten());
-    window_.MergeRecordedAudio();
+    window_.recordFacet.MergeRecordedAudio();
     window_.recordingSink.Reset();
-    window_.cutListSink = nullptr;
+    window_.recordFacet.cutListSink = nullptr;
     EXPECT_EQ(Pieces(w), (std::vector<Piece>{{'o', 0, 2 * N}, {'t', 0, 30 * 4410}, {'o', 2 * N, 3 * N}}));
 
     const std::string out = folder_ + "/out.wav";
@@ -555,8 +556,8 @@ TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBeh
     ASSERT_NE(w, nullptr);
     Select(w, 2 * N, 2 * N);
     NewTake(w);
-    ASSERT_TRUE(window_.ApplyWriteMode());
-    AudioCacheSink* sink = window_.cutListSink;
+    ASSERT_TRUE(window_.recordFacet.ApplyWriteMode());
+    AudioCacheSink* sink = window_.recordFacet.cutListSink;
     LSoundRecorder& recorder = window_.Recorder();
     recorder.input.SetDevice({0, 0, 0});
     ASSERT_TRUE(recorder.Start(window_.recordingSink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
@@ -580,7 +581,7 @@ TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBeh
     EXPECT_FALSE(w->recording);
     const std::vector<Piece> kept{{'o', 0, 2 * N}, {'t', 0, 11 * 4410}, {'o', 2 * N, 3 * N}};
     EXPECT_EQ(Pieces(w), kept) << "the take up to the failure is in the document";
-    EXPECT_EQ(window_.cutListSink, nullptr);
+    EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
     EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
     // What the next take's preparation does: the old sink must not come back.
     window_.recordingSink.Reset();
@@ -602,14 +603,14 @@ TEST_F(MainDialogRecordSplice, TheStopPlacesSplitPointsInTheTakesLongSilences)
         ASSERT_NE(w, nullptr);
         Select(w, 2 * N, 2 * N);
         NewTake(w);
-        ASSERT_TRUE(window_.ApplyWriteMode());
+        ASSERT_TRUE(window_.recordFacet.ApplyWriteMode());
         // One second loud, four silent, one loud.
         std::vector<float> take(size_t(6 * N), 0.0f);
         for (LSoundTime i = 0; i < 6 * N; ++i)
             if (i < N || i >= 5 * N)
                 take[size_t(i)] = float(0.5 * std::sin(double(i) * 0.05));
         window_.recordingSink->Write(take.data(), 6 * N);
-        window_.MergeRecordedAudio();
+        window_.recordFacet.MergeRecordedAudio();
         ASSERT_EQ(w->Document()->sound.GetLength(), 11 * N);
         ASSERT_TRUE(window_.StopRecording(false));
         if (!enabled) {

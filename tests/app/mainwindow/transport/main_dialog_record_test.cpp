@@ -4,9 +4,10 @@
 // record mode, punch and roll's start, the record button per mode and the
 // spectrum of the input.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/transport/record_aids.h"
+#include "app/mainwindow/transport/record_dialogs.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
@@ -63,16 +64,14 @@ private:
     std::atomic<bool>* stall_;
 };
 
-// The main window with the take's frames noted when it is spliced.
+// The main window with the take's cache sink slowed down on request (the
+// real one on realSink) and a person's answers to the no-input dialog and
+// the "Initializing Recorder" wait (initStep, one call per modal step).
 class RecordDialog : public MainDialog
 {
 public:
-    LSoundSinkBase* CreateRecordingSink(LCutListAudio* recorded) override
-    {
-        if (realSink)
-            return MainDialog::CreateRecordingSink(recorded);
-        return new StallingSink(recorded, recorded->GetRate(), recorded->GetChannels(), &stall);
-    }
+    RecordDialog() { recordFacet.SetDialogs(&answers_); }
+    ~RecordDialog() override { recordFacet.SetDialogs(nullptr); }
     void ShowRecorderBusyWindow() override
     {
         busyShownAfterMs = int64_t(MonotonicMilliseconds() - stopBegan);
@@ -81,24 +80,39 @@ public:
     bool realSink = false;
     uint64_t stopBegan = 0;
     int64_t busyShownAfterMs = -1;
-    void MergeRecordedAudio() override
-    {
-        if (cutListSink)
-            mergedFrames = cutListSink->GetFramesWritten();
-    }
-    LSoundTime mergedFrames = -1;
-    bool ShowNoAudioInputDialog(const char* deviceText) override
-    {
-        noInputDialogs.push_back(deviceText);
-        return false;
-    }
     std::vector<std::string> noInputDialogs;
-    // The "Initializing Recorder" wait, one call per modal step.
-    bool InitializingRecorderStep() override
-    {
-        return initStep ? initStep() : MainDialog::InitializingRecorderStep();
-    }
     std::function<bool()> initStep;
+
+private:
+    struct Answers : MainDialogRecordDialogs
+    {
+        Answers(RecordDialog& window, MainDialogRecordDialogs& shown) : window(window), shown(shown) {}
+        void OpenInitializingRecorder() override { shown.OpenInitializingRecorder(); }
+        bool InitializingRecorderStep() override
+        {
+            return window.initStep ? window.initStep() : shown.InitializingRecorderStep();
+        }
+        void CloseInitializingRecorder() override { shown.CloseInitializingRecorder(); }
+        bool RunRecordFormatSearch(int32_t wantedRate, uint8_t wantedChannels, int32_t* rate,
+                                   uint8_t* channels) override
+        {
+            return shown.RunRecordFormatSearch(wantedRate, wantedChannels, rate, channels);
+        }
+        bool ShowNoAudioInputDialog(const char* deviceText) override
+        {
+            window.noInputDialogs.push_back(deviceText);
+            return false;
+        }
+        AudioCacheSink* MakeTakeSink(LCutListAudio* recorded) override
+        {
+            if (window.realSink)
+                return shown.MakeTakeSink(recorded);
+            return new StallingSink(recorded, recorded->GetRate(), recorded->GetChannels(), &window.stall);
+        }
+        RecordDialog& window;
+        MainDialogRecordDialogs& shown;
+    };
+    Answers answers_{*this, shownRecordDialogs};
 };
 
 class MainDialogRecord : public ShellSandbox
@@ -194,6 +208,7 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
 {
     KRFileWindow* w = OpenDocument(5.0);
     ASSERT_NE(w, nullptr);
+    const LSoundTime before = w->Length();
     SetMode(3);
     window_.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2) << "record at once";
@@ -204,14 +219,15 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
     EXPECT_TRUE(HasUndoNamed(w, "Record"));
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmRecord", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecNormal", 0), 1);
-    ASSERT_NE(window_.cutListSink, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() >= kRate / 2; }));
+    ASSERT_NE(window_.recordFacet.cutListSink, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return window_.recordFacet.cutListSink->GetFramesWritten() >= kRate / 2; }));
+    const LSoundTime written = window_.recordFacet.cutListSink->GetFramesWritten();
 
     ASSERT_TRUE(window_.StopTransport(true));
     EXPECT_EQ(window_.RecorderState(), 0);
-    EXPECT_GE(window_.mergedFrames, kRate / 2) << "the last splice sees the whole take";
+    EXPECT_GE(w->Length() - before, written) << "the last splice sees the whole take";
     EXPECT_EQ(window_.recordingTarget, nullptr);
-    EXPECT_EQ(window_.cutListSink, nullptr);
+    EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
     EXPECT_FALSE(w->recording);
     EXPECT_FALSE(w->mainView.recordingLock);
     EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
@@ -226,7 +242,7 @@ TEST_F(MainDialogRecord, StopThatTakesLongShowsRecorderIsBusyAfterTwoSeconds)
     SetMode(3);
     window_.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
-    ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return window_.recordFacet.cutListSink->GetFramesWritten() > 0; }));
     window_.stall = true;
     ASSERT_TRUE(WaitFor([&] { return !window_.stall.load(); }))
         << "the recorder thread is in a stalled write";
@@ -250,7 +266,7 @@ TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
     EXPECT_FALSE(HasUndoNamed(w, "Record"));
     EXPECT_FALSE(w->Document()->CanUndo());
     EXPECT_EQ(window_.recordingTarget, nullptr);
-    EXPECT_EQ(window_.cutListSink, nullptr);
+    EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
     EXPECT_TRUE(window_.recordingSink->HasFailed()) << "a null sink";
     EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
     EXPECT_FALSE(window_.frameFacet.recordingInProgress);
@@ -336,19 +352,19 @@ TEST_F(MainDialogRecord, MicrophoneDenialAsksOnceAndAGrantRunsTheCommandAgain)
     SetMode(3);
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessDenied, false);
     window_.RecordCommand();
-    EXPECT_TRUE(window_.microphoneAsked);
+    EXPECT_TRUE(window_.recordFacet.microphoneAsked);
     EXPECT_EQ(window_.recordingTarget, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return !window_.microphoneAsked; })) << "the refusal arrives";
+    ASSERT_TRUE(WaitFor([&] { return !window_.recordFacet.microphoneAsked; })) << "the refusal arrives";
     EXPECT_EQ(window_.RecorderState(), 0) << "a refusal starts nothing";
 
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessNotDetermined, true);
     window_.RecordCommand();
-    EXPECT_TRUE(window_.microphoneAsked);
+    EXPECT_TRUE(window_.recordFacet.microphoneAsked);
     // The system records the grant before it answers.
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessAuthorized, true);
     ASSERT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
     EXPECT_EQ(window_.recordingTarget, w);
-    EXPECT_FALSE(window_.microphoneAsked);
+    EXPECT_FALSE(window_.recordFacet.microphoneAsked);
 }
 
 TEST_F(MainDialogRecord, SafeRecordModeAnswersAUserStopOnlyWithTheCallout)
@@ -361,8 +377,8 @@ TEST_F(MainDialogRecord, SafeRecordModeAnswersAUserStopOnlyWithTheCallout)
     ASSERT_EQ(window_.RecorderState(), 2);
     EXPECT_FALSE(window_.StopTransport(true));
     EXPECT_EQ(window_.RecorderState(), 2) << "the take goes on";
-    ASSERT_EQ(window_.playerCallouts.size(), 1u);
-    EXPECT_EQ(window_.playerCallouts[0], "113|Safe Record Mode Enabled|Press To Stop Recording");
+    ASSERT_EQ(window_.recordFacet.playerCallouts.size(), 1u);
+    EXPECT_EQ(window_.recordFacet.playerCallouts[0], "113|Safe Record Mode Enabled|Press To Stop Recording");
     EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "CfmRrdStop", 0), 1);
     EXPECT_TRUE(window_.StopRecording(false)) << "a stop by the program still works";
     EXPECT_EQ(window_.RecorderState(), 0);
@@ -394,19 +410,20 @@ TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
             window_.refreshFacet.playerPanel = std::make_unique<KRPlayerPanel>();
         else
             window_.refreshFacet.playerPanel.reset();
-        window_.playerCallouts.clear();
+        window_.recordFacet.playerCallouts.clear();
         if (c.record) {
             window_.RecordCommand();
             ASSERT_EQ(window_.RecorderState(), 2);
             if (c.pause) {
-                window_.PauseRecorder();
+                window_.recordFacet.PauseRecorder();
                 window_.commandGroupsFacet.recordingPaused = true;
             }
         }
-        EXPECT_EQ(window_.IsBlockedBySafeRecordMode(), c.blocked);
-        EXPECT_EQ(window_.playerCallouts,
-                  c.blocked ? std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."}
-                            : std::vector<std::string>{});
+        EXPECT_EQ(window_.recordFacet.IsBlockedBySafeRecordMode(), c.blocked);
+        EXPECT_EQ(window_.recordFacet.playerCallouts,
+                  c.blocked
+                      ? std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."}
+                      : std::vector<std::string>{});
         if (window_.recordingTarget)
             window_.StopRecording(false);
     }
@@ -426,7 +443,7 @@ TEST_F(MainDialogRecord, BeatMarksAskedDuringATakeWaitForTheStop)
     EXPECT_FALSE(w->mainView.showBeatMarks);
     ASSERT_TRUE(window_.StopRecording(false));
     EXPECT_TRUE(w->mainView.showBeatMarks);
-    EXPECT_FALSE(window_.beatMarksRequested);
+    EXPECT_FALSE(window_.recordFacet.beatMarksRequested);
 }
 
 TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOnce)
@@ -436,8 +453,8 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     SetMode(2);
     window_.SetActiveSelection(w, kRate, kRate, kRate);
     window_.RecordCommand();
-    ASSERT_EQ(window_.cursorTips.size(), 1u);
-    EXPECT_EQ(window_.cursorTips[0],
+    ASSERT_EQ(window_.recordFacet.cursorTips.size(), 1u);
+    EXPECT_EQ(window_.recordFacet.cursorTips[0],
               "Please select the audio region that you would like to record over to use Punch and Roll");
     EXPECT_EQ(window_.recordingTarget, nullptr);
     EXPECT_EQ(window_.frameFacet.RecordMode(), 2);
@@ -474,12 +491,12 @@ TEST_F(MainDialogRecord, RecordButtonFollowsTheModeAndImagesGoOnlyWhenTheyChange
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         SetMode(c.mode);
-        window_.UpdateRecordButtonForMode(false);
+        window_.recordFacet.UpdateRecordButtonForMode(false);
         const KRPlayerButtonInfo* info = window_.refreshFacet.playerPanel->FindInfo(118);
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->toolTip, c.tip);
         EXPECT_EQ(info->image, c.idle);
-        window_.UpdateRecordButtonForMode(true);
+        window_.recordFacet.UpdateRecordButtonForMode(true);
         if (recordingImages < 0)
             recordingImages = info->image == c.recordingXcqd ? 1 : 0;
         EXPECT_EQ(info->image, recordingImages ? c.recordingXcqd : c.recording);
@@ -546,8 +563,8 @@ TEST_F(MainDialogRecord, OnlyVoiceActivationFallsBackToWaitingAfterItsSilenceHol
         SetMode(mode);
         window_.RecordCommand();
         ASSERT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
-        ASSERT_NE(window_.cutListSink, nullptr);
-        AudioCacheSink* sink = window_.cutListSink;
+        ASSERT_NE(window_.recordFacet.cutListSink, nullptr);
+        AudioCacheSink* sink = window_.recordFacet.cutListSink;
         ASSERT_TRUE(WaitFor([&] { return sink->GetFramesWritten() > 0; }));
         loud_ = false;
         const LSoundTime quietFrom = sink->GetFramesWritten();
@@ -591,12 +608,12 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
         };
         window_.RecordCommand();
         ASSERT_GE(steps, 1) << "the take waited";
-        EXPECT_EQ(window_.initializingRecorder, nullptr) << "the wait is closed";
+        EXPECT_EQ(window_.shownRecordDialogs.initializingRecorder, nullptr) << "the wait is closed";
         if (closeWait) {
             EXPECT_EQ(steps, 1);
             EXPECT_EQ(window_.RecorderState(), 0);
             EXPECT_EQ(window_.recordingTarget, nullptr);
-            EXPECT_EQ(window_.cutListSink, nullptr);
+            EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
             EXPECT_FALSE(HasUndoNamed(w, "Record"));
             EXPECT_FALSE(w->mainView.recordingLock);
             window_.lifeFacet.scanCacheThread.StopAndWait();
@@ -622,17 +639,18 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     SetMode(1);
     window_.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
-    ASSERT_NE(window_.overdubSink, nullptr);
-    EXPECT_EQ(static_cast<AudioCacheSink*>(window_.overdubSink), window_.cutListSink);
-    EXPECT_FALSE(window_.overdubSink->playbackStream.IsEmpty());
-    EXPECT_FALSE(window_.overdubSink->mixingStream.IsEmpty());
-    EXPECT_NE(window_.overdubSink->playbackStream.Get(), window_.overdubSink->mixingStream.Get());
+    ASSERT_NE(window_.recordFacet.overdubSink, nullptr);
+    EXPECT_EQ(static_cast<AudioCacheSink*>(window_.recordFacet.overdubSink), window_.recordFacet.cutListSink);
+    EXPECT_FALSE(window_.recordFacet.overdubSink->playbackStream.IsEmpty());
+    EXPECT_FALSE(window_.recordFacet.overdubSink->mixingStream.IsEmpty());
+    EXPECT_NE(window_.recordFacet.overdubSink->playbackStream.Get(),
+              window_.recordFacet.overdubSink->mixingStream.Get());
     EXPECT_TRUE(window_.playFacet.transportPressed[111]);
     EXPECT_TRUE(window_.playFacet.transportPressed[118]);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);
-    ASSERT_TRUE(WaitFor([&] { return window_.cutListSink->GetFramesWritten() > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return window_.recordFacet.cutListSink->GetFramesWritten() > 0; }));
     ASSERT_TRUE(window_.StopRecording(false));
-    EXPECT_EQ(window_.overdubSink, nullptr);
+    EXPECT_EQ(window_.recordFacet.overdubSink, nullptr);
 
     window_.NewFile(true);
     KRFileWindow* empty = window_.GetActiveFileWindow();

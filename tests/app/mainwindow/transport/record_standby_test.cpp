@@ -248,12 +248,12 @@ TEST_F(RecordStandby, TheRecordVolumeIsClampedToTheDevicesRange)
         WriteSettingInt("Settings", "RecordVolume", c.setting);
         ASSERT_TRUE(window_.StartRecordStandby(true));
         int8_t volume = 0;
-        const LSoundRecordDevice device = window_.CurrentRecordDevice();
+        const LSoundRecordDevice device = window_.recordFacet.CurrentRecordDevice();
         GetRecordDeviceVolume(&volume, &device);
         EXPECT_EQ(uint8_t(volume), c.stored);
     }
     int8_t zero = 0;
-    const LSoundRecordDevice device = window_.CurrentRecordDevice();
+    const LSoundRecordDevice device = window_.recordFacet.CurrentRecordDevice();
     SetRecordDeviceVolume(&device, &zero);
 }
 
