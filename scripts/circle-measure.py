@@ -139,7 +139,7 @@ def dependencies(build, root, objects):
 _SECTION = re.compile(r"^\s*\[\s*(\d+)\]\s+(\S+)")
 _SYMBOL = re.compile(r"^\s*\d+:\s+([0-9a-f]+)\s+(\d+)\s+(\w+)\s+(\w+)\s+\w+\s+(\w+)\s+(\S+)")
 _RELOC_SECTION = re.compile(r"^Relocation section '\.rela(\S+)'")
-_RELOC = re.compile(r"^([0-9a-f]+)\s+[0-9a-f]+\s+\S+\s+[0-9a-f]+\s+(\S+)")
+_RELOC = re.compile(r"^([0-9a-f]+)\s+[0-9a-f]+\s+\S+\s+[0-9a-f]+\s+(\S+)(?:\s+\+\s+([0-9a-f]+))?")
 
 
 def read_objects(build, objects):
@@ -169,6 +169,9 @@ def parse_readelf(body):
     sections = {}
     strong, weak, undefined = set(), set(), set()
     tables = {}  # symbol -> (section name, start, end)
+    local_tables = {}  # the same for classes of an unnamed namespace
+    local_functions = set()  # functions only this object can call
+    local_at = {}  # (section name, offset) -> local symbol, for relocations against a section
     own_section = {}  # weak function -> its own section (inline code)
     relocs = {}  # section name -> [(offset, symbol)]
     mode, current = None, None
@@ -195,7 +198,18 @@ def parse_readelf(body):
             if not m:
                 continue
             value, size, kind, bind, ndx, name = m.groups()
-            if bind == "LOCAL" or name.startswith("."):
+            if name.startswith("."):
+                continue
+            if bind == "LOCAL":
+                if ndx in sections and name.startswith("_Z"):
+                    local_at.setdefault((sections[ndx], int(value, 16)), name)
+                # A class in an unnamed namespace still derives from its
+                # interfaces: its vtable and typeinfo are this object's own.
+                if name.startswith(("_ZTV", "_ZTI")) and ndx in sections:
+                    start = int(value, 16)
+                    local_tables[name] = (sections[ndx], start, start + int(size))
+                elif kind == "FUNC" and ndx != "UND" and name.startswith("_Z"):
+                    local_functions.add(name)
                 continue
             if ndx == "UND":
                 undefined.add(name)
@@ -209,16 +223,22 @@ def parse_readelf(body):
         elif mode == "relocs":
             m = _RELOC.match(line)
             if m:
-                relocs[current].append((int(m.group(1), 16), m.group(2)))
-    pointed, in_tables = {}, set()
-    for name, (section, start, end) in tables.items():
-        pointed[name] = [s for at, s in relocs.get(section, []) if start <= at < end]
-        in_tables.update((section, at) for at, s in relocs.get(section, []) if start <= at < end)
+                relocs[current].append((int(m.group(1), 16), m.group(2), int(m.group(3) or "0", 16)))
+    # A relocation against a section (how an object refers to its own local
+    # symbols) names the local symbol at that offset.
+    relocs = {section: [(at, local_at.get((s, addend), s) if s.startswith(".") else s)
+                        for at, s, addend in entries]
+              for section, entries in relocs.items()}
+    pointed, local_pointed, in_tables = {}, {}, set()
+    for found, table in ((pointed, tables), (local_pointed, local_tables)):
+        for name, (section, start, end) in table.items():
+            found[name] = [s for at, s in relocs.get(section, []) if start <= at < end]
+            in_tables.update((section, at) for at, s in relocs.get(section, []) if start <= at < end)
     # A symbol only a vtable or typeinfo points at is the class's, not a call
     # this file makes (the vtable sits in the file of the first virtual).
     used = {s for section, entries in relocs.items() for at, s in entries if (section, at) not in in_tables}
     calls = {name: {s for _, s in relocs.get(section, []) if s != name} for name, section in own_section.items()}
-    return strong, weak, undefined & used, pointed, calls
+    return strong, weak, undefined & used, pointed, calls, local_pointed, local_functions
 
 
 def demangle(names):
@@ -381,8 +401,27 @@ def measure(build, target, interface_rule="one"):
 
     # Interfaces: the hierarchy from typeinfo, the implementations from vtables.
     bases, slots, all_defined = {}, {}, {}
+    # A class of an unnamed namespace has the same mangled name in every
+    # object that holds one of that name: it is told apart by its file.
+    local_class, local_home = {}, {}
     for o in objects:
-        strong, weak, _, pointed, _ = symbols[o]
+        strong, weak, _, pointed, _, local_pointed, local_functions = symbols[o]
+        mine = {n[4:] for n in local_pointed}
+
+        def key(c):
+            return c + "@" + source_of[o] if c in mine else c
+
+        for name, targets in local_pointed.items():
+            cls = key(name[4:])
+            local_class[cls] = name[4:]
+            if name.startswith("_ZTI"):
+                bases.setdefault(cls, set()).update(
+                    key(t[4:]) for t in targets if t.startswith("_ZTI") and t[4:] != name[4:])
+            elif name.startswith("_ZTV"):
+                slots.setdefault(cls, set()).update(t for t in targets if not t.startswith("_ZTI") and
+                                                    not t.startswith("__cxa_"))
+        for f in local_functions:
+            local_home.setdefault(f, set()).add(source_of[o])
         for s in strong | weak:
             if s.startswith("_Z"):
                 all_defined.setdefault(s, set()).add(source_of[o])
@@ -405,10 +444,13 @@ def measure(build, target, interface_rule="one"):
 
     classes = set(bases) | set(slots)
     lineage = {c: ancestors(c) for c in classes}
-    names = demangle({"_ZTS" + c for c in classes} | {f for fs in slots.values() for f in fs} |
+    names = demangle({"_ZTS" + local_class.get(c, c) for c in classes} | {f for fs in slots.values() for f in fs} |
                      {s for s in all_defined if not s.startswith(("_ZTV", "_ZTI", "_ZTS", "_ZTT"))})
-    readable = {c: names["_ZTS" + c].replace("typeinfo name for ", "", 1) for c in classes}
-    by_readable = {v: k for k, v in readable.items()}
+    readable = {c: names["_ZTS" + local_class.get(c, c)].replace("typeinfo name for ", "", 1) for c in classes}
+    by_readable = {}
+    for c, r in readable.items():
+        if c not in local_class:
+            by_readable[r] = c
 
     # Own member functions of each class, by file.
     own_files = {}
@@ -445,6 +487,12 @@ def measure(build, target, interface_rule="one"):
         m = re.match(r"~?\w+", demangled[demangled.index(owner) + len(owner) + 2:])
         return (by_readable.get(owner), m.group(0)) if m else (None, None)
 
+    def method_name(f, owner):
+        demangled = names.get(f, "")
+        at = demangled.find(owner + "::")
+        m = re.match(r"~?\w+", demangled[at + len(owner) + 2:]) if at >= 0 else None
+        return m.group(0) if m else ""
+
     # What an inline function calls, over every object that emitted it.
     inline_calls = {}
     for o in objects:
@@ -456,6 +504,8 @@ def measure(build, target, interface_rule="one"):
         of the functions it calls."""
         if f in defined_in:
             return defined_in[f]
+        if f in local_home:
+            return local_home[f]
         seen = set() if seen is None else seen
         if depth > 3 or f in seen:
             return set()
@@ -480,6 +530,9 @@ def measure(build, target, interface_rule="one"):
                 continue
             for f in slots.get(derived, ()):
                 owner, name = method(f)
+                if derived in local_class and f in local_home:
+                    # The class's own override: its owner is the class itself.
+                    owner, name = derived, method_name(f, readable[derived])
                 # An override made below the interface, of one of its own
                 # virtuals (where its declaration is found).
                 if owner is None or owner in mine or cls not in lineage.get(owner, ()):

@@ -6,8 +6,11 @@
 # sinks implement that call it back (a circle only when every interface
 # counts), and a panel user calling an interface whose one shell implements
 # it with an inline forward to a function that calls the user back (a circle
-# through the forward's target, not through the header). Each mode must
-# print its largest circle and the next sizes.
+# through the forward's target, not through the header), and a tray user
+# calling an interface two classes implement, one of them in an unnamed
+# namespace (no circle while one interface counts: it has two
+# implementations, though only one has a name outside its file). Each mode
+# must print its largest circle and the next sizes.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -19,7 +22,8 @@ cat >"$src/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(standin CXX)
 add_library(parts STATIC a.cpp b.cpp c.cpp frame.cpp logger.cpp cmd.cpp host.cpp host_undo.cpp host_write.cpp note.cpp
-            mixer.cpp left.cpp right.cpp centre.cpp panel_user.cpp shell.cpp shell_show.cpp)
+            mixer.cpp left.cpp right.cpp centre.cpp panel_user.cpp shell.cpp shell_show.cpp
+            tray_user.cpp bin.cpp shelf.cpp)
 add_executable(prog main.cpp)
 target_link_libraries(prog parts)
 CMAKE
@@ -64,7 +68,15 @@ printf '#pragma once\n#include "panel.h"\nvoid ShowPanel();\nclass Shell : publi
   >"$src/shell.h"
 printf '#include "shell.h"\nvoid Shell::Hide() {}\nvoid RunShell()\n{\n    Shell s;\n    Present(&s);\n}\n' >"$src/shell.cpp"
 printf '#include "panel.h"\nvoid ShowPanel() { Draw(); }\n' >"$src/shell_show.cpp"
-printf 'int A(int);\nvoid RunShell();\nvoid RunHost();\nvoid UseLeft();\nvoid UseRight();\nvoid UseCentre();\nint main()\n{\n    RunShell();\n    RunHost();\n    UseLeft();\n    UseRight();\n    UseCentre();\n    return A(2);\n}\n' \
+# The bin's Drop calls the tray's user back; the shelf's is its file's own.
+printf '#pragma once\nclass Tray\n{\npublic:\n    virtual ~Tray() = default;\n    virtual void Drop(int v) = 0;\n};\nvoid UseTray(Tray* t);\nvoid Dropped();\n' \
+  >"$src/tray.h"
+printf '#include "tray.h"\nstatic int dropped;\nvoid UseTray(Tray* t) { t->Drop(1); }\nvoid Dropped() { ++dropped; }\n' >"$src/tray_user.cpp"
+printf '#include "tray.h"\nclass Bin : public Tray\n{\npublic:\n    void Drop(int) override;\n};\nvoid Bin::Drop(int) { Dropped(); }\nvoid RunBin()\n{\n    Bin b;\n    UseTray(&b);\n}\n' \
+  >"$src/bin.cpp"
+printf '#include "tray.h"\nnamespace {\nclass Shelf : public Tray\n{\npublic:\n    void Drop(int v) override { kept = v; }\n    int kept = 0;\n};\n}\nvoid RunShelf()\n{\n    Shelf s;\n    UseTray(&s);\n}\n' \
+  >"$src/shelf.cpp"
+printf 'int A(int);\nvoid RunShell();\nvoid RunHost();\nvoid UseLeft();\nvoid UseRight();\nvoid UseCentre();\nvoid RunBin();\nvoid RunShelf();\nint main()\n{\n    RunBin();\n    RunShelf();\n    RunShell();\n    RunHost();\n    UseLeft();\n    UseRight();\n    UseCentre();\n    return A(2);\n}\n' \
   >"$src/main.cpp"
 
 cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -87,7 +99,7 @@ next circles: none"
   left.cpp
   mixer.cpp
   right.cpp
-next circles: 3, 2, 2"
+next circles: 3, 3, 2, 2"
 )
 for case in "${cases[@]}"; do
   rule=${case%%|*}
