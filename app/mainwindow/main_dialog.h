@@ -31,6 +31,7 @@
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
+#include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
@@ -183,6 +184,7 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
                    public MainDialogRefreshHost,
+                   public MainDialogActiveRefreshHost,
                    public MainDialogClipboardHost,
                    public MainDialogFrameHost,
                    public MainDialogPasteCommandsHost,
@@ -313,7 +315,7 @@ public:
     void UpdatePauseScrubButton() override;
     virtual void ShowEffectsMenu(LMenu* menu);
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
-    virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
+    void UpdateCommandBar() override { UpdateCommandBarStates(); }
     void RefreshAssistantBar() override;
     virtual bool UpdateScrubState(); // a stopped player clears the scrub state here
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
@@ -493,7 +495,26 @@ public:
     void LayoutStartScreen();
     std::unique_ptr<KRViewMDIStartScreen> startScreenView;
     std::list<KRFeaturedItem> featuredItems;
-#include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
+    // The active-file refresh, the suggestions, the status items and the command bar.
+    MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, Documents(), refreshFacet};
+    void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
+    void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
+    void RunSilenceDetection() override { activeRefreshFacet.RunSilenceDetection(); }
+    void RunTrimAnalysis() override { activeRefreshFacet.RunTrimAnalysis(); }
+    bool ShowTrimSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowTrimSuggestions(t, w, id); }
+    bool ShowMiddleSilenceSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowMiddleSilenceSuggestions(t, w, id); }
+    void UpdateFormatStatus() override { activeRefreshFacet.UpdateFormatStatus(); }
+    void UpdateKeyStatus(const char* keyText) override { activeRefreshFacet.UpdateKeyStatus(keyText); }
+    void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
+    void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
+    void UpdateCommandBarStates() override { activeRefreshFacet.UpdateCommandBarStates(); }
+    void RefreshBookmarkListDialog() override;
+    // The trim reader, the clipboard and the guide a test stands in for.
+    bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;
+    bool ClipboardCanPaste() override;
+    bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
+    LCaptionToolbar* CaptionToolbar() override { return pasteCommandsFacet.captionToolbar.get(); }
+    void SetTemporalFftView(bool logarithmic) override { effectCommandsFacet.SetTemporalFftView(logarithmic); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet};
     // MainDialogWindowTabsHost: the frequency analysis window's refresh
@@ -938,7 +959,7 @@ private:
     bool& KeepStoppedAfterScrub() override { return commandGroupsFacet.keepStoppedAfterScrub; }
     LSoundTime& PlayAgainPosition() override { return toolEventsFacet.playAgainPosition; }
     void CheckInvertedChannels(KRFileWindow* w, uint16_t id) override { toolEventsFacet.CheckInvertedChannels(w, id); }
-    const std::map<int, bool>& CaptionButtonsEnabled() override { return captionButtonsEnabled; }
+    const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     void SetSearchBar(LAppSearchBar* bar) override { keysFacet.searchBar = bar; }
     LMenuDescription* MenuDescription() override { return menubarFacet.menuDescription.get(); }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }

@@ -96,7 +96,7 @@ void InstallTagReaders()
     SetFileTagReader(ReadDocumentFileTags);
     SetPlaylistTagReader(ReadArtistAndTitleTags);
     SetSplitTagReader(ReadSplitSourceTags);
-    MainDialog::readFileTagsSeam = ReadFileTags;
+    MainDialogActiveRefreshFacet::readFileTagsSeam = ReadFileTags;
     SetFileTagWriter(WriteFileTags);
 }
 

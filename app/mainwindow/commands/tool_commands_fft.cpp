@@ -38,7 +38,7 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
         dialog->RestorePlacement();
         dialog->SetFileTitle(d.Path());
         SetFftTimeLabel(&dialog->panel, d.cursor, rate);
-        AutoArrangeIfEnabled();
+        activeRefreshFacet.AutoArrangeIfEnabled();
         dialog->ResetZoom();
         dialog->UpdateControls();
         IncrementUsageCounter("FFTAnalyze");

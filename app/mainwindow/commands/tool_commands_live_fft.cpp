@@ -69,7 +69,7 @@ void MainDialog::ShowLiveFft(bool open)
         pane->CreateFrame(view.get(), 400, 400, "Frequency Analysis");
         pane->RestorePlacement();
         pane->SetFileTitle(name);
-        AutoArrangeIfEnabled();
+        activeRefreshFacet.AutoArrangeIfEnabled();
         UpdateFileDependentViews(false);
         pane->ResetZoom();
         pane->UpdateControls();

@@ -39,8 +39,15 @@ const char* DocumentFileName(const KREditDocument* document)
 
 } // namespace
 
+MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host,
+                                                           MainDialogDocuments& documents,
+                                                           MainDialogRefreshFacet& refresh)
+    : window_(window), host_(host), documents_(documents), refresh_(refresh)
+{
+}
+
 // The user's own regions stay: only the suggestions go.
-void MainDialog::DropSilenceSuggestions(KRProject* target)
+void MainDialogActiveRefreshFacet::DropSilenceSuggestions(KRProject* target)
 {
     target->regions.remove_if(IsSilenceSuggestion);
 }
@@ -60,7 +67,7 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
     if (view)
         LResizable::FitToScreen(this, this);
     if (isNewFile && SettingOn("SilenceDetectionEnable"))
-        SuggestSilences(GetActiveFileWindow(), true);
+        activeRefreshFacet.SuggestSilences(GetActiveFileWindow(), true);
 }
 
 void MainDialog::RefreshActiveFileState(KRFileWindow* window)
@@ -68,15 +75,15 @@ void MainDialog::RefreshActiveFileState(KRFileWindow* window)
     RefreshActiveFileState(false, window);
 }
 
-void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
+void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
 {
     if (!window)
-        window = GetActiveFileWindow();
+        window = documents_.GetActiveFileWindow();
     KREditDocument* document =
         window && !window->closing && !window->recording ? window->Document() : nullptr;
     if (!document) {
-        UpdateCommandBar();
-        UpdateFileLengthStatus();
+        host_.UpdateCommandBar();
+        host_.UpdateFileLengthStatus();
         UpdateFormatStatus();
         return;
     }
@@ -85,38 +92,38 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
         window->SetCursorPosition(activeFileLength, kSourceOther);
     if (isNewFile) {
         window->SyncWithDocument();
-        auto* pane = dynamic_cast<LKRTFFTDlg*>(eventsFacet.temporalFftWindow.get());
+        auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
         if (pane && pane->document == document) {
             char scale[kSettingTextSize];
             ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);
-            effectCommandsFacet.SetTemporalFftView(scale[0] && scale[0] != '0');
+            host_.SetTemporalFftView(scale[0] && scale[0] != '0');
         }
     }
-    UpdateSelectionStatus(true);
-    UpdateFileLengthStatus();
+    host_.UpdateSelectionStatus(true);
+    host_.UpdateFileLengthStatus();
     UpdateFormatStatus();
-    playFacet.UpdateHistoryDialog();
+    host_.UpdateHistoryDialog();
 }
 
-void MainDialog::AutoArrangeIfEnabled()
+void MainDialogActiveRefreshFacet::AutoArrangeIfEnabled()
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", value);
     if (value[0] && value[0] != '0')
-        TileHorizontally();
+        host_.TileHorizontally();
 }
 
-void MainDialog::RunSilenceDetection()
+void MainDialogActiveRefreshFacet::RunSilenceDetection()
 {
-    SuggestSilences(GetActiveFileWindow(), true);
+    SuggestSilences(documents_.GetActiveFileWindow(), true);
 }
 
-void MainDialog::RunTrimAnalysis()
+void MainDialogActiveRefreshFacet::RunTrimAnalysis()
 {
-    SuggestSilences(GetActiveFileWindow(), false);
+    SuggestSilences(documents_.GetActiveFileWindow(), false);
 }
 
-void MainDialog::SuggestSilences(KRFileWindow* window, bool withMiddle)
+void MainDialogActiveRefreshFacet::SuggestSilences(KRFileWindow* window, bool withMiddle)
 {
     if (!IsUsableFileWindow(window))
         return;
@@ -130,17 +137,17 @@ void MainDialog::SuggestSilences(KRFileWindow* window, bool withMiddle)
             continue;
         // Each reader answers false without its chunk, so the side file is
         // locked once per result and not again for a presence test.
-        ran |= ShowTrimSuggestions(&filesFacet.project, window, segment.id);
+        ran |= ShowTrimSuggestions(host_.GetProject(), window, segment.id);
         if (withMiddle && SettingOn("MiddleSilenceDetectionEnable"))
-            ran |= ShowMiddleSilenceSuggestions(&filesFacet.project, window, segment.id);
+            ran |= ShowMiddleSilenceSuggestions(host_.GetProject(), window, segment.id);
     }
     if (ran)
-        SyncRegionOverlays(window);
+        host_.SyncRegionOverlays(window);
 }
 
 // Suggestions -------------------------------------------------------------------------
 
-int8_t MainDialog::AutoTrimThresholdDb()
+int8_t MainDialogActiveRefreshFacet::AutoTrimThresholdDb()
 {
     // One reading for the suggestions, the trim and the batch descriptions.
     return ReadAutoTrimThreshold();
@@ -154,7 +161,7 @@ bool MainDialog::ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, Silen
     return ReadTrimRanges(id, ranges);
 }
 
-bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id)
+bool MainDialogActiveRefreshFacet::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id)
 {
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!target || !document)
@@ -166,7 +173,7 @@ bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, ui
         return true;
     }
     SilenceRangeList ranges;
-    if (!ReadTrimSuggestionRanges(id, AutoTrimThresholdDb(), &ranges))
+    if (!host_.ReadTrimSuggestionRanges(id, AutoTrimThresholdDb(), &ranges))
         return false;
     if (ranges.size() != 1 && ranges.size() != 2)
         return true;
@@ -183,7 +190,7 @@ bool MainDialog::ShowTrimSuggestions(KRProject* target, KRFileWindow* window, ui
     return true;
 }
 
-bool MainDialog::ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id)
+bool MainDialogActiveRefreshFacet::ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id)
 {
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!target || !document)
@@ -217,8 +224,8 @@ bool MainDialog::ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* w
     return true;
 }
 
-void MainDialog::AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start,
-                                      LSoundTime end, uint32_t kind)
+void MainDialogActiveRefreshFacet::AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start,
+                                                        LSoundTime end, uint32_t kind)
 {
     if (!target || !document || start == end)
         return;

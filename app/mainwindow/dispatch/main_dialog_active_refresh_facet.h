@@ -1,44 +1,71 @@
-// MainDialog: active-file refresh, status items and command bar states.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Active-file refresh, silence suggestions, status items and command bar
-    // states (main_dialog_active_refresh.cpp, main_dialog_status.cpp) ------
-    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
-    void AutoArrangeIfEnabled() override;
-    void RunSilenceDetection() override;
-    void RunTrimAnalysis() override;
+// What follows a change of the active file: the refresh of what shows it, the
+// silence suggestions of its segments, the status bar's format items and
+// tempo, and the command bar's topics and items with the caption tool bar's
+// buttons (dispatch/main_dialog_active_refresh.cpp, frame/main_dialog_status.cpp).
+
+#include "app/mainwindow/dispatch/active_refresh_facet_host.h"
+#include "audio/storage/cut_list.h"
+
+#include <cstdint>
+#include <map>
+
+class KREditDocument;
+class KRFileWindow;
+class KRProject;
+class LMainWindow;
+class MainDialogDocuments;
+class MainDialogRefreshFacet;
+class TagSet;
+
+class MainDialogActiveRefreshFacet
+{
+public:
+    MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host,
+                                 MainDialogDocuments& documents, MainDialogRefreshFacet& refresh);
+
+    // The active window (or the given one) and its status items, after a change.
+    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
+    void AutoArrangeIfEnabled();
+    void RunSilenceDetection();
+    void RunTrimAnalysis();
     // The trim and (withMiddle) middle-silence suggestions of the window's
     // segments, then its overlays.
     void SuggestSilences(KRFileWindow* window, bool withMiddle);
     // "Settings"/"AutoTrimThreshold" (default -20) in dB as the trim reader takes it.
     static int8_t AutoTrimThresholdDb();
-    // The silent head and tail of a cache id; the stored ranges of the trim analyzer.
-    virtual bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges);
-    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
-    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
+    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
+    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
-    void RefreshBookmarkListDialog() override;
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
-    void UpdateFormatStatus() override;
-    void UpdateKeyStatus(const char* keyText) override;
-    void UpdateBpmStatus() override;
+
+    // Status items.
+    void UpdateFormatStatus();
+    void UpdateKeyStatus(const char* keyText);
+    void UpdateBpmStatus();
     void StoreBpmTag(double bpm);
     // Reads the tags of an audio file (the tag code installs it; none: no tags).
     static void (*readFileTagsSeam)(TagSet* tags, const char* path);
-    void UpdateCommandBarStates() override;
+
     // What the command bar shows; the explorer bar installs itself here.
-    virtual void SetCommandBarTopicHidden(int index, bool hide);
-    virtual void SetCommandBarItemHidden(int command, bool hide);
-    virtual void SuspendCommandBarLayout(bool suspend);
-    virtual bool ClipboardCanPaste();
-    virtual void EnableCaptionButton(int command, bool enabled);
+    void UpdateCommandBarStates();
+    void SetCommandBarTopicHidden(int index, bool hide);
+    void SetCommandBarItemHidden(int command, bool hide);
+    void SuspendCommandBarLayout(bool suspend);
+    void EnableCaptionButton(int command, bool enabled);
     std::map<int, bool> captionButtonsEnabled;
-    bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
     LSoundTime activeFileLength = 0;
     std::map<int, bool> commandBarTopicsHidden, commandBarItemsHidden;
     bool commandBarLayoutSuspended = false;
     bool commandBarLayoutRequested = false;
     int commandBarLayouts = 0;
+
+private:
+    LMainWindow& window_;
+    MainDialogActiveRefreshHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogRefreshFacet& refresh_;
+};

@@ -126,7 +126,7 @@ void MainDialog::DisableAutoTrimRegions()
         return;
     window->suggestionsDismissed = true;
     // Only the suggestions go: the user's own regions share the list.
-    DropSilenceSuggestions(&filesFacet.project);
+    activeRefreshFacet.DropSilenceSuggestions(&filesFacet.project);
     filesFacet.project.trimRegions.clear();
     ForEachOpenWindow(*this, [this](KRFileWindow* w) { SyncRegionOverlays(w); });
 }

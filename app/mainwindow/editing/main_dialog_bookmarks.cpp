@@ -195,7 +195,7 @@ void MainDialog::ShowBookmarkList()
         list->CreateFrame(view.get(), width, height, "Bookmark List");
         if (list->frame)
             list->frame->SetMinimumSize(200, 200);
-        AutoArrangeIfEnabled();
+        activeRefreshFacet.AutoArrangeIfEnabled();
         UpdateFileDependentViews(false);
     }
     char count[kSettingTextSize];

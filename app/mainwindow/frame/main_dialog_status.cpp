@@ -24,7 +24,7 @@
 #include <cstring>
 #include <string>
 
-void (*MainDialog::readFileTagsSeam)(TagSet* tags, const char* path) = nullptr;
+void (*MainDialogActiveRefreshFacet::readFileTagsSeam)(TagSet* tags, const char* path) = nullptr;
 
 namespace {
 
@@ -39,9 +39,9 @@ bool FileExists(const char* path)
 }
 
 // The active window of the refresh: not a recording window, with a document.
-KRFileWindow* ActiveAudioWindow(MainDialog* dialog)
+KRFileWindow* ActiveAudioWindow(MainDialogDocuments& documents)
 {
-    KRFileWindow* window = dialog->GetActiveFileWindow();
+    KRFileWindow* window = documents.GetActiveFileWindow();
     if (!window || window->recording || window->closing || !window->Document())
         return nullptr;
     return window;
@@ -99,8 +99,8 @@ bool ParseTempo(const char* text, double* out)
 
 void ReadTags(TagSet* tags, const char* path)
 {
-    if (MainDialog::readFileTagsSeam && path && path[0])
-        MainDialog::readFileTagsSeam(tags, path);
+    if (MainDialogActiveRefreshFacet::readFileTagsSeam && path && path[0])
+        MainDialogActiveRefreshFacet::readFileTagsSeam(tags, path);
 }
 
 } // namespace
@@ -132,13 +132,13 @@ void ResetStatusVariantCaches()
 
 // Status items ---------------------------------------------------------------------------
 
-void MainDialog::UpdateFormatStatus()
+void MainDialogActiveRefreshFacet::UpdateFormatStatus()
 {
     int32_t rate = ReadSettingInt("Settings", "DefaultSampleRate", 44100);
     int32_t channels = ReadSettingInt("Settings", "DefaultChannels", 2);
     std::string key;
     const int32_t displayMode = ReadSettingInt("Settings", "DisplayMode", 0);
-    if (KRFileWindow* window = ActiveAudioWindow(this)) {
+    if (KRFileWindow* window = ActiveAudioWindow(documents_)) {
         KREditDocument* document = window->Document();
         rate = document->sound.GetRate();
         channels = document->sound.GetChannels();
@@ -151,25 +151,25 @@ void MainDialog::UpdateFormatStatus()
     }
     char text[64];
     FormatToBuffer(text, sizeof text, "%s %d", "Sample Rate:", rate);
-    statusBar.SetPartText(text, 1);
-    statusBar.SetPartText(ChannelText(channels).c_str(), 2);
+    window_.statusBar.SetPartText(text, 1);
+    window_.statusBar.SetPartText(ChannelText(channels).c_str(), 2);
     UpdateKeyStatus(key.c_str());
     UpdateBpmStatus();
-    UpdateSelectionStatus(true);
+    host_.UpdateSelectionStatus(true);
 }
 
-void MainDialog::UpdateKeyStatus(const char* keyText)
+void MainDialogActiveRefreshFacet::UpdateKeyStatus(const char* keyText)
 {
     if (!IsKeyDetectionVariantOn())
         return;
     const std::string text = std::string("Key: ") + " " + (keyText ? keyText : "");
-    statusBar.SetPartText(text.c_str(), 3);
+    window_.statusBar.SetPartText(text.c_str(), 3);
 }
 
-void MainDialog::UpdateBpmStatus()
+void MainDialogActiveRefreshFacet::UpdateBpmStatus()
 {
     double tempo = 0;
-    if (KRFileWindow* window = ActiveAudioWindow(this)) {
+    if (KRFileWindow* window = ActiveAudioWindow(documents_)) {
         KREditDocument* document = window->Document();
         TagSet tags;
         if (FileExists(document->Path()))
@@ -196,12 +196,12 @@ void MainDialog::UpdateBpmStatus()
         FormatToBuffer(text, sizeof text, "BPM:");
     else
         FormatToBuffer(text, sizeof text, "BPM: %.2f", tempo);
-    statusBar.SetPartText(text, 4);
+    window_.statusBar.SetPartText(text, 4);
 }
 
-void MainDialog::StoreBpmTag(double bpm)
+void MainDialogActiveRefreshFacet::StoreBpmTag(double bpm)
 {
-    KRFileWindow* window = ActiveAudioWindow(this);
+    KRFileWindow* window = ActiveAudioWindow(documents_);
     if (bpm <= 0 || !window)
         return;
     const char* path = window->Document()->Path();
@@ -224,28 +224,28 @@ void MainDialog::StoreBpmTag(double bpm)
 
 // Command bar ----------------------------------------------------------------------------
 
-void MainDialog::SetCommandBarTopicHidden(int index, bool hide)
+void MainDialogActiveRefreshFacet::SetCommandBarTopicHidden(int index, bool hide)
 {
     auto it = commandBarTopicsHidden.find(index);
     if (it != commandBarTopicsHidden.end() && it->second == hide)
         return;
     commandBarTopicsHidden[index] = hide;
     commandBarLayoutRequested = true;
-    refreshFacet.SetSideBarTopicHidden(index, hide);
+    refresh_.SetSideBarTopicHidden(index, hide);
 }
 
-void MainDialog::SetCommandBarItemHidden(int command, bool hide)
+void MainDialogActiveRefreshFacet::SetCommandBarItemHidden(int command, bool hide)
 {
     auto it = commandBarItemsHidden.find(command);
     if (it != commandBarItemsHidden.end() && it->second == hide)
         return;
     commandBarItemsHidden[command] = hide;
     commandBarLayoutRequested = true;
-    if (furnitureFacet.sideBar)
-        furnitureFacet.sideBar->SetItemHidden(command, hide);
+    if (LExplorerBar* sideBar = host_.SideBar())
+        sideBar->SetItemHidden(command, hide);
 }
 
-void MainDialog::SuspendCommandBarLayout(bool suspend)
+void MainDialogActiveRefreshFacet::SuspendCommandBarLayout(bool suspend)
 {
     commandBarLayoutSuspended = suspend;
     if (suspend) {
@@ -264,18 +264,18 @@ bool MainDialog::ClipboardCanPaste()
     return ClipboardHasType("public.aiff-audio") || ClipboardHasText();
 }
 
-void MainDialog::EnableCaptionButton(int command, bool enabled)
+void MainDialogActiveRefreshFacet::EnableCaptionButton(int command, bool enabled)
 {
     captionButtonsEnabled[command] = enabled;
-    if (pasteCommandsFacet.captionToolbar)
-        SetCaptionToolbarButtonEnabled(pasteCommandsFacet.captionToolbar.get(), command, enabled);
+    if (LCaptionToolbar* toolbar = host_.CaptionToolbar())
+        SetCaptionToolbarButtonEnabled(toolbar, command, enabled);
 }
 
-void MainDialog::UpdateCommandBarStates()
+void MainDialogActiveRefreshFacet::UpdateCommandBarStates()
 {
-    const bool canPaste = ClipboardCanPaste();
+    const bool canPaste = host_.ClipboardCanPaste();
     bool hasSelection = false, hasAudio = false, canUndo = false, canRedo = false, cursorAtEnd = true;
-    if (KRFileWindow* window = ActiveAudioWindow(this)) {
+    if (KRFileWindow* window = ActiveAudioWindow(documents_)) {
         const KREditDocument* d = window->Document();
         hasSelection =
             d->selectionStart != d->selectionEnd && (!d->channelMode || d->firstChannel != d->lastChannel);
@@ -289,7 +289,7 @@ void MainDialog::UpdateCommandBarStates()
 
     char show[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar", "", show);
-    if (show[0] != '0' && !IsGuideRunning()) {
+    if (show[0] != '0' && !host_.IsGuideRunning()) {
         const bool experienced = IsExperiencedUser();
         const int selectionTopic = experienced ? 2 : 4;
         const int masteringTopic = experienced ? 5 : 7;

@@ -106,7 +106,7 @@ protected:
         SetPlaylistTagReader(nullptr);
         SetSplitTagReader(nullptr);
         SetFileTagWriter(nullptr);
-        MainDialog::readFileTagsSeam = nullptr;
+        MainDialogActiveRefreshFacet::readFileTagsSeam = nullptr;
         StorageFixture::TearDown();
     }
     std::string song_;
@@ -130,9 +130,9 @@ TEST_F(InstalledTagReaders, PlaylistEntriesAndTheStatusSeamSeeTheTags)
     GetPlaylistEntryTitle(title, song_.c_str());
     EXPECT_STREQ(title, "Seam artist - Seam title");
 
-    ASSERT_NE(MainDialog::readFileTagsSeam, nullptr);
+    ASSERT_NE(MainDialogActiveRefreshFacet::readFileTagsSeam, nullptr);
     TagSet tags;
-    MainDialog::readFileTagsSeam(&tags, song_.c_str());
+    MainDialogActiveRefreshFacet::readFileTagsSeam(&tags, song_.c_str());
     EXPECT_STREQ(tags.Get("TITLE"), "Seam title");
     EXPECT_EQ(MarkerTagCount(tags), 1);
 }

@@ -139,7 +139,7 @@ TEST_F(ActiveRefresh, TheTrimThresholdIsReadAsTheTrimReadsIt)
         else
             RemoveSettingValue(kSettingsCurrentUser, "Settings", "AutoTrimThreshold");
         window_.thresholds.clear();
-        window_.RunTrimAnalysis();
+        window_.activeRefreshFacet.RunTrimAnalysis();
         ASSERT_EQ(window_.thresholds.size(), 1u) << (c.stored ? c.stored : "unset");
         EXPECT_EQ(window_.thresholds[0], c.expected) << (c.stored ? c.stored : "unset");
     }
@@ -192,7 +192,7 @@ TEST_F(ActiveRefresh, TrimKindsFollowTheRangesAndTheirOrder)
     for (const Case& c : cases) {
         window_.filesFacet.project.regions.clear();
         window_.scriptedRanges = c.ranges;
-        EXPECT_TRUE(window_.ShowTrimSuggestions(&window_.filesFacet.project, w, CacheId(w)));
+        EXPECT_TRUE(window_.activeRefreshFacet.ShowTrimSuggestions(&window_.filesFacet.project, w, CacheId(w)));
         std::vector<std::pair<int32_t, LSoundTime>> got;
         for (const RegionNode& r : Suggestions())
             got.push_back({r.value2, r.start});
@@ -228,7 +228,7 @@ TEST_F(ActiveRefresh, MiddleSilencesFromThreeSecondsAndTheAnalyzerDecision)
         else
             RemoveSettingValue(kSettingsCurrentUser, "Analyzers", "EnableMiddleSilenceAnalyzer");
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
-        EXPECT_TRUE(window_.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
+        EXPECT_TRUE(window_.activeRefreshFacet.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
         std::vector<RegionNode> s = Suggestions();
         ASSERT_EQ(s.size(), c.suggestions) << (c.decision ? c.decision : "undecided") << " " << c.variant;
         if (!s.empty()) {
@@ -253,14 +253,14 @@ TEST_F(ActiveRefresh, ALockHeldElsewhereGivesNoMiddleSuggestionAndNoHang)
         ForeignLockHolder holder(path, LOCK_EX, 3500);
         ASSERT_TRUE(holder.held());
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_FALSE(window_.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
+        EXPECT_FALSE(window_.activeRefreshFacet.ShowMiddleSilenceSuggestions(&window_.filesFacet.project, w, id));
         const auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_TRUE(Suggestions().empty());
         // It waited for the lock before giving up, and gave up before the holder let go.
         EXPECT_GE(waited, std::chrono::milliseconds(1000));
         EXPECT_LT(waited, std::chrono::milliseconds(3500));
     }
-    window_.RunSilenceDetection();
+    window_.activeRefreshFacet.RunSilenceDetection();
     EXPECT_EQ(Suggestions().size(), 1u) << "the same file once the lock is free";
 }
 
@@ -284,8 +284,8 @@ TEST_F(ActiveRefresh, AddingSuggestionsSkipsSameEdgesAndReplacesThoseItCuts)
     };
     for (const Case& c : cases) {
         window_.filesFacet.project.regions.clear();
-        window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
-        window_.AddSilenceSuggestion(&window_.filesFacet.project, d, c.start, c.end, 0);
+        window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
+        window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, c.start, c.end, 0);
         std::vector<std::pair<LSoundTime, LSoundTime>> got;
         for (const RegionNode& r : window_.filesFacet.project.regions)
             got.push_back({r.start, r.end});
@@ -293,13 +293,13 @@ TEST_F(ActiveRefresh, AddingSuggestionsSkipsSameEdgesAndReplacesThoseItCuts)
     }
     // Another file's suggestion with the same edges is its own.
     window_.filesFacet.project.regions.clear();
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
     RegionNode other;
     other.fileName = "other.wav";
     other.start = 1000;
     other.end = 5000;
     window_.filesFacet.project.regions.push_front(other);
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 1000, 5000, 0);
     EXPECT_EQ(window_.filesFacet.project.regions.size(), 2u);
 }
 
@@ -309,10 +309,10 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
     ASSERT_NE(w, nullptr);
     KREditDocument* d = w->Document();
     RegionList& list = window_.filesFacet.project.regions;
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 10000, 1);
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 100000, 250000, 0);
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 400000, 441000, 2);
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 441000, 460000, 2); // past the end: no overlay
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 10000, 1);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 100000, 250000, 0);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 400000, 441000, 2);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 441000, 460000, 2); // past the end: no overlay
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "MiddleSilenceDetectionEnable", "0");
     window_.SyncRegionOverlays(w);
@@ -325,7 +325,7 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
                                {100000, 250000}, {400000, 441000}, {0, 10000}}));
 
     // A second trailing suggestion replaces the trailing overlay.
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 300000, 320000, 2);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 300000, 320000, 2);
     window_.SyncRegionOverlays(w);
     int trailing = 0;
     for (const WaveformSuggestion& s : w->mainView.suggestions)
@@ -364,11 +364,11 @@ TEST_F(ActiveRefresh, TheRefreshRunsInOrderAndPullsACursorPastTheEndBack)
     EXPECT_EQ(window_.log[1], "layout");
     EXPECT_EQ(window_.log.back(), "controls");
     EXPECT_EQ(d->cursor, 44100);
-    EXPECT_EQ(window_.activeFileLength, 44100);
+    EXPECT_EQ(window_.activeRefreshFacet.activeFileLength, 44100);
 
     // The no-suggestion document drops the suggestions instead; the user's
     // own regions stay.
-    window_.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 100, 1);
+    window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 0, 100, 1);
     RegionNode user;
     user.name = "Verse";
     user.fileName = "other.wav";

@@ -68,7 +68,7 @@ protected:
         ResetStatusVariantCaches();
         gStoredTags.clear();
         gFileTags.clear();
-        MainDialog::readFileTagsSeam = ReadTagsForTest;
+        MainDialogActiveRefreshFacet::readFileTagsSeam = ReadTagsForTest;
         SetFileTagWriter(WriteTagsForTest);
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
@@ -79,7 +79,7 @@ protected:
     void TearDown() override
     {
         window_.DestroyWindow();
-        MainDialog::readFileTagsSeam = nullptr;
+        MainDialogActiveRefreshFacet::readFileTagsSeam = nullptr;
         SetFileTagWriter(nullptr);
         SetCacheFolder("");
         platform::SetAlertPresenter(nullptr);
@@ -128,12 +128,12 @@ protected:
 
 TEST_F(MainDialogStatus, RateAndChannelsOfTheActiveFileOrTheDefaults)
 {
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(Part(1), "Sample Rate: 44100");
     EXPECT_EQ(Part(2), "Stereo");
     WriteSettingInt("Settings", "DefaultSampleRate", 48000);
     WriteSettingInt("Settings", "DefaultChannels", 1);
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(Part(1), "Sample Rate: 48000");
     EXPECT_EQ(Part(2), "Mono");
     EXPECT_EQ(Part(4), "BPM:") << "no file, no tempo";
@@ -147,7 +147,7 @@ TEST_F(MainDialogStatus, RateAndChannelsOfTheActiveFileOrTheDefaults)
         KRFileWindow* w = Open(MakeWav("ch" + std::to_string(c.channels) + ".wav", c.channels));
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->Document()->sound.GetChannels(), c.channels);
-        window_.UpdateFormatStatus();
+        window_.activeRefreshFacet.UpdateFormatStatus();
         EXPECT_EQ(Part(1), "Sample Rate: 22050") << c.channels;
         EXPECT_EQ(Part(2), c.text) << c.channels;
     }
@@ -158,19 +158,19 @@ TEST_F(MainDialogStatus, DisplayModeGoesToStereoDocumentsAndOtherModesAreReset)
     WriteSettingInt("Settings", "DisplayMode", 1);
     KRFileWindow* stereo = Open(MakeWav("stereo.wav", 2));
     ASSERT_NE(stereo, nullptr);
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(stereo->Document()->channelEditMode, 1);
 
     KRFileWindow* quad = Open(MakeWav("quad.wav", 4));
     ASSERT_NE(quad, nullptr);
     quad->Document()->channelEditMode = 1;
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(quad->Document()->channelEditMode, 0);
 
     KRFileWindow* mono = Open(MakeWav("mono.wav", 1));
     ASSERT_NE(mono, nullptr);
     mono->Document()->channelEditMode = 1;
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(mono->Document()->channelEditMode, 0);
 }
 
@@ -184,16 +184,16 @@ TEST_F(MainDialogStatus, TheKeyShowsWithTwoBlanksOnlyUnderItsVariant)
     // random, with no token stored yet): forget that decision.
     ResetStatusVariantCaches();
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "WOJn");
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(Part(3), "untouched");
 
     ResetStatusVariantCaches();
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "WOJb");
-    window_.UpdateFormatStatus();
+    window_.activeRefreshFacet.UpdateFormatStatus();
     EXPECT_EQ(Part(3), "Key:  A minor");
     // Fixed for the process: a later change of the stored variant is not seen.
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "WOJn");
-    window_.UpdateKeyStatus("C major");
+    window_.activeRefreshFacet.UpdateKeyStatus("C major");
     EXPECT_EQ(Part(3), "Key:  C major");
 }
 
@@ -227,7 +227,7 @@ TEST_F(MainDialogStatus, TempoFromTheTagInTheUsersLocaleOrFromTheBeats)
         gFileTags.clear();
         if (c.tag)
             gFileTags[path] = c.tag;
-        window_.UpdateBpmStatus();
+        window_.activeRefreshFacet.UpdateBpmStatus();
         const std::string what = std::string(c.locale) + " " + (c.tag ? c.tag : "no tag");
         EXPECT_EQ(Part(4), c.shown) << what;
         if (c.stored) {
@@ -240,11 +240,11 @@ TEST_F(MainDialogStatus, TempoFromTheTagInTheUsersLocaleOrFromTheBeats)
 
 TEST_F(MainDialogStatus, TheStoredTempoReachesTheFileThroughTheTagWriter)
 {
-    MainDialog::readFileTagsSeam = ReadFileTags;
+    MainDialogActiveRefreshFacet::readFileTagsSeam = ReadFileTags;
     SetFileTagWriter(WriteFileTags);
     const std::string path = MakeWav("tempo.wav", 1, 44100, "1");
     ASSERT_NE(Open(path), nullptr);
-    window_.StoreBpmTag(121.5);
+    window_.activeRefreshFacet.StoreBpmTag(121.5);
     const std::string command = "/usr/bin/python3 -c 'import sys, mutagen.wave as m; "
                                 "print(m.WAVE(sys.argv[1]).tags[\"TBPM\"])' '" +
                                 path + "' 2>&1";
@@ -266,14 +266,14 @@ TEST_F(MainDialogStatus, FewerThanTwoBeatsGiveNoTempoAndNothingStored)
     const std::string path = MakeWav("one beat.wav", 1, 44100, "2");
     KRFileWindow* w = Open(path);
     ASSERT_NE(w, nullptr);
-    window_.UpdateBpmStatus();
+    window_.activeRefreshFacet.UpdateBpmStatus();
     EXPECT_EQ(Part(4), "BPM:");
     ASSERT_TRUE(WriteBeats(w->Document()->sound.GetSegments().front().id, {22050}));
-    window_.UpdateBpmStatus();
+    window_.activeRefreshFacet.UpdateBpmStatus();
     EXPECT_EQ(Part(4), "BPM:");
     EXPECT_TRUE(gStoredTags.empty());
-    window_.StoreBpmTag(0);
-    window_.StoreBpmTag(-3);
+    window_.activeRefreshFacet.StoreBpmTag(0);
+    window_.activeRefreshFacet.StoreBpmTag(-3);
     EXPECT_TRUE(gStoredTags.empty());
 }
 
@@ -288,15 +288,15 @@ TEST_F(MainDialogStatus, CommandBarTopicsAndItemsFollowTheActiveFile)
         ResetStatusVariantCaches();
         WriteSettingInt("Settings", "RunsSinceLastInstall", c.runs);
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "");
-        window_.commandBarTopicsHidden.clear();
-        window_.commandBarItemsHidden.clear();
+        window_.activeRefreshFacet.commandBarTopicsHidden.clear();
+        window_.activeRefreshFacet.commandBarItemsHidden.clear();
         window_.canPaste = false;
-        window_.UpdateCommandBarStates();
+        window_.activeRefreshFacet.UpdateCommandBarStates();
         // No file, nothing to paste: the selection topic goes, its items stay as they were.
-        EXPECT_TRUE(window_.commandBarTopicsHidden[c.selectionTopic]) << c.runs;
-        EXPECT_EQ(window_.commandBarItemsHidden.count(2004), 0u);
-        EXPECT_TRUE(window_.commandBarTopicsHidden[0]) << "no recent file";
-        EXPECT_FALSE(window_.captionButtonsEnabled[1004]);
+        EXPECT_TRUE(window_.activeRefreshFacet.commandBarTopicsHidden[c.selectionTopic]) << c.runs;
+        EXPECT_EQ(window_.activeRefreshFacet.commandBarItemsHidden.count(2004), 0u);
+        EXPECT_TRUE(window_.activeRefreshFacet.commandBarTopicsHidden[0]) << "no recent file";
+        EXPECT_FALSE(window_.activeRefreshFacet.captionButtonsEnabled[1004]);
     }
 
     const std::string path = MakeWav("bar.wav", 1);
@@ -305,36 +305,36 @@ TEST_F(MainDialogStatus, CommandBarTopicsAndItemsFollowTheActiveFile)
     ASSERT_NE(w, nullptr);
     window_.canPaste = true;
     w->Document()->cursor = 0;
-    window_.UpdateCommandBarStates();
-    EXPECT_FALSE(window_.commandBarTopicsHidden[4]);
-    EXPECT_FALSE(window_.commandBarTopicsHidden[0]) << "File0 names an existing file";
-    EXPECT_TRUE(window_.commandBarItemsHidden[2021]) << "cursor at 0";
-    EXPECT_TRUE(window_.commandBarItemsHidden[2004]) << "no selection";
-    EXPECT_FALSE(window_.commandBarItemsHidden[2005]);
-    EXPECT_TRUE(window_.commandBarItemsHidden[9401]);
-    EXPECT_TRUE(window_.captionButtonsEnabled[1004]);
-    EXPECT_TRUE(window_.captionButtonsEnabled[2005]);
-    EXPECT_FALSE(window_.captionButtonsEnabled[9401]);
+    window_.activeRefreshFacet.UpdateCommandBarStates();
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarTopicsHidden[4]);
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarTopicsHidden[0]) << "File0 names an existing file";
+    EXPECT_TRUE(window_.activeRefreshFacet.commandBarItemsHidden[2021]) << "cursor at 0";
+    EXPECT_TRUE(window_.activeRefreshFacet.commandBarItemsHidden[2004]) << "no selection";
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarItemsHidden[2005]);
+    EXPECT_TRUE(window_.activeRefreshFacet.commandBarItemsHidden[9401]);
+    EXPECT_TRUE(window_.activeRefreshFacet.captionButtonsEnabled[1004]);
+    EXPECT_TRUE(window_.activeRefreshFacet.captionButtonsEnabled[2005]);
+    EXPECT_FALSE(window_.activeRefreshFacet.captionButtonsEnabled[9401]);
 
     SelectionRange range;
     range.start = 100;
     range.end = 2000;
     w->SetSelection(range, kSourceOther);
     w->Document()->cursor = 500;
-    const int layouts = window_.commandBarLayouts;
-    window_.UpdateCommandBarStates();
-    EXPECT_FALSE(window_.commandBarItemsHidden[2004]);
-    EXPECT_FALSE(window_.commandBarItemsHidden[kCmdCut]);
-    EXPECT_FALSE(window_.commandBarItemsHidden[2021]) << "cursor inside, no split hint variant";
-    EXPECT_EQ(window_.commandBarLayouts, layouts + 2) << "a layout asked for while suspended runs twice";
-    window_.UpdateCommandBarStates();
-    EXPECT_EQ(window_.commandBarLayouts, layouts + 2) << "nothing changed, no layout";
+    const int layouts = window_.activeRefreshFacet.commandBarLayouts;
+    window_.activeRefreshFacet.UpdateCommandBarStates();
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarItemsHidden[2004]);
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarItemsHidden[kCmdCut]);
+    EXPECT_FALSE(window_.activeRefreshFacet.commandBarItemsHidden[2021]) << "cursor inside, no split hint variant";
+    EXPECT_EQ(window_.activeRefreshFacet.commandBarLayouts, layouts + 2) << "a layout asked for while suspended runs twice";
+    window_.activeRefreshFacet.UpdateCommandBarStates();
+    EXPECT_EQ(window_.activeRefreshFacet.commandBarLayouts, layouts + 2) << "nothing changed, no layout";
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar", "0");
-    window_.commandBarTopicsHidden.clear();
-    window_.UpdateCommandBarStates();
-    EXPECT_TRUE(window_.commandBarTopicsHidden.empty()) << "a hidden command bar is left alone";
-    EXPECT_TRUE(window_.captionButtonsEnabled[2004]) << "the caption buttons still follow";
+    window_.activeRefreshFacet.commandBarTopicsHidden.clear();
+    window_.activeRefreshFacet.UpdateCommandBarStates();
+    EXPECT_TRUE(window_.activeRefreshFacet.commandBarTopicsHidden.empty()) << "a hidden command bar is left alone";
+    EXPECT_TRUE(window_.activeRefreshFacet.captionButtonsEnabled[2004]) << "the caption buttons still follow";
 }
 
 TEST_F(MainDialogStatus, TheRecentFileWriterFillsTenPlacesAndEmptiesTheRest)

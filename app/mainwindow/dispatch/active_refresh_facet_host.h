@@ -1,0 +1,43 @@
+#pragma once
+
+// What the active-file refresh, the silence suggestions, the status items and
+// the command bar need of the rest of the main window: the neighbours' status
+// items and windows, the project, the trim reader and clipboard a test stands
+// in for, and the caption tool bar and side bar they show on.
+
+#include "audio/analysis/silence_detect.h"
+
+#include <cstdint>
+
+class KRFileWindow;
+class KRProject;
+class LCaptionToolbar;
+class LExplorerBar;
+class LWindow;
+
+class MainDialogActiveRefreshHost
+{
+public:
+    virtual ~MainDialogActiveRefreshHost() = default;
+
+    // The refresh of the active file.
+    virtual void UpdateCommandBar() = 0;
+    virtual void UpdateFileLengthStatus() = 0;
+    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
+    virtual void UpdateHistoryDialog() = 0;
+    virtual LWindow* TemporalFftWindow() = 0;
+    virtual void SetTemporalFftView(bool logarithmic) = 0;
+    virtual void TileHorizontally() = 0;
+
+    // The suggestions.
+    virtual KRProject* GetProject() = 0;
+    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
+    // The silent head and tail of a cache id; the stored ranges of the trim analyzer.
+    virtual bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) = 0;
+
+    // The command bar and the caption tool bar.
+    virtual bool ClipboardCanPaste() = 0;
+    virtual bool IsGuideRunning() = 0;
+    virtual LExplorerBar* SideBar() = 0;
+    virtual LCaptionToolbar* CaptionToolbar() = 0;
+};
