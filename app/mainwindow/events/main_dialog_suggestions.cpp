@@ -1,9 +1,9 @@
 // Events 800-849 and 902-911: the file windows' quick-action buttons and
 // their suggestion menus, notices of the tool windows, the magnifier, and a
-// feature the search box found, pointed at and run. Also where the quick
-// menu of the waveform gets the names of its recent and chosen commands.
+// feature the search box found, pointed at and run.
 
 #include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/dispatch/command_table_quick_menu.h"
 #include "app/mainwindow/events/search_result.h"
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
@@ -70,39 +70,6 @@ const QuickActionButton* ButtonOf(int64_t p1)
 {
     return reinterpret_cast<const QuickActionButton*>(intptr_t(p1));
 }
-
-// The main window's command table names the quick menu's recent effects
-// and chosen selection commands.
-class MainQuickMenuSource : public QuickMenuCommandSource
-{
-public:
-    explicit MainQuickMenuSource(const std::vector<KRContextMenuItem>* table) : table_(table) {}
-    bool Describe(int32_t id, QuickMenuCommand* out) override
-    {
-        const KRContextMenuItem* row = table_ ? FindCommandRow(*table_, id) : nullptr;
-        if (!row || !out)
-            return false;
-        out->id = id;
-        snprintf(out->name, sizeof out->name, "%s", row->name ? row->name : "");
-        snprintf(out->shortcut, sizeof out->shortcut, "%s", row->shortcut);
-        return true;
-    }
-    void SelectionCommands(QuickMenuCommand out[3]) override
-    {
-        for (int i = 0; i < 3; ++i) {
-            const KRContextMenuItem& row = SelectionMenuCommands[i];
-            out[i] = QuickMenuCommand();
-            if (row.id <= 0)
-                continue;
-            out[i].id = row.id;
-            snprintf(out[i].name, sizeof out[i].name, "%s", row.name ? row.name : "");
-            snprintf(out[i].shortcut, sizeof out[i].shortcut, "%s", row.shortcut);
-        }
-    }
-
-private:
-    const std::vector<KRContextMenuItem>* table_;
-};
 
 // Keeps a flag set for a scope: every way out clears it.
 struct FlagHold
@@ -396,7 +363,7 @@ void MainDialogEventsFacet::UpdateMagnifierAudio(bool left)
 void MainDialogEventsFacet::InstallQuickMenuCommandSource()
 {
     if (!quickMenuSource)
-        quickMenuSource = std::make_unique<MainQuickMenuSource>(&routes_.host.CommandTable());
+        quickMenuSource = std::make_unique<CommandTableQuickMenuSource>(&routes_.host.CommandTable());
     SetQuickMenuCommandSource(quickMenuSource.get());
 }
 
