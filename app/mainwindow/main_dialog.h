@@ -166,7 +166,6 @@ const char* CommandTitleFor(int command);
 
 
 class MainDialog : public LDocumentHostMainWindow,
-                   public LClipboardDataProvider,
                    public LWindowEventHandler,
                    public LFileCommandHost,
                    public KREditorFrame,
@@ -284,7 +283,6 @@ public:
     bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
     MainDialogDevicesFacet devicesFacet{*this, *this};
     void ReservedE() override { devicesFacet.ReservedE(); }
-    void ProvideClipboardData(int i, const char* text) override { devicesFacet.ProvideClipboardData(i, text); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, Documents()};

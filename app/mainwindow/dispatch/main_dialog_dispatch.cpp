@@ -9,7 +9,6 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
-#include "editor/commands/clipboard/system_clipboard_copy.h"
 #include "editor/commands/dialogs/zoom_db_dialog.h"
 #include "editor/commands/edits/join_mono_files.h"
 #include "editor/filewindow/file_window.h"
@@ -742,7 +741,7 @@ void MainDialog::OnDeactivate()
 }
 
 MainDialogDevicesFacet::MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host)
-    : window_(window), host_(host)
+    : clipboardPromise(window), window_(window), host_(host)
 {
 }
 
@@ -777,14 +776,6 @@ void MainDialogDevicesFacet::OnDeviceNotice(const platform::DeviceNotice& notice
 void MainDialogDevicesFacet::ReservedE()
 {
     ++clipboardChanges;
-}
-
-void MainDialogDevicesFacet::ProvideClipboardData(int index, const char*)
-{
-    clipboardRequests.push_back(index);
-    // Another program pastes the audio copied here: it gets a WAV file's bytes.
-    if (index == LClipboardDataProvider::kAIFFAudio)
-        CopyAudioToSystemClipboard(&window_, window_.view.get());
 }
 
 void MainDialogDevicesFacet::OnMessage(int32_t id, int64_t p1, int64_t p2)

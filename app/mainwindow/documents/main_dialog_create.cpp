@@ -297,7 +297,7 @@ void MainDialogCreationSteps::StepSideBar(MainDialog& w)
 void MainDialogCreationSteps::StepClipboard(MainDialog& w)
 {
     if (GetClipboardPasteboard())
-        SetClipboardPromiseKeeper(&w);
+        SetClipboardPromiseKeeper(&w.devicesFacet.clipboardPromise);
     if (!w.devicesFacet.clipboardWatcher) {
         w.devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([&w] { w.ReservedE(); });
         w.devicesFacet.clipboardWatcher->ScheduleEventMonitorHandle();

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/events/devices_facet_host.h"
 #include "toolkit/controls/disc_media_observer.h"
+#include "app/mainwindow/events/clipboard_promise.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,8 @@ public:
     void OnDeviceNotice(const platform::DeviceNotice& notice);
     // The window's spare operation (LMainWindow::ReservedE): the clipboard changed.
     void ReservedE();
-    // The window's LClipboardDataProvider: data promised to other programs.
-    void ProvideClipboardData(int index, const char* text);
-    std::vector<int> clipboardRequests;
+    // The data promised to other programs.
+    MainWindowClipboardPromise clipboardPromise;
     // The window's posted events: analysis results (450) and the rest.
     void OnMessage(int32_t id, int64_t p1, int64_t p2);
 

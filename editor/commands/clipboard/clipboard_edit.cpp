@@ -4,7 +4,6 @@
 #include "editor/commands/clipboard/clipboard_edit.h"
 
 #include "audio/io/wave/wave_file.h"
-#include "core/files/app_folders.h"
 #include "core/files/file_handle.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -74,21 +73,6 @@ ClipSourceRecord& GetClipSourceRecord()
 {
     static ClipSourceRecord record;
     return record;
-}
-
-std::string MakeClipboardTempFile(const char* suffix)
-{
-    std::string folder;
-    if (!GetCachesFolder(folder))
-        return {};
-    std::string path = folder + "/0XXXXXX" + (suffix ? suffix : "");
-    const int suffixLength = suffix ? int(strlen(suffix)) : 0;
-    // mkstemps makes the file 0600: only this user reads the audio in it.
-    const int fd = mkstemps(path.data(), suffixLength);
-    if (fd < 0)
-        return {};
-    close(fd);
-    return path;
 }
 
 bool PasteLengthFits(LSoundTime documentLength, LSoundTime pasted)

@@ -1,11 +1,12 @@
 #pragma once
 
 // Copy, Cut, Paste and Delete on a file window's document: the clip source
-// record Copy fills, reading the clipboard's audio for Paste, and the
-// private temporary files both directions of the system clipboard use.
+// record Copy fills and reading the clipboard's audio for Paste (the private
+// temporary files both directions use are clipboard_temp_file.h's).
 
 #include "audio/storage/cut_list.h"
 #include "audio/stream/stream_time.h"
+#include "editor/commands/clipboard/clipboard_temp_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,10 +24,6 @@ struct ClipSourceRecord
     uint8_t wholeFile = 0;
 };
 ClipSourceRecord& GetClipSourceRecord();
-
-// A new empty file "0XXXXXX<suffix>" in the program's caches folder, readable
-// by this user only (it holds the user's audio); empty when none can be made.
-std::string MakeClipboardTempFile(const char* suffix);
 
 // The clip a paste inserts: the ring's newest entry when the clipboard holds
 // the program's own flavour, speech for text (through the frame's seam), else

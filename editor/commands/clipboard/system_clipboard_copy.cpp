@@ -9,7 +9,7 @@
 #include "core/settings/system_info.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
-#include "editor/commands/clipboard/clipboard_edit.h"
+#include "editor/commands/clipboard/clipboard_temp_file.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 #include <fcntl.h>

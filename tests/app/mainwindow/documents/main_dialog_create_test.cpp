@@ -142,10 +142,10 @@ TEST_F(MainDialogCreate, TheWindowWatchesTheClipboardAndKeepsItsPromises)
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_GT(window.devicesFacet.clipboardChanges, 0) << "the watcher calls the window's change operation";
-    EXPECT_TRUE(window.devicesFacet.clipboardRequests.empty());
+    EXPECT_TRUE(window.devicesFacet.clipboardPromise.requests.empty());
     LVector<uint8_t> bytes;
     ReadClipboardFlavor(kUTTypeAIFFAudio, &bytes);
-    EXPECT_EQ(window.devicesFacet.clipboardRequests, (std::vector<int>{LClipboardDataProvider::kAIFFAudio}));
+    EXPECT_EQ(window.devicesFacet.clipboardPromise.requests, (std::vector<int>{LClipboardDataProvider::kAIFFAudio}));
 }
 
 TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)

@@ -493,7 +493,7 @@ TEST_F(MainDialogClipboard, AnotherProgramReceivesTheLastCopyAsA16BitWaveFile)
     Select(w, 0, 48000);
     window_.OnCommand(2004, 0);
     // The program that pastes asks for the promised audio.
-    window_.ProvideClipboardData(LClipboardDataProvider::kAIFFAudio, "");
+    window_.devicesFacet.clipboardPromise.ProvideClipboardData(LClipboardDataProvider::kAIFFAudio, "");
     LVector<uint8_t> bytes;
     ASSERT_TRUE(ReadClipboardFlavor(kUTTypeAIFFAudio, &bytes));
     ASSERT_GT(bytes.Count(), 44u);

@@ -498,7 +498,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
     WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomToMouse", "1");
     {
         LifeDialog window;
-        SetClipboardPromiseKeeper(&window);
+        SetClipboardPromiseKeeper(&window.devicesFacet.clipboardPromise);
         // A copied clip: promised flavours on the clipboard, a clip in the ring.
         LCutListAudio clip;
         clip.SetFormat(8000, 1);
@@ -522,7 +522,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
                                             "message list", "analyzers", "cache scan", "shutdown"}));
         // The keeper still answered when the desktop took the data.
         EXPECT_EQ(backend.results.size(), backend.types.size());
-        EXPECT_FALSE(window.devicesFacet.clipboardRequests.empty());
+        EXPECT_FALSE(window.devicesFacet.clipboardPromise.requests.empty());
         EXPECT_EQ(GetAudioClipboardRing().count, 0);
         EXPECT_EQ(GetAudioClipboardRing().Last(), nullptr);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"stop now", "stop standby"}));
