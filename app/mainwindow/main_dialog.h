@@ -279,7 +279,7 @@ public:
     void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
     int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
     bool IsDocumentAreaHidden() override { return creationFacet.IsDocumentAreaHidden(); }
-    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents()};
+    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents(), creationFacet, effectCommandsFacet, editCommandsFacet};
     bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
     MainDialogDevicesFacet devicesFacet{*this, *this};
     void ReservedE() override { devicesFacet.ReservedE(); }
@@ -783,7 +783,8 @@ public:
     // region commands, with their modal runs; the panes and speech commands
     // beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
-    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet, shownToolDialogs};
+    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
+                                                  eventsFacet, editCommandsFacet, shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h) and the window's
     // forwards to it for the other facets' hosts.
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -862,26 +863,27 @@ public:
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
     MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet};
-    void ShowPlayerButtonCallout(int32_t b, const char* t, const char* x) override { recordFacet.ShowPlayerButtonCallout(b, t, x); }
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
     void StopRecordStandby() override;
     bool StartRecordStandby(bool force) override;
     // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
-    ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet};
-    MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs};
+    ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet, cmdlineFacet};
+    MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
+                                                    {commandGroupsFacet, creationFacet, frameFacet, keysFacet, layoutFacet,
+                                                     menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
     bool ApplyEffectChainPreset(int32_t c, const char* n, const std::string& p, const std::string& t) override { return pasteCommandsFacet.ApplyEffectChainPreset(c, n, p, t); }
     void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
-    LAssistantBar& GetAssistantBar() override { return pasteCommandsFacet.GetAssistantBar(); }
-    void RelayoutForAssistant() override { pasteCommandsFacet.RelayoutForAssistant(); }
-    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents()};
+    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(), eventsFacet};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
-    MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs};
+    MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
+                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet}};
 
-    MainDialogGuideFacet guideFacet{*this, *this, Documents()};
+    MainDialogGuideFacet guideFacet{*this, *this, Documents(),
+                                    {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet}};
 
 private:
     // MainDialogRecordHost: the take's state the recorder's reports share, and play's side of it.
@@ -914,29 +916,20 @@ private:
     void ShowRecordMenu(KRFileWindow* w, bool s, LSoundTime e, uint32_t f) override { playFacet.ShowRecordMenu(w, s, e, f); }
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
-    void SetAssistantBarAttached(bool attached) override { creationFacet.assistantBarAttached = attached; }
-    LAssistantBarActions& AssistantActions() override { return frameFacet.assistantActions; }
-    const BubbleTip& PlayerCalloutTip() override { return recordFacet.playerCalloutTip; }
-    LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
     LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
-    KRContextMenuItem* RecentEffectSlots() override { return effectCommandsFacet.recentEffectSlots; }
     void ShowOpenFileCallout(int command) override;
 
     // MainDialogEditCommandsHost: the members the edit commands read.
     LWindow* BookmarkListWindow() override { return eventsFacet.bookmarkListWindow.get(); }
     LWindow* RegionListWindow() override { return eventsFacet.regionListWindow.get(); }
-    bool& WasPlaying() override { return playFacet.wasPlaying; }
-    bool& WasScrubbing() override { return playFacet.wasScrubbing; }
-    bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
     KRPlayerPanel* PlayerPanel() override { return refreshFacet.playerPanel.get(); }
     // Asked by one facet of another.
     void ShowOpenFileFirstPrompt(int command) override
     {
         dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
     }
-    RegionDlg* RegionListDialog() override { return editCommandsFacet.RegionListDialog(); }
 
     // MainDialogToolEventsHost: the members the tool events read.
     LWindow* SpeechWindow() override { return eventsFacet.speechWindow.get(); }
@@ -953,28 +946,12 @@ private:
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
     LSoundTime& ScrubPosition() override { return windowTabsFacet.scrubPosition; }
-    bool& RestartAfterScrub() override { return commandGroupsFacet.restartAfterScrub; }
-    bool& KeepStoppedAfterScrub() override { return commandGroupsFacet.keepStoppedAfterScrub; }
-    LSoundTime& PlayAgainPosition() override { return toolEventsFacet.playAgainPosition; }
-    void CheckInvertedChannels(KRFileWindow* w, uint16_t id) override { toolEventsFacet.CheckInvertedChannels(w, id); }
     const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
-    void SetSearchBar(LAppSearchBar* bar) override { keysFacet.searchBar = bar; }
-    LMenuDescription* MenuDescription() override { return menubarFacet.menuDescription.get(); }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     KRMacroKeysManager& MacroKeys() override { return keysFacet.macroKeys; }
-    MainDialogCmdlineFacet::BatchState& BatchCommandLine() override { return cmdlineFacet.batchState; }
-    void SideStrip(int32_t* l, int32_t* t, int32_t* w, int32_t* h) override
-    {
-        *l = layoutFacet.sideStripLeft, *t = layoutFacet.lastLayout.areaY, *w = layoutFacet.sideStripWidth,
-        *h = layoutFacet.fileAreaHeight;
-    }
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
-    int AskBookmarkQuestion(const char* t, const char* c, const char* b1, const char* b2, const char* b3) override
-    {
-        return editCommandsFacet.Dialogs().AskBookmarkQuestion(t, c, b1, b2, b3);
-    }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;

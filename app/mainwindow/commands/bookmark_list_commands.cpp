@@ -68,7 +68,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
         undoTaken = false;
         asked = TrimBlanks(asked);
         if (asked.empty()) {
-            if (host_.AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
+            if (editCommands_.Dialogs().AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
                                     nullptr) != 1)
                 return;
             name = proposal;
@@ -79,7 +79,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
             for (KRFileWindow* w : group) {
                 if (!w || !w->Document() || !FindBookmark(*w->Document(), asked.c_str()))
                     continue;
-                const int answer = host_.AskBookmarkQuestion("A Bookmark by this name already exists.",
+                const int answer = editCommands_.Dialogs().AskBookmarkQuestion("A Bookmark by this name already exists.",
                                                        "Bookmark Exists", "Replace", "Cancel", "Edit Name");
                 if (answer == 1) {
                     takeUndoPoint();
@@ -117,7 +117,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
         list = host_.BookmarkListDialog();
         if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
             const bool always =
-                host_.AskBookmarkQuestion(
+                editCommands_.Dialogs().AskBookmarkQuestion(
                     "Do you want this list to be shown every time a new bookmark is created? This "
                     "can always be changed in Options.",
                     "Bookmark List", "Always Show", "Don't Show", nullptr) == 1;
@@ -132,7 +132,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
 
 RegionDlg* MainDialogEditCommandsFacet::RegionListDialog()
 {
-    return dynamic_cast<RegionDlg*>(host_.RegionListWindow());
+    return dynamic_cast<RegionDlg*>(facets_.toolWindows.RegionListWindow());
 }
 
 void MainDialog::BeginRegionRename()
@@ -153,7 +153,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window)
         documents_.ActivateFileWindow(window);
-    RegionDlg* list = host_.RegionListDialog();
+    RegionDlg* list = editCommands_.RegionListDialog();
     if (!list) {
         auto made = std::make_unique<RegionDlg>(frame_.ProjectRegions());
         list = made.get();
@@ -164,7 +164,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
             if (AssembleRegions())
                 frame_.UpdateFileDependentViews(true);
         };
-        host_.RegionListWindowHolder() = std::move(made);
+        toolWindows_.RegionListWindowHolder() = std::move(made);
     }
     list->hostView = window_.view.get();
     const int width = int(93 * window_.charWidthPixels + 0.5f);
@@ -188,7 +188,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
 
 void MainDialogDispatchFacet::RegionListCommand(int action)
 {
-    RegionDlg* list = host.RegionListDialog();
+    RegionDlg* list = editCommands.RegionListDialog();
     if (!list || !list->view) {
         switch (action) {
         case 0:
@@ -209,7 +209,7 @@ void MainDialogDispatchFacet::RegionListCommand(int action)
         default:
             if (!host.ShowRegionList())
                 return;
-            list = host.RegionListDialog();
+            list = editCommands.RegionListDialog();
             if (!list || !list->view)
                 return;
             break;

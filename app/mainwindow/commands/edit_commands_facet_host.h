@@ -10,11 +10,9 @@
 #include <functional>
 
 class KRFileWindow;
-class KRPlayerPanel;
 class KRTabbedFileWindow;
 class LCutListAudio;
 class LTaskContext;
-class LWindow;
 namespace platform {
 class View;
 }
@@ -39,9 +37,7 @@ public:
     // The assistant bar's feature code, while it is shown.
     virtual void NoteEffectFeature(uint32_t code) = 0;
 
-    // The bookmark and region lists' windows, or null.
-    virtual LWindow* BookmarkListWindow() = 0;
-    virtual LWindow* RegionListWindow() = 0;
+    // The bookmark list refilled.
     virtual void RefreshBookmarkListDialog() = 0;
 
     // Transport: the players, the cursor and the held-movement bracket.
@@ -56,10 +52,5 @@ public:
     virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
     virtual void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap) = 0;
     virtual void HeldMovementStart() = 0;
-    // Noted by the bracket's start, cleared by its end.
-    virtual bool& WasPlaying() = 0;
-    virtual bool& WasScrubbing() = 0;
-    virtual bool& ScrubActive() = 0;
     virtual void WritePlaySpeedSetting(int32_t index) = 0;
-    virtual KRPlayerPanel* PlayerPanel() = 0;
 };

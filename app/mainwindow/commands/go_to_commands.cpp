@@ -25,10 +25,10 @@ void MainDialogEditCommandsFacet::BeginGoToBracket()
 
 void MainDialogEditCommandsFacet::EndGoToBracket()
 {
-    if (host_.WasPlaying() && !host_.WasScrubbing())
+    if (facets_.play.wasPlaying && !facets_.play.wasScrubbing)
         host_.Play(-1);
-    host_.WasPlaying() = false;
-    host_.WasScrubbing() = false;
+    facets_.play.wasPlaying = false;
+    facets_.play.wasScrubbing = false;
 }
 
 void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
@@ -112,12 +112,12 @@ void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
     }
     if (host_.IsPlayerPlaying()) {
         // A running scrub only follows the new place.
-        if (host_.ScrubActive() && host_.IsScrubPlayerRunning()) {
+        if (facets_.windowTabs.scrubActive && host_.IsScrubPlayerRunning()) {
             host_.SetPlayPosition(target, false, false, false);
             IncrementUsageCounter("CmEnd");
             return;
         }
-        host_.ScrubActive() = false;
+        facets_.windowTabs.scrubActive = false;
         frame_.StopTransport(true);
         // The last three seconds before the target are heard.
         const LSoundTime lead = 3 * LSoundTime(d.sound.GetRate());

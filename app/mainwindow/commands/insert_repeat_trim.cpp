@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/events/tool_windows.h"
 
 #include "app/mainwindow/commands/insert_repeat_trim.h"
 
@@ -334,7 +335,7 @@ void MainDialogEditCommandsFacet::AutoTrimCommand(int32_t kind)
         !StartsWithZero("Settings", "SilenceDetectionEnable") && trims_->TrimDetectedSilence(kind);
     if (!detected)
         trims_->AutoTrimEdges(kind == 1, kind == 2);
-    if (host_.BookmarkListWindow())
+    if (facets_.toolWindows.BookmarkListWindow())
         host_.RefreshBookmarkListDialog();
 }
 
@@ -444,7 +445,7 @@ void MainDialogEditCommandsFacet::TrimSilencesCommand()
             edit.End();
         }
     }
-    if (host_.BookmarkListWindow())
+    if (facets_.toolWindows.BookmarkListWindow())
         host_.RefreshBookmarkListDialog();
 }
 

@@ -19,14 +19,29 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogPlayFacet;
+class MainDialogRefreshFacet;
+class MainDialogToolWindows;
+class MainDialogWindowTabsFacet;
 class RegionDlg;
 
 class MainDialogEditCommandsFacet : public MainDialogEditTrims
 {
 public:
+    // What the commands reach beside the host: the bookmark and region
+    // lists' windows, the held movement's and the scrub's state (play, the
+    // tab bar) and the player panel.
+    struct Neighbours
+    {
+        MainDialogToolWindows& toolWindows;
+        MainDialogPlayFacet& play;
+        MainDialogWindowTabsFacet& windowTabs;
+        MainDialogRefreshFacet& refresh;
+    };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
-                                MainDialogDocuments& documents, MainDialogEditDialogs& dialogs)
-        : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), dialogs_(&dialogs), trims_(this)
+                                MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)
+        : window_(window), frame_(frame), host_(host), documents_(documents), facets_(neighbours),
+          shownDialogs_(dialogs), dialogs_(&dialogs), trims_(this)
     {
     }
     MainDialogEditCommandsFacet(const MainDialogEditCommandsFacet&) = delete;
@@ -89,6 +104,7 @@ private:
     KREditorFrame& frame_;
     MainDialogEditCommandsHost& host_;
     MainDialogDocuments& documents_;
+    Neighbours facets_;
     MainDialogEditDialogs& shownDialogs_;
     MainDialogEditDialogs* dialogs_;
     MainDialogEditTrims* trims_;

@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/commands/paste_commands_dialogs.h"
 #include "app/mainwindow/commands/paste_commands_facet_host.h"
+#include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "editor/furniture/assistant/assistant_bar.h"
 #include "toolkit/controls/caption/caption_toolbar.h"
@@ -20,23 +21,48 @@
 #include <vector>
 
 class KREditorFrame;
+struct KRMacroKeysManager;
 class KRFileWindow;
+class LAppSearchBar;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWizard;
+class MainDialogCommandGroupsFacet;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
+class MainDialogFrameFacet;
+class MainDialogKeysFacet;
+class MainDialogLayoutFacet;
+class MainDialogMenubarFacet;
+class MainDialogRefreshFacet;
+class MainDialogToolEventsFacet;
+class MainDialogWindowTabsFacet;
 namespace platform {
 class View;
 }
 
-class MainDialogPasteCommandsFacet
+class MainDialogPasteCommandsFacet : public MainDialogAssistantBarOwner
 {
 public:
+    // The facets whose state the commands read and set (most built after
+    // this one: only kept here).
+    struct Neighbours
+    {
+        MainDialogCommandGroupsFacet& commandGroups; // what follows a scrub
+        MainDialogCreationFacet& creation;           // the command table, the presets, the bar attached
+        MainDialogFrameFacet& frame;                 // the actions the guides count
+        MainDialogKeysFacet& keys;                   // the macros, the search field
+        MainDialogLayoutFacet& layout;               // the side strip
+        MainDialogMenubarFacet& menubar;             // the menu's description
+        MainDialogRefreshFacet& refresh;             // the tool bar
+        MainDialogToolEventsFacet& toolEvents;       // Play Again's start, the channel check
+        MainDialogWindowTabsFacet& windowTabs;       // the scrub
+    };
     MainDialogPasteCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& files,
                                  MainDialogPasteCommandsHost& host, MainDialogDocuments& documents,
-                                 MainDialogPasteDialogs& dialogs)
+                                 MainDialogPasteDialogs& dialogs, Neighbours neighbours)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs)
     {
     }
     MainDialogPasteCommandsFacet(const MainDialogPasteCommandsFacet&) = delete;
@@ -91,9 +117,10 @@ public:
     void BatchConvertCommand(bool takePendingFiles);
     // Starts the guide with the command id in the assistant bar.
     void StartAssistant(uint32_t id);
-    LAssistantBar& GetAssistantBar();
+    LAssistantBar& GetAssistantBar() override;
+    LAssistantBar* AssistantBarIfMade() override { return assistantBar.get(); }
     // The bar placed in the side strip, the window laid out and its controls refreshed.
-    void RelayoutForAssistant();
+    void RelayoutForAssistant() override;
 
     // Batch Convert and the assistant: state.
     OwnedWindowHolder<LAssistantBar> assistantBar;
@@ -107,6 +134,7 @@ private:
     LFileCommandHost& files_;
     MainDialogPasteCommandsHost& host_;
     MainDialogDocuments& documents_;
+    Neighbours facets_;
     MainDialogPasteDialogs& shownDialogs_;
     MainDialogPasteDialogs* dialogs_;
 };

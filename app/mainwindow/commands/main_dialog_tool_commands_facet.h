@@ -24,6 +24,8 @@ class LFileWindowList;
 class LMenu;
 class MainDialogClipboardFacet;
 class MainDialogDocuments;
+class MainDialogEditCommandsFacet;
+class MainDialogToolWindows;
 struct NeuralToolRow;
 struct WaveformRegion;
 
@@ -32,9 +34,10 @@ class MainDialogToolCommandsFacet
 public:
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 MainDialogToolCommandsHost& host, MainDialogDocuments& documents,
-                                MainDialogClipboardFacet& clipboard, MainDialogToolDialogs& dialogs)
+                                MainDialogClipboardFacet& clipboard, MainDialogToolWindows& toolWindows,
+                                MainDialogEditCommandsFacet& editCommands, MainDialogToolDialogs& dialogs)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents), clipboard_(clipboard),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          toolWindows_(toolWindows), editCommands_(editCommands), shownDialogs_(dialogs), dialogs_(&dialogs)
     {
     }
     MainDialogToolCommandsFacet(const MainDialogToolCommandsFacet&) = delete;
@@ -118,6 +121,10 @@ private:
     MainDialogToolCommandsHost& host_;
     MainDialogDocuments& documents_;
     MainDialogClipboardFacet& clipboard_;
+    // The analysis panes and the lists' windows; the region list and the
+    // bookmark questions are the edit commands'.
+    MainDialogToolWindows& toolWindows_;
+    MainDialogEditCommandsFacet& editCommands_;
     MainDialogToolDialogs& shownDialogs_;
     MainDialogToolDialogs* dialogs_;
 };

@@ -115,13 +115,13 @@ bool MainDialogPasteCommandsFacet::SelectToFileEnd(bool toStart)
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!documents_.HasActiveAudioFile() || !window)
         return false;
-    const bool restart = host_.RestartAfterScrub() || host_.IsPlayerPlaying();
-    bool keep = host_.KeepStoppedAfterScrub();
+    const bool restart = facets_.commandGroups.restartAfterScrub || host_.IsPlayerPlaying();
+    bool keep = facets_.commandGroups.keepStoppedAfterScrub;
     if (host_.IsScrubPlayerRunning()) {
-        keep = keep || host_.ScrubActive();
+        keep = keep || facets_.windowTabs.scrubActive;
     } else {
-        host_.ScrubActive() = false;
-        host_.ScrubPosition() = 0;
+        facets_.windowTabs.scrubActive = false;
+        facets_.windowTabs.scrubPosition = 0;
     }
     if (restart && !keep)
         frame_.StopTransport(true);
@@ -134,8 +134,8 @@ bool MainDialogPasteCommandsFacet::SelectToFileEnd(bool toStart)
     window->SetSelection(range, kSourceOther);
     if (restart && !keep)
         host_.Play(-1);
-    host_.RestartAfterScrub() = false;
-    host_.KeepStoppedAfterScrub() = false;
+    facets_.commandGroups.restartAfterScrub = false;
+    facets_.commandGroups.keepStoppedAfterScrub = false;
     IncrementUsageCounter(toStart ? "Sel2Start" : "Sel2End");
     return true;
 }
@@ -157,7 +157,7 @@ void MainDialogPasteCommandsFacet::PlayAgain()
         return;
     const LSoundTime cursor = window->Document()->cursor;
     LSoundTime used = cursor;
-    LSoundTime& playAgainPosition = host_.PlayAgainPosition();
+    LSoundTime& playAgainPosition = facets_.toolEvents.playAgainPosition;
     if (host_.IsPlayerPlaying()) {
         host_.StopCommand();
         host_.Play(playAgainPosition);

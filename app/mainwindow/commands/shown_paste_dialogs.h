@@ -5,15 +5,17 @@
 #include "app/mainwindow/commands/paste_commands_dialogs.h"
 
 class LMainWindow;
+class MainDialogCmdlineFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteCommandsHost;
 
 class ShownPasteDialogs : public MainDialogPasteDialogs
 {
 public:
+    // The batch wizard takes the command line's batch (cmdline).
     ShownPasteDialogs(LMainWindow& window, MainDialogPasteCommandsHost& host,
-                      MainDialogPasteCommandsFacet& commands)
-        : window_(window), host_(host), commands_(commands)
+                      MainDialogPasteCommandsFacet& commands, MainDialogCmdlineFacet& cmdline)
+        : window_(window), host_(host), commands_(commands), cmdline_(cmdline)
     {
     }
 
@@ -25,4 +27,5 @@ private:
     LMainWindow& window_;
     MainDialogPasteCommandsHost& host_;
     MainDialogPasteCommandsFacet& commands_;
+    MainDialogCmdlineFacet& cmdline_;
 };

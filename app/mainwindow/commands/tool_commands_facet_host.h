@@ -22,7 +22,6 @@ class LSoundSource;
 class LTabbedToolBarModel;
 class LTaskContext;
 class LWindow;
-class RegionDlg;
 struct EffectMenuItem;
 struct VoicePresetLists;
 
@@ -54,27 +53,20 @@ public:
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual std::vector<EffectMenuItem>& LastEffectMenu() = 0;
 
-    // The drop-down menus' neighbours: the analysis panes, the tool bar's
-    // visible tab, the Join rows, the speech navigator and the presets.
-    virtual LWindow* FftWindow() = 0;
-    virtual LWindow* TemporalFftWindow() = 0;
+    // The drop-down menus' neighbours: the tool bar's visible tab, the Join
+    // rows, the speech navigator and the presets.
     virtual int VisibleToolBarTab() = 0;
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
     virtual bool IsSpeechNavigationOpen() = 0;
     virtual const VoicePresetLists& VoicePresets() = 0;
 
-    // Bookmarks and regions: the project's, the lists' windows and the
-    // questions the bookmark prompt asks.
+    // Bookmarks and regions: the project's and the bookmark list.
     virtual KRFileWindow* GetActiveFileWindow() = 0;
     virtual bool ProjectHasRegions() = 0;
     virtual bool ProjectHasBookmarks() = 0;
     virtual BookmarkDlg* BookmarkListDialog() = 0;
     virtual void ShowBookmarkList() = 0;
-    virtual RegionDlg* RegionListDialog() = 0;
-    virtual std::unique_ptr<LWindow>& RegionListWindowHolder() = 0;
     virtual KRBookmarkRegionHost& RegionCommandHost() = 0;
-    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
-                                    const char* button3) = 0;
 
     // The speech strip and the clip types.
     virtual bool IsSpeechVoiceOverlayOn() = 0;
@@ -96,8 +88,7 @@ public:
     virtual void RedrawActiveWaveform() = 0;
     virtual void ZoomFull() = 0;
 
-    // The analysis panes and the main window's timers.
-    virtual std::unique_ptr<LWindow>& TemporalFftWindowHolder() = 0;
+    // Closing a pane, the layout and the main window's timers.
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual void AutoArrangeIfEnabled() = 0;
     virtual void UpdateFileWindowLayout() = 0;

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/events/tool_windows.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -39,7 +40,7 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
     platform::View* owner = window_.view.get();
     const int height = owner ? std::max(200, int(owner->Frame().height) / 2) : 300;
     // A pane already open gives way to the new one.
-    std::unique_ptr<LWindow>& temporalFftWindow = host_.TemporalFftWindowHolder();
+    std::unique_ptr<LWindow>& temporalFftWindow = toolWindows_.TemporalFftWindowHolder();
     if (temporalFftWindow && temporalFftWindow->view)
         window_.CloseMDIChild(temporalFftWindow->view.get());
     host_.CloseToolWindow(temporalFftWindow);

@@ -222,7 +222,7 @@ void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
     host_.WritePlaySpeedSetting(index);
     std::string text, compact;
     PlayButtonTexts(ReadSettingInt("Settings", "PlaySpeed", 3), &text, &compact);
-    if (KRPlayerPanel* playerPanel = host_.PlayerPanel()) {
+    if (KRPlayerPanel* playerPanel = facets_.refresh.playerPanel.get()) {
         playerPanel->SetButtonTexts(111, text.c_str(), compact.c_str());
         // The new label may want a wider button, and the band follows.
         int width = 0, height = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the dispatch facet needs of the rest of the main window: the file
-// windows, the command table and its recent-effect rows, the effect chain,
-// the region list and the open-a-file callout.
+// windows, the effect chain, what the region list's actions do while it is
+// closed and the open-a-file callout.
 
 #include "app/mainwindow/dispatch/command_table.h"
 
@@ -12,7 +12,6 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
-class RegionDlg;
 
 class MainDialogDispatchHost
 {
@@ -21,17 +20,12 @@ public:
 
     virtual KRFileWindow* GetEditableFileWindow() = 0;
 
-    virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;
-    // The two recent-effect rows of the context menus.
-    virtual KRContextMenuItem* RecentEffectSlots() = 0;
-
     virtual void ApplyEffectChain(KRFileWindow* window) = 0;
     virtual void PreviewEffectChain(KRFileWindow* window) = 0;
     virtual bool ApplyEffectChainPreset(int32_t command, const char* name, const std::string& path,
                                         const std::string& title) = 0;
 
-    // The region list, and what its actions do while it is closed.
-    virtual RegionDlg* RegionListDialog() = 0;
+    // What the region list's actions do while it is closed.
     virtual bool ShowRegionList() = 0;
     virtual void Play(int64_t position) = 0;
     virtual void ForwardCommandToFileWindow(int code) = 0;

@@ -17,13 +17,21 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogCreationFacet;
+class MainDialogEditCommandsFacet;
+class MainDialogEffectCommandsFacet;
 
 class MainDialogDispatchFacet : public MainDialogDispatchNeighbours, public MainDialogOpenFilePrompt
 {
 public:
+    // The command table is the creation's, the recent-effect rows the effect
+    // commands', the region list the edit commands' (all built after this
+    // facet: only kept here).
     MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host,
-                            MainDialogDocuments& documents)
-        : mainWindow(window), host(host), documents(documents)
+                            MainDialogDocuments& documents, MainDialogCreationFacet& creation,
+                            MainDialogEffectCommandsFacet& effectCommands, MainDialogEditCommandsFacet& editCommands)
+        : mainWindow(window), host(host), documents(documents), creation(creation), effectCommands(effectCommands),
+          editCommands(editCommands)
     {
     }
     MainDialogDispatchFacet(const MainDialogDispatchFacet&) = delete;
@@ -64,6 +72,9 @@ private:
     LDocumentHostMainWindow& mainWindow;
     MainDialogDispatchHost& host;
     MainDialogDocuments& documents;
+    MainDialogCreationFacet& creation;
+    MainDialogEffectCommandsFacet& effectCommands;
+    MainDialogEditCommandsFacet& editCommands;
     MainDialogDispatchNeighbours* neighbours = this;
     MainDialogOpenFilePrompt* openFilePrompt = this;
 };

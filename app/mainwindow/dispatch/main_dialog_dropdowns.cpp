@@ -8,6 +8,7 @@
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
@@ -156,7 +157,7 @@ bool MainDialogToolCommandsFacet::HandleDropDownCommand(int command)
         AdjustToolBarOnce(command);
         return true;
     case 2134:
-        if (auto* analysis = dynamic_cast<KRFFTDlg*>(host_.FftWindow()))
+        if (auto* analysis = dynamic_cast<KRFFTDlg*>(toolWindows_.FftWindow()))
             analysis->OnCommand(kFftExportId, 0);
         return true;
     case 2136:
@@ -455,7 +456,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4007, "Fade out...", audioFile);
         return true;
     case 2132: {
-        LWindow* fftWindow = host_.FftWindow();
+        LWindow* fftWindow = toolWindows_.FftWindow();
         Row(m, 7001, "Open the FFT Window", audioFile);
         Row(m, 2134, "Save FFT as Image File",
             fftWindow && fftWindow->view && !fftWindow->view->IsHiddenOrHasHiddenAncestor());
@@ -465,7 +466,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
     case 2133: {
         if (!documents_.RequireOpenFile(true, 7005))
             return false;
-        LWindow* temporalFftWindow = host_.TemporalFftWindow();
+        LWindow* temporalFftWindow = toolWindows_.TemporalFftWindow();
         Row(m, 7005, "Open the TFFT Window");
         Row(m, 2135, "Save TFFT as Image File",
             temporalFftWindow && temporalFftWindow->view &&

@@ -1,6 +1,7 @@
 // The keyboard macros of "keys.dat", read when the window is created.
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "editor/furniture/menus/macro_keys.h"
 #include "toolkit/window/frames/main_window.h"
 
@@ -82,7 +83,7 @@ MainDialogPasteCommandsFacet::MacroFileStatus MainDialogPasteCommandsFacet::Read
 void MainDialogPasteCommandsFacet::LoadMacroKeys()
 {
     const std::string path = MacroKeysFilePath();
-    if (ReadMacroKeysFile(path.c_str(), &host_.MacroKeys()) != MacroFileStatus::kBadVersion)
+    if (ReadMacroKeysFile(path.c_str(), &facets_.keys.macroKeys) != MacroFileStatus::kBadVersion)
         return;
     LMessageBox box(window_.view.get(),
                     "This file does not have the same version as this version of Klangor or it is corrupted.",

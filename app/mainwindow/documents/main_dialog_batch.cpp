@@ -1,6 +1,7 @@
 // The Batch Convert command around the batch converter's wizard.
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
 
 #include "batch/batch_converter.h"
@@ -63,8 +64,8 @@ void MainDialogPasteCommandsFacet::BatchConvertCommand(bool takePendingFiles)
 void ShownPasteDialogs::RunBatchWizard()
 {
     KRBatchStateData& batchData = BatchData();
-    TakeBatchCommandLine(host_.BatchCommandLine(), &batchData);
-    host_.BatchCommandLine() = MainDialogCmdlineFacet::BatchState{};
+    TakeBatchCommandLine(cmdline_.batchState, &batchData);
+    cmdline_.batchState = MainDialogCmdlineFacet::BatchState{};
     {
         BatchConverterWizard wizard(&batchData);
         commands_.runningBatchConverter = &wizard;

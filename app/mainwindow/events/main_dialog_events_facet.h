@@ -6,6 +6,7 @@
 // the host; the displays and the magnifier draw on the toolkit window.
 
 #include "app/mainwindow/events/events_facet_host.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "toolkit/paint/meters/magnifier_tool.h"
 #include "toolkit/paint/meters/time_display.h"
 
@@ -36,7 +37,7 @@ namespace platform {
 class Window;
 }
 
-class MainDialogEventsFacet
+class MainDialogEventsFacet : public MainDialogToolWindows
 {
 public:
     // The facets events are handed to (built in the window's member order:
@@ -69,7 +70,7 @@ public:
 
     MainDialogEventsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                           MainDialogDocuments& documents, MainDialogEventsHost& host, Neighbours neighbours);
-    ~MainDialogEventsFacet();
+    ~MainDialogEventsFacet() override;
     MainDialogEventsFacet(const MainDialogEventsFacet&) = delete;
     MainDialogEventsFacet& operator=(const MainDialogEventsFacet&) = delete;
 
@@ -128,6 +129,20 @@ public:
     // The tool windows the main window owns (their classes come with them).
     std::unique_ptr<LWindow> bookmarkListWindow, regionListWindow, fftWindow, liveFftWindow,
         temporalFftWindow, effectChainWindow, speechWindow;
+    LWindow* BookmarkListWindow() override { return bookmarkListWindow.get(); }
+    LWindow* RegionListWindow() override { return regionListWindow.get(); }
+    LWindow* FftWindow() override { return fftWindow.get(); }
+    LWindow* LiveFftWindow() override { return liveFftWindow.get(); }
+    LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
+    LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
+    LWindow* SpeechWindow() override { return speechWindow.get(); }
+    std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return bookmarkListWindow; }
+    std::unique_ptr<LWindow>& RegionListWindowHolder() override { return regionListWindow; }
+    std::unique_ptr<LWindow>& FftWindowHolder() override { return fftWindow; }
+    std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return liveFftWindow; }
+    std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return temporalFftWindow; }
+    std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return effectChainWindow; }
+    std::unique_ptr<LWindow>& SpeechWindowHolder() override { return speechWindow; }
     std::unique_ptr<LWindow> pluginWindows[2];
     bool layoutRefreshPending = false;
 

@@ -84,8 +84,8 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
     if (code == 80 || code == 81) {
         // A tool window was activated (80) or left (81).
         platform::Window* key = code == 80 ? platform::Application::Shared().KeyWindow() : nullptr;
-        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(host_.SpeechWindow());
-        auto* tfft = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(toolWindows_.SpeechWindow());
+        auto* tfft = dynamic_cast<LKRTFFTDlg*>(toolWindows_.TemporalFftWindow());
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
             if (KRFileWindow* shown = speech->ShownFileWindow())
                 documents_.ActivateFileWindow(shown);
@@ -140,7 +140,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         host_.RemoveLongSilencesCommand(1);
         break;
     case 401:
-        if (host_.FftWindow())
+        if (toolWindows_.FftWindow())
             host_.ShowFrequencyAnalysis(false);
         break;
     case 404:
@@ -149,7 +149,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
     case 405:
         host_.ApplyRecordDeviceChange();
         // The live pane's input moves to the chosen device.
-        if (host_.LiveFftWindow())
+        if (toolWindows_.LiveFftWindow())
             host_.StartRecordStandby(true);
         break;
     case 500:
@@ -395,6 +395,6 @@ void MainDialogPasteCommandsFacet::RunPostOpenChecks(KRFileWindow* window)
         if (segment.id == kSilenceCacheId || std::find(seen.begin(), seen.end(), segment.id) != seen.end())
             continue;
         seen.push_back(segment.id);
-        host_.CheckInvertedChannels(window, segment.id);
+        facets_.toolEvents.CheckInvertedChannels(window, segment.id);
     }
 }

@@ -14,14 +14,15 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogToolWindows;
 using LSoundTime = int64_t;
 
 class MainDialogToolEventsFacet
 {
 public:
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
-                              MainDialogDocuments& documents)
-        : window_(window), frame_(frame), host_(host), documents_(documents)
+                              MainDialogDocuments& documents, MainDialogToolWindows& toolWindows)
+        : window_(window), frame_(frame), host_(host), documents_(documents), toolWindows_(toolWindows)
     {
     }
     virtual ~MainDialogToolEventsFacet() = default;
@@ -108,9 +109,11 @@ public:
 
 private:
     // The window the dialogs and the message bar belong to, the editor frame
-    // the edits and undo steps go through, and the rest of the main window.
+    // the edits and undo steps go through, the rest of the main window and
+    // the tool windows whose events come here.
     LMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogToolEventsHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogToolWindows& toolWindows_;
 };

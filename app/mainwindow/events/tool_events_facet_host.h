@@ -13,7 +13,6 @@ class KRFileWindow;
 class KRProject;
 class KRViewMDIStartScreen;
 class LTaskContext;
-class LWindow;
 class LWindowDeleteChildSafeListItemBase;
 namespace platform {
 class Window;
@@ -31,11 +30,7 @@ public:
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
-    // The tool windows (null while closed) and what their events run.
-    virtual LWindow* SpeechWindow() = 0;
-    virtual LWindow* TemporalFftWindow() = 0;
-    virtual LWindow* FftWindow() = 0;
-    virtual LWindow* LiveFftWindow() = 0;
+    // What the tool windows' events run.
     virtual void NoteActiveToolWindow(platform::Window* native) = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void ShowFrequencyAnalysis(bool create) = 0;

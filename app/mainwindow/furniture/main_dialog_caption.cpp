@@ -2,6 +2,10 @@
 // the field's feature index.
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "editor/furniture/menus/macro_keys.h"
 #include "toolkit/window/frames/main_window.h"
 
@@ -59,7 +63,7 @@ void MainDialogPasteCommandsFacet::BuildCaptionToolBar()
         searchField->Attach(&window_, 1000, 1001, 1002);
         // The window the box's dialog runs over and keys bring to the front.
         searchField->resultList = &window_;
-        host_.SetSearchBar(searchField.get());
+        facets_.keys.searchBar = searchField.get();
     }
 
     // The title bar's accessory replaces the title on some systems: keep it
@@ -86,10 +90,10 @@ void MainDialogPasteCommandsFacet::BuildCaptionToolBar()
     captionToolbar->searchBox = searchField.get();
     static_cast<KRSearchBox*>(searchField.get())->WatchWindowClicks(captionToolbar.get());
     FeatureIndexSources sources;
-    sources.toolBar = host_.ToolBarModel();
-    sources.menu = host_.MenuDescription();
-    sources.presets = &host_.VoicePresets();
-    sources.commandTable = &host_.CommandTable();
+    sources.toolBar = facets_.refresh.toolBarModel.get();
+    sources.menu = facets_.menubar.menuDescription.get();
+    sources.presets = &facets_.creation.voicePresets;
+    sources.commandTable = &facets_.creation.commandTable;
     searchField->items.clear();
     BuildFeatureSearchIndex(sources, &searchField->items);
 }

@@ -1,6 +1,9 @@
 // The assistant's guides in the main window's assistant bar.
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/menus/assistant_guides.h"
@@ -49,13 +52,13 @@ void MainDialogPasteCommandsFacet::StartAssistant(uint32_t id)
         assistantBar->DeleteQueuedPanels();
     MainDialogGuides host(*this, window_, frame_);
     // A new guide starts from no noted actions.
-    host_.AssistantActions().ForgetAll();
+    facets_.frame.assistantActions.ForgetAll();
     ::StartAssistant(host, id);
     // The scroll view the bar sits in, not only its document.
     if (assistantBar && assistantBar->OuterView())
         assistantBar->OuterView()->SetHidden(!assistantBar->shown);
     // Commands note what the user did while a guide is shown.
-    host_.SetAssistantBarAttached(host_.IsAssistantBarShown());
+    facets_.creation.assistantBarAttached = host_.IsAssistantBarShown();
     // The guide finds its first step.
     host_.RefreshAssistantBar();
 }
@@ -66,10 +69,10 @@ void MainDialogPasteCommandsFacet::RelayoutForAssistant()
         host_.UpdateFileWindowLayout();
         LResizable::FitToScreen(&window_, &window_);
         // The bar fills the side strip the layout keeps for it.
-        int32_t left = 0, top = 0, width = 0, height = 0;
-        host_.SideStrip(&left, &top, &width, &height);
-        if (assistantBar && assistantBar->view && width > 0)
-            assistantBar->SetRect(left, top, width, height);
+        const MainDialogLayoutFacet& layout = facets_.layout;
+        if (assistantBar && assistantBar->view && layout.sideStripWidth > 0)
+            assistantBar->SetRect(layout.sideStripLeft, layout.lastLayout.areaY, layout.sideStripWidth,
+                                  layout.fileAreaHeight);
     }
     window_.UpdateControls();
 }

@@ -13,10 +13,30 @@
 #include <string>
 #include <vector>
 
+class MainDialogAssistantBarOwner;
+class MainDialogCreationFacet;
+class MainDialogFrameFacet;
+class MainDialogRecordFacet;
+class MainDialogRefreshFacet;
+class MainDialogToolWindows;
+
 class MainDialogGuideFacet : public MainDialogGuideStepHints
 {
 public:
-    MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host, MainDialogDocuments& documents);
+    // What the guide reaches beside the host: the bar and the actions it
+    // counts, whether the bar is attached, the player's callouts, the level
+    // meter and the effect chain window.
+    struct Neighbours
+    {
+        MainDialogAssistantBarOwner& assistantBar;
+        MainDialogFrameFacet& frame;
+        MainDialogCreationFacet& creation;
+        MainDialogRecordFacet& record;
+        MainDialogRefreshFacet& refresh;
+        MainDialogToolWindows& toolWindows;
+    };
+    MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host, MainDialogDocuments& documents,
+                         Neighbours neighbours);
 
     // 410-431; false for other codes.
     bool OnGuideEvent(int32_t code, int64_t p1, int64_t p2);
@@ -59,6 +79,7 @@ private:
     LWindow& window_;
     MainDialogGuideHost& host_;
     MainDialogDocuments& documents_;
+    Neighbours facets_;
     MainDialogGuideStepHints* stepHints_ = this;
 };
 

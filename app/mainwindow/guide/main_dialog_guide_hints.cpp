@@ -3,6 +3,13 @@
 
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/guide/assistant_bar_owner.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
+
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "editor/commands/clipboard/paste_mix.h"
@@ -76,7 +83,7 @@ LSoundTime FadeHintLength(LSoundTime length, int32_t rate)
 
 bool MainDialogGuideFacet::IsGuideBubbleShown()
 {
-    return TipShown(window_.bubbleTip) || TipShown(host_.PlayerCalloutTip()) || TipShown(guideTip);
+    return TipShown(window_.bubbleTip) || TipShown(facets_.record.playerCalloutTip) || TipShown(guideTip);
 }
 
 bool MainDialogGuideFacet::IsMainWindowMiniaturized()
@@ -88,7 +95,7 @@ bool MainDialogGuideFacet::IsMainWindowMiniaturized()
 
 void MainDialogGuideFacet::ShowGuideStepHint(int32_t guide, int32_t step, bool automatic)
 {
-    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
+    LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     if (!assistantBar || !assistantBar->guideRunning ||
         int32_t(assistantBar->assistant.Task().guideId) != guide)
         return;
@@ -113,7 +120,7 @@ void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool autom
         return;
     case 12002:
         LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
-        host_.ShowPlayerButtonCallout(kPlayButton, "Test Your Work",
+        facets_.record.ShowPlayerButtonCallout(kPlayButton, "Test Your Work",
                                       "Click here to play the audio to hear the results of the operation");
         return;
     case 12003:
@@ -133,7 +140,7 @@ void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool autom
         break;
     }
 
-    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
+    LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     KRFileWindow* window = documents_.HasActiveAudioFile() ? documents_.GetActiveFileWindow() : nullptr;
     KREditDocument* d = window ? window->Document() : nullptr;
     switch (guide) {
@@ -190,7 +197,7 @@ void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool autom
     case 12170:
     case 12175:
         if (step == 12171)
-            host_.ShowPlayerButtonCallout(
+            facets_.record.ShowPlayerButtonCallout(
                 kRecordButton, "Press Record",
                 "Click the Record button to start recording audio from your microphone.");
         else if (step == 12173) {
@@ -202,7 +209,7 @@ void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool autom
             if (assistantBar->OnceFlag(kGuideStopHintShown))
                 return;
             assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = true;
-            host_.ShowPlayerButtonCallout(kStopButton, "Stop Recording",
+            facets_.record.ShowPlayerButtonCallout(kStopButton, "Stop Recording",
                                           "Click the Stop button to finish your recording.");
         }
         return;
@@ -286,7 +293,7 @@ void MainDialogGuideFacet::ShowPlayGuideHint(int32_t step)
 {
     // The play guide's own handler; its first step points at Play.
     if (step == 12130)
-        host_.ShowPlayerButtonCallout(kPlayButton, "Play Your File",
+        facets_.record.ShowPlayerButtonCallout(kPlayButton, "Play Your File",
                                       "Click the Play button to start playing back the selected audio file.");
 }
 
@@ -297,7 +304,7 @@ void MainDialogGuideFacet::ShowLevelsHint()
         "This is called a dB meter and displays the volume of your recording. The loudest parts of "
         "the recording should reach between -3dB and -1dB.";
     guideBubbles.push_back(std::string("meter|") + title + "|" + text);
-    LDBDisplayHorizontal* levelMeter = host_.LevelMeter();
+    LDBDisplayHorizontal* levelMeter = facets_.refresh.levelMeter.get();
     if (!levelMeter || !levelMeter->view || !window_.view ||
         !LControl::Find(window_.view.get(), kLevelMeterControl))
         return;
@@ -311,7 +318,7 @@ void MainDialogGuideFacet::ShowLevelsHint()
 
 void MainDialogGuideFacet::ShowEffectChainHint(int32_t control, const char* text)
 {
-    LWindow* chain = host_.EffectChainWindow();
+    LWindow* chain = facets_.toolWindows.EffectChainWindow();
     if (!chain || !chain->view || !LControl::Find(chain->view.get(), control))
         return;
     guideBubbles.push_back("chain " + std::to_string(control) + "|" + text);
@@ -374,8 +381,8 @@ void MainDialogGuideFacet::ShowSelectionEdgeBubble(const char* text)
 
 void MainDialogGuideFacet::EndGuide()
 {
-    host_.AssistantActions().ForgetAll();
-    if (LAssistantBar* assistantBar = host_.AssistantBarIfMade()) {
+    facets_.frame.assistantActions.ForgetAll();
+    if (LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade()) {
         assistantBar->guideRunning = false;
         assistantBar->ClearOnceFlags();
         assistantBar->FinishSteps();
@@ -384,10 +391,10 @@ void MainDialogGuideFacet::EndGuide()
         if (platform::View* outer = assistantBar->OuterView())
             outer->SetHidden(true);
     }
-    host_.SetAssistantBarAttached(false);
+    facets_.creation.assistantBarAttached = false;
     LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
     LWindow::HideBubbleTip(&window_, &guideTip);
-    host_.RelayoutForAssistant();
+    facets_.assistantBar.RelayoutForAssistant();
 }
 
 void ResetGuideHintPairForTesting()

@@ -3,6 +3,8 @@
 
 #include "app/mainwindow/guide/main_dialog_guide_progress.h"
 
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/main_dialog.h"
 #include "editor/filewindow/edit_document.h"
@@ -14,12 +16,12 @@ class MainDialogGuideProgress : public GuideProgressHost
 {
 public:
     MainDialogGuideProgress(MainDialogGuideFacet& guide, MainDialogGuideStepHints& hints,
-                            MainDialogGuideHost& host, MainDialogDocuments& documents)
-        : guide_(guide), hints_(hints), host_(host), documents_(documents)
+                            MainDialogGuideFacet::Neighbours facets, MainDialogDocuments& documents)
+        : guide_(guide), hints_(hints), facets_(facets), documents_(documents)
     {
     }
-    LAssistantBar& Bar() override { return host_.GetAssistantBar(); }
-    LAssistantBarActions& Actions() override { return host_.AssistantActions(); }
+    LAssistantBar& Bar() override { return facets_.assistantBar.GetAssistantBar(); }
+    LAssistantBarActions& Actions() override { return facets_.frame.assistantActions; }
     bool HasAudio() override { return documents_.HasActiveAudioFile(); }
     bool HasFileWindow() override { return documents_.GetActiveFileWindow() != nullptr; }
     bool HasSelection() override
@@ -28,20 +30,20 @@ public:
         const KREditDocument* d = window ? window->Document() : nullptr;
         return d && d->IsSelectionValid();
     }
-    void NoteAction(uint32_t action) override { host_.NoteAction(action); }
+    void NoteAction(uint32_t action) override { facets_.frame.NoteAction(action); }
     void Hint(int32_t guide, int32_t step) override { hints_.ShowGuideStepHint(guide, step, true); }
     void RefreshTips() override
     {
         for (auto& panel : Bar().panels)
             panel->Refresh();
     }
-    void RelayoutBar() override { host_.RelayoutForAssistant(); }
+    void RelayoutBar() override { facets_.assistantBar.RelayoutForAssistant(); }
     void EndGuide() override { guide_.EndGuide(); }
 
 private:
     MainDialogGuideFacet& guide_;
     MainDialogGuideStepHints& hints_;
-    MainDialogGuideHost& host_;
+    MainDialogGuideFacet::Neighbours facets_;
     MainDialogDocuments& documents_;
 };
 
@@ -53,8 +55,8 @@ constexpr int32_t kDeleteGuide = 12101;
 } // namespace
 
 MainDialogGuideFacet::MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host,
-                                           MainDialogDocuments& documents)
-    : window_(window), host_(host), documents_(documents)
+                                           MainDialogDocuments& documents, Neighbours neighbours)
+    : window_(window), host_(host), documents_(documents), facets_(neighbours)
 {
 }
 
@@ -83,7 +85,7 @@ bool MainDialogGuideFacet::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
     default:
         break;
     }
-    MainDialogGuideProgress progress(*this, *stepHints_, host_, documents_);
+    MainDialogGuideProgress progress(*this, *stepHints_, facets_, documents_);
     EvaluateGuide(progress, code, p1);
     return true;
 }
@@ -91,7 +93,7 @@ bool MainDialogGuideFacet::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
 void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
 {
     // Only the delete guide's steps carry actions.
-    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
+    LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     if (!assistantBar || !assistantBar->guideRunning || guide != kDeleteGuide ||
         int32_t(assistantBar->assistant.Task().guideId) != guide)
         return;
@@ -116,8 +118,8 @@ void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
 void MainDialogGuideFacet::RestartGuide()
 {
     host_.StopCommand();
-    host_.AssistantActions().ForgetAll();
-    LAssistantBar& bar = host_.GetAssistantBar();
+    facets_.frame.assistantActions.ForgetAll();
+    LAssistantBar& bar = facets_.assistantBar.GetAssistantBar();
     bar.ClearOnceFlags();
     bar.FinishSteps();
     host_.RefreshAssistantBar();

@@ -198,16 +198,16 @@ TEST_F(MainDialogRecovery, GuideShowsTheBar)
     window.StartAssistant(12110);
     EXPECT_TRUE(window.IsAssistantBarShown());
     EXPECT_TRUE(window.IsAssistantBarActive());
-    EXPECT_EQ(window.GetAssistantBar().heading, "Join one or more audio files together");
-    EXPECT_EQ(window.GetAssistantBar().panels.size(), 5u);
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().heading, "Join one or more audio files together");
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().panels.size(), 5u);
     EXPECT_EQ(ReadSettingInt("UsageStats", "assist110", 0), 1);
 
     // The guide commands reach it through the dispatcher, unknown ids too.
     window.OnCommand(12150, 0);
-    EXPECT_EQ(window.GetAssistantBar().assistant.Task().guideId, 12150u);
-    EXPECT_EQ(window.GetAssistantBar().panels.size(), 4u);
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().assistant.Task().guideId, 12150u);
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().panels.size(), 4u);
     window.OnCommand(12269, 0);
-    EXPECT_EQ(window.GetAssistantBar().assistant.Task().reference, -1);
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().assistant.Task().reference, -1);
     EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 3);
 }
 

@@ -242,7 +242,7 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
     // guide notes the save its last step waits for.
     panelPick_ = files_ + "/copy.au";
     panelGroup_ = 9; // "Sun AU (*.au)"
-    window.GetAssistantBar().guideRunning = true;
+    window.pasteCommandsFacet.GetAssistantBar().guideRunning = true;
     EXPECT_TRUE(window.SaveAsCommand(""));
     EXPECT_TRUE(window.frameFacet.assistantActions.Done(64));
     EXPECT_EQ(Shell("soxi -t '" + files_ + "/copy.au' 2>/dev/null") + " " +

@@ -50,7 +50,7 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         xtest::Await([&] { return window->IsAssistantBarShown(); });
         ASSERT_TRUE(window->IsAssistantBarShown());
         ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the bar was never drawn";
-        LAssistantBar& bar = window->GetAssistantBar();
+        LAssistantBar& bar = window->pasteCommandsFacet.GetAssistantBar();
         ASSERT_TRUE(bar.view);
         auto* heading = controls_detail::Find<platform::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
         ASSERT_NE(heading, nullptr);

@@ -213,12 +213,12 @@ TEST_F(MainDialogGuideHints, GatesRunningGuideCurrentGuideSuppressionAndIconifie
     window_.guideFacet.ShowGuideStepHint(12110, 12001, false);
     EXPECT_EQ(Shown(), Strings{}) << "not the running guide";
 
-    window_.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = true;
+    window_.pasteCommandsFacet.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = true;
     window_.guideFacet.ShowGuideStepHint(12101, 12001, true);
     EXPECT_EQ(Shown(), Strings{}) << "automatic while hints are suppressed";
     window_.guideFacet.ShowGuideStepHint(12101, 12001, false);
     EXPECT_EQ(Shown(), Strings{open}) << "asked for";
-    window_.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = false;
+    window_.pasteCommandsFacet.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = false;
 
     window_.callouts.clear();
     window_.guideFacet.guideHintsAutoSuppressed = true;
@@ -328,7 +328,7 @@ TEST_F(MainDialogGuideHints, EndGuideClearsEverything)
     ASSERT_NE(Open("4"), nullptr);
     Start(12101);
     window_.NoteAction(1);
-    LAssistantBar& bar = window_.GetAssistantBar();
+    LAssistantBar& bar = window_.pasteCommandsFacet.GetAssistantBar();
     bar.SetStep(12102);
     for (bool& f : bar.assistant.Task().actions.flags)
         f = true;

@@ -376,7 +376,7 @@ protected:
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
         return window_.GetActiveFileWindow();
     }
-    LAssistantBar& Bar() { return window_.GetAssistantBar(); }
+    LAssistantBar& Bar() { return window_.pasteCommandsFacet.GetAssistantBar(); }
     std::vector<uint32_t> Actions() { return window_.frameFacet.assistantActions.Actions(); }
 
     GuideDialog window_;

@@ -612,12 +612,12 @@ TEST_F(MainDialogLife, ShutdownDestroysTheAssistantBarsWindow)
     platform::headless::SetScreens({1920, 1080}, 1.0);
     LifeDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
-    window.GetAssistantBar();
+    window.pasteCommandsFacet.GetAssistantBar();
     ASSERT_TRUE(window.pasteCommandsFacet.assistantBar && window.pasteCommandsFacet.assistantBar->view);
     window.lifeFacet.RunShutdown();
     EXPECT_EQ(window.pasteCommandsFacet.assistantBar->view, nullptr);
     // A later layout of the closing window finds no bar to place.
-    window.RelayoutForAssistant();
+    window.pasteCommandsFacet.RelayoutForAssistant();
     window.DestroyWindow();
 }
 
