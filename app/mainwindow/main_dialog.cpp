@@ -66,8 +66,8 @@ MainDialog::MainDialog()
     featuredItems = MainDialogLifeFacet::DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a
     // test can stand in for them.
-    furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
-    furnitureFacet.windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
+    furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { playFacet.ApplyEffectChain(w); };
+    furnitureFacet.windowUtilities.previewEffectChain = [this](KRFileWindow* w) { playFacet.PreviewEffectChain(w); };
     furnitureFacet.windowUtilities.showChainTargetMenu = [this] { playFacet.ShowChainTargetMenu(); };
     furnitureFacet.windowUtilities.showEditContextMenu = [this] { playFacet.ShowEditContextMenu(); };
     furnitureFacet.windowUtilities.setAutoArrange = [this](bool on) { viewCommandsFacet.SetAutoArrange(on); };

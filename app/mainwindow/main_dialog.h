@@ -279,7 +279,9 @@ public:
     void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
     int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
     bool IsDocumentAreaHidden() override { return creationFacet.IsDocumentAreaHidden(); }
-    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents(), creationFacet, effectCommandsFacet, editCommandsFacet};
+    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents(),
+                                          {creationFacet, effectCommandsFacet, editCommandsFacet, pasteCommandsFacet,
+                                           playFacet, toolCommandsFacet}};
     bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
     MainDialogDevicesFacet devicesFacet{*this, *this};
     void ReservedE() override { devicesFacet.ReservedE(); }
@@ -324,7 +326,6 @@ public:
     bool SpeechPhrasesSuggestVoice(KRFileWindow* w) override { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
     virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
     bool AnyFileHasAudio() override { return refreshFacet.AnyFileHasAudio(); }
-    bool ProjectHasBookmarks() override { return refreshFacet.ProjectHasBookmarks(); }
     bool ProjectHasRegions() override { return refreshFacet.ProjectHasRegions(); }
     MainDialogLogoFacet logoFacet{*this, *this, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
@@ -730,30 +731,17 @@ public:
 
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
-    int LoadAudioFileForEdit(const char* p, LCutListAudio* s) override { return pasteMixFacet.LoadAudioFileForEdit(p, s); }
     void ShowPasteMixTip(KRFileWindow* w, const char* t) override { pasteMixFacet.ShowPasteMixTip(w, t); }
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet};
-    KRFileWindow* TransportWindow() override { return playFacet.TransportWindow(); }
-    bool PrepareRecorderForPlay(bool byUser) override { return playFacet.PrepareRecorderForPlay(byUser); }
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
-    void SetPlayPosition(LSoundTime p, bool b, bool f, bool s) override { playFacet.SetPlayPosition(p, b, f, s); }
-    void HeldMovementStart() override { playFacet.HeldMovementStart(); }
-    void WritePlaySpeedSetting(int32_t index) override { playFacet.WritePlaySpeedSetting(index); }
     void PlayWithEffects() override { playFacet.PlayWithEffects(); }
-    void ApplyEffectChain(KRFileWindow* window) override { playFacet.ApplyEffectChain(window); }
-    void PreviewEffectChain(KRFileWindow* window) override { playFacet.PreviewEffectChain(window); }
     void RefreshAfterActivation() override { playFacet.RefreshAfterActivation(); }
     void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
     void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
     void ZoomKeepingPlayPosition(KRFileWindow* w) override { playFacet.ZoomKeepingPlayPosition(w); }
     // Title, status line and lookups over the open file windows: the facet's.
     MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents()};
-    int RefreshSpeechOverlays(uint16_t cacheId) override { return servicesFacet.RefreshSpeechOverlays(cacheId); }
-    KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId) override
-    {
-        return servicesFacet.FindFileWindowByCacheId(cacheId);
-    }
 
     // View, window and selection commands: the facet's; the overrides other
     // facets' hosts call forward to it.
@@ -761,7 +749,6 @@ public:
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
-    void ZoomFull() override { viewCommandsFacet.ZoomFull(); }
     void OpenSoundSettings() override { viewCommandsFacet.OpenSoundSettings(); }
     // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
     void DetectBeatsForClip() override;
@@ -784,7 +771,9 @@ public:
     // beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
-                                                  eventsFacet, editCommandsFacet, shownToolDialogs};
+                                                  {eventsFacet, editCommandsFacet, refreshFacet, creationFacet, dispatchFacet,
+                                                   speechFacet, viewCommandsFacet},
+                                                  shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h) and the window's
     // forwards to it for the other facets' hosts.
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -799,9 +788,6 @@ public:
     void ToggleSpeechAnalysis(bool shown) override { speechFacet.ToggleSpeechAnalysis(shown); }
     KRSpeechToTextDlg* SpeechNavigator() override { return speechFacet.SpeechNavigator(); }
     bool OnSpeechWindowEvent(int32_t c, int64_t p1, int64_t p2) override { return speechFacet.OnSpeechWindowEvent(c, p1, p2); }
-    void RefreshSpeechPhrases() override { speechFacet.RefreshSpeechPhrases(); }
-    void RefreshSpeechPanel(KRFileWindow* window) override { speechFacet.RefreshSpeechPanel(window); }
-    bool IsSpeechVoiceOverlayOn() override { return speechFacet.IsSpeechVoiceOverlayOn(); }
     void RemoveFillerWordsCommand() override { speechFacet.RemoveFillerWordsCommand(); }
     void RemoveRepeatedPhrasesCommand() override { speechFacet.RemoveRepeatedPhrasesCommand(); }
     void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
@@ -823,10 +809,7 @@ public:
     bool ToggleLosslessMp3Editing() override;
 
     // The drop-down menus and the region list, as the other facets call them.
-    void ShowDropDownMenu(int command) override { toolCommandsFacet.ShowDropDownMenu(command); }
     void PopUpUnderBarButton(LMenu* h, std::initializer_list<int> c) override { toolCommandsFacet.PopUpUnderBarButton(h, c); }
-    bool ShowRegionList() override { return toolCommandsFacet.ShowRegionList(); }
-    void ForwardCommandToFileWindow(int code) override { toolCommandsFacet.ForwardCommandToFileWindow(code); }
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
@@ -843,7 +826,7 @@ public:
     {
         KREditorFrame::SetActiveSelection(window, from, to, cursor);
     }
-    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents()};
+    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(), {lifeFacet, refreshFacet, toolCommandsFacet}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
@@ -873,14 +856,13 @@ public:
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
                                                     {commandGroupsFacet, creationFacet, frameFacet, keysFacet, layoutFacet,
                                                      menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
-    bool ApplyEffectChainPreset(int32_t c, const char* n, const std::string& p, const std::string& t) override { return pasteCommandsFacet.ApplyEffectChainPreset(c, n, p, t); }
     void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
-    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(), eventsFacet};
+    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(), {eventsFacet, servicesFacet, toolCommandsFacet}};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
-                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet}};
+                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet}};
@@ -941,7 +923,6 @@ private:
     int32_t MessageBarKind() override { return messageBarKind; }
     void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
-    void SetHelpOverlayHeld(bool held) override { lifeFacet.helpOverlayHeld = held; }
     LTabbedToolBarModel* ToolBarModel() override { return refreshFacet.toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.

@@ -68,7 +68,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
         undoTaken = false;
         asked = TrimBlanks(asked);
         if (asked.empty()) {
-            if (editCommands_.Dialogs().AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
+            if (facets_.editCommands.Dialogs().AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
                                     nullptr) != 1)
                 return;
             name = proposal;
@@ -79,7 +79,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
             for (KRFileWindow* w : group) {
                 if (!w || !w->Document() || !FindBookmark(*w->Document(), asked.c_str()))
                     continue;
-                const int answer = editCommands_.Dialogs().AskBookmarkQuestion("A Bookmark by this name already exists.",
+                const int answer = facets_.editCommands.Dialogs().AskBookmarkQuestion("A Bookmark by this name already exists.",
                                                        "Bookmark Exists", "Replace", "Cancel", "Edit Name");
                 if (answer == 1) {
                     takeUndoPoint();
@@ -117,7 +117,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
         list = host_.BookmarkListDialog();
         if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
             const bool always =
-                editCommands_.Dialogs().AskBookmarkQuestion(
+                facets_.editCommands.Dialogs().AskBookmarkQuestion(
                     "Do you want this list to be shown every time a new bookmark is created? This "
                     "can always be changed in Options.",
                     "Bookmark List", "Always Show", "Don't Show", nullptr) == 1;
@@ -153,7 +153,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window)
         documents_.ActivateFileWindow(window);
-    RegionDlg* list = editCommands_.RegionListDialog();
+    RegionDlg* list = facets_.editCommands.RegionListDialog();
     if (!list) {
         auto made = std::make_unique<RegionDlg>(frame_.ProjectRegions());
         list = made.get();
@@ -164,7 +164,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
             if (AssembleRegions())
                 frame_.UpdateFileDependentViews(true);
         };
-        toolWindows_.RegionListWindowHolder() = std::move(made);
+        facets_.toolWindows.RegionListWindowHolder() = std::move(made);
     }
     list->hostView = window_.view.get();
     const int width = int(93 * window_.charWidthPixels + 0.5f);
@@ -188,28 +188,28 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
 
 void MainDialogDispatchFacet::RegionListCommand(int action)
 {
-    RegionDlg* list = editCommands.RegionListDialog();
+    RegionDlg* list = facets.editCommands.RegionListDialog();
     if (!list || !list->view) {
         switch (action) {
         case 0:
             host.Play(-1);
             return;
         case 2:
-            host.ForwardCommandToFileWindow(131);
+            facets.toolCommands.ForwardCommandToFileWindow(131);
             return;
         case 3:
-            host.ForwardCommandToFileWindow(132);
+            facets.toolCommands.ForwardCommandToFileWindow(132);
             return;
         case 4:
-            host.ForwardCommandToFileWindow(143);
+            facets.toolCommands.ForwardCommandToFileWindow(143);
             return;
         case 5:
-            host.ForwardCommandToFileWindow(133);
+            facets.toolCommands.ForwardCommandToFileWindow(133);
             return;
         default:
-            if (!host.ShowRegionList())
+            if (!facets.toolCommands.ShowRegionList())
                 return;
-            list = editCommands.RegionListDialog();
+            list = facets.editCommands.RegionListDialog();
             if (!list || !list->view)
                 return;
             break;

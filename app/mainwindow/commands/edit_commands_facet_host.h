@@ -31,8 +31,6 @@ public:
     // Running edits.
     virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    // 0 done, else the loader's failure or cancel.
-    virtual int LoadAudioFileForEdit(const char* path, LCutListAudio* sound) = 0;
     virtual void DeleteRegion(uint32_t id, bool recordUndo) = 0;
     // The assistant bar's feature code, while it is shown.
     virtual void NoteEffectFeature(uint32_t code) = 0;
@@ -40,17 +38,12 @@ public:
     // The bookmark list refilled.
     virtual void RefreshBookmarkListDialog() = 0;
 
-    // Transport: the players, the cursor and the held-movement bracket.
+    // Transport: the players and the cursor.
     virtual LSoundPlayer& Player() = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
-    virtual bool PrepareRecorderForPlay(bool byUser) = 0;
-    virtual KRFileWindow* TransportWindow() = 0;
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual void SelectNone() = 0;
     virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
-    virtual void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap) = 0;
-    virtual void HeldMovementStart() = 0;
-    virtual void WritePlaySpeedSetting(int32_t index) = 0;
 };

@@ -723,7 +723,7 @@ bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& pa
     if (!IsUsableFileWindow(window))
         return false;
     const char* shown = name ? name : "";
-    return host.ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
+    return facets.pasteCommands.ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
 }
 
 void MainDialog::VoicePresetCommand(int command)

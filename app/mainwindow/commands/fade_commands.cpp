@@ -641,7 +641,7 @@ void MainDialogToolEventsFacet::FadeAutoCommand()
                                            std::min(d.selectionStart, d.selectionEnd),
                                            std::max(d.selectionStart, d.selectionEnd), d.cursor);
     if (pick == FadeAutoPick::kMenu) {
-        host_.ShowDropDownMenu(2112);
+        facets_.toolCommands.ShowDropDownMenu(2112);
         return;
     }
     if (host_.IsBlockedBySafeRecordMode())

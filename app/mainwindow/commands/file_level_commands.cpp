@@ -295,13 +295,13 @@ void MainDialogEffectCommandsFacet::CheckPlaybackDevice()
 void MainDialogDispatchFacet::ReloadRecentEffectItems()
 {
     static const char* const kNames[2] = {"RecentEffect0", "RecentEffect1"};
-    KRContextMenuItem* slots = effectCommands.recentEffectSlots;
+    KRContextMenuItem* slots = facets.effectCommands.recentEffectSlots;
     for (int i = 0; i < 2; ++i) {
         slots[i] = KRContextMenuItem{};
         const int32_t id = ReadSettingInt("ContextMenu", kNames[i], 0);
         if (id == 0)
             continue;
-        for (const KRContextMenuItem& row : creation.commandTable)
+        for (const KRContextMenuItem& row : facets.creation.commandTable)
             if (row.id == id) {
                 slots[i] = row;
                 break;

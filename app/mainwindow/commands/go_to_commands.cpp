@@ -20,7 +20,7 @@ bool UsableSelection(const KREditDocument& d)
 void MainDialogEditCommandsFacet::BeginGoToBracket()
 {
     // The held-movement bracket notes playing and scrubbing the same way.
-    host_.HeldMovementStart();
+    facets_.play.HeldMovementStart();
 }
 
 void MainDialogEditCommandsFacet::EndGoToBracket()
@@ -37,12 +37,12 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
         host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
-    if (!host_.PrepareRecorderForPlay(true))
+    if (!facets_.play.PrepareRecorderForPlay(true))
         return;
     KRTabbedFileWindow* activeContainer = documents_.ActiveContainer();
     if (!activeContainer || activeContainer->windows.empty())
         return;
-    KRFileWindow* window = host_.TransportWindow();
+    KRFileWindow* window = facets_.play.TransportWindow();
     if (!window || window->closing)
         return;
     BeginGoToBracket();
@@ -58,7 +58,7 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
     } else {
         target = s;
     }
-    host_.SetPlayPosition(target, false, false, false);
+    facets_.play.SetPlayPosition(target, false, false, false);
     EndGoToBracket();
     if (frame_.IsAssistantBarActive())
         frame_.NoteAction(8);
@@ -84,9 +84,9 @@ void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
         host_.ShowOpenFileFirstPrompt(117);
         return;
     }
-    if (!host_.PrepareRecorderForPlay(true))
+    if (!facets_.play.PrepareRecorderForPlay(true))
         return;
-    KRFileWindow* window = host_.TransportWindow();
+    KRFileWindow* window = facets_.play.TransportWindow();
     if (!window)
         return;
     KREditDocument& d = *window->Document();
@@ -113,7 +113,7 @@ void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
     if (host_.IsPlayerPlaying()) {
         // A running scrub only follows the new place.
         if (facets_.windowTabs.scrubActive && host_.IsScrubPlayerRunning()) {
-            host_.SetPlayPosition(target, false, false, false);
+            facets_.play.SetPlayPosition(target, false, false, false);
             IncrementUsageCounter("CmEnd");
             return;
         }

@@ -198,5 +198,5 @@ void MainDialogFurnitureFacet::ShowQuickStartWizardMenu()
     }
     if (!window_.view)
         return;
-    host_.PopUpUnderBarButton(&holder, {kWizardMenu});
+    facets_.toolCommands.PopUpUnderBarButton(&holder, {kWizardMenu});
 }

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 
 #include "app/mainwindow/commands/insert_repeat_trim.h"
@@ -251,7 +252,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
         return;
 
     LCutListAudio sound;
-    const int loaded = host_.LoadAudioFileForEdit(path.c_str(), &sound);
+    const int loaded = facets_.pasteMix.LoadAudioFileForEdit(path.c_str(), &sound);
     if (loaded == kLoadCancelled)
         return;
     if (loaded != kLoadDone) {

@@ -19,6 +19,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolWindows;
@@ -29,14 +30,15 @@ class MainDialogEditCommandsFacet : public MainDialogEditTrims
 {
 public:
     // What the commands reach beside the host: the bookmark and region
-    // lists' windows, the held movement's and the scrub's state (play, the
-    // tab bar) and the player panel.
+    // lists' windows, the transport and the held movement (play), the scrub
+    // (the tab bar), the player panel and the loader of an inserted file.
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
         MainDialogPlayFacet& play;
         MainDialogWindowTabsFacet& windowTabs;
         MainDialogRefreshFacet& refresh;
+        MainDialogPasteMixFacet& pasteMix;
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
                                 MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)

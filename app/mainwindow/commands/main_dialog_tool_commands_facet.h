@@ -24,20 +24,37 @@ class LFileWindowList;
 class LMenu;
 class MainDialogClipboardFacet;
 class MainDialogDocuments;
+class MainDialogCreationFacet;
+class MainDialogDispatchFacet;
 class MainDialogEditCommandsFacet;
+class MainDialogRefreshFacet;
+class MainDialogSpeechFacet;
 class MainDialogToolWindows;
+class MainDialogViewCommandsFacet;
 struct NeuralToolRow;
 struct WaveformRegion;
 
 class MainDialogToolCommandsFacet
 {
 public:
+    // What the commands reach beside the host (most built after this
+    // facet: only kept here).
+    struct Neighbours
+    {
+        MainDialogToolWindows& toolWindows;       // the analysis panes, the region list's slot
+        MainDialogEditCommandsFacet& editCommands; // the region list, the bookmark questions
+        MainDialogRefreshFacet& refresh;           // the tool bar, the project's marks, the clip type
+        MainDialogCreationFacet& creation;         // the voice presets
+        MainDialogDispatchFacet& dispatch;         // the tool bar's checked buttons
+        MainDialogSpeechFacet& speech;             // the speech strip
+        MainDialogViewCommandsFacet& viewCommands; // Zoom Full
+    };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 MainDialogToolCommandsHost& host, MainDialogDocuments& documents,
-                                MainDialogClipboardFacet& clipboard, MainDialogToolWindows& toolWindows,
-                                MainDialogEditCommandsFacet& editCommands, MainDialogToolDialogs& dialogs)
+                                MainDialogClipboardFacet& clipboard, Neighbours neighbours,
+                                MainDialogToolDialogs& dialogs)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents), clipboard_(clipboard),
-          toolWindows_(toolWindows), editCommands_(editCommands), shownDialogs_(dialogs), dialogs_(&dialogs)
+          facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs)
     {
     }
     MainDialogToolCommandsFacet(const MainDialogToolCommandsFacet&) = delete;
@@ -121,10 +138,7 @@ private:
     MainDialogToolCommandsHost& host_;
     MainDialogDocuments& documents_;
     MainDialogClipboardFacet& clipboard_;
-    // The analysis panes and the lists' windows; the region list and the
-    // bookmark questions are the edit commands'.
-    MainDialogToolWindows& toolWindows_;
-    MainDialogEditCommandsFacet& editCommands_;
+    Neighbours facets_;
     MainDialogToolDialogs& shownDialogs_;
     MainDialogToolDialogs* dialogs_;
 };

@@ -19,11 +19,9 @@ class KRBookmarkRegionHost;
 class KRFileWindow;
 class LMenu;
 class LSoundSource;
-class LTabbedToolBarModel;
 class LTaskContext;
 class LWindow;
 struct EffectMenuItem;
-struct VoicePresetLists;
 
 class MainDialogToolCommandsHost
 {
@@ -47,33 +45,24 @@ public:
     virtual bool IsAudioEnhancerAvailable() = 0;
     virtual bool ToggleLosslessMp3Editing() = 0;
 
-    // The tool bar and its pop-up menus.
-    virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
+    // The tool bar's callouts and the last effect pop-up.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual std::vector<EffectMenuItem>& LastEffectMenu() = 0;
 
     // The drop-down menus' neighbours: the tool bar's visible tab, the Join
-    // rows, the speech navigator and the presets.
+    // rows and the speech navigator.
     virtual int VisibleToolBarTab() = 0;
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
     virtual bool IsSpeechNavigationOpen() = 0;
-    virtual const VoicePresetLists& VoicePresets() = 0;
 
-    // Bookmarks and regions: the project's and the bookmark list.
+    // Bookmarks and regions: the active file and the bookmark list.
     virtual KRFileWindow* GetActiveFileWindow() = 0;
-    virtual bool ProjectHasRegions() = 0;
-    virtual bool ProjectHasBookmarks() = 0;
     virtual BookmarkDlg* BookmarkListDialog() = 0;
     virtual void ShowBookmarkList() = 0;
     virtual KRBookmarkRegionHost& RegionCommandHost() = 0;
 
-    // The speech strip and the clip types.
-    virtual bool IsSpeechVoiceOverlayOn() = 0;
-    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window) = 0;
+    // The clip type under the cursor.
     virtual void SetClipTypeAtCursor(uint32_t type) = 0;
-    virtual void RefreshSpeechPhrases() = 0;
-    virtual void RefreshSpeechPanel(KRFileWindow* window) = 0;
 
     // New files, edits and what they refresh.
     virtual bool NewFile(bool quiet) = 0;
@@ -86,7 +75,6 @@ public:
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
     virtual void RedrawActiveWaveform() = 0;
-    virtual void ZoomFull() = 0;
 
     // Closing a pane, the layout and the main window's timers.
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;

@@ -3,6 +3,10 @@
 // clean-up tools, with the AI Tools pop-up menus.
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/mainwindow/commands/tool_commands.h"
@@ -199,7 +203,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         // The install theme orders the tabs: the callout goes to the tab that
         // holds the button in this order.
         int tab = -1, button = -1;
-        if (LTabbedToolBarModel* model = host_.ToolBarModel())
+        if (LTabbedToolBarModel* model = facets_.refresh.toolBarModel.get())
             model->FindButton(7013, &tab, &button);
         host_.ShowToolbarButtonCallout(7013, tab, "Click here to enable Lossless MP3 Editing");
         return true;
@@ -411,7 +415,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     window->SetClipTypeFound(1);
     host_.RedrawActiveWaveform();
     frame_.UpdateFileDependentViews(false);
-    host_.ZoomFull();
+    facets_.viewCommands.ZoomFull();
     IncrementUsageCounter("Txt2Speech");
 }
 
@@ -528,7 +532,7 @@ void MainDialogToolCommandsFacet::LosslessMp3Command()
 {
     if (!documents_.RequireOpenFile(true, 7013))
         return;
-    host_.SetToolBarButtonChecked(7013, host_.ToggleLosslessMp3Editing());
+    facets_.dispatch.SetToolBarButtonChecked(7013, host_.ToggleLosslessMp3Editing());
 }
 
 void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
@@ -536,17 +540,17 @@ void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
     if (!host_.IsSpeechAnalysisShown())
         return;
     KRFileWindow* window = documents_.GetActiveFileWindow();
-    if (host_.IsSpeechVoiceOverlayOn() && host_.ClipTypeAtCursor(window) != 1) {
+    if (facets_.speech.IsSpeechVoiceOverlayOn() && facets_.refresh.ClipTypeAtCursor(window) != 1) {
         LMessageBox box(window_.view.get(), "This tool can be used on clips classified as voice.", "Speech Analysis");
         strcpy(box.button1, "Classify Clip as Voice");
         strcpy(box.button2, "Close");
         if (box.Show() == 1) {
             host_.SetClipTypeAtCursor(1);
-            host_.RefreshSpeechPhrases();
+            facets_.speech.RefreshSpeechPhrases();
         }
         return;
     }
-    host_.RefreshSpeechPanel(window);
+    facets_.speech.RefreshSpeechPanel(window);
 }
 
 void MainDialogToolCommandsFacet::PlaylistCommand()

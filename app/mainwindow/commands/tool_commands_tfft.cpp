@@ -40,7 +40,7 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
     platform::View* owner = window_.view.get();
     const int height = owner ? std::max(200, int(owner->Frame().height) / 2) : 300;
     // A pane already open gives way to the new one.
-    std::unique_ptr<LWindow>& temporalFftWindow = toolWindows_.TemporalFftWindowHolder();
+    std::unique_ptr<LWindow>& temporalFftWindow = facets_.toolWindows.TemporalFftWindowHolder();
     if (temporalFftWindow && temporalFftWindow->view)
         window_.CloseMDIChild(temporalFftWindow->view.get());
     host_.CloseToolWindow(temporalFftWindow);

@@ -217,9 +217,9 @@ void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
         host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
-    if (!host_.PrepareRecorderForPlay(true))
+    if (!facets_.play.PrepareRecorderForPlay(true))
         return;
-    host_.WritePlaySpeedSetting(index);
+    facets_.play.WritePlaySpeedSetting(index);
     std::string text, compact;
     PlayButtonTexts(ReadSettingInt("Settings", "PlaySpeed", 3), &text, &compact);
     if (KRPlayerPanel* playerPanel = facets_.refresh.playerPanel.get()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the dispatch facet needs of the rest of the main window: the file
-// windows, the effect chain, what the region list's actions do while it is
-// closed and the open-a-file callout.
+// What the dispatch facet needs of the rest of the main window: the editable
+// file window, Play for the region list's actions while it is closed and the
+// open-a-file callout.
 
 #include "app/mainwindow/dispatch/command_table.h"
 
@@ -20,15 +20,8 @@ public:
 
     virtual KRFileWindow* GetEditableFileWindow() = 0;
 
-    virtual void ApplyEffectChain(KRFileWindow* window) = 0;
-    virtual void PreviewEffectChain(KRFileWindow* window) = 0;
-    virtual bool ApplyEffectChainPreset(int32_t command, const char* name, const std::string& path,
-                                        const std::string& title) = 0;
-
     // What the region list's actions do while it is closed.
-    virtual bool ShowRegionList() = 0;
     virtual void Play(int64_t position) = 0;
-    virtual void ForwardCommandToFileWindow(int code) = 0;
 
     // The callout on the tool bar's Open button.
     virtual void ShowOpenFileCallout(int command) = 0;

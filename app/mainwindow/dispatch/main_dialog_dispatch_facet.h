@@ -20,18 +20,27 @@ class LDocumentHostMainWindow;
 class MainDialogCreationFacet;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectCommandsFacet;
+class MainDialogPasteCommandsFacet;
+class MainDialogPlayFacet;
+class MainDialogToolCommandsFacet;
 
 class MainDialogDispatchFacet : public MainDialogDispatchNeighbours, public MainDialogOpenFilePrompt
 {
 public:
-    // The command table is the creation's, the recent-effect rows the effect
-    // commands', the region list the edit commands' (all built after this
+    // The facets that do what the commands hand on (all built after this
     // facet: only kept here).
+    struct Facets
+    {
+        MainDialogCreationFacet& creation;             // the command table
+        MainDialogEffectCommandsFacet& effectCommands; // the recent-effect rows
+        MainDialogEditCommandsFacet& editCommands;     // the region list
+        MainDialogPasteCommandsFacet& pasteCommands;   // the voice presets' chains
+        MainDialogPlayFacet& play;                     // the effect chain over a file
+        MainDialogToolCommandsFacet& toolCommands;     // the region list opened, commands to the file
+    };
     MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host,
-                            MainDialogDocuments& documents, MainDialogCreationFacet& creation,
-                            MainDialogEffectCommandsFacet& effectCommands, MainDialogEditCommandsFacet& editCommands)
-        : mainWindow(window), host(host), documents(documents), creation(creation), effectCommands(effectCommands),
-          editCommands(editCommands)
+                            MainDialogDocuments& documents, Facets facets)
+        : mainWindow(window), host(host), documents(documents), facets(facets)
     {
     }
     MainDialogDispatchFacet(const MainDialogDispatchFacet&) = delete;
@@ -72,9 +81,7 @@ private:
     LDocumentHostMainWindow& mainWindow;
     MainDialogDispatchHost& host;
     MainDialogDocuments& documents;
-    MainDialogCreationFacet& creation;
-    MainDialogEffectCommandsFacet& effectCommands;
-    MainDialogEditCommandsFacet& editCommands;
+    Facets facets;
     MainDialogDispatchNeighbours* neighbours = this;
     MainDialogOpenFilePrompt* openFilePrompt = this;
 };

@@ -6,6 +6,8 @@
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/tool_windows.h"
@@ -157,11 +159,11 @@ bool MainDialogToolCommandsFacet::HandleDropDownCommand(int command)
         AdjustToolBarOnce(command);
         return true;
     case 2134:
-        if (auto* analysis = dynamic_cast<KRFFTDlg*>(toolWindows_.FftWindow()))
+        if (auto* analysis = dynamic_cast<KRFFTDlg*>(facets_.toolWindows.FftWindow()))
             analysis->OnCommand(kFftExportId, 0);
         return true;
     case 2136:
-        if (LTabbedToolBarModel* bar = host_.ToolBarModel())
+        if (LTabbedToolBarModel* bar = facets_.refresh.toolBarModel.get())
             bar->HideCommand(3055);
         return true;
     case 2150:
@@ -193,7 +195,7 @@ void MainDialogToolCommandsFacet::ShowDropDownMenu(int command)
     Snapshot(menu.get(), "", &lastDropDownRows);
     if (!window_.view || menu->ItemCount() == 0) {
         LRectangle unused;
-        if (LTabbedToolBarModel* bar = host_.ToolBarModel())
+        if (LTabbedToolBarModel* bar = facets_.refresh.toolBarModel.get())
             bar->TakeMenuButton(command, &unused);
         return;
     }
@@ -205,7 +207,7 @@ void MainDialogToolCommandsFacet::PopUpUnderBarButton(LMenu* holder, std::initia
     // A press on the bar: under the button, as menus drop from their button,
     // so the button and its label stay in sight.
     LRectangle button;
-    LTabbedToolBarModel* bar = host_.ToolBarModel();
+    LTabbedToolBarModel* bar = facets_.refresh.toolBarModel.get();
     for (int command : commands)
         if (bar && bar->TakeMenuButton(command, &button) && bar->view) {
             LMenu::TrackPopupUnder(holder, &window_, bar->view.get(), button);
@@ -276,7 +278,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
     case 2109: {
         if (!documents_.RequireOpenFile(false, 2109) || !audioWindow)
             return false;
-        const bool hasRegions = host_.ProjectHasRegions();
+        const bool hasRegions = facets_.refresh.ProjectHasRegions();
         const WaveformRegion* current = CurrentRegionOf(window);
         const bool here = current != nullptr;
         Row(m, 8004, "Add new region...", samples && !here && document->IsSelectionEffective());
@@ -298,7 +300,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
     case 2110: {
         if (!documents_.RequireOpenFile(true, 2110))
             return false;
-        const bool any = host_.ProjectHasBookmarks();
+        const bool any = facets_.refresh.ProjectHasBookmarks();
         Row(m, 8001, "Set new bookmark...", samples);
         Row(m, 8003, "Open bookmarks list", any);
         Row(m, 8009, "Delete all bookmarks", any);
@@ -456,7 +458,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 4007, "Fade out...", audioFile);
         return true;
     case 2132: {
-        LWindow* fftWindow = toolWindows_.FftWindow();
+        LWindow* fftWindow = facets_.toolWindows.FftWindow();
         Row(m, 7001, "Open the FFT Window", audioFile);
         Row(m, 2134, "Save FFT as Image File",
             fftWindow && fftWindow->view && !fftWindow->view->IsHiddenOrHasHiddenAncestor());
@@ -466,7 +468,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
     case 2133: {
         if (!documents_.RequireOpenFile(true, 7005))
             return false;
-        LWindow* temporalFftWindow = toolWindows_.TemporalFftWindow();
+        LWindow* temporalFftWindow = facets_.toolWindows.TemporalFftWindow();
         Row(m, 7005, "Open the TFFT Window");
         Row(m, 2135, "Save TFFT as Image File",
             temporalFftWindow && temporalFftWindow->view &&
@@ -536,7 +538,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
 void MainDialogToolCommandsFacet::AdjustToolBarOnce(int command)
 {
     const int slot = command == 2104 ? 0 : command == 2138 ? 1 : 2;
-    LTabbedToolBarModel* model = host_.ToolBarModel();
+    LTabbedToolBarModel* model = facets_.refresh.toolBarModel.get();
     if (gToolBarAdjusted[slot] || !model)
         return;
     gToolBarAdjusted[slot] = true;
@@ -614,7 +616,7 @@ void MainDialogToolCommandsFacet::AddVoicePresetGroupMenu(LMenu* menu, const cha
 {
     if (group < 0 || group >= kVoicePresetGroupCount)
         return;
-    const auto& presets = host_.VoicePresets().groups[group];
+    const auto& presets = facets_.creation.voicePresets.groups[group];
     Submenu(menu, title, [&](LMenu* sub) {
         for (const KREffectsToPresetKeyMap& preset : presets)
             Row(sub, preset.id, preset.displayName, enabled);

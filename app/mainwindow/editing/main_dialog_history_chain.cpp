@@ -169,12 +169,12 @@ void MainDialogPlayFacet::ApplyEffectChain(KRFileWindow* window)
 
 void MainDialogDispatchFacet::ApplyEffectChainToFile(KRFileWindow* window)
 {
-    host.ApplyEffectChain(window);
+    facets.play.ApplyEffectChain(window);
 }
 
 void MainDialogDispatchFacet::PreviewEffectChainOnFile(KRFileWindow* window)
 {
-    host.PreviewEffectChain(window);
+    facets.play.PreviewEffectChain(window);
 }
 
 void MainDialogPlayFacet::ShowChainTargetMenu()

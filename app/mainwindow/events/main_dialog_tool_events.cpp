@@ -84,8 +84,8 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
     if (code == 80 || code == 81) {
         // A tool window was activated (80) or left (81).
         platform::Window* key = code == 80 ? platform::Application::Shared().KeyWindow() : nullptr;
-        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(toolWindows_.SpeechWindow());
-        auto* tfft = dynamic_cast<LKRTFFTDlg*>(toolWindows_.TemporalFftWindow());
+        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(facets_.toolWindows.SpeechWindow());
+        auto* tfft = dynamic_cast<LKRTFFTDlg*>(facets_.toolWindows.TemporalFftWindow());
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
             if (KRFileWindow* shown = speech->ShownFileWindow())
                 documents_.ActivateFileWindow(shown);
@@ -140,7 +140,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         host_.RemoveLongSilencesCommand(1);
         break;
     case 401:
-        if (toolWindows_.FftWindow())
+        if (facets_.toolWindows.FftWindow())
             host_.ShowFrequencyAnalysis(false);
         break;
     case 404:
@@ -149,7 +149,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
     case 405:
         host_.ApplyRecordDeviceChange();
         // The live pane's input moves to the chosen device.
-        if (toolWindows_.LiveFftWindow())
+        if (facets_.toolWindows.LiveFftWindow())
             host_.StartRecordStandby(true);
         break;
     case 500:
@@ -239,7 +239,7 @@ void MainDialogToolEventsFacet::OnAnalysisResult(uint16_t id, uint32_t mask)
         RefreshClipTypes(id);
         break;
     case kAnalysisTranscript:
-        host_.RefreshSpeechOverlays(id);
+        facets_.services.RefreshSpeechOverlays(id);
         break;
     case kAnalysisBeats:
         ShowAnalysisBeats(id);
@@ -252,15 +252,15 @@ void MainDialogToolEventsFacet::OnAnalysisResult(uint16_t id, uint32_t mask)
         frame_.UnlockFileWindowList();
         break;
     case kAnalysisReverb:
-        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id))
+        if (KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id))
             window->mainView.UpdateQuickActionsFromAnalysis();
         break;
     case kAnalysisClipping:
-        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id))
+        if (KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id))
             window->mainView.UpdateClippingAction();
         break;
     case kAnalysisDCOffset:
-        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id);
+        if (KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id);
             window && window == frame_.GetActiveFileWindow())
             ShowDcOffsetNotice(window);
         break;
@@ -281,7 +281,7 @@ void MainDialogToolEventsFacet::ShowAnalysisSilences(uint16_t id, bool middle)
         if (value.empty() || value[0] == '0')
             return;
     }
-    KRFileWindow* window = host_.FindFileWindowByCacheId(id);
+    KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id);
     if (!window || window->suggestionsDismissed)
         return;
     if (middle)
@@ -324,7 +324,7 @@ void MainDialogToolEventsFacet::RefreshClipTypes(uint16_t id)
             IncrementUsageCounter(counter);
         }
     if (speechFeatureOn && type == 1 && AudInfoHasChunk(id, kAudInfoTypeClass))
-        host_.RefreshSpeechOverlays(id);
+        facets_.services.RefreshSpeechOverlays(id);
     frame_.UnlockFileWindowList();
 }
 
@@ -363,7 +363,7 @@ void MainDialogToolEventsFacet::ShowAnalysisKey(uint16_t id)
     KRFileWindow* active = frame_.GetActiveFileWindow();
     if (active && active->closing)
         return;
-    KRFileWindow* window = host_.FindFileWindowByCacheId(id);
+    KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id);
     char key[260] = {};
     double tuning = 0, confidence = 0;
     if (!window || !ReadKeyInfo(id, key, &tuning, &confidence) || !key[0])

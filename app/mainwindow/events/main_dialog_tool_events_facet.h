@@ -14,15 +14,25 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogServicesFacet;
+class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 using LSoundTime = int64_t;
 
 class MainDialogToolEventsFacet
 {
 public:
+    // The tool windows whose events come here, the lookups over the open
+    // files (services) and the tool bar's drop-down menus (tool commands).
+    struct Neighbours
+    {
+        MainDialogToolWindows& toolWindows;
+        MainDialogServicesFacet& services;
+        MainDialogToolCommandsFacet& toolCommands;
+    };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
-                              MainDialogDocuments& documents, MainDialogToolWindows& toolWindows)
-        : window_(window), frame_(frame), host_(host), documents_(documents), toolWindows_(toolWindows)
+                              MainDialogDocuments& documents, Neighbours neighbours)
+        : window_(window), frame_(frame), host_(host), documents_(documents), facets_(neighbours)
     {
     }
     virtual ~MainDialogToolEventsFacet() = default;
@@ -109,11 +119,10 @@ public:
 
 private:
     // The window the dialogs and the message bar belong to, the editor frame
-    // the edits and undo steps go through, the rest of the main window and
-    // the tool windows whose events come here.
+    // the edits and undo steps go through, the rest of the main window.
     LMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogToolEventsHost& host_;
     MainDialogDocuments& documents_;
-    MainDialogToolWindows& toolWindows_;
+    Neighbours facets_;
 };

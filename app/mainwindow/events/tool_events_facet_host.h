@@ -24,7 +24,6 @@ public:
     virtual ~MainDialogToolEventsHost() = default;
 
     // Files and their windows.
-    virtual KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId) = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual bool LoadProject(const char* path) = 0;
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
@@ -46,7 +45,6 @@ public:
     virtual std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() = 0;
 
     // What shows an analysis' result.
-    virtual int RefreshSpeechOverlays(uint16_t cacheId) = 0;
     virtual bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
     virtual bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
     virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
@@ -67,5 +65,4 @@ public:
     virtual void RedoCommand() = 0;
     virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual void ShowDropDownMenu(int command) = 0;
 };

@@ -3,6 +3,7 @@
 #include "core/formats/rounding.h"
 
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/delete_list_item.h"
@@ -437,7 +438,7 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
             // Not from inside the softener's own call.
             host_.DeferDeletion(
                 new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
-            host_.SetHelpOverlayHeld(false);
+            facets_.life.helpOverlayHeld = false;
             host_.ShowStartScreen();
             return;
         }
@@ -455,7 +456,7 @@ void MainDialogFurnitureFacet::OnHelpOverlayClosed()
     if (helpOverlay)
         host_.DeferDeletion(
             new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
-    host_.SetHelpOverlayHeld(false);
+    facets_.life.helpOverlayHeld = false;
     host_.ShowStartScreen();
     host_.CallStartRecordStandby();
 }

@@ -20,11 +20,23 @@
 
 class KRFileWindow;
 class LMainWindow;
+class MainDialogLifeFacet;
+class MainDialogRefreshFacet;
+class MainDialogToolCommandsFacet;
 
 class MainDialogFurnitureFacet : public MainDialogHelpOverlay
 {
 public:
-    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents);
+    // The overlay's hold is the life facet's, the tool bar the refresh
+    // facet's, the menus under its buttons the tool commands'.
+    struct Neighbours
+    {
+        MainDialogLifeFacet& life;
+        MainDialogRefreshFacet& refresh;
+        MainDialogToolCommandsFacet& toolCommands;
+    };
+    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
+                             Neighbours neighbours);
 
     // Creation's side-bar step: topics, items and the adaptation rules.
     void BuildSideBarContent();
@@ -77,4 +89,5 @@ private:
     LMainWindow& window_;
     MainDialogFurnitureHost& host_;
     MainDialogDocuments& documents_;
+    Neighbours facets_;
 };

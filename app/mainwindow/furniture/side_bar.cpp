@@ -323,8 +323,8 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 #include <algorithm>
 
 MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host,
-                                                   MainDialogDocuments& documents)
-    : window_(window), host_(host), documents_(documents)
+                                                   MainDialogDocuments& documents, Neighbours neighbours)
+    : window_(window), host_(host), documents_(documents), facets_(neighbours)
 {
 }
 
@@ -332,7 +332,7 @@ void MainDialogFurnitureFacet::ApplyToolBarTabOrderOnce()
 {
     // Moving a tab to the third place twice would move another tab.
     bool& applied = toolBarTabOrderApplied;
-    LTabbedToolBarModel* model = host_.ToolBarModel();
+    LTabbedToolBarModel* model = facets_.refresh.toolBarModel.get();
     if (applied || !model)
         return;
     applied = true;

@@ -149,13 +149,13 @@ void MainDialog::ReplayFromLastStart()
 
 void MainDialog::Play(LSoundTime position)
 {
-    if (!PrepareRecorderForPlay(!commandGroupsFacet.recordingPaused))
+    if (!playFacet.PrepareRecorderForPlay(!commandGroupsFacet.recordingPaused))
         return;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;
     if (!IsMetronomeOnWhileRecording(state) && ::ShowOpenFileFirstPrompt(*this, 3002))
         return;
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = playFacet.TransportWindow();
     if (!window)
         return;
     if (window->sampleEditMode)
@@ -366,7 +366,7 @@ void MainDialog::UpdatePauseScrubButton()
         playFacet.scrubStream = LSoundSource();
     }
     const bool plain = !scrub && IsPlayerPlaying() && !playFacet.rewinding && !playFacet.forwarding;
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = playFacet.TransportWindow();
     const bool audio = window && window->Length() > 0;
     const int32_t state = RecorderState();
     const bool recording = state == 1 || state == 2;

@@ -439,7 +439,7 @@ void MainDialogPlayFacet::ChangePlayVolume(int32_t db)
 
 void MainDialog::ZoomIn()
 {
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = playFacet.TransportWindow();
     if (!window)
         return;
     const KREditDocument& d = *window->Document();
@@ -452,7 +452,7 @@ void MainDialog::ZoomIn()
 
 void MainDialog::ZoomOut()
 {
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = playFacet.TransportWindow();
     if (!window)
         return;
     const KREditDocument& d = *window->Document();

@@ -349,7 +349,7 @@ TEST_F(MainDialogHistory, TheChainAppliesAsOneUndoStepAndAFailureLeavesNoTrace)
 
     // Cancelled: no undo point, the sound as it was.
     window_.cancelTasks = true;
-    window_.ApplyEffectChain(w);
+    window_.playFacet.ApplyEffectChain(w);
     EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Applying Effects"});
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_FALSE(d->Slot(undo + 1).HoldsState());
@@ -359,7 +359,7 @@ TEST_F(MainDialogHistory, TheChainAppliesAsOneUndoStepAndAFailureLeavesNoTrace)
 
     // Done: the whole file (nothing was selected) through the chain, one step.
     window_.cancelTasks = false;
-    window_.ApplyEffectChain(w);
+    window_.playFacet.ApplyEffectChain(w);
     EXPECT_EQ(d->UndoIndex(), undo + 1);
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Apply Effect Chain");
     EXPECT_EQ(d->sound.GetLength(), before.GetLength());

@@ -180,7 +180,7 @@ TEST_F(SpeechStripRefresh, WithoutTheVoiceOverlayNoTitleAsksForTheVoiceTreatment
 {
     ASSERT_NO_FATAL_FAILURE(Open(false));
     ShowPhrases(3);
-    EXPECT_FALSE(window_.IsSpeechVoiceOverlayOn());
+    EXPECT_FALSE(window_.speechFacet.IsSpeechVoiceOverlayOn());
     EXPECT_FALSE(window_.SpeechPhrasesSuggestVoice(file));
 }
 

@@ -732,7 +732,7 @@ TEST_F(MainDialogPlay, PreviewEffectChainPlaysTheSelectionFromItsStart)
     chain.Append(amplify);
     window_.playFacet.effectChain = &chain;
     pa::testing::ClearTaps();
-    window_.PreviewEffectChain(w);
+    window_.playFacet.PreviewEffectChain(w);
     EXPECT_EQ(w->Document()->cursor, kRate);
     EXPECT_EQ(window_.playFacet.effectPlayMode, 2);
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
