@@ -440,7 +440,6 @@ public:
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void AttachTimeDisplays() override { eventsFacet.AttachTimeDisplays(); }
-    void NoteActiveToolWindow(platform::Window* native) override { eventsFacet.NoteActiveToolWindow(native); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
     void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
     void CloseToolWindow(std::unique_ptr<LWindow>& slot) override { eventsFacet.CloseToolWindow(slot); }
@@ -524,7 +523,8 @@ public:
     // Select Specified Time, with the dialogs they ask; the player and the
     // recorder they call stay the window's (transport/main_dialog_play*.cpp).
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
-    MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs};
+    MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs,
+                                                    windowTabsFacet, refreshFacet};
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
     bool IsMetronomeOn(bool whileRecording) override;
@@ -756,7 +756,8 @@ public:
     // Quick-action, information-bar and Settings commands: the facet's.
     ShownQuickActionDialogs shownQuickActionDialogs{*this};
     MainDialogQuickActionCommandsFacet quickActionCommandsFacet{*this, *this, *this, creationFacet, refreshFacet,
-                                                                viewCommandsFacet, shownQuickActionDialogs};
+                                                                viewCommandsFacet, shownQuickActionDialogs, keysFacet,
+                                                                eventsFacet};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     void ClearActiveWindowHighlight() override { quickActionCommandsFacet.ClearActiveWindowHighlight(); }
     int VolumeSliderPosition() override { return lifeFacet.VolumeSliderPosition(); }
@@ -906,7 +907,6 @@ private:
     // MainDialogEditCommandsHost: the members the edit commands read.
     LWindow* BookmarkListWindow() override { return eventsFacet.bookmarkListWindow.get(); }
     LWindow* RegionListWindow() override { return eventsFacet.regionListWindow.get(); }
-    KRPlayerPanel* PlayerPanel() override { return refreshFacet.playerPanel.get(); }
     // Asked by one facet of another.
     void ShowOpenFileFirstPrompt(int command) override
     {
@@ -926,10 +926,8 @@ private:
     LTabbedToolBarModel* ToolBarModel() override { return refreshFacet.toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
-    LSoundTime& ScrubPosition() override { return windowTabsFacet.scrubPosition; }
     const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
-    KRMacroKeysManager& MacroKeys() override { return keysFacet.macroKeys; }
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }

@@ -17,7 +17,6 @@
 #include <vector>
 
 class KRFileWindow;
-class KRPlayerPanel;
 class KRProjectSaveTask;
 class LTaskContext;
 struct KRProjectSaveRequest;
@@ -90,8 +89,6 @@ public:
     virtual void Play(LSoundTime position) = 0;
     virtual void StopPlayback() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
-    virtual LSoundTime& ScrubPosition() = 0;
-    virtual KRPlayerPanel* PlayerPanel() = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
     // The playback device checked again after a device came.
     virtual void CheckPlaybackDevice() = 0;

@@ -23,15 +23,18 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandWindow;
 class MainDialogDocuments;
+class MainDialogRefreshFacet;
+class MainDialogWindowTabsFacet;
 
 class MainDialogCommandGroupsFacet
 {
 public:
     MainDialogCommandGroupsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandWindow& files,
                                  MainDialogCommandGroupsHost& host, MainDialogDocuments& documents,
-                                 MainDialogCommandGroupsDialogs& dialogs)
+                                 MainDialogCommandGroupsDialogs& dialogs, MainDialogWindowTabsFacet& windowTabs,
+                                 MainDialogRefreshFacet& refresh)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -137,4 +140,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogCommandGroupsDialogs& shownDialogs_;
     MainDialogCommandGroupsDialogs* dialogs_;
+    // The scrub's position (the tab bar's) and the player panel (the refresh facet's).
+    MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogRefreshFacet& refresh_;
 };

@@ -22,7 +22,9 @@ class KREditorFrame;
 class KRKeysOptionsPage;
 class LDocumentHostMainWindow;
 class MainDialogCreationFacet;
+class MainDialogKeysFacet;
 class MainDialogRefreshFacet;
+class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
 
 class MainDialogQuickActionCommandsFacet
@@ -33,9 +35,11 @@ public:
     MainDialogQuickActionCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                        MainDialogQuickActionCommandsHost& host, MainDialogCreationFacet& creation,
                                        MainDialogRefreshFacet& refresh, MainDialogViewCommandsFacet& viewCommands,
-                                       MainDialogQuickActionDialogs& dialogs)
+                                       MainDialogQuickActionDialogs& dialogs, MainDialogKeysFacet& keys,
+                                       MainDialogToolWindows& toolWindows)
         : window_(window), frame_(frame), host_(host), creation_(creation), refresh_(refresh),
-          viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs)
+          viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs), keys_(keys),
+          toolWindows_(toolWindows)
     {
     }
     MainDialogQuickActionCommandsFacet(const MainDialogQuickActionCommandsFacet&) = delete;
@@ -89,4 +93,8 @@ private:
     MainDialogViewCommandsFacet& viewCommands_;
     MainDialogQuickActionDialogs& shownDialogs_;
     MainDialogQuickActionDialogs* dialogs_;
+    // The macros the keys page edits (the keys facet's) and the effect chain
+    // window a confirmed dialog refreshes.
+    MainDialogKeysFacet& keys_;
+    MainDialogToolWindows& toolWindows_;
 };

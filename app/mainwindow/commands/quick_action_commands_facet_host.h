@@ -12,7 +12,6 @@
 
 class KRFileWindow;
 class LWindow;
-struct KRMacroKeysManager;
 struct LSoundRecordDevice;
 namespace platform {
 class View;
@@ -38,9 +37,7 @@ public:
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
     virtual LWindow* RecordSettingsWindow() = 0;
-    virtual KRMacroKeysManager& MacroKeys() = 0;
     virtual void TileHorizontally() = 0;
-    virtual LWindow* EffectChainWindow() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual LSoundRecordDevice& RecordDevice() = 0;
     virtual void ApplyRecordSettings() = 0;

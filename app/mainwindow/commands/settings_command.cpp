@@ -5,8 +5,10 @@
 #include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/status_variants.h"
 
 #include "audio/storage/cache_ids.h"
@@ -98,7 +100,7 @@ std::unique_ptr<KRKeysOptionsPage> MainDialogQuickActionCommandsFacet::MakeKeysP
                 commands->push_back(int32_t(id));
         return true;
     };
-    KRMacroKeysManager& macroKeys = host_.MacroKeys();
+    KRMacroKeysManager& macroKeys = keys_.macroKeys;
     return std::make_unique<KRKeysOptionsPage>(macroKeys.macros, &macroKeys, builtins.data(), builtins.size(),
                                                std::move(services));
 }
@@ -215,7 +217,7 @@ void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefo
     if ((arrangeBefore == 0 || arrangeBefore == '0') && arrangeNow)
         host_.TileHorizontally();
     // 8.
-    if (auto* chain = dynamic_cast<EffectChainDialog*>(host_.EffectChainWindow()); chain && chain->IsAlive()) {
+    if (auto* chain = dynamic_cast<EffectChainDialog*>(toolWindows_.EffectChainWindow()); chain && chain->IsAlive()) {
         GetVSTSearchPaths(chain->effectList.vstFolders);
         chain->effectList.Rescan();
     }

@@ -5,6 +5,8 @@
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include "core/settings/feature_flags.h"
@@ -63,7 +65,7 @@ void MainDialogCommandGroupsFacet::PlayToggle()
         host_.Play(-1);
     } else if (!host_.IsScrubPlayerRunning()) {
         scrubbing = false;
-        host_.ScrubPosition() = 0;
+        windowTabs_.scrubPosition = 0;
         host_.CallTransport(Call::kStopCommand, 0);
     } else if (!scrubbing) {
         host_.CallTransport(Call::kStopCommand, 0);
@@ -107,7 +109,7 @@ void MainDialogCommandGroupsFacet::PauseOrScrub()
     }
     if (!host_.IsScrubPlayerRunning()) {
         scrubbing = false;
-        host_.ScrubPosition() = 0;
+        windowTabs_.scrubPosition = 0;
     }
     restartAfterScrub = restartAfterScrub || host_.IsPlayerPlaying();
     if (!keepStoppedAfterScrub && restartAfterScrub)
@@ -143,7 +145,7 @@ void MainDialogCommandGroupsFacet::GoToStartButton()
 void MainDialogCommandGroupsFacet::OverdubWarning()
 {
     const int32_t shown = ReadSettingInt("Settings", "iNumOverdubRecordingWarning", 0);
-    if (!host_.PlayerPanel() || !IsFeatureVariantOn("BLxa") || shown > 2)
+    if (!refresh_.playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
         return;
     host_.ShowMessageBarNotice(
         "Overdub recording with the speaker on may result in unwanted reverb. Use headphones "

@@ -112,7 +112,7 @@ public:
     void UpdateFileWindowLayout();
     // The tool window just made key becomes the last used one (cleared
     // when no tool window is open).
-    void NoteActiveToolWindow(platform::Window* native);
+    void NoteActiveToolWindow(platform::Window* native) override;
     platform::Window* lastToolWindow = nullptr;
     // Texts, colours and the time pop-up of the displays (the window's constructor).
     void InitTimeDisplays();

@@ -89,7 +89,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
             if (KRFileWindow* shown = speech->ShownFileWindow())
                 documents_.ActivateFileWindow(shown);
-            host_.NoteActiveToolWindow(key);
+            facets_.toolWindows.NoteActiveToolWindow(key);
         } else if (key && tfft && tfft->view && tfft->view->GetWindow() == key) {
             // The temporal window names its file by the document.
             KRFileWindow* shown = nullptr;
@@ -100,7 +100,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
             frame_.UnlockFileWindowList();
             if (shown)
                 documents_.ActivateFileWindow(shown);
-            host_.NoteActiveToolWindow(key);
+            facets_.toolWindows.NoteActiveToolWindow(key);
         }
         host_.UpdateFileWindowLayout();
         return true;

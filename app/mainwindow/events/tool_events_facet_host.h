@@ -2,7 +2,7 @@
 
 // What the tool-window events, the transcript edits, the analysis results,
 // the start screen and the fade commands need of the rest of the main window
-// beyond the editor frame: the file windows and tool windows it reaches, the
+// beyond the editor frame: the file windows it opens and reaches, the
 // start screen, the notices and the commands of other groups it runs.
 
 #include <cstdint>
@@ -14,9 +14,6 @@ class KRProject;
 class KRViewMDIStartScreen;
 class LTaskContext;
 class LWindowDeleteChildSafeListItemBase;
-namespace platform {
-class Window;
-}
 
 class MainDialogToolEventsHost
 {
@@ -30,7 +27,6 @@ public:
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
     // What the tool windows' events run.
-    virtual void NoteActiveToolWindow(platform::Window* native) = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void ShowFrequencyAnalysis(bool create) = 0;
     virtual void ShowSettingsDialog(int page) = 0;

@@ -6,6 +6,9 @@
 #include <memory>
 
 class LWindow;
+namespace platform {
+class Window;
+}
 
 class MainDialogToolWindows
 {
@@ -29,4 +32,7 @@ public:
     virtual std::unique_ptr<LWindow>& TemporalFftWindowHolder() = 0;
     virtual std::unique_ptr<LWindow>& EffectChainWindowHolder() = 0;
     virtual std::unique_ptr<LWindow>& SpeechWindowHolder() = 0;
+
+    // The tool window just made key becomes the last used one (null: none is open).
+    virtual void NoteActiveToolWindow(platform::Window* native) = 0;
 };
