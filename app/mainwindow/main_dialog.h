@@ -16,6 +16,7 @@
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
@@ -24,6 +25,7 @@
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
 #include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
@@ -174,6 +176,7 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogEditCommandsHost,
                    public MainDialogDispatchHost,
                    public MainDialogEffectCommandsHost,
+                   public MainDialogEffectMenuHost,
                    public MainDialogToolEventsHost,
                    public MainDialogFurnitureHost,
                    public MainDialogLifeHost,
@@ -313,7 +316,6 @@ public:
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
-    virtual void ShowEffectsMenu(LMenu* menu);
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
     void UpdateCommandBar() override { UpdateCommandBarStates(); }
     void RefreshAssistantBar() override;
@@ -444,43 +446,16 @@ public:
     void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
     void CloseToolWindow(std::unique_ptr<LWindow>& slot) override { eventsFacet.CloseToolWindow(slot); }
 
-    // Effect and fade commands (app/mainwindow/commands/).
-    bool HandleEffectCommand(int command);
-    bool HandleFadeCommand(int command);
-    bool RunStandardEffect(const EffectCommandRow& row);
-    // The selection through a stream as one undo step (transaction or point
-    // form); false, and the document as it was, when it failed or was cancelled.
-    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
-                                const char* title,
-                                const std::function<void(LSoundSource&, const LSoundSource&)>& build) override;
-    bool RunEqualizerCommand();
-    void StereoPanCommand();
-    void StereoChannelCommand(int command);
-    void GrabNoiseSampleCommand();
-    void PluginWindowCommand(int command);
-    void EffectChainCommand();
-    // A new VST plug-in window (4021) or effect chain window (4028); null while absent.
-    virtual std::unique_ptr<LWindow> CreateEffectToolWindow(int command);
-    void AgcAdvancedCommand();
-    void VoiceChangeCommand();
-    void VocalAnonymizeCommand();
-    void OneClickMasterCommand();
-    void VoicePresetCommand(int command);
-    void ShowEffectPopupMenu(int command);
-    bool PrepareVoiceChange();
-    void CrossfadeLoopCommand();
-    bool RequireFadeSelection();
+    // The effect and fade commands, the effect pop-up menus and the Option-key
+    // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
+    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), toolEventsFacet, playFacet};
+    MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
+                                              {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
+                                               toolEventsFacet}};
+    bool ApplyStreamToSelection(KRFileWindow* w, const char* u, bool t, const char* n, const std::function<void(LSoundSource&, const LSoundSource&)>& b) override { return effectMenuFacet.ApplyStreamToSelection(w, u, t, n, b); }
     bool IsBlockedBySafeRecordMode() override { return recordFacet.IsBlockedBySafeRecordMode(); }
-    // Modal effect dialogs over a parameter record: true when applied.
-    virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
-    // Runs one processing step under a progress window titled title.
-    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override;
+    int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
     bool ConvertChannelsTo(KRFileWindow* w, int channels) override { return conversionFacet.ConvertChannelsTo(w, channels); }
-    virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
-    virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);
-    virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);
-    virtual void ShowSpeedPitchMenu(LMenu* menu);
-    std::vector<EffectMenuItem> lastEffectMenu; // ids and states of the last effect pop-up
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu) override;
     // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
@@ -556,14 +531,14 @@ public:
     void RequestBeatMarksAfterTake() override { recordFacet.beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the window answers the key targets.
-    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, *this};
+    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, *this, effectMenuFacet};
     KeyWindowKind ActiveKeyWindowKind() override { return keysFacet.ActiveKeyWindowKind(); }
     bool FocusIsTextField() override { return IsEditingText(); }
     bool SearchBarKey(LKey key) override { return keysFacet.SearchBarKey(key); }
     void ReleasePlayerButton(int32_t id) override { keysFacet.ReleasePlayerButton(id); }
     // The key targets other rooms define: Command-J is Batch Join, as command
-    // 2041 (main_dialog_batch.cpp); pastes, selections and the fades in
-    // commands/ (paste_commands.cpp, fade_commands.cpp, go_to_commands.cpp).
+    // 2041 (main_dialog_batch.cpp); pastes and selections in commands/
+    // (paste_commands.cpp, go_to_commands.cpp). The fades are the effect menu facet's.
     void JoinFiles() override { BatchJoin(); }
     virtual void BatchJoin();
     void PasteMixCommand() override; // main_dialog_paste_mix.cpp
@@ -574,13 +549,6 @@ public:
     bool SelectToEnd() override;
     void PlayFromCursorAtRate(double rate) override;
     void ReplayFromLastStart() override;
-    void AutoFade() override;
-    void CrossFade() override;
-    void FadeIn() override;
-    void FadeOut() override;
-    void FadeInAndTrim() override;
-    void FadeOutAndTrim() override;
-    void CrossFadeToClip() override;
     void ZoomIn() override;
     void ZoomOut() override;
     void BeginRegionRename() override;
@@ -763,8 +731,7 @@ public:
     int VolumeSliderPosition() override { return lifeFacet.VolumeSliderPosition(); }
     LWindow* RecordSettingsWindow() override { return editCommandsFacet.recordSettingsWindow.get(); }
     LSoundRecordDevice& RecordDevice() override { return recordDevice; }
-    // 4447: Remove noise on the editable file window.
-    void AutoRemoveNoise() override;
+    void AutoRemoveNoise() override { effectMenuFacet.AutoRemoveNoise(); }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
     // The tool and AI commands, the drop-down menus and the bookmark and
@@ -799,11 +766,8 @@ public:
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
     void ShowLiveFft(bool open) override;
-    // 4610: the Audio Enhancer over the selection as one undo step.
-    void AudioEnhancerCommand() override;
-    // An enhancer chain can run: the voice cleaner is installed, or online
-    // separation is allowed.
-    bool IsAudioEnhancerAvailable() override;
+    void AudioEnhancerCommand() override { effectMenuFacet.AudioEnhancerCommand(); }
+    bool IsAudioEnhancerAvailable() override { return effectMenuFacet.IsAudioEnhancerAvailable(); }
     // Classifies the clip under the active window's cursor (its side file and its colours).
     void SetClipTypeAtCursor(uint32_t type) override;
     // Turns lossless MP3 editing over; the new state.
@@ -929,7 +893,7 @@ private:
     const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogToolCommandsHost: the members the tool commands read.
-    std::vector<EffectMenuItem>& LastEffectMenu() override { return lastEffectMenu; }
+    std::vector<EffectMenuItem>& LastEffectMenu() override { return effectMenuFacet.lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }

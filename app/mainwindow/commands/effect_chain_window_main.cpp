@@ -1,7 +1,7 @@
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 
-#include "app/mainwindow/main_dialog.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/pane_frame.h"
 
 #include <cmath>
@@ -71,11 +71,11 @@ void MainEffectChainPanel::Notify(int32_t id, int64_t, bool)
         PostCommandToView(frame->view.get(), kChainConfigureVST);
 }
 
-std::unique_ptr<LWindow> MakeEffectChainWindow(MainDialog& w)
+std::unique_ptr<LWindow> MakeEffectChainWindow(LWindow& w, const KRSoundProcessMulti** published)
 {
     if (!w.view)
         return nullptr;
-    auto panel = std::make_unique<MainEffectChainPanel>(&w.playFacet.effectChain);
+    auto panel = std::make_unique<MainEffectChainPanel>(published);
     // A tool window over the file, never a second document: docked, it
     // would float the file window out of the document area with it.
     panel->neverDocks = true;

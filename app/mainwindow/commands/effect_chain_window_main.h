@@ -15,7 +15,6 @@
 #include <memory>
 
 class LWindow;
-class MainDialog;
 
 // The frame of the main window's chain panel. What the panel tells it goes
 // on to the main window, posted: the main window may close the panel in its
@@ -63,5 +62,6 @@ private:
 };
 
 // The panel in its frame over the main window (docked or floating as the
-// main window's panes are); null when the frame could not be made.
-std::unique_ptr<LWindow> MakeEffectChainWindow(MainDialog& w);
+// main window's panes are), its chain published to *published while it
+// lives; null when the frame could not be made.
+std::unique_ptr<LWindow> MakeEffectChainWindow(LWindow& w, const KRSoundProcessMulti** published);

@@ -7,9 +7,14 @@
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/frame/status_variants.h"
+#include "editor/commands/editor_frame.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_streams.h"
@@ -513,34 +518,34 @@ void MainDialogEffectCommandsFacet::ReduceReverbCommand(int command)
     NoteEffectFeature(12274);
 }
 
-void MainDialog::AutoRemoveNoise()
+void MainDialogEffectMenuFacet::AutoRemoveNoise()
 {
-    RemoveNoise();
+    frame_.RemoveNoise();
 }
 
-bool MainDialog::IsAudioEnhancerAvailable()
+bool MainDialogEffectMenuFacet::IsAudioEnhancerAvailable()
 {
     return IsVoiceCleanerInstalled() || IsOnlineSeparationAllowed();
 }
 
-void MainDialog::AudioEnhancerCommand()
+void MainDialogEffectMenuFacet::AudioEnhancerCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 4610))
+    if (!documents_.RequireOpenFile(true, 4610))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     // Said before any progress: no model ships and none can be downloaded.
     if (!IsAudioEnhancerAvailable()) {
-        LMessageBox box(view.get(), kVoiceCleanerMissingText, "Audio Enhancer");
+        LMessageBox box(window_.view.get(), kVoiceCleanerMissingText, "Audio Enhancer");
         box.style = 0;
         box.Show();
         return;
     }
     AudioEnhancerOperation operation;
     operation.document = window->Document();
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true,
-                                                      "Audio Enhancer"))
+    if (!facets_.effectCommands.ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true,
+                                                         "Audio Enhancer"))
         return;
     IncrementUsageCounter("AudEnhance");
     RecordRecentEffect(4610);

@@ -6,8 +6,16 @@
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/commands/voice_change_promotion.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "audio/storage/cache_streams.h"
@@ -141,27 +149,27 @@ bool RunOneClickMasterRequest(platform::View* owner, LSoundPlayer* player, Effec
 
 } // namespace
 
-int MainDialog::RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run)
+int MainDialogEffectMenuFacet::RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run)
 {
-    FunctionProgress task(this, title, run);
-    task.RunWithProgress(view.get());
+    FunctionProgress task(&window_, title, run);
+    task.RunWithProgress(window_.view.get());
     return task.result;
 }
 
-bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
+bool ShownEffectMenuDialogs::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
 {
     if (request && HasEffectLauncher(request->dialog))
-        return LaunchEffectRowDialog(view.get(), &PreviewPlayer(), request, true);
+        return LaunchEffectRowDialog(window_.view.get(), &host_.PreviewPlayer(), request, true);
     if (request && request->dialog == EffectDialog::kOneClickMaster)
-        return RunOneClickMasterRequest(view.get(), &PreviewPlayer(), request);
+        return RunOneClickMasterRequest(window_.view.get(), &host_.PreviewPlayer(), request);
     if (request && request->dialog == EffectDialog::kEqualizer && request->curve) {
         // Two streams over the selection: the preview plays one while the
         // waveform worker reads the other.
         LSoundSource play, waveform;
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
-        return LauncherAccepted(
-            RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve, true));
+        return LauncherAccepted(RunEqualizerDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(),
+                                                   request->curve, true));
     }
     if (request && request->dialog == EffectDialog::kCompressor) {
         LSoundSource play, waveform;
@@ -171,20 +179,21 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         // from what is stored.
         DRCCurve curve;
         ReadDRCCurvePoints(curve, kDRCPointsSection);
-        CompressorDialog dialog(play, waveform, &PreviewPlayer(), &curve);
-        return CreateInDialogUnits(&dialog, view.get(), kCompressorDialogWidthUnits, kCompressorDialogHeightUnits);
+        CompressorDialog dialog(play, waveform, &host_.PreviewPlayer(), &curve);
+        return CreateInDialogUnits(&dialog, window_.view.get(), kCompressorDialogWidthUnits,
+                                   kCompressorDialogHeightUnits);
     }
     if (request && request->dialog == EffectDialog::kDeEsser)
-        return RunDeesserDialog(view.get()); // it stores its own settings
+        return RunDeesserDialog(window_.view.get()); // it stores its own settings
     if (request && request->dialog == EffectDialog::kAnonymous) {
         LSoundSource play, waveform;
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
         // The dialog sets it on OK; the command applies the stored values.
         DistortionProcess distortion;
-        AnonymousVoiceDialog dialog(play, waveform, &PreviewPlayer(), &distortion);
+        AnonymousVoiceDialog dialog(play, waveform, &host_.PreviewPlayer(), &distortion);
         dialog.frames = request->input.GetLength();
-        return CreateInDialogUnits(&dialog, view.get(), kAnonymousWidthUnits, kAnonymousHeightUnits);
+        return CreateInDialogUnits(&dialog, window_.view.get(), kAnonymousWidthUnits, kAnonymousHeightUnits);
     }
     if (request && request->dialog == EffectDialog::kPitchSpeedProfile) {
         LSoundSource play, waveform;
@@ -195,8 +204,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         // A new record each run: the curve between runs is the profile file's.
         KRCurvePoints curve;
         curve.width = curve.height = 255;
-        PitchSpeedProfileDialog dialog(play, waveform, &PreviewPlayer(), &mode, profile.get(), &curve);
-        if (!CreateInDialogUnits(&dialog, view.get(), kPitchSpeedProfileWidthUnits,
+        PitchSpeedProfileDialog dialog(play, waveform, &host_.PreviewPlayer(), &mode, profile.get(), &curve);
+        if (!CreateInDialogUnits(&dialog, window_.view.get(), kPitchSpeedProfileWidthUnits,
                                  kPitchSpeedProfileHeightUnits))
             return false;
         request->values = {std::to_string(mode)};
@@ -212,8 +221,9 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(play, request->preview);
         CreateCutListSource(waveform, request->preview);
         // It stores its own values: the pitch, or the voice preset's index.
-        VoiceChangeDialog dialog(play, waveform, &PreviewPlayer());
-        return CreateInDialogUnits(&dialog, view.get(), kVoiceChangeWidthUnits, kVoiceChangeHeightUnits);
+        VoiceChangeDialog dialog(play, waveform, &host_.PreviewPlayer());
+        return CreateInDialogUnits(&dialog, window_.view.get(), kVoiceChangeWidthUnits,
+                                   kVoiceChangeHeightUnits);
     }
     if (request && request->dialog == EffectDialog::kBandPass) {
         LSoundSource play, waveform;
@@ -221,8 +231,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(waveform, request->preview);
         int32_t bottom = 20, top = 20000;
         int64_t sections = 1;
-        if (!LauncherAccepted(
-                RunBandPassFilterDialog(view.get(), play, waveform, &PreviewPlayer(), &bottom, &top, &sections, true)))
+        if (!LauncherAccepted(RunBandPassFilterDialog(
+                window_.view.get(), play, waveform, &host_.PreviewPlayer(), &bottom, &top, &sections, true)))
             return false;
         auto operation = std::make_shared<BandPassOperation>();
         operation->lowHz = bottom;
@@ -237,8 +247,8 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(waveform, request->preview);
         auto operation = std::make_shared<MultibandCompressorOperation>();
         ReadMultibandCompressorSettings(operation->settings, "Settings");
-        if (!LauncherAccepted(RunMultibandCompressorDialog(view.get(), play, waveform, &PreviewPlayer(),
-                                                           &operation->settings, true)))
+        if (!LauncherAccepted(RunMultibandCompressorDialog(
+                window_.view.get(), play, waveform, &host_.PreviewPlayer(), &operation->settings, true)))
             return false;
         request->launched = operation;
         return true;
@@ -249,8 +259,9 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(waveform, request->preview);
         auto operation = std::make_shared<AGCOperationKeepingSettings>();
         operation->kept.Read(nullptr);
-        AutoGainControlDialog dialog(play, waveform, &PreviewPlayer(), &operation->kept);
-        if (!CreateInDialogUnits(&dialog, view.get(), kAutoGainDialogWidthUnits, kAutoGainDialogHeightUnits))
+        AutoGainControlDialog dialog(play, waveform, &host_.PreviewPlayer(), &operation->kept);
+        if (!CreateInDialogUnits(&dialog, window_.view.get(), kAutoGainDialogWidthUnits,
+                                 kAutoGainDialogHeightUnits))
             return false;
         operation->settings = &operation->kept;
         request->launched = operation;
@@ -259,7 +270,7 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     if (request && request->dialog == EffectDialog::kNoiseProportion) {
         const long stored = request->values.empty() ? 30 : strtol(request->values[0].c_str(), nullptr, 10);
         uint8_t percent = uint8_t(std::clamp(stored, 1L, 100L));
-        if (!RunNoiseProportionDialog(view.get(), &percent))
+        if (!RunNoiseProportionDialog(window_.view.get(), &percent))
             return false;
         request->values = {std::to_string(percent)};
         return true;
@@ -267,7 +278,7 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     if (request && request->dialog == EffectDialog::kNoiseGateLevel) {
         const long stored = request->values.empty() ? -30 : strtol(request->values[0].c_str(), nullptr, 10);
         int8_t level = int8_t(std::clamp(stored, -127L, 127L));
-        if (!RunNoiseGateLevelDialog(view.get(), &level))
+        if (!RunNoiseGateLevelDialog(window_.view.get(), &level))
             return false;
         request->values = {std::to_string(level)};
         return true;
@@ -277,19 +288,19 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
     return false;
 }
 
-bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
-                                        const char* title,
-                                        const std::function<void(LSoundSource&, const LSoundSource&)>& build)
+bool MainDialogEffectMenuFacet::ApplyStreamToSelection(
+    KRFileWindow* window, const char* undoName, bool transaction, const char* title,
+    const std::function<void(LSoundSource&, const LSoundSource&)>& build)
 {
     StreamOperation operation(undoName, build);
-    return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
+    return facets_.effectCommands.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
 }
 
-bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
+bool MainDialogEffectMenuFacet::RunStandardEffect(const EffectCommandRow& row)
 {
-    if (row.checkId != kNoOpenFileCheck && !creationFacet.RequireOpenFile(true, row.checkId))
+    if (row.checkId != kNoOpenFileCheck && !documents_.RequireOpenFile(true, row.checkId))
         return false;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     KREditDocument& d = *window->Document();
@@ -310,7 +321,7 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     // What the row's dialog made that its values cannot carry (an envelope, a pan curve).
     std::shared_ptr<KREffectOperation> launched;
     if (row.dialog != EffectDialog::kNone) {
-        const bool confirmed = RunEffectDialog(window, &request);
+        const bool confirmed = Dialogs().RunEffectDialog(window, &request);
         launched = std::move(request.launched);
         if (!confirmed)
             return false;
@@ -342,13 +353,13 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     }
     bool ok = false;
     if (launched) {
-        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *launched, row.undoName,
-                                                          row.undo == EffectUndo::kTransaction, row.undoName);
+        ok = facets_.effectCommands.ApplyOperationAsUndoStep(
+            window, *launched, row.undoName, row.undo == EffectUndo::kTransaction, row.undoName);
     } else if (row.processType == 0) {
         if (!operation)
             return false; // the row's processing has not come: no undo step
-        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *operation, row.undoName,
-                                                          row.undo == EffectUndo::kTransaction, row.undoName);
+        ok = facets_.effectCommands.ApplyOperationAsUndoStep(
+            window, *operation, row.undoName, row.undo == EffectUndo::kTransaction, row.undoName);
     } else {
         std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
         if (!process || !process->IsUsable())
@@ -368,11 +379,11 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     return true;
 }
 
-bool MainDialog::RunEqualizerCommand()
+bool MainDialogEffectMenuFacet::RunEqualizerCommand()
 {
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 4003))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 4003))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     SelectAllIfEmpty(window);
@@ -399,7 +410,7 @@ bool MainDialog::RunEqualizerCommand()
     if (!SettingExists(kSettingsCurrentUser, "Settings/EQDisplay"))
         WriteSettingString(kSettingsCurrentUser, "Settings", "EQDisplay", "1");
     request.curve = &curve;
-    if (!RunEffectDialog(window, &request))
+    if (!Dialogs().RunEffectDialog(window, &request))
         return false;
     bool built = false;
     const bool ok = ApplyStreamToSelection(window, "Equalizer", false, "Equalizer",
@@ -421,12 +432,12 @@ bool MainDialog::RunEqualizerCommand()
     return true;
 }
 
-void MainDialog::OneClickMasterCommand()
+void MainDialogEffectMenuFacet::OneClickMasterCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 4619) ||
+    if (!documents_.RequireOpenFile(true, 4619) ||
         !ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff"))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const KREditDocument& d = *window->Document();
@@ -438,7 +449,7 @@ void MainDialog::OneClickMasterCommand()
     const OneClickMasterSettings stored = ReadOneClickMasterSettings();
     request.values = {std::to_string(stored.style), std::to_string(stored.intensity)};
     // The dialog analyses the copy and renders its result into request.result.
-    if (!RunEffectDialog(window, &request) || request.values.size() < 2)
+    if (!Dialogs().RunEffectDialog(window, &request) || request.values.size() < 2)
         return;
     WriteSettingString(kSettingsCurrentUser, "OneClickMaster", "Style", request.values[0].c_str());
     WriteSettingString(kSettingsCurrentUser, "OneClickMaster", "Intensity", request.values[1].c_str());
@@ -446,18 +457,18 @@ void MainDialog::OneClickMasterCommand()
         return;
     OneClickMasterOperation operation;
     operation.result = &request.result;
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "One Click Master", true,
-                                                      "One Click Master"))
+    if (!facets_.effectCommands.ApplyOperationAsUndoStep(window, operation, "One Click Master", true,
+                                                         "One Click Master"))
         return;
     RecordRecentEffect(4619);
     IncrementUsageCounter("OneClickMaster");
 }
 
-void MainDialog::VocalAnonymizeCommand()
+void MainDialogEffectMenuFacet::VocalAnonymizeCommand()
 {
     if (!PrepareVoiceChange())
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const EffectCommandRow* distortion = FindEffectCommandRow(4038);
@@ -469,7 +480,7 @@ void MainDialog::VocalAnonymizeCommand()
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
                         &request.input);
     request.preview = request.input;
-    if (!RunEffectDialog(window, &request))
+    if (!Dialogs().RunEffectDialog(window, &request))
         return;
     // The pitch, the speed and the distortion the dialog stored, as one step.
     AnonymousVoiceValues values;
@@ -491,36 +502,37 @@ void MainDialog::VocalAnonymizeCommand()
     RecordRecentEffect(4048);
 }
 
-void MainDialog::StereoPanCommand()
+void MainDialogEffectMenuFacet::StereoPanCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 4023))
+    if (!documents_.RequireOpenFile(true, 4023))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     if (window->Document()->sound.GetChannels() != 2) {
         LMessageBox box(
-            view.get(),
+            window_.view.get(),
             "This effect can only be applied to stereo files.\nWould you like to convert the file to "
             "stereo and continue?",
             "Convert to Stereo Required");
         strcpy(box.button1, "Continue");
         strcpy(box.button2, "Cancel");
-        if (box.Show() != 1 || !conversionFacet.ConvertChannelsTo(window, 2))
+        if (box.Show() != 1 || !host_.ConvertChannelsTo(window, 2))
             return;
     }
     RunStandardEffect(*FindEffectCommandRow(4023));
 }
 
-void MainDialog::StereoChannelCommand(int command)
+void MainDialogEffectMenuFacet::StereoChannelCommand(int command)
 {
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocument& d = *window->Document();
     if (d.sound.GetChannels() != 2) {
         if (command == 4057) {
-            LMessageBox box(view.get(), "This feature is applicable for stereo (2-channel) files only.",
+            LMessageBox box(window_.view.get(),
+                            "This feature is applicable for stereo (2-channel) files only.",
                             "Unsupported File Format");
             box.Show();
         }
@@ -565,11 +577,11 @@ void MainDialog::StereoChannelCommand(int command)
     RecordRecentEffect(command);
 }
 
-void MainDialog::GrabNoiseSampleCommand()
+void MainDialogEffectMenuFacet::GrabNoiseSampleCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, -1))
+    if (!documents_.RequireOpenFile(true, -1))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const KREditDocument& d = *window->Document();
@@ -577,26 +589,26 @@ void MainDialog::GrabNoiseSampleCommand()
                      e = std::max(d.selectionStart, d.selectionEnd);
     if (SelectionWholeSeconds(s, e, d.sound.GetRate()) > 8) {
         LMessageBox box(
-            view.get(),
+            window_.view.get(),
             "You cannot sample an area of your audio longer than 8 seconds. Please select a shorter area.",
             "Manual Noise Reduction Error");
         box.Show();
         return;
     }
     // A failed or cancelled capture keeps the sample taken before.
-    NoiseSampleTask task(this, window->Document());
-    task.RunWithProgress(view.get());
+    NoiseSampleTask task(&window_, window->Document());
+    task.RunWithProgress(window_.view.get());
     if (task.status == 0)
-        RefreshActiveFileState(window);
+        frame_.RefreshActiveFileState(window);
 }
 
-std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int command)
+std::unique_ptr<LWindow> ShownEffectMenuDialogs::CreateEffectToolWindow(int command)
 {
     if (command == 4028)
-        return MakeEffectChainWindow(*this);
-    if (command == 4021 && view) {
+        return MakeEffectChainWindow(window_, &play_.effectChain);
+    if (command == 4021 && window_.view) {
         auto window = std::make_unique<PluginEffectWindow>(true);
-        window->Open(view.get(), false);
+        window->Open(window_.view.get(), false);
         if (!window->IsAlive())
             return nullptr;
         return window;
@@ -604,62 +616,62 @@ std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int command)
     return nullptr;
 }
 
-void MainDialog::PluginWindowCommand(int command)
+void MainDialogEffectMenuFacet::PluginWindowCommand(int command)
 {
     // No Audio Unit host on this system: the item stays disabled and opens
     // nothing (FindAudioUnitComponent is always false here).
     if (command == 4020)
         return;
-    if (!creationFacet.RequireOpenFile(true, command))
+    if (!documents_.RequireOpenFile(true, command))
         return;
-    if ((RecorderState() == 1 || RecorderState() == 2) && !StopRecording(true))
+    if ((host_.RecorderState() == 1 || host_.RecorderState() == 2) && !host_.StopRecording(true))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (IsUsableFileWindow(window))
         SelectAllIfEmpty(window);
     // One window of the kind, reused while it lives.
-    std::unique_ptr<LWindow>& slot = eventsFacet.pluginWindows[1];
-    eventsFacet.ReleaseClosedPluginWindows();
+    std::unique_ptr<LWindow>& slot = facets_.events.pluginWindows[1];
+    facets_.events.ReleaseClosedPluginWindows();
     if (slot) {
         LWindow::Show(slot.get(), true);
     } else {
-        std::unique_ptr<LWindow> created = CreateEffectToolWindow(command);
+        std::unique_ptr<LWindow> created = Dialogs().CreateEffectToolWindow(command);
         if (!created)
             return;
         slot = std::move(created);
         LWindow::Show(slot.get(), true);
-        if (IsPlaying()) {
-            StopTransport(false);
-            Play(-1);
+        if (frame_.IsPlaying()) {
+            frame_.StopTransport(false);
+            host_.Play(-1);
         }
     }
     IncrementUsageCounter("VSTPlugin");
     RecordRecentEffect(command);
 }
 
-void MainDialog::EffectChainCommand()
+void MainDialogEffectMenuFacet::EffectChainCommand()
 {
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, 4028))
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 4028))
         return;
-    if (eventsFacet.effectChainWindow) {
-        LWindow::Show(eventsFacet.effectChainWindow.get(), true);
+    if (facets_.events.effectChainWindow) {
+        LWindow::Show(facets_.events.effectChainWindow.get(), true);
     } else {
-        std::unique_ptr<LWindow> created = CreateEffectToolWindow(4028);
+        std::unique_ptr<LWindow> created = Dialogs().CreateEffectToolWindow(4028);
         if (!created)
             return;
-        eventsFacet.effectChainWindow = std::move(created);
-        LWindow::Show(eventsFacet.effectChainWindow.get(), true);
-        UpdateFileDependentViews(false);
-        UpdateFileWindowLayout();
+        facets_.events.effectChainWindow = std::move(created);
+        LWindow::Show(facets_.events.effectChainWindow.get(), true);
+        frame_.UpdateFileDependentViews(false);
+        host_.UpdateFileWindowLayout();
     }
     IncrementUsageCounter("EffChain");
 }
 
-void MainDialog::AgcAdvancedCommand()
+void MainDialogEffectMenuFacet::AgcAdvancedCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, -1))
+    if (!documents_.RequireOpenFile(true, -1))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const KREditDocument& d = *window->Document();
@@ -669,18 +681,19 @@ void MainDialog::AgcAdvancedCommand()
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
                         &request.input);
     request.preview = request.input;
-    if (!RunEffectDialog(window, &request) || !request.launched) {
+    if (!Dialogs().RunEffectDialog(window, &request) || !request.launched) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "Cancelled");
         return;
     }
     // The selection levelled by the confirmed record, one undo step.
     int status = kEffectFailed;
-    const bool done = ApplyOperationAsTransaction(this, window, *request.launched, "Automatic Gain Control",
-                                                  [this, &status](const std::function<int(LTaskContext*)>& step) {
-                                                      status = RunEffectTask("Automatic Gain Control", step);
-                                                      return status;
-                                                  });
+    const bool done =
+        ApplyOperationAsTransaction(&frame_, window, *request.launched, "Automatic Gain Control",
+                                    [this, &status](const std::function<int(LTaskContext*)>& step) {
+                                        status = host_.RunEffectTask("Automatic Gain Control", step);
+                                        return status;
+                                    });
     if (!done) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason",
@@ -691,30 +704,30 @@ void MainDialog::AgcAdvancedCommand()
     RecordRecentEffect(4060);
 }
 
-bool MainDialog::PrepareVoiceChange()
+bool MainDialogEffectMenuFacet::PrepareVoiceChange()
 {
     if (!FindApplicationByName(kVoiceChangerProgram) &&
         IsVoiceChangePromotionCount(ReadSettingInt("Usage", "CmVoiceChange", 0)) &&
-        ShowMarketingMessage(this,
+        ShowMarketingMessage(&window_,
                              "Change your voice live while you speak into the microphone with "
                              "Klangor Voice Changer.",
                              "Try It Now", 6013, "Later", false))
-        creationFacet.infoBarSuggestion = 12;
-    if (!StopTransport(true) || !creationFacet.RequireOpenFile(true, -1))
+        host_.SetInfoBarSuggestion(12);
+    if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, -1))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (window->Document()->sound.GetChannels() < 3)
         return true;
     LMessageBox box(
-        view.get(),
+        window_.view.get(),
         "Voice change works only on mono or stereo streams.\nWould you like to convert it into stereo "
         "and continue?",
         "Confirmation");
     strcpy(box.button1, "Continue");
     strcpy(box.button2, "Cancel");
-    return box.Show() == 1 && conversionFacet.ConvertChannelsTo(window, 2);
+    return box.Show() == 1 && host_.ConvertChannelsTo(window, 2);
 }
 
 bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
@@ -726,9 +739,9 @@ bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& pa
     return facets.pasteCommands.ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
 }
 
-void MainDialog::VoicePresetCommand(int command)
+void MainDialogEffectMenuFacet::VoicePresetCommand(int command)
 {
-    if (!creationFacet.RequireOpenFile(true, -1))
+    if (!documents_.RequireOpenFile(true, -1))
         return;
     const char* title = nullptr;
     if (command == 4433)
@@ -739,8 +752,8 @@ void MainDialog::VoicePresetCommand(int command)
         title = command == 4435 ? "Professional Broadcast Male" : "Professional Broadcast Female";
     if (!title)
         return;
-    dispatchFacet.Neighbours().ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf",
-                                                title);
+    facets_.dispatch.Neighbours().ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf",
+                                                   title);
 }
 
 void AdjustBasicEffectsMenu(platform::Menu* menu, bool held)
@@ -751,11 +764,11 @@ void AdjustBasicEffectsMenu(platform::Menu* menu, bool held)
         LCocoaMenuImpl::RemoveItem(menu, 4058);
 }
 
-void MainDialog::VoiceChangeCommand()
+void MainDialogEffectMenuFacet::VoiceChangeCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, 4042) || !PrepareVoiceChange())
+    if (!documents_.RequireOpenFile(true, 4042) || !PrepareVoiceChange())
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const bool people = ChooseFeatureVariant("KLANGORPeoplevpreseton", "KLANGORPeoplevpresetoff");
@@ -768,7 +781,7 @@ void MainDialog::VoiceChangeCommand()
     d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
                         std::max(d.selectionStart, d.selectionEnd), &request.input);
     request.preview = request.input;
-    if (!RunEffectDialog(window, &request))
+    if (!Dialogs().RunEffectDialog(window, &request))
         return;
     VoiceChangeOperation operation;
     const char* name =
@@ -785,17 +798,17 @@ void MainDialog::VoiceChangeCommand()
         operation.shifter.ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
         operation.shifter.preserve_formants = values.preserveFormants ? 1 : 0;
     }
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Voice Change", false,
-                                                      "Applying Effect"))
+    if (!facets_.effectCommands.ApplyOperationAsUndoStep(window, operation, "Voice Change", false,
+                                                         "Applying Effect"))
         return;
     WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);
     IncrementUsageCounter("VoiceChang");
     RecordRecentEffect(4042);
 }
 
-void MainDialog::ShowEffectPopupMenu(int command)
+void MainDialogEffectMenuFacet::ShowEffectPopupMenu(int command)
 {
-    const bool hasAudio = creationFacet.HasActiveAudioFile();
+    const bool hasAudio = documents_.HasActiveAudioFile();
     std::vector<EffectMenuItem> items;
     if (command == 4802)
         items = MasteringMenuItems(
@@ -805,18 +818,18 @@ void MainDialog::ShowEffectPopupMenu(int command)
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
     for (const EffectMenuItem& item : items) {
         LMenu::AddCommand(&holder, item.id, item.title);
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
     }
     if (command == 4053) {
-        ShowVoiceEffectsMenu(&holder, hasAudio, "DN3j", 1);
+        Dialogs().ShowVoiceEffectsMenu(&holder, hasAudio, "DN3j", 1);
         AdjustBasicEffectsMenu(menu.get(), IsFeatureVariantOn("Held"));
     } else if (command == 4054) {
-        ShowSpeedPitchMenu(&holder);
+        Dialogs().ShowSpeedPitchMenu(&holder);
     } else if (command == 4055) {
-        ShowEffectsMenu(&holder);
+        Dialogs().ShowEffectsMenu(&holder);
     }
     lastEffectMenu.clear();
     for (int i = 0; i < LCocoaMenuImpl::GetItemCount(menu.get()); ++i) {
@@ -825,12 +838,12 @@ void MainDialog::ShowEffectPopupMenu(int command)
             lastEffectMenu.push_back(
                 {int32_t(item->Tag()), "", LCocoaMenuImpl::IsItemEnabled(menu.get(), item->Tag())});
     }
-    if (!view || lastEffectMenu.empty())
+    if (!window_.view || lastEffectMenu.empty())
         return;
-    PopUpUnderBarButton(&holder, {command});
+    host_.PopUpUnderBarButton(&holder, {command});
 }
 
-bool MainDialog::HandleEffectCommand(int command)
+bool MainDialogEffectMenuFacet::HandleEffectCommand(int command)
 {
     command = EffectCommandAlias(command);
     switch (command) {
@@ -865,7 +878,7 @@ bool MainDialog::HandleEffectCommand(int command)
         return true;
     case 4802:
     case 4803:
-        if (creationFacet.RequireOpenFile(false, command))
+        if (documents_.RequireOpenFile(false, command))
             ShowEffectPopupMenu(command);
         return true;
     case 4042:
@@ -880,7 +893,7 @@ bool MainDialog::HandleEffectCommand(int command)
     case 4053:
     case 4054:
     case 4055:
-        if (creationFacet.RequireOpenFile(false, command))
+        if (documents_.RequireOpenFile(false, command))
             ShowEffectPopupMenu(command);
         return true;
     default:

@@ -3,7 +3,13 @@
 #include "app/mainwindow/commands/fade_commands.h"
 
 #include "app/mainwindow/commands/fade_prompt.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -11,6 +17,7 @@
 #include "core/text/string_functions.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/background_clip.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/effects/stream/envelope_operation.h"
 #include "editor/commands/fades/crossfade_loop.h"
@@ -18,6 +25,7 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <algorithm>
@@ -69,43 +77,43 @@ void PrepareCrossfadeLoop(const char* fileName, const LCutListAudio& sound, Cros
     sound.CopyRangeTo(half, length, &request->second);
 }
 
-bool MainDialog::RunFadeStep(FadeStep step, KRFileWindow*)
+bool ShownEffectMenuDialogs::RunFadeStep(FadeStep step, KRFileWindow*)
 {
     switch (step) {
     case FadeStep::kFadeIn:
-        return toolEventsFacet.FrameFadeIn("Fade In");
+        return toolEvents_.FrameFadeIn("Fade In");
     case FadeStep::kFadeOut:
-        return toolEventsFacet.FrameFadeOut();
+        return toolEvents_.FrameFadeOut();
     case FadeStep::kFadeInAndTrim:
-        return toolEventsFacet.FrameFadeInAndTrim();
+        return toolEvents_.FrameFadeInAndTrim();
     case FadeStep::kFadeOutAndTrim:
-        return toolEventsFacet.FrameFadeOutAndTrim();
+        return toolEvents_.FrameFadeOutAndTrim();
     case FadeStep::kFadeInClipStart:
-        return toolEventsFacet.FadeClipEdge(true);
+        return toolEvents_.FadeClipEdge(true);
     case FadeStep::kFadeOutClipEnd:
-        return toolEventsFacet.FadeClipEdge(false);
+        return toolEvents_.FadeClipEdge(false);
     }
     return false;
 }
 
-bool MainDialog::RunCrossfadeLoopDialog(CrossfadeLoopRequest* request)
+bool ShownEffectMenuDialogs::RunCrossfadeLoopDialog(CrossfadeLoopRequest* request)
 {
-    CrossfadeLoopDialog dialog(&request->source, request->name.c_str(), &Player());
-    if (!::RunCrossfadeLoopDialog(view.get(), dialog))
+    CrossfadeLoopDialog dialog(&request->source, request->name.c_str(), &host_.Player());
+    if (!::RunCrossfadeLoopDialog(window_.view.get(), dialog))
         return false;
     request->result = dialog.result;
     return true;
 }
 
-bool MainDialog::RequireFadeSelection()
+bool MainDialogEffectMenuFacet::RequireFadeSelection()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     if (window->Document()->IsSelectionValid())
         return true;
     // A tip at the middle of the file window, gone after five seconds (timer 15).
-    toolEventsFacet.fadeSelectionTip = MainDialogToolEventsFacet::kFadeSelectionTip;
+    facets_.toolEvents.fadeSelectionTip = MainDialogToolEventsFacet::kFadeSelectionTip;
     if (window->view) {
         int x = 0, y = 0, width = 0, height = 0;
         window->GetViewScreenPosition(window->view.get(), &x, &y);
@@ -113,8 +121,8 @@ bool MainDialog::RequireFadeSelection()
         LWindow::ShowBubbleTipAt(window, MainDialogToolEventsFacet::kFadeSelectionTip, x + width / 2,
                                  y + height / 2);
     }
-    timers.SetTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer,
-                    MainDialogToolEventsFacet::kFadeSelectionTipMs);
+    host_.SetMainTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer,
+                       MainDialogToolEventsFacet::kFadeSelectionTipMs);
     return false;
 }
 
@@ -125,23 +133,23 @@ void MainDialogToolEventsFacet::HideFadeSelectionTip()
         LWindow::HideBubbleTip(window, &window->bubbleTip);
 }
 
-bool MainDialog::HandleFadeCommand(int command)
+bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
 {
     switch (command) {
     case 4006:
-        toolEventsFacet.FadeInCommand();
+        facets_.toolEvents.FadeInCommand();
         return true;
     case 4007:
-        toolEventsFacet.FadeOutCommand();
+        facets_.toolEvents.FadeOutCommand();
         return true;
     case 4051:
-        toolEventsFacet.FadeInAndTrimCommand();
+        facets_.toolEvents.FadeInAndTrimCommand();
         return true;
     case 4013:
-        toolEventsFacet.FadeOutAndTrimCommand();
+        facets_.toolEvents.FadeOutAndTrimCommand();
         return true;
     case 4052:
-        toolEventsFacet.FadeAutoCommand();
+        facets_.toolEvents.FadeAutoCommand();
         return true;
     case 4073:
     case 4074:
@@ -149,37 +157,38 @@ bool MainDialog::HandleFadeCommand(int command)
         return true;
     case 4068:
     case 4069: {
-        if (!creationFacet.RequireOpenFile(true, -1) || !RequireFadeSelection() || IsBlockedBySafeRecordMode())
+        if (!documents_.RequireOpenFile(true, -1) || !RequireFadeSelection() ||
+            host_.IsBlockedBySafeRecordMode())
             return true;
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return true;
         if (command == 4068) {
-            if (RunFadeStep(FadeStep::kFadeIn, window))
-                RunFadeStep(FadeStep::kFadeOut, window);
-        } else if (RunFadeStep(FadeStep::kFadeInAndTrim, window)) {
-            RunFadeStep(FadeStep::kFadeOutAndTrim, window);
+            if (Dialogs().RunFadeStep(FadeStep::kFadeIn, window))
+                Dialogs().RunFadeStep(FadeStep::kFadeOut, window);
+        } else if (Dialogs().RunFadeStep(FadeStep::kFadeInAndTrim, window)) {
+            Dialogs().RunFadeStep(FadeStep::kFadeOutAndTrim, window);
         }
         return true;
     }
     case 4070:
     case 4071:
     case 4072: {
-        if (IsBlockedBySafeRecordMode())
+        if (host_.IsBlockedBySafeRecordMode())
             return true;
-        KRFileWindow* window = GetActiveFileWindow();
+        KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return true;
         const bool clip = !window->Document()->IsSelectionValid();
         if (command == 4070) {
-            RunFadeStep(clip ? FadeStep::kFadeInClipStart : FadeStep::kFadeIn, window);
+            Dialogs().RunFadeStep(clip ? FadeStep::kFadeInClipStart : FadeStep::kFadeIn, window);
         } else if (command == 4071) {
-            RunFadeStep(clip ? FadeStep::kFadeOutClipEnd : FadeStep::kFadeOut, window);
+            Dialogs().RunFadeStep(clip ? FadeStep::kFadeOutClipEnd : FadeStep::kFadeOut, window);
         } else if (clip) {
-            if (RunFadeStep(FadeStep::kFadeInClipStart, window))
-                RunFadeStep(FadeStep::kFadeOutClipEnd, window);
-        } else if (RunFadeStep(FadeStep::kFadeIn, window)) {
-            RunFadeStep(FadeStep::kFadeOut, window);
+            if (Dialogs().RunFadeStep(FadeStep::kFadeInClipStart, window))
+                Dialogs().RunFadeStep(FadeStep::kFadeOutClipEnd, window);
+        } else if (Dialogs().RunFadeStep(FadeStep::kFadeIn, window)) {
+            Dialogs().RunFadeStep(FadeStep::kFadeOut, window);
         }
         return true;
     }
@@ -188,22 +197,22 @@ bool MainDialog::HandleFadeCommand(int command)
         return true;
     // Crossfade to Other Clip.
     case 4050:
-        effectCommandsFacet.CrossfadeToOtherClipCommand();
+        facets_.effectCommands.CrossfadeToOtherClipCommand();
         return true;
     default:
         return ApplyFadeShapeChoice(command);
     }
 }
 
-void MainDialog::CrossfadeLoopCommand()
+void MainDialogEffectMenuFacet::CrossfadeLoopCommand()
 {
-    if (!creationFacet.RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
-    if (IsPlaying())
-        StopTransport(false);
+    if (frame_.IsPlaying())
+        frame_.StopTransport(false);
     KREditDocument& d = *window->Document();
     const char* slash = strrchr(d.Path(), '/');
     CrossfadeLoopRequest request;
@@ -217,12 +226,12 @@ void MainDialog::CrossfadeLoopCommand()
     }
     d.sound.CopyRangeTo(start, end, &request.source);
     request.source.SetFormat(d.sound.GetRate(), d.sound.GetChannels());
-    if (!RunCrossfadeLoopDialog(&request))
+    if (!Dialogs().RunCrossfadeLoopDialog(&request))
         return;
     // The dialog computed the loop; without one there is nothing to put in.
     if (request.result.GetLength() <= 0)
         return;
-    if (!CreateUndoPoint(window, "Crossfade Loop", true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, "Crossfade Loop", true, true, nullptr))
         return;
     d.sound.DeleteRange(start, end);
     d.sound.Insert(start, request.result);
@@ -231,8 +240,8 @@ void MainDialog::CrossfadeLoopCommand()
     loop.start = start;
     loop.end = start + request.result.GetLength();
     window->SetSelection(loop, 4);
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return;
     }
     IncrementUsageCounter("CFadeLoop");
@@ -653,37 +662,37 @@ void MainDialogToolEventsFacet::FadeAutoCommand()
 }
 
 // The Option keys: the same commands as their menu items.
-void MainDialog::AutoFade()
+void MainDialogEffectMenuFacet::AutoFade()
 {
-    toolEventsFacet.FadeAutoCommand();
+    facets_.toolEvents.FadeAutoCommand();
 }
 
-void MainDialog::CrossFade()
+void MainDialogEffectMenuFacet::CrossFade()
 {
-    editCommandsFacet.CrossfadeSelectionCommand();
+    facets_.editCommands.CrossfadeSelectionCommand();
 }
 
-void MainDialog::FadeIn()
+void MainDialogEffectMenuFacet::FadeIn()
 {
-    toolEventsFacet.FadeInCommand();
+    facets_.toolEvents.FadeInCommand();
 }
 
-void MainDialog::FadeOut()
+void MainDialogEffectMenuFacet::FadeOut()
 {
-    toolEventsFacet.FadeOutCommand();
+    facets_.toolEvents.FadeOutCommand();
 }
 
-void MainDialog::FadeInAndTrim()
+void MainDialogEffectMenuFacet::FadeInAndTrim()
 {
-    toolEventsFacet.FadeInAndTrimCommand();
+    facets_.toolEvents.FadeInAndTrimCommand();
 }
 
-void MainDialog::FadeOutAndTrim()
+void MainDialogEffectMenuFacet::FadeOutAndTrim()
 {
-    toolEventsFacet.FadeOutAndTrimCommand();
+    facets_.toolEvents.FadeOutAndTrimCommand();
 }
 
-void MainDialog::CrossFadeToClip()
+void MainDialogEffectMenuFacet::CrossFadeToClip()
 {
-    effectCommandsFacet.CrossfadeToOtherClipCommand();
+    facets_.effectCommands.CrossfadeToOtherClipCommand();
 }

@@ -2,9 +2,10 @@
 
 // What the main window's keys reach once dispatched: which window has the
 // keyboard, the search field and the player's buttons, and the commands of
-// the other rooms (join, paste, selection, shuttle play, fades, zoom,
-// renames, the speech window and the bookmark list). The window answers
-// them; a test hands a stand-in to hear which one a key reached.
+// the other rooms (join, paste, selection, shuttle play, zoom, renames, the
+// speech window and the bookmark list); the fades have targets of their own
+// (fade_key_targets.h). The window answers them; a test hands a stand-in to
+// hear which one a key reached.
 
 #include "toolkit/window/base/keys.h"
 
@@ -46,14 +47,6 @@ public:
     virtual void PlayFromCursorAtRate(double rate) = 0;
     // Stops, then plays again from where the last playback started.
     virtual void ReplayFromLastStart() = 0;
-    // The Option-key fades and crossfades.
-    virtual void AutoFade() = 0;
-    virtual void CrossFade() = 0;
-    virtual void FadeIn() = 0;
-    virtual void FadeOut() = 0;
-    virtual void FadeInAndTrim() = 0;
-    virtual void FadeOutAndTrim() = 0;
-    virtual void CrossFadeToClip() = 0;
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
     // F2 in the region list or the bookmark list: its selected entry renamed.

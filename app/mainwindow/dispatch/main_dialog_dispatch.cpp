@@ -519,7 +519,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         if (clipboardFacet.HandleClipboardCommand(command))
             break;
-        if (HandleEffectCommand(command) || HandleFadeCommand(command))
+        if (effectMenuFacet.HandleEffectCommand(command) || effectMenuFacet.HandleFadeCommand(command))
             break;
         // View, window and selection commands; quick actions and the information bar.
         if (viewCommandsFacet.HandleViewCommand(command) ||

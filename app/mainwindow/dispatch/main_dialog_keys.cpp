@@ -501,25 +501,25 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
             targets_->BeginBookmarkRename();
         break;
     case K(0, kOpt, 'A'):
-        targets_->AutoFade();
+        fades_->AutoFade();
         break;
     case K(0, kOpt, 'C'):
-        targets_->CrossFade();
+        fades_->CrossFade();
         break;
     case K(0, kOpt, 'I'):
-        targets_->FadeIn();
+        fades_->FadeIn();
         break;
     case K(0, kOpt, 'J'):
-        targets_->FadeInAndTrim();
+        fades_->FadeInAndTrim();
         break;
     case K(0, kOpt, 'K'):
-        targets_->FadeOutAndTrim();
+        fades_->FadeOutAndTrim();
         break;
     case K(0, kOpt, 'O'):
-        targets_->FadeOut();
+        fades_->FadeOut();
         break;
     case K(0, kOpt, 'X'):
-        targets_->CrossFadeToClip();
+        fades_->CrossFadeToClip();
         break;
     case K(0, kOpt, ' '):
         if (targets_->MayStartRecordingFromKey())

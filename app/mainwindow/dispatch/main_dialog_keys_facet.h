@@ -8,6 +8,7 @@
 // through the host, commands and the shortcut table to the toolkit window;
 // the tool windows a key may be in are the events facet's.
 
+#include "app/mainwindow/dispatch/fade_key_targets.h"
 #include "app/mainwindow/dispatch/key_targets.h"
 #include "app/mainwindow/dispatch/keys_facet_host.h"
 #include "editor/furniture/menus/macro_keys.h"
@@ -31,9 +32,10 @@ public:
     MainDialogKeysFacet(LDocumentHostMainWindow& window, MainDialogKeysHost& host,
                         MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
                         MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogKeyTargets& targets)
+                        MainDialogKeyTargets& targets, MainDialogFadeKeyTargets& fades)
         : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
-          windowTabs_(windowTabs), windowTargets_(targets), targets_(&targets)
+          windowTabs_(windowTabs), windowTargets_(targets), targets_(&targets), fadeTargets_(fades),
+          fades_(&fades)
     {
     }
     MainDialogKeysFacet(const MainDialogKeysFacet&) = delete;
@@ -42,6 +44,8 @@ public:
     // Where keys go from now on; null gives back the ones handed to the constructor.
     void SetTargets(MainDialogKeyTargets* targets) { targets_ = targets ? targets : &windowTargets_; }
     MainDialogKeyTargets& Targets() { return *targets_; }
+    // Where the Option-key fades go from now on; null likewise.
+    void SetFadeTargets(MainDialogFadeKeyTargets* fades) { fades_ = fades ? fades : &fadeTargets_; }
 
     bool OnCharacter(uint16_t character);
     bool OnKeyDown(LKey key);
@@ -90,4 +94,6 @@ private:
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogKeyTargets& windowTargets_;
     MainDialogKeyTargets* targets_;
+    MainDialogFadeKeyTargets& fadeTargets_;
+    MainDialogFadeKeyTargets* fades_;
 };

@@ -422,7 +422,7 @@ void MainDialog::UpdateControls()
     {
         LMenu holder;
         platform::Ref<platform::Menu> menu = freshMenu(&holder);
-        ShowEffectsMenu(&holder);
+        effectMenuFacet.Dialogs().ShowEffectsMenu(&holder);
         if (menu->ItemCount() > 0)
             AddMainMenuSubmenu(this, 4055, &holder);
     }

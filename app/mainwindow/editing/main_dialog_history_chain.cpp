@@ -1,7 +1,15 @@
-// The effect chain applied to and previewed on a file, the file it goes to,
-// the waveform's context menu and the alert for files changed on disk.
+// The effect sub-menus of the tool bar's drop-downs and the menu bar, the
+// effect chain applied to and previewed on a file, the file it goes to, the
+// waveform's context menu and the alert for files changed on disk.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/effect_menu_facet_host.h"
+#include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/commands/menus/context_menu.h"
 
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -41,7 +49,8 @@ bool SettingSet(const char* section, const char* name)
     return !v.empty() && v[0] != '0';
 }
 
-void AddNodes(MainDialogPlayHost& w, LMenu* holder, const std::vector<KRMenuNode>& nodes,
+// The split and join sub-menus come only with w (the effect sub-menus have none).
+void AddNodes(MainDialogPlayHost* w, LMenu* holder, const std::vector<KRMenuNode>& nodes,
               const KREditContextState& s)
 {
     for (const KRMenuNode& n : nodes) {
@@ -54,14 +63,14 @@ void AddNodes(MainDialogPlayHost& w, LMenu* holder, const std::vector<KRMenuNode
             LMenu inner = *holder;
             inner.menu = sub.get();
             // The split and join sub-menus are the main window's own.
-            if (n.children.empty() && n.title == "Split") {
-                w.ShowSplitMenu(&inner);
+            if (w && n.children.empty() && n.title == "Split") {
+                w->ShowSplitMenu(&inner);
                 // The table holds here too (no split in separate-channel editing).
                 for (int i = 0; i < sub->ItemCount(); ++i)
                     if (platform::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
                         item->SetEnabled(EditContextItemEnabled(item->Tag(), item->IsEnabled(), s));
-            } else if (n.children.empty() && n.title == "Join") {
-                w.AddJoinMenuItems(&inner);
+            } else if (w && n.children.empty() && n.title == "Join") {
+                w->AddJoinMenuItems(&inner);
             } else {
                 AddNodes(w, &inner, n.children, s);
             }
@@ -76,11 +85,11 @@ void AddNodes(MainDialogPlayHost& w, LMenu* holder, const std::vector<KRMenuNode
 }
 
 // What the effect sub-menus outside the context menu are enabled by.
-KREditContextState EffectMenuState(MainDialog& w)
+KREditContextState EffectMenuState(MainDialogDocuments& documents, MainDialogEffectMenuHost& host)
 {
     KREditContextState s;
-    s.hasAudio = w.creationFacet.HasActiveAudioFile();
-    s.noiseSample = w.refreshFacet.HasCapturedNoiseSample();
+    s.hasAudio = documents.HasActiveAudioFile();
+    s.noiseSample = host.HasCapturedNoiseSample();
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     return s;
@@ -100,40 +109,41 @@ void ApplyEffectTable(std::vector<KRMenuNode>* nodes, const KREditContextState& 
 
 // The effect sub-menus of the tool bar's drop-downs and the menu bar ----------------
 
-void MainDialog::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* presetVariant, int anonymous)
+void ShownEffectMenuDialogs::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* presetVariant,
+                                                  int anonymous)
 {
     if (!menu || !menu->menu)
         return;
     KRPresetGroup groups[6];
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : creationFacet.voicePresets.groups[g])
+        for (const auto& preset : host_.VoicePresets().groups[g])
             groups[g].emplace_back(preset.id, preset.displayName);
     std::vector<KRMenuNode> nodes;
     AddVoiceEffectsItems(&nodes, hasAudio, presetVariant && IsFeatureVariantOn(presetVariant), anonymous != 0,
                          groups);
-    AddNodes(*this, menu, nodes, KREditContextState());
+    AddNodes(nullptr, menu, nodes, KREditContextState());
 }
 
-void MainDialog::ShowSpeedPitchMenu(LMenu* menu)
+void ShownEffectMenuDialogs::ShowSpeedPitchMenu(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
     std::vector<KRMenuNode> nodes;
     AddSpeedPitchItems(&nodes, ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff"));
-    const KREditContextState s = EffectMenuState(*this);
+    const KREditContextState s = EffectMenuState(documents_, host_);
     ApplyEffectTable(&nodes, s);
-    AddNodes(*this, menu, nodes, s);
+    AddNodes(nullptr, menu, nodes, s);
 }
 
-void MainDialog::ShowEffectsMenu(LMenu* menu)
+void ShownEffectMenuDialogs::ShowEffectsMenu(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
-    const KREditContextState s = EffectMenuState(*this);
+    const KREditContextState s = EffectMenuState(documents_, host_);
     std::vector<KRMenuNode> nodes;
     AddEffectsItems(&nodes, s);
     ApplyEffectTable(&nodes, s);
-    AddNodes(*this, menu, nodes, s);
+    AddNodes(nullptr, menu, nodes, s);
 }
 
 // The effect chain ----------------------------------------------------------------
@@ -316,7 +326,7 @@ void MainDialogPlayFacet::TrackEditContextMenu(const std::vector<KRMenuNode>& it
     holder.menu = menu.get();
     holder.window = &window_;
     holder.flag = true;
-    AddNodes(host_, &holder, items, state);
+    AddNodes(&host_, &holder, items, state);
     LMenu::TrackPopupAtMouse(&holder, &window_);
 }
 

@@ -1033,7 +1033,7 @@ TEST_F(EditorEffectCommands, OneClickCleanUpsAreOneUndoStepEachAndAFailedOneLeav
     };
     services.voiceCleanerInstalled = [] { return true; };
     SetEnhancerServices(services);
-    EXPECT_TRUE(window_.IsAudioEnhancerAvailable());
+    EXPECT_TRUE(window_.effectMenuFacet.IsAudioEnhancerAvailable());
     struct Case
     {
         int command;
@@ -1076,7 +1076,7 @@ TEST_F(EditorEffectCommands, OneClickCleanUpsAreOneUndoStepEachAndAFailedOneLeav
         }
     }
     SetEnhancerServices(EnhancerServices());
-    EXPECT_FALSE(window_.IsAudioEnhancerAvailable()) << "no cleaner and no online separation";
+    EXPECT_FALSE(window_.effectMenuFacet.IsAudioEnhancerAvailable()) << "no cleaner and no online separation";
 }
 
 // The services the program installs, without the voice-cleaning model in
@@ -1091,7 +1091,7 @@ TEST_F(EditorEffectCommands, WithoutItsModelTheAudioEnhancerSaysWhyAndRunsNothin
     });
     InstallEnhancerServices();
     WriteSettingString(kSettingsCurrentUser, "Settings", "SeparationHost", "");
-    EXPECT_FALSE(window_.IsAudioEnhancerAvailable());
+    EXPECT_FALSE(window_.effectMenuFacet.IsAudioEnhancerAvailable());
     KRFileWindow* w = Open(Sox("enhance.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.3"));
     KREditDocument* d = w->Document();
     const LCutListAudio before = d->sound;

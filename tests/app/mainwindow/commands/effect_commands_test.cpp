@@ -87,20 +87,12 @@ public:
 class EffectCommandsDialog : public MainDialog
 {
 public:
-    EffectCommandsDialog() { pasteCommandsFacet.SetDialogs(&presetPreview); }
-    bool RunEffectDialog(KRFileWindow*, EffectDialogRequest* request) override
+    EffectCommandsDialog()
     {
-        dialogs.push_back(request->command);
-        shownValues = request->values;
-        if (!answer)
-            return false;
-        if (edit)
-            edit(request->values);
-        if (curveEdit && request->curve)
-            curveEdit(*request->curve);
-        request->result = resultOf ? resultOf(request->input) : request->input;
-        return true;
+        pasteCommandsFacet.SetDialogs(&presetPreview);
+        effectMenuFacet.SetDialogs(&effectDialogs);
     }
+    ~EffectCommandsDialog() override { effectMenuFacet.SetDialogs(nullptr); }
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
     {
         taskTitles.push_back(title);
@@ -110,22 +102,6 @@ public:
         }
         return MainDialog::RunEffectTask(title, run);
     }
-    bool RunFadeStep(FadeStep step, KRFileWindow*) override
-    {
-        fadeSteps.push_back(step);
-        return step != failingStep;
-    }
-
-
-    std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
-    {
-        created.push_back(command);
-        auto window = std::make_unique<LWindow>();
-        if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, platform::kStyleTitled, false, nullptr))
-            return nullptr;
-        return window;
-    }
-
     // The main window's events as they arrive; then the main window's own answer.
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override
     {
@@ -175,6 +151,51 @@ public:
         void RunBatchWizard() override { w.shownPasteDialogs.RunBatchWizard(); }
         EffectCommandsDialog& w;
     } presetPreview{*this};
+    // The effect dialogs answer as told, the frame's fade steps are recorded
+    // (failingStep fails) and the tool windows are plain windows; the loop
+    // dialog and the sub-menus are the window's own.
+    struct EffectDialogsStandIn : MainDialogEffectMenuDialogs
+    {
+        explicit EffectDialogsStandIn(EffectCommandsDialog& w) : w(w) {}
+        bool RunEffectDialog(KRFileWindow*, EffectDialogRequest* request) override
+        {
+            w.dialogs.push_back(request->command);
+            w.shownValues = request->values;
+            if (!w.answer)
+                return false;
+            if (w.edit)
+                w.edit(request->values);
+            if (w.curveEdit && request->curve)
+                w.curveEdit(*request->curve);
+            request->result = w.resultOf ? w.resultOf(request->input) : request->input;
+            return true;
+        }
+        bool RunFadeStep(FadeStep step, KRFileWindow*) override
+        {
+            w.fadeSteps.push_back(step);
+            return step != w.failingStep;
+        }
+        bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* r) override
+        {
+            return w.shownEffectMenuDialogs.RunCrossfadeLoopDialog(r);
+        }
+        std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override
+        {
+            w.created.push_back(command);
+            auto window = std::make_unique<LWindow>();
+            if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, platform::kStyleTitled, false,
+                                               nullptr))
+                return nullptr;
+            return window;
+        }
+        void ShowVoiceEffectsMenu(LMenu* m, bool a, const char* v, int f) override
+        {
+            w.shownEffectMenuDialogs.ShowVoiceEffectsMenu(m, a, v, f);
+        }
+        void ShowSpeedPitchMenu(LMenu* m) override { w.shownEffectMenuDialogs.ShowSpeedPitchMenu(m); }
+        void ShowEffectsMenu(LMenu* m) override { w.shownEffectMenuDialogs.ShowEffectsMenu(m); }
+        EffectCommandsDialog& w;
+    } effectDialogs{*this};
 };
 
 std::string Setting(const char* section, const char* key)
@@ -447,7 +468,7 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
         const LCutListAudio before = d->sound;
         const uint32_t undo = d->UndoIndex();
         const int used = ReadSettingInt("UsageStats", row->usageKey, 0);
-        EXPECT_EQ(window_.RunStandardEffect(*row), applies);
+        EXPECT_EQ(window_.effectMenuFacet.RunStandardEffect(*row), applies);
         EXPECT_EQ(d->UndoIndex(), applies ? undo + 1 : undo);
         EXPECT_EQ(ReadSettingInt("UsageStats", row->usageKey, 0), applies ? used + 1 : used);
         EXPECT_EQ(d->sound == before, !applies);
@@ -476,7 +497,7 @@ TEST_F(EffectCommands, RowsWhoseDialogStoresItsValuesReadThemAfterIt)
         Put("Phaser", "Gain", "100");
     };
     Select(w, 0, d->sound.GetLength());
-    ASSERT_TRUE(window_.RunStandardEffect(*FindEffectCommandRow(4031)));
+    ASSERT_TRUE(window_.effectMenuFacet.RunStandardEffect(*FindEffectCommandRow(4031)));
     EXPECT_EQ(window_.shownValues, (std::vector<std::string>{"9", "10"}));
     EXPECT_NEAR(Stat(Save(d, "ph_out.wav"), "Maximum amplitude"), 2 * peak, 0.002);
 }
@@ -545,7 +566,7 @@ TEST_F(EffectCommands, AutoDeEssingFindsEachVoicesSibilanceAndTurnsItDownByTheSe
         Put("Settings", "DeesserAuto", "1");
         window_.answer = true;
         Select(w, 0, d->sound.GetLength());
-        ASSERT_TRUE(window_.RunStandardEffect(*FindEffectCommandRow(4047)));
+        ASSERT_TRUE(window_.effectMenuFacet.RunStandardEffect(*FindEffectCommandRow(4047)));
         const std::string out = Save(d, (tag + "_out.wav").c_str());
         testfonts::KeepCopy(voice, "deesser_auto_" + tag + "_in.wav");
         testfonts::KeepCopy(out, "deesser_auto_" + tag + "_out.wav");
@@ -1016,7 +1037,7 @@ TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
 TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
 {
     StoreOneVST();
-    window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+    window_.eventsFacet.effectChainWindow = window_.shownEffectMenuDialogs.CreateEffectToolWindow(4028);
     auto* panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->IsAlive());
@@ -1050,7 +1071,7 @@ protected:
         // Without an open file, preview and apply ask for the target file
         // with a pop-up menu: recorded here instead of shown.
         window_.furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ++targetMenus; };
-        window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+        window_.eventsFacet.effectChainWindow = window_.shownEffectMenuDialogs.CreateEffectToolWindow(4028);
         panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
         ASSERT_NE(panel, nullptr);
         Drain();
@@ -1197,7 +1218,8 @@ TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
     };
     for (const auto& way : ways) {
         if (!panel) {
-            window_.eventsFacet.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+            window_.eventsFacet.effectChainWindow =
+                window_.shownEffectMenuDialogs.CreateEffectToolWindow(4028);
             panel = dynamic_cast<MainEffectChainPanel*>(window_.eventsFacet.effectChainWindow.get());
             ASSERT_NE(panel, nullptr);
             Drain();
@@ -1239,14 +1261,15 @@ TEST_F(EffectCommands, TheVSTCommandMakesThePluginWindowBesideTheMainWindow)
 {
     // A stored (empty) list: the window does not search.
     WriteSettingString(kSettingsCurrentUser, "VST Plugins", "VSTs Counts", "0");
-    std::unique_ptr<LWindow> made = window_.MainDialog::CreateEffectToolWindow(4021);
+    std::unique_ptr<LWindow> made = window_.shownEffectMenuDialogs.CreateEffectToolWindow(4021);
     auto* plugin = dynamic_cast<PluginEffectWindow*>(made.get());
     ASSERT_NE(plugin, nullptr);
     EXPECT_TRUE(plugin->IsAlive());
     EXPECT_TRUE(plugin->mainWindowMode);
     EXPECT_EQ(plugin->ownerView, window_.view.get());
     EXPECT_EQ(plugin->title, "VST Plugins");
-    EXPECT_EQ(window_.MainDialog::CreateEffectToolWindow(4020), nullptr) << "no Audio Unit host here";
+    EXPECT_EQ(window_.shownEffectMenuDialogs.CreateEffectToolWindow(4020), nullptr)
+        << "no Audio Unit host here";
     // Its close reaches the main window, which lets the closed window go.
     RegisterWindowEventHandler(&window_, &window_);
     window_.eventsFacet.pluginWindows[1] = std::move(made);
@@ -1357,7 +1380,7 @@ TEST_F(EffectCommands, VoiceChangeInvitesToTheVoiceChangerOnItsUseCountsUnlessIn
             Put("Marketing", "LastDisplayed", "0");
             window_.messageBar.Hide();
             window_.creationFacet.infoBarSuggestion = 0;
-            EXPECT_TRUE(window_.PrepareVoiceChange());
+            EXPECT_TRUE(window_.effectMenuFacet.PrepareVoiceChange());
             const bool shown = c.invited && !installed;
             EXPECT_EQ(window_.messageBar.IsShown(), shown);
             EXPECT_EQ(window_.creationFacet.infoBarSuggestion, shown ? 12 : 0);
@@ -1553,10 +1576,10 @@ TEST_F(EffectCommands, PopUpMenusEnableTheirRowsOnlyWithAudio)
 
     Open(Sox("p.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
     window_.OnCommand(4803, 0);
-    ASSERT_EQ(window_.lastEffectMenu.size(), 2u);
-    EXPECT_EQ(window_.lastEffectMenu[0].id, 4011);
-    EXPECT_EQ(window_.lastEffectMenu[1].id, 4045);
-    EXPECT_TRUE(window_.lastEffectMenu[0].enabled);
+    ASSERT_EQ(window_.effectMenuFacet.lastEffectMenu.size(), 2u);
+    EXPECT_EQ(window_.effectMenuFacet.lastEffectMenu[0].id, 4011);
+    EXPECT_EQ(window_.effectMenuFacet.lastEffectMenu[1].id, 4045);
+    EXPECT_TRUE(window_.effectMenuFacet.lastEffectMenu[0].enabled);
 
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LCocoaMenuImpl::AddItem(menu.get(), 4057, "Channel Swap");

@@ -164,7 +164,7 @@ TEST_F(EffectDialogLaunch, ConfirmedRowsStoreTheirValuesAndMakeOneUndoStepCancel
         answers_->answer = kCmdCancel;
         answers_->titles.clear();
         const uint32_t undo = d->UndoIndex();
-        EXPECT_FALSE(window_.RunStandardEffect(*row));
+        EXPECT_FALSE(window_.effectMenuFacet.RunStandardEffect(*row));
         ASSERT_EQ(answers_->titles, std::vector<std::string>{r.title});
         EXPECT_EQ(answers_->channels.back(), std::make_pair(r.previewChannels, r.previewChannels));
         EXPECT_EQ(answers_->previewShown.back(), true);
@@ -179,7 +179,7 @@ TEST_F(EffectDialogLaunch, ConfirmedRowsStoreTheirValuesAndMakeOneUndoStepCancel
         // OK with the opening values: they are stored and one step is made.
         answers_->answer = kCmdOK;
         answers_->titles.clear();
-        EXPECT_TRUE(window_.RunStandardEffect(*row));
+        EXPECT_TRUE(window_.effectMenuFacet.RunStandardEffect(*row));
         ASSERT_EQ(answers_->titles, std::vector<std::string>{r.title});
         EXPECT_EQ(d->UndoIndex(), undo + 1);
         EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, row->undoName);
@@ -198,7 +198,7 @@ TEST_F(EffectDialogLaunch, EqualizerOpensWithItsPreviewAndItsSecondaryPresetName
     KREditDocument* d = w->Document();
     const uint32_t undo = d->UndoIndex();
     answers_->answer = kCmdCancel;
-    EXPECT_FALSE(window_.RunEqualizerCommand());
+    EXPECT_FALSE(window_.effectMenuFacet.RunEqualizerCommand());
     ASSERT_EQ(answers_->titles, std::vector<std::string>{"Equalizer"});
     EXPECT_EQ(answers_->previewShown, std::vector<bool>{true});
     EXPECT_EQ(answers_->secondaryNames, std::vector<std::string>{"equalizer"});

@@ -875,7 +875,7 @@ TEST_F(ToolCommands, TheAiToolsCommandShowsTheRowsOfTheStoredVariants)
     ResetMenuVariantCaches(); // the menu bar's answers are kept per process
     window_.OnCommand(4077, 0);
     std::vector<int32_t> ids;
-    for (const EffectMenuItem& i : window_.lastEffectMenu) {
+    for (const EffectMenuItem& i : window_.effectMenuFacet.lastEffectMenu) {
         ids.push_back(i.id);
         EXPECT_FALSE(i.enabled) << i.id << ": no audio open";
     }
@@ -883,8 +883,8 @@ TEST_F(ToolCommands, TheAiToolsCommandShowsTheRowsOfTheStoredVariants)
               (std::vector<int32_t>{4610, 7038, 7040, 7042, 7041, 7031, 7032, 7033, 7034, 7035, 7036, 7037}));
     Open(Sox("m.wav", "synth 1 sine 440"));
     window_.OnCommand(7039, 0);
-    ASSERT_EQ(window_.lastEffectMenu.size(), 3u);
-    for (const EffectMenuItem& i : window_.lastEffectMenu)
+    ASSERT_EQ(window_.effectMenuFacet.lastEffectMenu.size(), 3u);
+    for (const EffectMenuItem& i : window_.effectMenuFacet.lastEffectMenu)
         EXPECT_TRUE(i.enabled) << i.id;
 }
 
@@ -938,7 +938,7 @@ TEST_F(ToolCommands, TheAiToolsCommandOffersTheVocalCleanupOfTheMenuBarsVariant)
     window_.OnCommand(4077, 0);
     ResetMenuVariantCaches();
     std::vector<int32_t> ids;
-    for (const EffectMenuItem& i : window_.lastEffectMenu)
+    for (const EffectMenuItem& i : window_.effectMenuFacet.lastEffectMenu)
         ids.push_back(i.id);
     EXPECT_EQ(ids, (std::vector<int32_t>{4610, 7038, 7040, 7041, 7031, 7032, 7033, 7034, 7055, 7036, 7037}));
 }

@@ -104,11 +104,6 @@ public:
     }
     int32_t RecorderState() override { return recorder; }
     void UpdatePauseScrubButton() override { log.push_back("pause/scrub"); }
-    void ShowEffectsMenu(LMenu* menu) override
-    {
-        if (effects)
-            LMenu::AddCommand(menu, 4046, "Noise Removal Wizard");
-    }
     void UpdateUndoRedoLabels() override
     {
         log.push_back("undo labels");
@@ -148,6 +143,42 @@ public:
     bool stillListedLate = false;
     std::vector<std::string> log;
     std::vector<std::string> tips;
+
+    // The effects sub-menu's fill: one item unless effects is off; the other
+    // effect dialogs and menus are the window's own.
+    struct EffectsMenuStandIn : MainDialogEffectMenuDialogs
+    {
+        explicit EffectsMenuStandIn(RefreshDialog& w) : w(w) {}
+        bool RunEffectDialog(KRFileWindow* f, EffectDialogRequest* r) override
+        {
+            return w.shownEffectMenuDialogs.RunEffectDialog(f, r);
+        }
+        bool RunFadeStep(FadeStep s, KRFileWindow* f) override
+        {
+            return w.shownEffectMenuDialogs.RunFadeStep(s, f);
+        }
+        bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* r) override
+        {
+            return w.shownEffectMenuDialogs.RunCrossfadeLoopDialog(r);
+        }
+        std::unique_ptr<LWindow> CreateEffectToolWindow(int c) override
+        {
+            return w.shownEffectMenuDialogs.CreateEffectToolWindow(c);
+        }
+        void ShowVoiceEffectsMenu(LMenu* m, bool a, const char* v, int f) override
+        {
+            w.shownEffectMenuDialogs.ShowVoiceEffectsMenu(m, a, v, f);
+        }
+        void ShowSpeedPitchMenu(LMenu* m) override { w.shownEffectMenuDialogs.ShowSpeedPitchMenu(m); }
+        void ShowEffectsMenu(LMenu* menu) override
+        {
+            if (w.effects)
+                LMenu::AddCommand(menu, 4046, "Noise Removal Wizard");
+        }
+        RefreshDialog& w;
+    } effectsMenu{*this};
+    RefreshDialog() { effectMenuFacet.SetDialogs(&effectsMenu); }
+    ~RefreshDialog() override { effectMenuFacet.SetDialogs(nullptr); }
 };
 
 // The step-3 ids: the tool bar's share of the refresh.

@@ -635,13 +635,13 @@ TEST_F(MainDialogHistory, TheToolBarsEffectDropDownsCarryTheContextMenusEffects)
 {
     auto ids = [&] {
         std::vector<int32_t> out;
-        for (const EffectMenuItem& item : window_.lastEffectMenu)
+        for (const EffectMenuItem& item : window_.effectMenuFacet.lastEffectMenu)
             if (item.id > 0) // not the sub-menus
                 out.push_back(item.id);
         return out;
     };
     auto enabled = [&](int32_t id) {
-        for (const EffectMenuItem& item : window_.lastEffectMenu)
+        for (const EffectMenuItem& item : window_.effectMenuFacet.lastEffectMenu)
             if (item.id == id)
                 return item.enabled ? 1 : 0;
         return -1;
@@ -654,7 +654,7 @@ TEST_F(MainDialogHistory, TheToolBarsEffectDropDownsCarryTheContextMenusEffects)
         LMenu holder;
         holder.menu = menu.get();
         holder.window = &window_;
-        window_.ShowSpeedPitchMenu(&holder);
+        window_.effectMenuFacet.Dialogs().ShowSpeedPitchMenu(&holder);
         EXPECT_EQ(LCocoaMenuImpl::GetItemCount(menu.get()), 25);
         EXPECT_NE(LCocoaMenuImpl::FindFirstItem(menu.get(), 4435), nullptr) << "Male, in the sub-menu";
         EXPECT_FALSE(LCocoaMenuImpl::IsItemEnabled(menu.get(), 4016));

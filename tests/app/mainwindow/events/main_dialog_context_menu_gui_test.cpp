@@ -120,9 +120,9 @@ TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
         platform::RunLoop::Cancel(poll);
     ASSERT_TRUE(shown) << "the menu never showed";
     EXPECT_TRUE(screenshot);
-    ASSERT_GE(window_->lastEffectMenu.size(), 24u);
-    EXPECT_EQ(window_->lastEffectMenu.front().id, 4009);
-    EXPECT_TRUE(window_->lastEffectMenu.front().enabled);
+    ASSERT_GE(window_->effectMenuFacet.lastEffectMenu.size(), 24u);
+    EXPECT_EQ(window_->effectMenuFacet.lastEffectMenu.front().id, 4009);
+    EXPECT_TRUE(window_->effectMenuFacet.lastEffectMenu.front().enabled);
 }
 
 } // namespace

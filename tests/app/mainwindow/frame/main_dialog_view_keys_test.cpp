@@ -68,17 +68,9 @@ public:
     SEAM(PasteCycleCommand)
     SEAM(SelectNone)
     SEAM(ReplayFromLastStart)
-    SEAM(AutoFade)
-    SEAM(CrossFade)
-    SEAM(FadeIn)
-    SEAM(FadeOut)
-    SEAM(FadeInAndTrim)
-    SEAM(FadeOutAndTrim)
-    SEAM(CrossFadeToClip)
     SEAM(ZoomIn)
     SEAM(ZoomOut)
     SEAM(BeginRegionRename)
-#undef SEAM
     bool SelectToStart() override
     {
         log_.push_back("SelectToStart");
@@ -107,6 +99,24 @@ public:
 private:
     MainDialogKeyTargets& window_;
     MainDialogKeysFacet& keys_;
+    Strings& log_;
+};
+
+// The Option-key fades logged the same way.
+class LoggedFadeKeyTargets : public MainDialogFadeKeyTargets
+{
+public:
+    explicit LoggedFadeKeyTargets(Strings& log) : log_(log) {}
+    SEAM(AutoFade)
+    SEAM(CrossFade)
+    SEAM(FadeIn)
+    SEAM(FadeOut)
+    SEAM(FadeInAndTrim)
+    SEAM(FadeOutAndTrim)
+    SEAM(CrossFadeToClip)
+#undef SEAM
+
+private:
     Strings& log_;
 };
 
@@ -171,6 +181,7 @@ public:
     int stopAt = -1;
     // The keys reach their targets through these.
     LoggedKeyTargets targets{*this, keysFacet, log};
+    LoggedFadeKeyTargets fadeTargets{log};
 };
 
 std::string Setting(const char* name)
@@ -216,6 +227,7 @@ protected:
         LWindow::Show(window_.get(), true);
         RegisterWindowEventHandler(window_.get(), window_.get());
         window_->keysFacet.SetTargets(&window_->targets);
+        window_->keysFacet.SetFadeTargets(&window_->fadeTargets);
     }
     void TearDown() override
     {

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the effect and fade commands, the effect pop-up menus and the dialogs
+// they show need of the rest of the main window, beyond the editor frame,
+// the documents and the facets they are handed.
+
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+
+class KRFileWindow;
+class LTaskContext;
+struct LMenu;
+struct VoicePresetLists;
+
+class MainDialogEffectMenuHost
+{
+public:
+    virtual ~MainDialogEffectMenuHost() = default;
+
+    // One processing step under a progress window titled title.
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
+    virtual bool IsBlockedBySafeRecordMode() = 0;
+
+    // The transport: the recorder's state (1 waiting, 2 recording), its stop, play.
+    virtual int32_t RecorderState() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual void Play(int64_t position) = 0;
+    virtual LSoundPlayer& Player() = 0;
+    virtual LSoundPlayer& PreviewPlayer() = 0;
+
+    // The window's bars, timers and menus.
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
+    virtual void SetMainTimer(uint32_t id, uint32_t ms) = 0;
+    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
+
+    // What the effect sub-menus are built from.
+    virtual bool HasCapturedNoiseSample() = 0;
+    virtual const VoicePresetLists& VoicePresets() = 0;
+};

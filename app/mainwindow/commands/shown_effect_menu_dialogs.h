@@ -1,0 +1,41 @@
+#pragma once
+
+// The effect and fade commands' dialogs, fade steps, tool windows and effect
+// sub-menus as a person sees them: each dialog opens over the main window,
+// its previews playing on the window's players; the fade steps are the tool
+// events facet's frame fades.
+
+#include "app/mainwindow/commands/effect_menu_dialogs.h"
+
+class LMainWindow;
+class MainDialogDocuments;
+class MainDialogEffectMenuHost;
+class MainDialogPlayFacet;
+class MainDialogToolEventsFacet;
+
+class ShownEffectMenuDialogs : public MainDialogEffectMenuDialogs
+{
+public:
+    // The effect chain window publishes its chain to play's facet.
+    ShownEffectMenuDialogs(LMainWindow& window, MainDialogEffectMenuHost& host,
+                           MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
+                           MainDialogPlayFacet& play)
+        : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents), play_(play)
+    {
+    }
+
+    bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request) override;
+    bool RunFadeStep(FadeStep step, KRFileWindow* window) override;
+    bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request) override;
+    std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override;
+    void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag) override;
+    void ShowSpeedPitchMenu(LMenu* menu) override;
+    void ShowEffectsMenu(LMenu* menu) override;
+
+private:
+    LMainWindow& window_;
+    MainDialogEffectMenuHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogToolEventsFacet& toolEvents_;
+    MainDialogPlayFacet& play_;
+};
