@@ -287,7 +287,7 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     window->Create();
     // 15.
     WriteSettingString(kSettingsCurrentUser, "Settings", "FirstRun", "1");
-    window->ready = true;
+    window->cmdlineFacet.ready = true;
     window->UpdateControls();
     LResizable::FitToScreen(window, window);
     // 16.
@@ -306,8 +306,8 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
         WriteSettingString(kSettingsCurrentUser, "Settings", "MacLaunchAtLogin", "0");
     }
     // 18.
-    if (window->deferredStartup) {
-        window->deferredStartup = false;
+    if (window->cmdlineFacet.deferredStartup) {
+        window->cmdlineFacet.deferredStartup = false;
         PostCommand(kStartupCommand, window);
     }
     return true;
@@ -367,15 +367,15 @@ void LAppDelegate::OpenApplication(bool, const char* launchProperty)
             native->MakeKeyAndOrderFront();
     }
     if (launchProperty && launchProperty[0]) {
-        window->launchProperty = launchProperty;
-        window->hasLaunchProperty = true;
+        window->cmdlineFacet.launchProperty = launchProperty;
+        window->cmdlineFacet.hasLaunchProperty = true;
     }
 }
 
 void LAppDelegate::OpenDocuments(std::vector<std::string> paths)
 {
     if (pMainDialog)
-        pMainDialog->QueueOpenDocuments(std::move(paths));
+        pMainDialog->cmdlineFacet.QueueOpenDocuments(std::move(paths));
 }
 
 void LAppDelegate::Quit(bool bySystem)

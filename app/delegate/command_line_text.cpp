@@ -25,7 +25,7 @@ void HandleCommandLineWords(MainDialog* window, const char* const* words, int co
 {
     if (!window)
         return;
-    window->hasLaunchProperty = false;
+    window->cmdlineFacet.hasLaunchProperty = false;
     if (count <= 0)
         return;
     if (count != 2 || strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) != 0) {

@@ -117,7 +117,7 @@ void MainDialog::StartNoticePoller()
 void MainDialog::OnDestroy()
 {
     lifeFacet.RunShutdown();
-    ready = false;
+    cmdlineFacet.ready = false;
     if (gClosedHandler)
         platform::RunLoop::Post([] {
             if (gClosedHandler)
@@ -127,77 +127,13 @@ void MainDialog::OnDestroy()
 
 void MainDialog::OnMinimize()
 {
-    minimizedMark = true;
+    cmdlineFacet.minimizedMark = true;
     LDocumentHostMainWindow::OnMinimize();
-}
-
-void MainDialog::OpenDocument(const char* path)
-{
-    // Missing files and failed loads are reported by the open itself.
-    if (OpenFile(path, true, false, false))
-        openedDocuments.emplace_back(path);
 }
 
 void MainDialog::ShowPreferences()
 {
     quickActionCommandsFacet.SettingsCommand(0);
-}
-
-void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)
-{
-    std::vector<const char*> words;
-    for (int i = 0; i < message.count; ++i)
-        words.push_back(message.args[i]);
-    if (ready) {
-        // A sign-in redirect; everything else is the frame's (bring forward, command lines).
-        if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
-            HandleCommandLineWords(this, words.data(), int(words.size()));
-        else if (MustHoldLaterCommandLine())
-            HoldLaterCommandLine(message);
-        else
-            LDocumentHostMainWindow::OnSingleInstanceMessage(message);
-        return;
-    }
-    // Before the window is ready only documents are kept for the start-up command.
-    std::vector<std::string> paths;
-    for (size_t i = 1; i < words.size(); ++i)
-        if (words[i][0] && words[i][0] != '-')
-            paths.emplace_back(words[i]);
-    QueueOpenDocuments(std::move(paths));
-}
-
-void MainDialog::QueueOpenDocuments(std::vector<std::string> paths)
-{
-    if (hasPendingDocuments || paths.empty())
-        return;
-    pendingDocuments = std::move(paths);
-    hasPendingDocuments = true;
-    if (!ready)
-        return;
-    std::vector<std::string> list = std::move(pendingDocuments);
-    pendingDocuments.clear();
-    hasPendingDocuments = false;
-    for (auto& path : list)
-        OnOpenDocumentEvent(path.c_str());
-}
-
-void MainDialog::RunStartupCommand()
-{
-    if (hasPendingDocuments) {
-        std::vector<std::string> list = std::move(pendingDocuments);
-        pendingDocuments.clear();
-        hasPendingDocuments = false;
-        // The program's own file arguments came first; they are not lost
-        // when another start handed documents over meanwhile.
-        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
-        for (auto& path : list)
-            OnOpenDocumentEvent(path.c_str());
-    } else if (hasLaunchProperty) {
-        std::string text = launchProperty;
-        HandleCommandLineText(this, text.c_str());
-    } else {
-        HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
-    }
 }
 
 void MainDialog::ShowOpenFileCallout(int command)

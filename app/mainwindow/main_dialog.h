@@ -7,6 +7,7 @@
 // Until the file windows exist it keeps the documents it was asked to open
 // as the recent-files list.
 
+#include "app/delegate/command_line_text.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/fade_commands.h"
@@ -39,6 +40,7 @@
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+#include "app/mainwindow/documents/shown_cmdline_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
@@ -206,7 +208,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogFileCommandsHost,
                    public MainDialogSplitHost,
                    public MainDialogPasteMixHost,
-                   public MainDialogRecordHost
+                   public MainDialogRecordHost,
+                   public MainDialogCmdlineHost
 {
 public:
     MainDialog();
@@ -222,35 +225,9 @@ public:
     void OnDestroy() override;
     void OnMinimize() override;
 
-    // The main window's command line: file names to open and its options.
-    void ProcessCommandLine(const char* const* words, int count) override;
-    // Opens one document; failures are reported by the window.
-    void OpenDocument(const char* path) override;
-    // A file of the command line; an unattended run tells when it failed.
-    void OpenCommandLineFile(const char* path);
     void ShowPreferences() override;
-
-    // A later start's command line, on the main thread.
-    void OnSingleInstanceMessage(const SingleInstanceMessage& message) override;
-    // Open-document requests: stored until the window is ready (a second
-    // list before the first was handled is dropped), opened at once after.
-    void QueueOpenDocuments(std::vector<std::string> paths);
-    // What the start-up command does: the pending documents, else the
-    // launch-property text, else the program's own arguments.
-    void RunStartupCommand();
     // Builds the main menu (application menu first) and shows it.
     void CreateApplicationMenus();
-
-    // Shell state (the ready flag, the pending documents, the launch property,
-    // the deferred start-up flag; the system-quit flag is the frame's).
-    bool ready = false;
-    bool hasPendingDocuments = false;
-    std::vector<std::string> pendingDocuments;
-    bool hasLaunchProperty = false;
-    std::string launchProperty;
-    bool deferredStartup = false;
-    bool minimizedMark = false;
-    std::vector<std::string> openedDocuments;
     platform::Ref<platform::Menu> mainMenu;
 
     // Also the dispatch facet's host operation (public: it hides the frame's).
@@ -537,10 +514,9 @@ public:
     bool SearchBarKey(LKey key) override { return keysFacet.SearchBarKey(key); }
     void ReleasePlayerButton(int32_t id) override { keysFacet.ReleasePlayerButton(id); }
     // The key targets other rooms define: Command-J is Batch Join, as command
-    // 2041 (main_dialog_batch.cpp); pastes and selections in commands/
+    // 2041 (the command-line facet's); pastes and selections in commands/
     // (paste_commands.cpp, go_to_commands.cpp). The fades are the effect menu facet's.
-    void JoinFiles() override { BatchJoin(); }
-    virtual void BatchJoin();
+    void JoinFiles() override { cmdlineFacet.BatchJoin(); }
     void PasteMixCommand() override; // main_dialog_paste_mix.cpp
     void PasteCycleCommand() override;
     bool MayStartRecordingFromKey() override;
@@ -582,36 +558,27 @@ public:
         return fileCommandsFacet.PrepareSendFileRequest(w, f, r);
     }
 
-    // Command line, open requests, drops and recent files (main_dialog_cmdline.cpp) --
-    // The open-documents request of the desktop, one path at a time.
-    void OnOpenDocumentEvent(const char* path);
-    void OpenRecentFile(const char* path) override;
-    // The "Preview" link after a save: the preview player on the last saved file.
-    void PreviewSavedFile() override;
-    // De-miniaturises the program's windows, orders this one front, activates the program.
-    virtual void BringForward();
-    // A folder's projects and audio files, in name order, while the limit allows.
-    void LoadFolderOfFiles(const char* folder) override;
-    void AddBatchFile(const char* path) override;
-    // Saves the window to path without the format settings; true when saved.
-    bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false) override;
-    // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling
-    // multitrack program: n = runs + 1 is 7 x 2^k.
-    static bool IsMultitrackOfferRun(int32_t runs);
-    // What the requests call whose owners have not landed: each refuses
-    // (nothing recovered, no converter, no player) rather than pretend.
-    void OfferCrashRecovery() override;
-    virtual void OpenBatchConverter(int);
-    virtual bool OpenPreviewPlayer(const char* path);
-    virtual void RecordCommand() { recordFacet.RecordCommand(); }
-    virtual void MoveToStart(int mode) { CallTransport(TransportCall::kGoToStart, mode); }
-    // The main window is the key window (a batch script opens only then).
-    virtual bool IsActiveWindow();
-    // A later start's line waits while a modal window or loop runs (inside
-    // one "-exit" would be refused) and behind the lines held before it.
-    bool MustHoldLaterCommandLine();
-    void HoldLaterCommandLine(const SingleInstanceMessage& message);
-    MainDialogCmdlineFacet cmdlineFacet;
+    // The command line, open requests, drops, recent files, crash recovery
+    // and Batch Join: the facet's, with what it hands the desktop and its neighbours.
+    ShownCmdlineDialogs shownCmdlineDialogs{*this, *this, cmdlineFacet, pasteCommandsFacet,
+                                            quickActionCommandsFacet, recordFacet};
+    MainDialogCmdlineFacet cmdlineFacet{*this, *this, *this, *this, Documents(), shownCmdlineDialogs,
+                                        {filesFacet, frameFacet, furnitureFacet, lifeFacet,
+                                         pasteCommandsFacet, saveFacet, servicesFacet}};
+    void ProcessCommandLine(const char* const* w, int n) override { cmdlineFacet.ProcessCommandLine(w, n); }
+    void OpenDocument(const char* path) override { cmdlineFacet.OpenDocument(path); }
+    void OnSingleInstanceMessage(const SingleInstanceMessage& m) override { cmdlineFacet.OnSingleInstanceMessage(m); }
+    void OpenRecentFile(const char* path) override { cmdlineFacet.OpenRecentFile(path); }
+    void PreviewSavedFile() override { cmdlineFacet.PreviewSavedFile(); }
+    void LoadFolderOfFiles(const char* folder) override { cmdlineFacet.LoadFolderOfFiles(folder); }
+    void AddBatchFile(const char* path) override { cmdlineFacet.AddBatchFile(path); }
+    bool SaveFileWindowAs(KRFileWindow* w, const char* p, bool s = false) override
+    {
+        return cmdlineFacet.SaveFileWindowAs(w, p, s);
+    }
+    void OfferCrashRecovery() override { cmdlineFacet.Dialogs().OfferCrashRecovery(); }
+    void HandleCommandLineWords(const char* const* w, int n) override { ::HandleCommandLineWords(this, w, n); }
+    void HandleCommandLineText(const char* text) override { ::HandleCommandLineText(this, text); }
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
     // Channel and sample-rate conversion and the Auto Normalize menu: the facet's.
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
@@ -761,7 +728,7 @@ public:
     void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
     // Opens the analysis pane (true) or refreshes the open one (false).
     void ShowFrequencyAnalysis(bool create) override;
-    void BatchConverterCommand(int mode) override { OpenBatchConverter(mode); }
+    void BatchConverterCommand(int mode) override { cmdlineFacet.Dialogs().OpenBatchConverter(mode); }
     void SurroundSoundCommand(bool needAudio) override { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
@@ -804,9 +771,7 @@ public:
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
-    // The recovery project's load (never cancelled) and its windows (main_dialog_project_load.cpp).
-    virtual bool LoadRecoveryProject(const char* path);
-    void OpenProjectWindows() override;
+    void OpenProjectWindows() override { cmdlineFacet.Dialogs().OpenProjectWindows(); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};

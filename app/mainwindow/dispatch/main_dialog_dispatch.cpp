@@ -137,11 +137,11 @@ void MainDialog::OnCommand(int command, int extraDetail)
         return;
     }
     if (command == kStartupCommand) {
-        if (!ready) {
-            deferredStartup = true;
+        if (!cmdlineFacet.ready) {
+            cmdlineFacet.deferredStartup = true;
             return;
         }
-        RunStartupCommand();
+        cmdlineFacet.RunStartupCommand();
         return;
     }
     // Prologue.
@@ -235,7 +235,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         pasteMixFacet.MixWithFile(ReadSettingInt("PasteMix", "Mode", 0) == 1);
         break;
     case 2041:
-        BatchJoin();
+        cmdlineFacet.BatchJoin();
         break;
     // Paste Cycle, Paste as New and the selections to the file's ends
     // (commands/paste_commands.cpp).

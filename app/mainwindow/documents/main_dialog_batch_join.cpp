@@ -2,7 +2,14 @@
 // (or the two-list dialog), the chosen pieces joined in a progress window and
 // opened as a new untitled file.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "editor/commands/editor_frame.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/analysis/analyzer_thread.h"
@@ -15,9 +22,9 @@
 
 #include <memory>
 
-void MainDialog::BatchJoin()
+void MainDialogCmdlineFacet::BatchJoin()
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
     ResetBatchJoinItemCounter();
     BatchJoinParameters parameters;
@@ -27,41 +34,41 @@ void MainDialog::BatchJoin()
 
     // The list keeps closed windows alive while it is held.
     std::vector<BatchJoinDocument> documents;
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (const auto& window : container->windows)
             if (window && !window->closing && window->Document())
                 documents.push_back({window->Document()->path, window->Document()->modified != 0,
                                      &window->Document()->sound});
-    GatherBatchJoinCandidates(documents, filesFacet.project.regions, &parameters.items);
+    GatherBatchJoinCandidates(documents, facets_.files.project.regions, &parameters.items);
 
     AnalyzerSuspendState analyzers{};
     SuspendAnalyzers(&analyzers, 0);
-    const bool chosen = IsFeatureVariantOn("Fg6l")
-                            ? RunBatchJoinWindow(view.get(), &parameters, &furnitureFacet.losslessContext)
-                            : RunBatchJoinDialog(view.get(), &parameters);
+    LMP3LosslessContext* lossless = &facets_.furniture.losslessContext;
+    const bool chosen = IsFeatureVariantOn("Fg6l") ? RunBatchJoinWindow(window_.view.get(), &parameters, lossless)
+                                                   : RunBatchJoinDialog(window_.view.get(), &parameters);
     if (!chosen) {
         SetAnalyzerEnables(&analyzers, 1);
-        UnlockFileWindowList();
+        documents_.UnlockFileWindowList();
         return;
     }
-    BatchJoinTask task(this, &parameters, &furnitureFacet.losslessContext);
-    task.RunWithProgress(view.get());
+    BatchJoinTask task(&window_, &parameters, lossless);
+    task.RunWithProgress(window_.view.get());
     SetAnalyzerEnables(&analyzers, 1);
 
     if (task.status == 0) {
-        auto window = std::make_unique<KRFileWindow>(view.get(), "Untitled", &parameters.result);
+        auto window = std::make_unique<KRFileWindow>(window_.view.get(), "Untitled", &parameters.result);
         std::string name;
-        if (filesFacet.MakeUniqueFileName(&name, "Untitled", false))
+        if (facets_.files.MakeUniqueFileName(&name, "Untitled", false))
             window->Document()->SetFilePath(name.c_str());
         KREditDocumentPtr document = window->document;
-        if (frameFacet.AddFileWindow(std::move(window))) {
-            filesFacet.project.AddDocument(document, true);
-            CreateUndoPointForActive("Batch Join", true, nullptr);
+        if (facets_.frame.AddFileWindow(std::move(window))) {
+            facets_.files.project.AddDocument(document, true);
+            frame_.CreateUndoPointForActive("Batch Join", true, nullptr);
             if (parameters.normalize)
-                Normalize(true);
-            FinishEditForActive();
+                frame_.Normalize(true);
+            frame_.FinishEditForActive();
             IncrementUsageCounter("BatchJoin");
         }
     }
-    UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
 }

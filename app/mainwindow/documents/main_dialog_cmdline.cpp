@@ -4,8 +4,22 @@
 // Each stops the transport first; a take that refuses to stop keeps running
 // and the request is dropped, so nothing opens behind a recording.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/documents/shown_cmdline_dialogs.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_host.h"
+#include "toolkit/window/frames/main_window.h"
+
+#include "app/delegate/command_line_text.h"
+#include "app/entry/process_entry.h"
 #include "editor/files/open_dialog.h"
 #include "editor/files/save_commands.h"
 #include "audio/io/open/openable_extensions.h"
@@ -90,63 +104,136 @@ void ReportLongListLine(platform::View* owner, const char* list, int line)
 
 } // namespace
 
-void MainDialog::BringForward()
+void ShownCmdlineDialogs::BringForward()
 {
     for (platform::Window* w : std::vector<platform::Window*>(platform::Application::Shared().Windows()))
         if (w->IsMiniaturized())
             w->Deminiaturize();
-    if (nsWindow)
-        nsWindow->OrderFront();
+    if (window_.nsWindow)
+        window_.nsWindow->OrderFront();
     platform::Application::Shared().SetActive(true);
 }
 
-bool MainDialog::IsActiveWindow()
+bool ShownCmdlineDialogs::IsActiveWindow()
 {
-    return nsWindow && nsWindow->IsKeyWindow();
+    return window_.nsWindow && window_.nsWindow->IsKeyWindow();
 }
 
-bool MainDialog::MustHoldLaterCommandLine()
+void ShownCmdlineDialogs::RecordCommand()
 {
-    return !cmdlineFacet.laterCommandLines.empty() || GetOtherModalView(this) ||
-           platform::RunLoop::Depth() > 1;
+    record_.RecordCommand();
 }
 
-void MainDialog::HoldLaterCommandLine(const SingleInstanceMessage& message)
+void ShownCmdlineDialogs::MoveToStart(int mode)
 {
-    cmdlineFacet.laterCommandLines.push_back(std::make_unique<SingleInstanceMessage>(message));
-    if (cmdlineFacet.laterCommandLinesTimer)
+    host_.CallTransport(MainDialogCommandGroupsHost::TransportCall::kGoToStart, mode);
+}
+
+bool MainDialogCmdlineFacet::MustHoldLaterCommandLine()
+{
+    return !laterCommandLines.empty() || GetOtherModalView(&window_) || platform::RunLoop::Depth() > 1;
+}
+
+void MainDialogCmdlineFacet::HoldLaterCommandLine(const SingleInstanceMessage& message)
+{
+    laterCommandLines.push_back(std::make_unique<SingleInstanceMessage>(message));
+    if (laterCommandLinesTimer)
         return;
-    std::weak_ptr<int> alive = deletionToken;
-    cmdlineFacet.laterCommandLinesTimer = platform::RunLoop::AddRepeatingTimer(100, [this, alive] {
+    std::weak_ptr<int> alive = host_.DeletionToken();
+    laterCommandLinesTimer = platform::RunLoop::AddRepeatingTimer(100, [this, alive] {
         if (alive.expired())
             return false;
-        if (GetOtherModalView(this) || platform::RunLoop::Depth() > 1)
+        if (GetOtherModalView(&window_) || platform::RunLoop::Depth() > 1)
             return true;
-        std::unique_ptr<SingleInstanceMessage> next = std::move(cmdlineFacet.laterCommandLines.front());
-        cmdlineFacet.laterCommandLines.pop_front();
-        const bool more = !cmdlineFacet.laterCommandLines.empty();
+        std::unique_ptr<SingleInstanceMessage> next = std::move(laterCommandLines.front());
+        laterCommandLines.pop_front();
+        const bool more = !laterCommandLines.empty();
         if (!more)
-            cmdlineFacet.laterCommandLinesTimer = 0;
-        LDocumentHostMainWindow::OnSingleInstanceMessage(*next);
+            laterCommandLinesTimer = 0;
+        window_.LDocumentHostMainWindow::OnSingleInstanceMessage(*next);
         return more;
     });
 }
 
+void MainDialogCmdlineFacet::OpenDocument(const char* path)
+{
+    // Missing files and failed loads are reported by the open itself.
+    if (facets_.files.OpenFile(path, true, false, false))
+        openedDocuments.emplace_back(path);
+}
+
+void MainDialogCmdlineFacet::OnSingleInstanceMessage(const SingleInstanceMessage& message)
+{
+    std::vector<const char*> words;
+    for (int i = 0; i < message.count; ++i)
+        words.push_back(message.args[i]);
+    if (ready) {
+        // A sign-in redirect; everything else is the frame's (bring forward, command lines).
+        if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
+            host_.HandleCommandLineWords(words.data(), int(words.size()));
+        else if (MustHoldLaterCommandLine())
+            HoldLaterCommandLine(message);
+        else
+            window_.LDocumentHostMainWindow::OnSingleInstanceMessage(message);
+        return;
+    }
+    // Before the window is ready only documents are kept for the start-up command.
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < words.size(); ++i)
+        if (words[i][0] && words[i][0] != '-')
+            paths.emplace_back(words[i]);
+    QueueOpenDocuments(std::move(paths));
+}
+
+void MainDialogCmdlineFacet::QueueOpenDocuments(std::vector<std::string> paths)
+{
+    if (hasPendingDocuments || paths.empty())
+        return;
+    pendingDocuments = std::move(paths);
+    hasPendingDocuments = true;
+    if (!ready)
+        return;
+    std::vector<std::string> list = std::move(pendingDocuments);
+    pendingDocuments.clear();
+    hasPendingDocuments = false;
+    for (auto& path : list)
+        OnOpenDocumentEvent(path.c_str());
+}
+
+void MainDialogCmdlineFacet::RunStartupCommand()
+{
+    if (hasPendingDocuments) {
+        std::vector<std::string> list = std::move(pendingDocuments);
+        pendingDocuments.clear();
+        hasPendingDocuments = false;
+        // The program's own file arguments came first; they are not lost
+        // when another start handed documents over meanwhile.
+        host_.HandleCommandLineWords(gProgramArgs, gProgramArgCount);
+        for (auto& path : list)
+            OnOpenDocumentEvent(path.c_str());
+    } else if (hasLaunchProperty) {
+        std::string text = launchProperty;
+        host_.HandleCommandLineText(text.c_str());
+    } else {
+        host_.HandleCommandLineWords(gProgramArgs, gProgramArgCount);
+    }
+}
+
 // An unattended run's file that opened no window failed; the open's own
 // box (an unreadable file, no audio) usually said why already.
-void MainDialog::OpenCommandLineFile(const char* path)
+void MainDialogCmdlineFacet::OpenCommandLineFile(const char* path)
 {
     LUnattendedSubject subject(path);
     const size_t before = openedDocuments.size();
-    OpenDocument(path);
+    window_.OpenDocument(path);
     if (IsUnattendedRun() && openedDocuments.size() == before)
         ReportUnattendedFailure(path, "not opened");
 }
 
-void MainDialog::ProcessCommandLine(const char* const* words, int count)
+void MainDialogCmdlineFacet::ProcessCommandLine(const char* const* words, int count)
 {
     // Unattended, the work of a killed run stays for a start with a person.
-    OfferCrashRecovery();
+    dialogs_->OfferCrashRecovery();
     bool exitReached = false;
     for (int i = 1; i < count; ++i) {
         const char* word = words[i];
@@ -154,42 +241,42 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
             IsOption(word, "-restore") || IsOption(word, "-runedit")) {
             // Meaningful to a first start only, or not at all here.
         } else if (IsOption(word, "-save")) {
-            BringForward();
-            SaveCommand();
+            dialogs_->BringForward();
+            facets_.save.SaveCommand();
         } else if (IsOption(word, "-saveas")) {
-            BringForward();
+            dialogs_->BringForward();
             if (i + 1 >= count)
                 continue;
             const char* path = words[++i]; // consumed whether or not anything saves
             LUnattendedSubject subject(path);
-            KRFileWindow* window = GetActiveFileWindow();
+            KRFileWindow* window = documents_.GetActiveFileWindow();
             if (window && window->view && window->view->Superview() && !window->closing && window->Document()) {
-                if (!SaveFileWindowAs(window, path) && IsUnattendedRun())
+                if (!SaveFileWindowAs(window, path, false) && IsUnattendedRun())
                     ReportUnattendedFailure(path, "not written");
             } else if (IsUnattendedRun()) {
                 ReportUnattendedFailure(path, "not written: no sound is open to save");
             }
         } else if (IsOption(word, "-close")) {
-            LWindow::Show(this, false);
+            LWindow::Show(&window_, false);
         } else if (IsOption(word, "-exit")) {
             exitReached = true;
-            if (!LWindow::TryClose(this) && IsUnattendedRun()) {
+            if (!LWindow::TryClose(&window_) && IsUnattendedRun()) {
                 // Something kept the window open; the run must still end.
                 ReportUnattendedFailure("", "the main window refused to close; ending anyway");
                 platform::RunLoop::QuitAll();
             }
         } else if (IsOption(word, "-play")) {
-            Play(-1);
+            host_.Play(-1);
         } else if (IsOption(word, "-record")) {
-            RecordCommand();
+            dialogs_->RecordCommand();
         } else if (IsOption(word, "-stop")) {
-            StopTransport(false);
+            frame_.StopTransport(false);
         } else if (IsOption(word, "-restart")) {
-            MoveToStart(0);
+            dialogs_->MoveToStart(0);
         } else if (IsOption(word, "-window")) {
-            BringForward();
+            dialogs_->BringForward();
             int width = 0, height = 0;
-            GetSize(&width, &height);
+            window_.GetSize(&width, &height);
             bool both = false;
             if (i + 1 < count)
                 width = atoi(words[++i]);
@@ -197,10 +284,10 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                 height = atoi(words[++i]);
                 both = true;
             }
-            if (both && view)
-                SetSize(width, height);
+            if (both && window_.view)
+                window_.SetSize(width, height);
         } else if (IsOption(word, "-batch")) {
-            BringForward();
+            dialogs_->BringForward();
             // The process's folder, whole however deep.
             std::string working = "/";
             if (char* cwd = getcwd(nullptr, 0)) {
@@ -220,48 +307,48 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                             // Nothing is converted on a guess: the run ends.
                             ReportCommandLineRefused(std::string(valued->message) + ": \"" + valued->option +
                                                      "\" needs a value");
-                            LWindow::TryClose(this);
+                            LWindow::TryClose(&window_);
                             return;
                         }
-                        LMessageBox box(view.get(), valued->text, valued->message);
+                        LMessageBox box(window_.view.get(), valued->text, valued->message);
                         std::strcpy(box.button1, "OK");
                         box.Show();
                         continue;
                     }
                     const char* value = words[++i];
                     if (valued == &kMissingBatchValues[0]) {
-                        cmdlineFacet.batchState.inputFolder = value;
-                        cmdlineFacet.batchState.filesGiven = true;
+                        batchState.inputFolder = value;
+                        batchState.filesGiven = true;
                     } else if (valued == &kMissingBatchValues[1]) {
-                        cmdlineFacet.batchState.outputFolder = value;
+                        batchState.outputFolder = value;
                     } else {
-                        cmdlineFacet.batchState.outputFormat = value;
+                        batchState.outputFormat = value;
                     }
                 } else if (IsOption(arg, "-run")) {
-                    cmdlineFacet.batchState.run = true;
+                    batchState.run = true;
                 } else if (IsOption(arg, "-quit")) {
-                    cmdlineFacet.batchState.run = true;
-                    cmdlineFacet.batchState.quit = true;
+                    batchState.run = true;
+                    batchState.quit = true;
                 } else if (!arg[0]) {
                     // nothing to add
                 } else if (strcasecmp(ExtensionOf(arg).c_str(), ".krb") == 0) {
-                    cmdlineFacet.batchState.script = MakeAbsolutePath(base, arg, "");
+                    batchState.script = MakeAbsolutePath(base, arg, "");
                 } else {
                     AddBatchFile(arg);
-                    cmdlineFacet.batchState.filesGiven = true;
+                    batchState.filesGiven = true;
                 }
             }
-            OpenBatchConverter(0);
+            dialogs_->OpenBatchConverter(0);
             // The converter ends an unattended run when it is done.
             return;
         } else if (IsOption(word, "-list")) {
-            BringForward();
+            dialogs_->BringForward();
             if (i + 1 >= count)
                 break;
             const char* list = words[++i];
             if (list[0] == '-')
                 continue; // an option where the list belongs is skipped, not run
-            if (!StopTransport(true))
+            if (!frame_.StopTransport(true))
                 break;
             int fd = open(list, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0)
@@ -280,28 +367,29 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     break;
                 ++number;
                 if (r == LTextLineResult::kTooLong) {
-                    ReportLongListLine(view.get(), list, number);
+                    ReportLongListLine(window_.view.get(), list, number);
                     break;
                 }
-                if (!line.empty() && creationFacet.CheckOpenFileLimit())
+                if (!line.empty() && documents_.CheckOpenFileLimit())
                     OpenCommandLineFile(line.c_str());
             }
             break; // the rest of the command line is not for us
         } else {
-            BringForward();
+            dialogs_->BringForward();
             const std::string extension = ExtensionOf(word);
             if (extension.empty())
                 continue; // a name without an extension is not a document
-            if (!StopTransport(true))
+            if (!frame_.StopTransport(true))
                 break;
             if (IsProjectExtension(extension)) {
-                LoadProject(word);
+                files_.LoadProject(word);
             } else if (strcasecmp(extension.c_str(), ".krb") == 0) {
-                if (IsActiveWindow() && !RecorderActive() && !frameFacet.recordingInProgress) {
+                if (dialogs_->IsActiveWindow() && !host_.RecorderActive() &&
+                    !facets_.frame.recordingInProgress) {
                     WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile", word);
-                    OpenBatchConverter(0);
+                    dialogs_->OpenBatchConverter(0);
                 }
-            } else if (creationFacet.CheckOpenFileLimit()) {
+            } else if (documents_.CheckOpenFileLimit()) {
                 OpenCommandLineFile(word);
             } else if (IsUnattendedRun()) {
                 ReportUnattendedFailure(word, "not opened: too many files are open");
@@ -312,13 +400,13 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
     // shown: related programs have no Linux form.
     // A run with nobody at the screen ends once its words are worked
     // through, whether or not one of them was "-exit".
-    if (IsUnattendedRun() && !exitReached && !LWindow::TryClose(this)) {
+    if (IsUnattendedRun() && !exitReached && !LWindow::TryClose(&window_)) {
         ReportUnattendedFailure("", "the main window refused to close; ending anyway");
         platform::RunLoop::QuitAll();
     }
 }
 
-bool MainDialog::IsMultitrackOfferRun(int32_t runs)
+bool MainDialogCmdlineFacet::IsMultitrackOfferRun(int32_t runs)
 {
     const int64_t n = int64_t(runs) + 1;
     if (runs < 6 || n % 7 != 0)
@@ -327,35 +415,35 @@ bool MainDialog::IsMultitrackOfferRun(int32_t runs)
     return (k & (k - 1)) == 0;
 }
 
-void MainDialog::AddBatchFile(const char* path)
+void MainDialogCmdlineFacet::AddBatchFile(const char* path)
 {
-    cmdlineFacet.batchState.files.emplace_back(path);
+    batchState.files.emplace_back(path);
 }
 
-void MainDialog::OpenBatchConverter(int mode)
+void ShownCmdlineDialogs::OpenBatchConverter(int mode)
 {
     // Mode 1 comes from the suggestion naming the files to convert.
     if (mode == 1) {
-        std::vector<std::string>& pending = pasteCommandsFacet.pendingBatchFiles;
-        std::vector<std::string>& suggested = quickActionCommandsFacet.batchConverterSuggestionFiles;
+        std::vector<std::string>& pending = pasteCommands_.pendingBatchFiles;
+        std::vector<std::string>& suggested = quickActionCommands_.batchConverterSuggestionFiles;
         pending.insert(pending.end(), suggested.begin(), suggested.end());
         suggested.clear();
     }
-    pasteCommandsFacet.BatchConvertCommand(true);
+    pasteCommands_.BatchConvertCommand(true);
 }
 
-void MainDialog::OnOpenDocumentEvent(const char* path)
+void MainDialogCmdlineFacet::OnOpenDocumentEvent(const char* path)
 {
-    OfferCrashRecovery();
-    if (!StopTransport(true))
+    dialogs_->OfferCrashRecovery();
+    if (!frame_.StopTransport(true))
         return;
     // OpenFile applies its own checks; the limit is not tested first here.
     if (strcasecmp(ExtensionOf(path).c_str(), ".krp") == 0) {
-        LoadProject(path);
+        files_.LoadProject(path);
         return;
     }
-    OpenDocument(path);
-    UpdateFileDependentViews(false);
+    window_.OpenDocument(path);
+    files_.UpdateFileDependentViews(false);
 }
 
 void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
@@ -377,29 +465,30 @@ void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
     }
 }
 
-void MainDialog::OpenRecentFile(const char* path)
+void MainDialogCmdlineFacet::OpenRecentFile(const char* path)
 {
-    if (!path || !*path || !StopTransport(true) || !creationFacet.CheckOpenFileLimit())
+    if (!path || !*path || !frame_.StopTransport(true) || !documents_.CheckOpenFileLimit())
         return;
     if (IsProjectExtension(ExtensionOf(path))) {
-        LoadProject(path);
+        files_.LoadProject(path);
     } else {
-        if (!OpenFile(path, true, false, false))
+        if (!facets_.files.OpenFile(path, true, false, false))
             return;
-        if (IsAssistantBarShown()) {
+        const std::unique_ptr<LAssistantBar>& bar = facets_.pasteCommands.assistantBar;
+        if (bar && bar->shown) {
             // The guided task's "open a file" step is done.
-            NoteAction(1);
-            RefreshAssistantBar();
+            frame_.NoteAction(1);
+            host_.RefreshAssistantBar();
         }
     }
-    UpdateFileDependentViews(false);
+    files_.UpdateFileDependentViews(false);
     IncrementUsageCounter("OpenRcntF");
 }
 
 // The player half of Preview Waveform from Previous Save; the command's
 // checks are PreviewPreviousSave's.
-void MainDialog::PreviewSavedFile()
+void MainDialogCmdlineFacet::PreviewSavedFile()
 {
-    if (!saveFacet.saveState.lastSavedPath.empty())
-        OpenPreviewPlayer(saveFacet.saveState.lastSavedPath.c_str());
+    if (!facets_.save.saveState.lastSavedPath.empty())
+        dialogs_->OpenPreviewPlayer(facets_.save.saveState.lastSavedPath.c_str());
 }

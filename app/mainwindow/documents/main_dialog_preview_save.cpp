@@ -3,7 +3,10 @@
 
 #include "app/mainwindow/documents/preview_save.h"
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/shown_cmdline_dialogs.h"
+#include "toolkit/window/frames/main_window.h"
 #include "audio/io/open/open_sound_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
@@ -154,11 +157,11 @@ platform::View* MainDialogPasteCommandsFacet::PreviewOwnerView()
     return window_.view.get();
 }
 
-bool MainDialog::OpenPreviewPlayer(const char* path)
+bool ShownCmdlineDialogs::OpenPreviewPlayer(const char* path)
 {
     if (!path || !*path)
         return false;
-    platform::View* owner = pasteCommandsFacet.PreviewOwnerView();
+    platform::View* owner = pasteCommands_.PreviewOwnerView();
     KRFileSourceProvider provider(path, owner);
     LSoundSource first;
     provider.GetSource(first);

@@ -3,7 +3,9 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/project_load_task.h"
+#include "app/mainwindow/documents/shown_cmdline_dialogs.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "editor/projects/layron_import_dialog.h"
 #include "core/settings/settings_store.h"
@@ -54,41 +56,51 @@ std::unique_ptr<KRProjectLoadTask> MainDialog::MakeProjectLoadTask(const Project
     return std::make_unique<KRProjectLoadTask>(this, request);
 }
 
-bool MainDialog::LoadRecoveryProject(const char* path)
+bool MainDialogCmdlineFacet::LoadRecoveryProject(const char* path)
 {
     LNullTaskContext silent;
     ProjectLoadRequest request;
     request.path = path ? path : "";
-    request.project = &filesFacet.project;
+    request.project = &facets_.files.project;
     request.autoSave = true;
     if (ReadProjectFile(&silent, request) == kProjectWritten)
         return true;
     // The backup is tried next: nothing of this file may stay beside it.
-    filesFacet.project = KRProject();
+    facets_.files.project = KRProject();
     return false;
 }
 
-void MainDialog::OpenProjectWindows()
+bool ShownCmdlineDialogs::LoadRecoveryProject(const char* path)
+{
+    return cmdline_.LoadRecoveryProject(path);
+}
+
+void ShownCmdlineDialogs::OpenProjectWindows()
+{
+    cmdline_.OpenProjectWindows();
+}
+
+void MainDialogCmdlineFacet::OpenProjectWindows()
 {
     // Arranging after every window would move the ones placed before it.
     char arrange[kSettingTextSize] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "0");
-    const std::vector<KREditDocumentPtr> documents = filesFacet.project.documents;
+    const std::vector<KREditDocumentPtr> documents = facets_.files.project.documents;
     bool first = true;
     int32_t group = -1;
     for (const KREditDocumentPtr& document : documents) {
         if (!document)
             continue;
         if (first || document->projectIndex != group)
-            CreateTabContainer();
+            facets_.files.CreateTabContainer();
         first = false;
         group = document->projectIndex;
         document->projectIndex = -1;
-        auto window = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+        auto window = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
         window->document = document;
-        document->PushUndoState("Load File", false, &filesFacet.project.regions);
-        creationFacet.AttachFileWindow(std::move(window));
+        document->PushUndoState("Load File", false, &facets_.files.project.regions);
+        documents_.AttachFileWindow(std::move(window));
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", arrange);
 }

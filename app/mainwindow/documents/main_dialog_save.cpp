@@ -347,8 +347,9 @@ void MainDialogSaveFacet::DeferDeletion(LWindowDeleteChildSafeListItemBase* item
     });
 }
 
-bool MainDialog::SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings)
+bool MainDialogCmdlineFacet::SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings)
 {
     // A save asked for from outside (the command line): no format questions.
-    return window && SaveFileToPath(saveFacet.SaveHost(), &saveFacet.saveState, showSettings, window, path);
+    return window &&
+           SaveFileToPath(facets_.save.SaveHost(), &facets_.save.saveState, showSettings, window, path);
 }

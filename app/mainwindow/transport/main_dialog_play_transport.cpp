@@ -98,7 +98,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     // Recording: the record commands, the take's timers and the pause.
     case TransportCall::kRecordCommand:
-        RecordCommand();
+        recordFacet.RecordCommand();
         break;
     case TransportCall::kSetRecordMode:
         recordFacet.SetRecordMode(value, true);

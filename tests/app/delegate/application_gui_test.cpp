@@ -411,7 +411,7 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
         MainDialog* window = delegate.pMainDialog;
         ASSERT_TRUE(window->nsWindow);
         EXPECT_TRUE(window->nsWindow->IsVisible());
-        EXPECT_TRUE(window->ready);
+        EXPECT_TRUE(window->cmdlineFacet.ready);
         EXPECT_EQ(window->nsWindow->Title(), "Klangor");
         EXPECT_TRUE(Listening());
         // The start-up command runs from the loop.

@@ -78,12 +78,12 @@ TEST_F(DelegateMainDialog, OwnSchemeUrlsGoToTheirWaiterAndEverythingElseToTheCom
     BrowserRedirectWaiter waiter;
     RegisterRedirectHandler("signin", &waiter);
     RecordingMainDialog window;
-    window.hasLaunchProperty = true;
+    window.cmdlineFacet.hasLaunchProperty = true;
 
     HandleCommandLineText(&window, "Klangor orvo.klangor://signin/?code=a%20b+c#top");
     EXPECT_STREQ(waiter.url.Text(), "signin/?code=a b c#top");
     EXPECT_TRUE(window.commandLines.empty());
-    EXPECT_FALSE(window.hasLaunchProperty);
+    EXPECT_FALSE(window.cmdlineFacet.hasLaunchProperty);
 
     struct Case
     {
@@ -118,8 +118,8 @@ TEST_F(DelegateMainDialog, DocumentsWaitForTheReadyWindowAndTheStartupCommand)
     RecordingMainDialog window;
     window.walk = true;
 
-    window.QueueOpenDocuments({"handed.wav"});
-    window.QueueOpenDocuments({"dropped.wav"}); // a second list before the first was handled
+    window.cmdlineFacet.QueueOpenDocuments({"handed.wav"});
+    window.cmdlineFacet.QueueOpenDocuments({"dropped.wav"}); // a second list before the first was handled
     SingleInstanceMessage early{};
     early.count = 2;
     strcpy(early.args[0], "klangor");
@@ -128,13 +128,13 @@ TEST_F(DelegateMainDialog, DocumentsWaitForTheReadyWindowAndTheStartupCommand)
     EXPECT_TRUE(window.opened.empty());
 
     window.OnCommand(kStartupCommand, 0); // before ready: only remembered
-    EXPECT_TRUE(window.deferredStartup);
+    EXPECT_TRUE(window.cmdlineFacet.deferredStartup);
     EXPECT_TRUE(window.opened.empty());
 
-    window.ready = true;
+    window.cmdlineFacet.ready = true;
     window.OnCommand(kStartupCommand, 0);
     EXPECT_EQ(window.opened, (std::vector<std::string>{"first.wav", "handed.wav"}));
-    EXPECT_FALSE(window.hasPendingDocuments);
+    EXPECT_FALSE(window.cmdlineFacet.hasPendingDocuments);
 
     // Once ready, later starts are acted on at once, options included.
     window.opened.clear();
@@ -145,7 +145,7 @@ TEST_F(DelegateMainDialog, DocumentsWaitForTheReadyWindowAndTheStartupCommand)
     strcpy(later.args[2], "later.mp3");
     window.OnSingleInstanceMessage(later);
     EXPECT_EQ(window.opened, (std::vector<std::string>{"later.mp3"}));
-    window.QueueOpenDocuments({"now.wav"});
+    window.cmdlineFacet.QueueOpenDocuments({"now.wav"});
     EXPECT_EQ(window.opened.back(), "now.wav");
 }
 

@@ -194,7 +194,7 @@ TEST_F(RecentFiles, AMovedFileIsReportedRemovedAndHandedToTheOpen)
     // The window's open reported the missing file in its own words.
     ASSERT_EQ(script.alerts.size(), 1u);
     EXPECT_NE(script.alerts[0].informative.find("moved away.wav"), std::string::npos);
-    EXPECT_TRUE(window.openedDocuments.empty());
+    EXPECT_TRUE(window.cmdlineFacet.openedDocuments.empty());
 }
 
 } // namespace

@@ -170,7 +170,7 @@ TEST_F(GoToCommands, TheDispatcherRoutesTheGoToIdsAndWithoutAFileNothingMoves)
     EXPECT_EQ(d.cursor, 0);
     EXPECT_FALSE(d.IsSelectionEffective());
     dialog.SetActiveSelection(w, kRate, 2 * kRate, 3 * kRate / 2);
-    dialog.MoveToStart(0); // the command line's "-restart": the selection's start
+    dialog.shownCmdlineDialogs.MoveToStart(0); // the command line's "-restart": the selection's start
     EXPECT_EQ(d.cursor, kRate);
     EXPECT_TRUE(d.IsSelectionEffective());
     dialog.SetActiveSelection(w, kRate, 2 * kRate, 3 * kRate / 2);

@@ -35,8 +35,7 @@ std::string Setting(const char* section, const char* name)
 class RequestDialog : public MainDialog
 {
 public:
-    void OfferCrashRecovery() override { calls.push_back("recover"); }
-    void BringForward() override { calls.push_back("front"); }
+    RequestDialog() { cmdlineFacet.SetDialogs(&handOvers); }
     bool StopTransport(bool user) override
     {
         calls.push_back(user ? "stop" : "stop now");
@@ -48,19 +47,35 @@ public:
         calls.push_back("project " + std::string(path));
         return false;
     }
-    void OpenBatchConverter(int) override { calls.push_back("batch"); }
     void Play(LSoundTime from) override { calls.push_back("play " + std::to_string(from)); }
-    void RecordCommand() override { calls.push_back("record"); }
-    void MoveToStart(int) override { calls.push_back("start"); }
-    bool IsActiveWindow() override { return active; }
     bool RecorderActive() override { return recording; }
     bool IsPlaying() override { return playing; }
     void StopPlayback() override { calls.push_back("stop player"); }
-    bool OpenPreviewPlayer(const char* path) override
+
+    // The desktop, the recovery offer, the converter, the player and the
+    // transport the requests hand over to: noted, not run.
+    struct HandOvers : MainDialogCmdlineDialogs
     {
-        calls.push_back("preview " + std::string(path));
-        return true;
-    }
+        explicit HandOvers(RequestDialog& w) : w(w) {}
+        void BringForward() override { w.calls.push_back("front"); }
+        bool IsActiveWindow() override { return w.active; }
+        void OfferCrashRecovery() override { w.calls.push_back("recover"); }
+        bool LoadRecoveryProject(const char* path) override
+        {
+            w.calls.push_back("load " + std::string(path));
+            return false;
+        }
+        void OpenProjectWindows() override { w.calls.push_back("windows"); }
+        void OpenBatchConverter(int) override { w.calls.push_back("batch"); }
+        bool OpenPreviewPlayer(const char* path) override
+        {
+            w.calls.push_back("preview " + std::string(path));
+            return true;
+        }
+        void RecordCommand() override { w.calls.push_back("record"); }
+        void MoveToStart(int) override { w.calls.push_back("start"); }
+        RequestDialog& w;
+    } handOvers{*this};
 
     bool refuseStop = false;
     bool active = true;
@@ -171,7 +186,7 @@ TEST_F(MainDialogCommandLine, EachOptionDoesWhatItNamesAndConsumesItsValues)
 TEST_F(MainDialogCommandLine, ALaterStartsLineWaitsForTheModalLoopToEnd)
 {
     RequestDialog window;
-    window.ready = true;
+    window.cmdlineFacet.ready = true;
     auto message = std::make_unique<SingleInstanceMessage>();
     message->count = 3;
     strcpy(message->args[0], "klangor");
@@ -324,7 +339,7 @@ TEST_F(MainDialogCommandLine, TheMultitrackOfferComesOnRunsSevenTimesAPowerOfTwo
                  {20, false}, {41, false}, {0, false},  {5, false},         {7, false},
                  {-1, false}, {83, false}, {895, true}, {2147483646, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(MainDialog::IsMultitrackOfferRun(c.runs), c.offer) << c.runs;
+        EXPECT_EQ(MainDialogCmdlineFacet::IsMultitrackOfferRun(c.runs), c.offer) << c.runs;
 }
 
 TEST_F(MainDialogCommandLine, OpenDocumentRequestsOpenProjectsOrFilesBehindAStoppedTransport)
@@ -344,13 +359,13 @@ TEST_F(MainDialogCommandLine, OpenDocumentRequestsOpenProjectsOrFilesBehindAStop
     for (const Case& c : cases) {
         RequestDialog window;
         window.refuseStop = c.refuseStop;
-        window.OnOpenDocumentEvent(c.path);
+        window.cmdlineFacet.OnOpenDocumentEvent(c.path);
         EXPECT_EQ(window.calls, c.calls) << c.path;
     }
     // Not even the limit keeps the desktop's request out: the open checks itself.
     RequestDialog full;
     FillToLimit(full);
-    full.OnOpenDocumentEvent("/m/b.wav");
+    full.cmdlineFacet.OnOpenDocumentEvent("/m/b.wav");
     EXPECT_EQ(full.calls.back(), "open /m/b.wav");
     EXPECT_TRUE(alerts_.empty());
 }

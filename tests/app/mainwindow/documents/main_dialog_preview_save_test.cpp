@@ -235,11 +235,11 @@ TEST_F(SavedFilePreview, TheWindowTellsAFileItCannotOpenAndCountsNothing)
 {
     MainDialog window;
     const std::string path = Write("saved.wav", "RIFF");
-    EXPECT_FALSE(window.OpenPreviewPlayer(path.c_str()));
+    EXPECT_FALSE(window.shownCmdlineDialogs.OpenPreviewPlayer(path.c_str()));
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Klangor Audio Editor|Cannot open file " + path}));
     EXPECT_EQ(ReadSettingInt("UsageStats", "PvwLstSvdF", 0), 0);
     alerts_.clear();
-    EXPECT_FALSE(window.OpenPreviewPlayer(""));
+    EXPECT_FALSE(window.shownCmdlineDialogs.OpenPreviewPlayer(""));
     EXPECT_TRUE(alerts_.empty());
 }
 
@@ -319,7 +319,7 @@ TEST_F(SavedFilePreview, WithoutAPrivateFolderNothingOpensAndNothingIsDeleted)
     LSoundSourceBase* before = mine.Get();
     provider.GetSource(mine);
     MainDialog window;
-    const bool opened = window.OpenPreviewPlayer(path.c_str());
+    const bool opened = window.shownCmdlineDialogs.OpenPreviewPlayer(path.c_str());
     const bool cachesRemain = std::filesystem::is_directory(caches);
     const bool cachesEmpty = cachesRemain && std::filesystem::is_empty(caches);
     setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);

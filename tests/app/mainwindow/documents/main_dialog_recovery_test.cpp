@@ -27,16 +27,10 @@ namespace {
 class RecoveringDialog : public MainDialog
 {
 public:
-    RecoveringDialog() { pasteCommandsFacet.SetDialogs(&wizard); }
-    bool LoadRecoveryProject(const char* path) override
+    RecoveringDialog()
     {
-        calls.push_back("load " + std::string(path));
-        return MainDialog::LoadRecoveryProject(path);
-    }
-    void OpenProjectWindows() override
-    {
-        calls.push_back("windows");
-        MainDialog::OpenProjectWindows();
+        pasteCommandsFacet.SetDialogs(&wizard);
+        cmdlineFacet.SetDialogs(&recovery);
     }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
     bool LoadProject(const char* path) override
@@ -65,6 +59,29 @@ public:
         }
         RecoveringDialog& w;
     } wizard{*this};
+    // The recovery's project load and windows are noted and then run; the rest passes through.
+    struct RecoveryStandIn : MainDialogCmdlineDialogs
+    {
+        explicit RecoveryStandIn(RecoveringDialog& w) : w(w) {}
+        void BringForward() override { w.shownCmdlineDialogs.BringForward(); }
+        bool IsActiveWindow() override { return w.shownCmdlineDialogs.IsActiveWindow(); }
+        void OfferCrashRecovery() override { w.shownCmdlineDialogs.OfferCrashRecovery(); }
+        bool LoadRecoveryProject(const char* path) override
+        {
+            w.calls.push_back("load " + std::string(path));
+            return w.shownCmdlineDialogs.LoadRecoveryProject(path);
+        }
+        void OpenProjectWindows() override
+        {
+            w.calls.push_back("windows");
+            w.shownCmdlineDialogs.OpenProjectWindows();
+        }
+        void OpenBatchConverter(int mode) override { w.shownCmdlineDialogs.OpenBatchConverter(mode); }
+        bool OpenPreviewPlayer(const char* p) override { return w.shownCmdlineDialogs.OpenPreviewPlayer(p); }
+        void RecordCommand() override { w.shownCmdlineDialogs.RecordCommand(); }
+        void MoveToStart(int mode) override { w.shownCmdlineDialogs.MoveToStart(mode); }
+        RecoveringDialog& w;
+    } recovery{*this};
 };
 
 class MainDialogRecovery : public ShellSandbox
@@ -106,7 +123,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
         ASSERT_EQ(WriteProjectFile(nullptr, request), kProjectWritten);
     }
     RecoveringDialog window;
-    window.OfferCrashRecovery();
+    window.cmdlineFacet.OfferCrashRecovery();
     EXPECT_EQ(window.frameFacet.autoSave.autoSavePath, work_ + "/autosave");
     EXPECT_EQ(window.frameFacet.autoSave.backupPath, work_ + "/autosavebak");
     EXPECT_TRUE(window.frameFacet.autoSave.overwriteAllowed);
@@ -121,7 +138,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     // Later requests (a command line, an open-documents event) find it done.
     std::ofstream(work_ + "/autosavebak") << "project\n";
     window.calls.clear();
-    window.OnOpenDocumentEvent("/m/a.wav");
+    window.cmdlineFacet.OnOpenDocumentEvent("/m/a.wav");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "open /m/a.wav"}));
     EXPECT_EQ(alerts_.size(), 1u);
 }
@@ -132,7 +149,7 @@ TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
     std::ofstream(work_ + "/autosavebak") << "project\n";
     // Neither file is a project the loader can read.
     RecoveringDialog window;
-    window.OfferCrashRecovery();
+    window.cmdlineFacet.OfferCrashRecovery();
     EXPECT_FALSE(window.lifeFacet.workRestored);
     EXPECT_EQ(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(access((work_ + "/autosavebak").c_str(), F_OK), 0);
@@ -158,7 +175,7 @@ TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
         ASSERT_EQ(WriteProjectFile(nullptr, request), kProjectWritten);
     }
     RecoveringDialog window;
-    window.OfferCrashRecovery();
+    window.cmdlineFacet.OfferCrashRecovery();
     EXPECT_TRUE(window.lifeFacet.workRestored);
     EXPECT_TRUE(window.filesFacet.project.documents.empty()) << "the damaged file's first record went with it";
     EXPECT_EQ(window.filesFacet.project.path, folder_ + "/backup.krp");
@@ -173,7 +190,7 @@ TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
     for (const char* name : {"a.aup", "b.wav", "in/c.ogg", ".d.wav"})
         std::ofstream(root + "/" + name) << "x";
     RecoveringDialog window;
-    window.LoadFolderOfFiles(root.c_str());
+    window.cmdlineFacet.LoadFolderOfFiles(root.c_str());
     EXPECT_EQ(window.calls, (std::vector<std::string>{"project " + root + "/a.aup", "open " + root + "/b.wav",
                                                       "open " + root + "/in/c.ogg"}));
 }

@@ -210,7 +210,7 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
     ASSERT_NE(w, nullptr);
     const LSoundTime before = w->Length();
     SetMode(3);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2) << "record at once";
     EXPECT_EQ(window_.recordingTarget, w);
     EXPECT_TRUE(w->recording);
@@ -240,7 +240,7 @@ TEST_F(MainDialogRecord, StopThatTakesLongShowsRecorderIsBusyAfterTwoSeconds)
     KRFileWindow* w = OpenDocument(2.0);
     ASSERT_NE(w, nullptr);
     SetMode(3);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
     ASSERT_TRUE(WaitFor([&] { return window_.recordFacet.cutListSink->GetFramesWritten() > 0; }));
     window_.stall = true;
@@ -260,7 +260,7 @@ TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
     ASSERT_NE(w, nullptr);
     SetMode(3);
     table_.pop_back(); // the mic is gone: no input device opens
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_EQ(window_.noInputDialogs.size(), 1u);
     EXPECT_EQ(window_.RecorderState(), 0);
     EXPECT_FALSE(HasUndoNamed(w, "Record"));
@@ -290,7 +290,7 @@ TEST_F(MainDialogRecord, PreRollShowsEachSecondThenStartsOneSecondAfterTheLast)
         SetMode(3);
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Preroll", "1");
         WriteSettingInt("Recorder", "PrerollCount", c.count);
-        window_.RecordCommand();
+        window_.recordFacet.RecordCommand();
         std::vector<std::string> shown;
         for (size_t second = 0; second < c.shown.size(); ++second) {
             EXPECT_TRUE(window_.commandGroupsFacet.countdownRunning);
@@ -322,7 +322,7 @@ TEST_F(MainDialogRecord, StartFlagsFollowTheModeAndTheThresholdIsLimited)
         KRFileWindow* w = OpenDocument(1.0);
         ASSERT_NE(w, nullptr);
         SetMode(c.mode);
-        window_.RecordCommand();
+        window_.recordFacet.RecordCommand();
         EXPECT_EQ(window_.RecorderState(), c.state);
         ASSERT_TRUE(window_.StopRecording(false));
     }
@@ -333,7 +333,7 @@ TEST_F(MainDialogRecord, StartFlagsFollowTheModeAndTheThresholdIsLimited)
     KRFileWindow* w = OpenDocument(1.0);
     ASSERT_NE(w, nullptr);
     SetMode(0);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 1);
     usleep(200000);
     DispatchPendingEvents();
@@ -341,7 +341,7 @@ TEST_F(MainDialogRecord, StartFlagsFollowTheModeAndTheThresholdIsLimited)
     // Threshold -24 with loud input starts recording.
     ASSERT_TRUE(window_.StopRecording(false));
     WriteSettingInt("Recorder", "Threshold", -24);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
 }
 
@@ -351,14 +351,14 @@ TEST_F(MainDialogRecord, MicrophoneDenialAsksOnceAndAGrantRunsTheCommandAgain)
     ASSERT_NE(w, nullptr);
     SetMode(3);
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessDenied, false);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_TRUE(window_.recordFacet.microphoneAsked);
     EXPECT_EQ(window_.recordingTarget, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !window_.recordFacet.microphoneAsked; })) << "the refusal arrives";
     EXPECT_EQ(window_.RecorderState(), 0) << "a refusal starts nothing";
 
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessNotDetermined, true);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_TRUE(window_.recordFacet.microphoneAsked);
     // The system records the grant before it answers.
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessAuthorized, true);
@@ -373,7 +373,7 @@ TEST_F(MainDialogRecord, SafeRecordModeAnswersAUserStopOnlyWithTheCallout)
     ASSERT_NE(w, nullptr);
     SetMode(3);
     WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "1");
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
     EXPECT_FALSE(window_.StopTransport(true));
     EXPECT_EQ(window_.RecorderState(), 2) << "the take goes on";
@@ -412,7 +412,7 @@ TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
             window_.refreshFacet.playerPanel.reset();
         window_.recordFacet.playerCallouts.clear();
         if (c.record) {
-            window_.RecordCommand();
+            window_.recordFacet.RecordCommand();
             ASSERT_EQ(window_.RecorderState(), 2);
             if (c.pause) {
                 window_.recordFacet.PauseRecorder();
@@ -434,7 +434,7 @@ TEST_F(MainDialogRecord, BeatMarksAskedDuringATakeWaitForTheStop)
     KRFileWindow* w = OpenDocument(1.0);
     ASSERT_NE(w, nullptr);
     SetMode(3);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
     window_.SetBeatMarks(true);
     char value[kSettingTextSize];
@@ -452,7 +452,7 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     ASSERT_NE(w, nullptr);
     SetMode(2);
     window_.SetActiveSelection(w, kRate, kRate, kRate);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.recordFacet.cursorTips.size(), 1u);
     EXPECT_EQ(window_.recordFacet.cursorTips[0],
               "Please select the audio region that you would like to record over to use Punch and Roll");
@@ -461,7 +461,7 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
 
     WriteSettingInt("PunchAndRoll", "PlaybackBefore", 0);
     window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_EQ(window_.playFacet.punchPhase, 2);
     EXPECT_EQ(window_.RecorderState(), 2);
     EXPECT_EQ(window_.playFacet.punchPositions[2], kRate);
@@ -561,7 +561,7 @@ TEST_F(MainDialogRecord, OnlyVoiceActivationFallsBackToWaitingAfterItsSilenceHol
         KRFileWindow* w = OpenDocument(1.0);
         ASSERT_NE(w, nullptr);
         SetMode(mode);
-        window_.RecordCommand();
+        window_.recordFacet.RecordCommand();
         ASSERT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
         ASSERT_NE(window_.recordFacet.cutListSink, nullptr);
         AudioCacheSink* sink = window_.recordFacet.cutListSink;
@@ -606,7 +606,7 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
             usleep(5000);
             return false;
         };
-        window_.RecordCommand();
+        window_.recordFacet.RecordCommand();
         ASSERT_GE(steps, 1) << "the take waited";
         EXPECT_EQ(window_.shownRecordDialogs.initializingRecorder, nullptr) << "the wait is closed";
         if (closeWait) {
@@ -637,7 +637,7 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     KRFileWindow* w = OpenDocument(3.0);
     ASSERT_NE(w, nullptr);
     SetMode(1);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
     ASSERT_NE(window_.recordFacet.overdubSink, nullptr);
     EXPECT_EQ(static_cast<AudioCacheSink*>(window_.recordFacet.overdubSink), window_.recordFacet.cutListSink);
@@ -655,7 +655,7 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     window_.NewFile(true);
     KRFileWindow* empty = window_.GetActiveFileWindow();
     ASSERT_NE(empty, w);
-    window_.RecordCommand();
+    window_.recordFacet.RecordCommand();
     EXPECT_EQ(window_.RecorderState(), 0);
     EXPECT_EQ(window_.recordingTarget, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);

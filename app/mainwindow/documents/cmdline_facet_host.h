@@ -1,0 +1,33 @@
+#pragma once
+
+// What the command line, the open requests and the crash recovery need of the
+// rest of the main window, beyond the toolkit window, the editor, the
+// documents and the facets they are handed.
+
+#include "app/mainwindow/commands/command_groups_facet_host.h"
+
+#include <cstdint>
+#include <memory>
+
+class MainDialogCmdlineHost
+{
+public:
+    virtual ~MainDialogCmdlineHost() = default;
+
+    // The shell's walk over a command line (a sign-in redirect goes to its waiter).
+    virtual void HandleCommandLineWords(const char* const* words, int count) = 0;
+    virtual void HandleCommandLineText(const char* text) = 0;
+    // Expires with the window: the held command lines' timer checks it.
+    virtual std::weak_ptr<int> DeletionToken() = 0;
+
+    // The transport the options act on.
+    virtual void Play(LSoundTime position) = 0;
+    virtual bool RecorderActive() = 0;
+    virtual void CallTransport(MainDialogCommandGroupsHost::TransportCall call, int value) = 0;
+
+    // A recent file's open is a step of the running guide.
+    virtual void RefreshAssistantBar() = 0;
+    // The recovered project's windows arranged and their beat marks.
+    virtual void RequestArrange() = 0;
+    virtual void SetBeatMarks(bool on) = 0;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+// The command line's hand-overs as they really happen: on the desktop's
+// windows, in the batch converter, the preview player and the recorder.
+
+#include "app/mainwindow/documents/cmdline_dialogs.h"
+
+class LDocumentHostMainWindow;
+class MainDialogCmdlineFacet;
+class MainDialogCmdlineHost;
+class MainDialogPasteCommandsFacet;
+class MainDialogQuickActionCommandsFacet;
+class MainDialogRecordFacet;
+
+class ShownCmdlineDialogs : public MainDialogCmdlineDialogs
+{
+public:
+    ShownCmdlineDialogs(LDocumentHostMainWindow& window, MainDialogCmdlineHost& host,
+                        MainDialogCmdlineFacet& cmdline, MainDialogPasteCommandsFacet& pasteCommands,
+                        MainDialogQuickActionCommandsFacet& quickActionCommands,
+                        MainDialogRecordFacet& record)
+        : window_(window), host_(host), cmdline_(cmdline), pasteCommands_(pasteCommands),
+          quickActionCommands_(quickActionCommands), record_(record)
+    {
+    }
+
+    void BringForward() override;
+    bool IsActiveWindow() override;
+    void OfferCrashRecovery() override;
+    bool LoadRecoveryProject(const char* path) override;
+    void OpenProjectWindows() override;
+    void OpenBatchConverter(int mode) override;
+    bool OpenPreviewPlayer(const char* path) override;
+    void RecordCommand() override;
+    void MoveToStart(int mode) override;
+
+private:
+    LDocumentHostMainWindow& window_;
+    MainDialogCmdlineHost& host_;
+    MainDialogCmdlineFacet& cmdline_;
+    MainDialogPasteCommandsFacet& pasteCommands_;
+    MainDialogQuickActionCommandsFacet& quickActionCommands_;
+    MainDialogRecordFacet& record_;
+};
