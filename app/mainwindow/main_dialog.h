@@ -56,7 +56,9 @@
 #include "app/mainwindow/editing/main_dialog_split_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/editing/shown_split_dialogs.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "app/mainwindow/events/shown_notifications_dialogs.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
@@ -209,7 +211,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogSplitHost,
                    public MainDialogPasteMixHost,
                    public MainDialogRecordHost,
-                   public MainDialogCmdlineHost
+                   public MainDialogCmdlineHost,
+                   public MainDialogNotificationsHost
 {
 public:
     MainDialog();
@@ -291,7 +294,7 @@ public:
     MainDialogRefreshFacet refreshFacet{*this, *this, Documents()};
     bool HasStartScreenWindow() override { return refreshFacet.HasStartScreenWindow(); }
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
-    int32_t RecorderState() override { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
+    int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
     void UpdateCommandBar() override { UpdateCommandBarStates(); }
@@ -579,7 +582,20 @@ public:
     void OfferCrashRecovery() override { cmdlineFacet.Dialogs().OfferCrashRecovery(); }
     void HandleCommandLineWords(const char* const* w, int n) override { ::HandleCommandLineWords(this, w, n); }
     void HandleCommandLineText(const char* text) override { ::HandleCommandLineText(this, text); }
-#include "app/mainwindow/events/main_dialog_notifications_facet.h"
+    // The player and the recorder, their reports, the numbered timers and the take's state.
+    ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
+    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs};
+    LSoundPlayer& Player() override { return notificationsFacet.Player(); }
+    // Effect previews play on the main player (they borrow its listener).
+    LSoundPlayer& PreviewPlayer() override { return Player(); }
+    // The other commands' message bar links (a test watches them here).
+    virtual void ShowMessageBarLinks(const char* t, const char* l1, int32_t c1, const char* l2, int32_t c2, const char* l3, int32_t c3, int32_t style) { notificationsFacet.ShowMessageBarLinks(t, l1, c1, l2, c2, l3, c3, style); }
+    void HideMessageBar() override { notificationsFacet.HideMessageBar(); }
+    // Tests: receives the steps of ~MainDialog in their order when set.
+    static std::vector<std::string>* teardownTrace;
+    // The recent files written at exit: read at creation, grown by every open.
+    bool RecentFilesLoaded() const;
+    void RunTeardown();
     // Channel and sample-rate conversion and the Auto Normalize menu: the facet's.
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs};
@@ -697,7 +713,7 @@ public:
     void ClearActiveWindowHighlight() override { quickActionCommandsFacet.ClearActiveWindowHighlight(); }
     int VolumeSliderPosition() override { return lifeFacet.VolumeSliderPosition(); }
     LWindow* RecordSettingsWindow() override { return editCommandsFacet.recordSettingsWindow.get(); }
-    LSoundRecordDevice& RecordDevice() override { return recordDevice; }
+    LSoundRecordDevice& RecordDevice() override { return notificationsFacet.recordDevice; }
     void AutoRemoveNoise() override { effectMenuFacet.AutoRemoveNoise(); }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
@@ -799,29 +815,32 @@ public:
 
 private:
     // MainDialogRecordHost: the take's state the recorder's reports share, and play's side of it.
-    LSoundRecorder* RecorderIfMade() override { return recorder.get(); }
-    void KillMainTimer(uint32_t id) override { timers.KillTimer(id); }
+    LSoundRecorder& Recorder() override { return notificationsFacet.Recorder(); }
+    LSoundRecorder* RecorderIfMade() override { return notificationsFacet.recorder.get(); }
+    void ShowRecorderBusyWindow() override { notificationsFacet.Dialogs().ShowRecorderBusyWindow(); }
+    uint64_t WorkingFolderFreeSpace() override { return notificationsFacet.Dialogs().WorkingFolderFreeSpace(); }
+    void KillMainTimer(uint32_t id) override { notificationsFacet.timers.KillTimer(id); }
     void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
-    KRFileWindow*& RecordingTarget() override { return recordingTarget; }
-    LSoundSink& RecordingSink() override { return recordingSink; }
-    LCutListAudio& RecordingEditList() override { return recordingEditList; }
-    LSoundTime& RecordedLength() override { return recordedLength; }
-    LSoundTime& FlushedLength() override { return flushedLength; }
-    LSoundTime& MeasuredLength() override { return measuredLength; }
-    uint32_t& FlushInterval() override { return flushInterval; }
+    KRFileWindow*& RecordingTarget() override { return notificationsFacet.recordingTarget; }
+    LSoundSink& RecordingSink() override { return notificationsFacet.recordingSink; }
+    LCutListAudio& RecordingEditList() override { return notificationsFacet.recordingEditList; }
+    LSoundTime& RecordedLength() override { return notificationsFacet.recordedLength; }
+    LSoundTime& FlushedLength() override { return notificationsFacet.flushedLength; }
+    LSoundTime& MeasuredLength() override { return notificationsFacet.measuredLength; }
+    uint32_t& FlushInterval() override { return notificationsFacet.flushInterval; }
     bool& RecordingPaused() override { return commandGroupsFacet.recordingPaused; }
-    LSoundTime& PreRollLength() override { return preRollLength; }
-    LSoundTime& PunchOutLength() override { return punchOutLength; }
-    int32_t& PunchOutMode() override { return punchOutMode; }
+    LSoundTime& PreRollLength() override { return notificationsFacet.preRollLength; }
+    LSoundTime& PunchOutLength() override { return notificationsFacet.punchOutLength; }
+    int32_t& PunchOutMode() override { return notificationsFacet.punchOutMode; }
     bool& CountdownRunning() override { return commandGroupsFacet.countdownRunning; }
-    int32_t& CountdownSeconds() override { return countdownSeconds; }
-    std::string& CountdownText() override { return countdownText; }
-    uint32_t TakeTickInterval(KRFileWindow* target) override { return PlayCursorTickInterval(target); }
-    std::string& StatusText0() override { return statusText0; }
-    bool& BusyWindowRequested() override { return busyWindowRequested; }
-    std::unique_ptr<LWindow>& BusyWindow() override { return busyWindow; }
+    int32_t& CountdownSeconds() override { return notificationsFacet.countdownSeconds; }
+    std::string& CountdownText() override { return notificationsFacet.countdownText; }
+    uint32_t TakeTickInterval(KRFileWindow* target) override { return MainDialogNotificationsFacet::PlayCursorTickInterval(target); }
+    std::string& StatusText0() override { return notificationsFacet.statusText0; }
+    bool& BusyWindowRequested() override { return notificationsFacet.busyWindowRequested; }
+    std::unique_ptr<LWindow>& BusyWindow() override { return notificationsFacet.busyWindow; }
     KRInitScanCacheThread& CacheScanThread() override { return lifeFacet.scanCacheThread; }
-    LPlayerLevels& MeterLevels() override { return meterLevels; }
+    LPlayerLevels& MeterLevels() override { return notificationsFacet.meterLevels; }
     int32_t& PunchPhase() override { return playFacet.punchPhase; }
     LSoundTime* PunchPositions() override { return playFacet.punchPositions; }
     bool& TransportPressed(int32_t button) override { return playFacet.transportPressed[button]; }
@@ -859,15 +878,15 @@ private:
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return effectMenuFacet.lastEffectMenu; }
-    void StartMainTimer(uint32_t id, uint32_t delayMs) override { timers.SetTimer(id, delayMs); }
+    void StartMainTimer(uint32_t id, uint32_t delayMs) override { notificationsFacet.timers.SetTimer(id, delayMs); }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
     void SetAutoSaveFlag(bool flag) override { frameFacet.autoSave.flag = flag; }
     bool SpeechWindowOpen() override { return eventsFacet.speechWindow != nullptr; }
-    void KillMainTimers() override { timers.KillAllTimers(); }
-    void ResetRecordingSink() override { recordingSink.Reset(); }
+    void KillMainTimers() override { notificationsFacet.timers.KillAllTimers(); }
+    void ResetRecordingSink() override { notificationsFacet.recordingSink.Reset(); }
     int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
@@ -879,7 +898,7 @@ private:
     {
         return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
     }
-    LSoundPlayer* PlayerIfMade() override { return player.get(); }
+    LSoundPlayer* PlayerIfMade() override { return notificationsFacet.player.get(); }
     int32_t& EffectChainTargetMode() override { return dispatchFacet.effectChainTargetMode; }
     void SetToolBarButtonChecked(int command, bool on) override
     {
@@ -894,7 +913,7 @@ private:
     std::unique_ptr<LWindow>& SpeechWindowHolder() override { return eventsFacet.speechWindow; }
     std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return eventsFacet.liveFftWindow; }
     bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
-    bool IsPlayerFeederHeld() override { return player && player->IsFeederHeld(); }
+    bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
     // MainDialogRefreshHost: what the furniture's creation steps join.
     LWindow* HistoryWindow() override { return windowTabsFacet.historyWindow.get(); }
     LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
@@ -922,14 +941,26 @@ private:
     void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }
     void SetCloseState(int32_t state) override { creationFacet.closeState = state; }
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
+    // MainDialogNotificationsHost: the transport's steps and the take's members the reports reach.
+    LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
+    bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
+    void SetFollowerCountdown(int32_t seconds) override { playFacet.follower.countdown = seconds; }
+    void OnRecordCountdownTick() override { recordFacet.OnRecordCountdownTick(); }
+    void AdvancePlayCursor() override { CallTransport(TransportCall::kAdvancePlayCursor, 0); }
+    void MoveCursorToPunchIn() override { CallTransport(TransportCall::kMoveCursorTo, 0); }
+    void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }
+    void UpdateRecordModeUi() override { CallTransport(TransportCall::kUpdateRecordModeUi, 0); }
+    void ScrubTick(bool forward) override { CallTransport(forward ? TransportCall::kScrubForward : TransportCall::kScrubBack, 0); }
+    AudioCacheSink*& CutListSink() override { return recordFacet.cutListSink; }
+    KROverdubSink*& OverdubSink() override { return recordFacet.overdubSink; }
     // The clipboard and paste facets' new windows and unique names.
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
     bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;
-    void SetTrackTick(uint32_t ms, LSoundTime step) override { tickInterval = ms, trackStep = step; }
-    void SetMainTimer(uint32_t id, uint32_t ms) override { timers.SetTimer(id, ms); }
+    void SetTrackTick(uint32_t ms, LSoundTime step) override { notificationsFacet.tickInterval = ms, notificationsFacet.trackStep = step; }
+    void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     void SetPlayerVolumeDb(int8_t db) override
     {
         refreshFacet.playerVolumeDb = db;

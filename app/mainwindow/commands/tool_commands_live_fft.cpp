@@ -23,24 +23,24 @@ void MainDialog::ShowLiveFft(bool open)
         StopRecordStandby();
         return;
     }
-    if (liveFftBusy)
+    if (notificationsFacet.liveFftBusy)
         return;
     // New input arrives many times a second: every other report is enough.
     if (windowOpen && !open) {
-        liveFftSkip = !liveFftSkip;
-        if (liveFftSkip)
+        notificationsFacet.liveFftSkip = !notificationsFacet.liveFftSkip;
+        if (notificationsFacet.liveFftSkip)
             return;
     } else {
-        liveFftSkip = false;
+        notificationsFacet.liveFftSkip = false;
     }
-    liveFftBusy = true;
+    notificationsFacet.liveFftBusy = true;
     // The newest block of the input; what came before it goes.
     constexpr LSoundTime kBlock = KRRecordingStandByHandler::kLiveBlock;
     LSoundSource input;
     LSoundTime held = 0;
-    if (standby) {
-        standby->Commit();
-        CreateCutListSource(input, standby->buffer);
+    if (notificationsFacet.standby) {
+        notificationsFacet.standby->Commit();
+        CreateCutListSource(input, notificationsFacet.standby->buffer);
         held = input.IsEmpty() ? 0 : input->GetLength();
         if (held > kBlock)
             input->Seek(held - kBlock);
@@ -48,14 +48,14 @@ void MainDialog::ShowLiveFft(bool open)
     std::vector<SpectrumLevels> spectra;
     ComputeFftSpectrum("KRFFTLive", input, &spectra);
     if (held > kBlock)
-        standby->Restart();
+        notificationsFacet.standby->Restart();
     KRRecordDeviceChoice choice;
     ReadRecordDeviceSetting(&choice);
     uint32_t id = 0;
     char uid[260], name[260];
     GetRecordDeviceInfo(choice.deviceIndex, &id, uid, name);
     if (windowOpen) {
-        pane->panel.SetDimensions(standbyRate, uint32_t(spectra.size()), spectra);
+        pane->panel.SetDimensions(notificationsFacet.standbyRate, uint32_t(spectra.size()), spectra);
         pane->SetFileTitle(name);
         pane->panel.Redraw();
         if (open && pane->frame) {
@@ -63,7 +63,8 @@ void MainDialog::ShowLiveFft(bool open)
             pane->RestorePlacement();
         }
     } else if (view) {
-        auto made = std::make_unique<KRLiveFFTDlg>(standbyRate, uint32_t(spectra.size()), spectra, "");
+        auto made = std::make_unique<KRLiveFFTDlg>(notificationsFacet.standbyRate, uint32_t(spectra.size()),
+                                                   spectra, "");
         pane = made.get();
         eventsFacet.liveFftWindow = std::move(made);
         pane->CreateFrame(view.get(), 400, 400, "Frequency Analysis");
@@ -76,5 +77,5 @@ void MainDialog::ShowLiveFft(bool open)
         IncrementUsageCounter("LiveFFT");
         UpdateFileWindowLayout();
     }
-    liveFftBusy = false;
+    notificationsFacet.liveFftBusy = false;
 }

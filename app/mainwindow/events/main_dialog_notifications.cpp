@@ -2,22 +2,29 @@
 // (meters, play cursor, countdown, level and disk warnings) and its numbered
 // timers.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
-#include "audio/stream/sound_source.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "app/mainwindow/events/shown_notifications_dialogs.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
+#include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "playback/devices/audio_devices.h"
 #include "playback/transport/transport_figures.h"
+#include "toolkit/paint/meters/level_meter.h"
+#include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <unistd.h>
 
@@ -57,21 +64,21 @@ bool SettingOn(const char* section, const char* name)
 
 } // namespace
 
-bool MainDialog::recorderErrorShown = false;
+bool MainDialogNotificationsFacet::recorderErrorShown = false;
 
-int64_t MainDialog::FramesPerPixel(int64_t visibleFrames, int32_t widthPixels)
+int64_t MainDialogNotificationsFacet::FramesPerPixel(int64_t visibleFrames, int32_t widthPixels)
 {
     if (widthPixels <= 0)
         return 0;
     return int64_t(std::llround(double(visibleFrames) / double(widthPixels)));
 }
 
-uint32_t MainDialog::PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate)
+uint32_t MainDialogNotificationsFacet::PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate)
 {
     return CursorTimerIntervalMs(framesPerPixel, rate);
 }
 
-uint32_t MainDialog::PlayCursorTickInterval(KRFileWindow* window)
+uint32_t MainDialogNotificationsFacet::PlayCursorTickInterval(KRFileWindow* window)
 {
     if (!window || !window->Document())
         return 21;
@@ -80,7 +87,7 @@ uint32_t MainDialog::PlayCursorTickInterval(KRFileWindow* window)
                                   d.sound.GetRate());
 }
 
-uint8_t MainDialog::MeterByte(float db)
+uint8_t MainDialogNotificationsFacet::MeterByte(float db)
 {
     if (!(db >= -126.0f))
         return kMeterOff;
@@ -89,7 +96,7 @@ uint8_t MainDialog::MeterByte(float db)
     return uint8_t(int8_t(db));
 }
 
-int MainDialog::DiskCheckVerdict(uint64_t freeBytes, int64_t q)
+int MainDialogNotificationsFacet::DiskCheckVerdict(uint64_t freeBytes, int64_t q)
 {
     if (q <= 0)
         return 0;
@@ -101,7 +108,7 @@ int MainDialog::DiskCheckVerdict(uint64_t freeBytes, int64_t q)
     return 0;
 }
 
-LSoundPlayer& MainDialog::Player()
+LSoundPlayer& MainDialogNotificationsFacet::Player()
 {
     if (!player) {
         player = std::make_unique<LSoundPlayer>();
@@ -110,7 +117,7 @@ LSoundPlayer& MainDialog::Player()
     return *player;
 }
 
-LSoundRecorder& MainDialog::Recorder()
+LSoundRecorder& MainDialogNotificationsFacet::Recorder()
 {
     if (!recorder) {
         recorder = std::make_unique<LSoundRecorder>();
@@ -119,7 +126,7 @@ LSoundRecorder& MainDialog::Recorder()
     return *recorder;
 }
 
-uint64_t MainDialog::WorkingFolderFreeSpace()
+uint64_t ShownNotificationsDialogs::WorkingFolderFreeSpace()
 {
     std::string folder = GetWorkingFolder();
     if (folder.empty() || access(folder.c_str(), R_OK | X_OK) != 0)
@@ -130,59 +137,60 @@ uint64_t MainDialog::WorkingFolderFreeSpace()
     return free == kFreeSpaceUnknown ? 0 : free;
 }
 
-int32_t MainDialog::PlayerStopReason()
+int32_t ShownNotificationsDialogs::PlayerStopReason()
 {
-    return player ? player->output.error.load() : 0;
+    return notifications_.player ? notifications_.player->output.error.load() : 0;
 }
 
-void MainDialog::ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
-                                     int32_t command2, const char* link3, int32_t command3, int32_t style)
+void MainDialogNotificationsFacet::ShowMessageBarLinks(const char* text, const char* link1, int32_t command1,
+                                                       const char* link2, int32_t command2, const char* link3,
+                                                       int32_t command3, int32_t style)
 {
-    dispatchFacet.lastMessageBarText = text;
-    if (!view)
+    host_.SetLastMessageBarText(text);
+    if (!window_.view)
         return;
-    if (!messageBar.BarView())
-        messageBar.Create(this);
-    messageBar.Show(text, link1, command1, link2, command2, link3, command3, 11001, style);
+    if (!window_.messageBar.BarView())
+        window_.messageBar.Create(&window_);
+    window_.messageBar.Show(text, link1, command1, link2, command2, link3, command3, 11001, style);
 }
 
-void MainDialog::HideMessageBar()
+void MainDialogNotificationsFacet::HideMessageBar()
 {
-    dispatchFacet.lastMessageBarText.clear();
-    if (messageBar.BarView())
-        messageBar.Hide();
+    host_.SetLastMessageBarText("");
+    if (window_.messageBar.BarView())
+        window_.messageBar.Hide();
 }
 
-void MainDialog::ShowRecorderBusyWindow()
+void ShownNotificationsDialogs::ShowRecorderBusyWindow()
 {
     // The progress window replaces the busy window; its Cancel stays disabled
     // while the last audio is written.
-    auto worker = std::make_unique<LTaskWorker>(this, "Recorder is Busy", 0);
-    if (view && worker->CreateProgressWindow(view.get())) {
+    auto worker = std::make_unique<LTaskWorker>(&window_, "Recorder is Busy", 0);
+    if (window_.view && worker->CreateProgressWindow(window_.view.get())) {
         worker->SetStatusText("Writing final audio data", 0);
         worker->SetStatusText("Please wait...", 1);
         LControl::EnableView(LControl::Find(worker->view.get(), kCmdCancel), false);
     }
-    busyWindow = std::move(worker);
+    notifications_.busyWindow = std::move(worker);
 }
 
-int MainDialog::ShowRecorderErrorBox(const char* text)
+int ShownNotificationsDialogs::ShowRecorderErrorBox(const char* text)
 {
-    LMessageBox box(view.get(), text, "Recorder Error");
+    LMessageBox box(window_.view.get(), text, "Recorder Error");
     strcpy(box.button1, "Open Options");
     strcpy(box.button2, "Cancel");
     return box.Show();
 }
 
-void MainDialog::ShowLowDiskStopBox()
+void ShownNotificationsDialogs::ShowLowDiskStopBox()
 {
-    ShowCriticalMessage(view.get(),
+    ShowCriticalMessage(window_.view.get(),
                         "Recording stopped due to low disk space. Please free up some space or change your "
                         "working directory in order be able to keep recording.",
                         "Recording stopped");
 }
 
-bool MainDialog::UnpluggedDeviceName(std::string* name)
+bool MainDialogNotificationsFacet::UnpluggedDeviceName(std::string* name)
 {
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Player", "Device", "", stored);
@@ -206,7 +214,7 @@ bool MainDialog::UnpluggedDeviceName(std::string* name)
 
 // Player reports ---------------------------------------------------------
 
-void MainDialog::OnPlaybackStarted()
+void MainDialogNotificationsFacet::OnPlaybackStarted()
 {
     uint8_t channels = 1;
     if (player && !player->Source().IsEmpty() && player->Source().Get()->GetChannels() > 0)
@@ -214,15 +222,15 @@ void MainDialog::OnPlaybackStarted()
     meterLevels.count = channels;
     for (int c = 0; c < channels; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (refreshFacet.levelMeter)
-        refreshFacet.levelMeter->levels = meterLevels;
-    if (commandGroupsFacet.scrubbing)
+    if (host_.LevelMeter())
+        host_.LevelMeter()->levels = meterLevels;
+    if (host_.Scrubbing())
         return;
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (window && window->Document()) {
         trackStopped = false;
         window->playing = true;
-        if (!RecorderActive()) {
+        if (!host_.RecorderActive()) {
             KREditDocument& d = *window->Document();
             tickInterval = PlayCursorTickInterval(window);
             trackStart = d.cursor;
@@ -235,12 +243,12 @@ void MainDialog::OnPlaybackStarted()
             timers.SetTimer(kTimerPlayCursor, tickInterval);
             countdownText.clear();
             countdownSeconds = 0;
-            if (playFacet.punchPhase == 1) {
+            if (host_.PunchPhase() == 1) {
                 // The follower counts the pre-roll down to the punch-in; the
                 // take starts when this playback ends.
                 countdownSeconds = int32_t(preRollLength * 1000 / std::max(trackRate, 1) / 1000);
                 if (countdownSeconds > 0) {
-                    playFacet.follower.countdown = countdownSeconds;
+                    host_.SetFollowerCountdown(countdownSeconds);
                     countdownText = std::to_string(countdownSeconds);
                     window->SetCountdownText(countdownSeconds);
                 }
@@ -251,12 +259,12 @@ void MainDialog::OnPlaybackStarted()
     liveSpectrumState = 1;
 }
 
-void MainDialog::OnPlaybackStopped()
+void MainDialogNotificationsFacet::OnPlaybackStopped()
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window)
         return;
-    if (PlayerStopReason() == LSoundPlayerLLCA::kErrorDeviceGone) {
+    if (dialogs_->PlayerStopReason() == LSoundPlayerLLCA::kErrorDeviceGone) {
         std::string name;
         if (UnpluggedDeviceName(&name)) {
             char text[600];
@@ -268,40 +276,40 @@ void MainDialog::OnPlaybackStopped()
         }
     }
     window->playing = false;
-    commandGroupsFacet.scrubbing = false;
-    windowTabsFacet.scrubActive = false;
+    host_.Scrubbing() = false;
+    host_.ScrubActive() = false;
     ++meterPeakResets;
     // The player's last report carries the sound's last levels: left as
     // they are, the meter would stay lit after the sound ended.
     for (int c = 0; c < meterLevels.count; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (refreshFacet.levelMeter) {
-        refreshFacet.levelMeter->levels = meterLevels;
-        refreshFacet.levelMeter->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
-        refreshFacet.levelMeter->Redraw();
+    if (host_.LevelMeter()) {
+        host_.LevelMeter()->levels = meterLevels;
+        host_.LevelMeter()->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
+        host_.LevelMeter()->Redraw();
     }
     liveSpectrumState = 0;
     timers.KillTimer(kTimerPlayCursor);
     trackStopped = true;
     tracking = false;
-    CallTransport(TransportCall::kAdvancePlayCursor, 0);
-    UpdatePauseScrubButton();
-    if (playFacet.punchPhase == 1) {
-        commandGroupsFacet.countdownRunning = false;
+    host_.AdvancePlayCursor();
+    host_.UpdatePauseScrubButton();
+    if (host_.PunchPhase() == 1) {
+        host_.CountdownRunning() = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
-        CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
-        playFacet.punchPhase = 2;
-        CallTransport(TransportCall::kStartRecording, 0);
-    } else if (playFacet.punchPhase == 3) {
-        playFacet.punchPhase = 0;
+        host_.MoveCursorToPunchIn(); // to the punch-in
+        host_.PunchPhase() = 2;
+        host_.StartPunchTake();
+    } else if (host_.PunchPhase() == 3) {
+        host_.PunchPhase() = 0;
     }
     playButtonState = 0;
 }
 
-void MainDialog::OnPlaybackPosition(LSoundTime position)
+void MainDialogNotificationsFacet::OnPlaybackPosition(LSoundTime position)
 {
-    if (RecorderActive() || windowTabsFacet.scrubActive || commandGroupsFacet.scrubbing)
+    if (host_.RecorderActive() || host_.ScrubActive() || host_.Scrubbing())
         return;
     if (position == trackStart)
         return;
@@ -318,18 +326,18 @@ void MainDialog::OnPlaybackPosition(LSoundTime position)
     tracking = true;
 }
 
-void MainDialog::OnPlaybackLevels(const LPlayerLevels& levels)
+void MainDialogNotificationsFacet::OnPlaybackLevels(const LPlayerLevels& levels)
 {
     meterLevels = levels;
-    if (refreshFacet.levelMeter) {
-        refreshFacet.levelMeter->levels = levels;
-        refreshFacet.levelMeter->Redraw();
+    if (host_.LevelMeter()) {
+        host_.LevelMeter()->levels = levels;
+        host_.LevelMeter()->Redraw();
     }
 }
 
 // Recorder reports -------------------------------------------------------
 
-void MainDialog::OnRecordingStarted()
+void MainDialogNotificationsFacet::OnRecordingStarted()
 {
     uint32_t id = kNoAudioDeviceId;
     char uid[260], name[260];
@@ -347,18 +355,18 @@ void MainDialog::OnRecordingStarted()
         timers.SetTimer(kTimerQuiet, 5000);
 }
 
-void MainDialog::OnWaitingForVoice()
+void MainDialogNotificationsFacet::OnWaitingForVoice()
 {
     statusText0 = "Waiting for voice activation...";
-    if (statusBar.Exists())
-        statusBar.SetPartText(statusText0.c_str(), 0);
+    if (window_.statusBar.Exists())
+        window_.statusBar.SetPartText(statusText0.c_str(), 0);
 }
 
-void MainDialog::OnRecordingStopped()
+void MainDialogNotificationsFacet::OnRecordingStopped()
 {
-    if (statusBar.Exists()) {
+    if (window_.statusBar.Exists()) {
         statusText0 = MainDialogFrameFacet::IdleCaption();
-        statusBar.SetPartText(statusText0.c_str(), 0);
+        window_.statusBar.SetPartText(statusText0.c_str(), 0);
     }
     if (ReadSettingInt("Recorder", "Mode", 3) < 3) {
         char now[32];
@@ -368,13 +376,13 @@ void MainDialog::OnRecordingStopped()
     WriteSettingInt("Recorder", "WriteMode", 2);
 }
 
-void MainDialog::OnRecordingProgress(int64_t milliseconds)
+void MainDialogNotificationsFacet::OnRecordingProgress(int64_t milliseconds)
 {
-    if (commandGroupsFacet.countdownRunning)
+    if (host_.CountdownRunning())
         return;
     KRFileWindow* target = recordingTarget;
     if (!target) {
-        target = GetActiveFileWindow();
+        target = documents_.GetActiveFileWindow();
         if (target && target->closing)
             target = nullptr;
     }
@@ -387,7 +395,7 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
     const int64_t q = int64_t(recordingEditList.GetChannels()) * recordingEditList.GetRate() * 60;
     bool stopForDisk = false;
     if (q > 0 && d >= q) {
-        switch (DiskCheckVerdict(WorkingFolderFreeSpace(), q)) {
+        switch (DiskCheckVerdict(dialogs_->WorkingFolderFreeSpace(), q)) {
         case 2:
             stopForDisk = true;
             [[fallthrough]];
@@ -396,34 +404,34 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
                 "You are running out of disk space. You can change your working folder to a different "
                 "drive in order to be able to keep recording.",
                 "Audio Options", 9096, nullptr, -1, nullptr, -1, 0);
-            messageBarKind = 14;
+            host_.SetMessageBarKind(14);
             break;
         default:
             break;
         }
         // The recorder thread grows the list: its length is read under the sink's lock.
         measuredLength =
-            recordFacet.cutListSink ? recordFacet.cutListSink->TargetLength() : recordingEditList.GetLength();
+            host_.CutListSink() ? host_.CutListSink()->TargetLength() : recordingEditList.GetLength();
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
-        if (refreshFacet.spectrumDisplay)
-            refreshFacet.spectrumDisplay->Redraw();
+        if (host_.SpectrumDisplay())
+            host_.SpectrumDisplay()->Redraw();
     }
-    if (playFacet.punchPhase == 2 && punchOutMode == 1) {
+    if (host_.PunchPhase() == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
-            StopRecording(false);
+            host_.StopRecording(false);
     } else if (timedRecordingLength > 0 && d >= timedRecordingLength && !timedRecordingPaused) {
-        StopRecording(false);
+        host_.StopRecording(false);
         timedRecordingLength = 0;
     }
     if (stopForDisk) {
-        StopRecording(false);
-        ShowLowDiskStopBox();
+        host_.StopRecording(false);
+        dialogs_->ShowLowDiskStopBox();
     }
 }
 
-void MainDialog::OnRecordingLevels(const LRecorderLevels& levels)
+void MainDialogNotificationsFacet::OnRecordingLevels(const LRecorderLevels& levels)
 {
     meterLevels.count = levels.count;
     float loudest = -127.0f;
@@ -431,9 +439,9 @@ void MainDialog::OnRecordingLevels(const LRecorderLevels& levels)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
         loudest = std::max(loudest, levels.levels[c]);
     }
-    if (refreshFacet.levelMeter) {
-        refreshFacet.levelMeter->levels = meterLevels;
-        refreshFacet.levelMeter->Redraw();
+    if (host_.LevelMeter()) {
+        host_.LevelMeter()->levels = meterLevels;
+        host_.LevelMeter()->Redraw();
     }
     if (tooLoudWarning) {
         if (loudest > 0.0f) {
@@ -443,7 +451,7 @@ void MainDialog::OnRecordingLevels(const LRecorderLevels& levels)
                     "Warning: The recording was too loud with samples above 0dB. It may be distorted "
                     "when saved to file. To fix this, adjust the input volume.",
                     "Record Options", 9095, "Don't Show Again", 11021, nullptr, -1, 0);
-                messageBarKind = 0;
+                host_.SetMessageBarKind(0);
                 return;
             }
         } else if (clippedReports > 0) {
@@ -452,23 +460,23 @@ void MainDialog::OnRecordingLevels(const LRecorderLevels& levels)
     }
     if (loudest > loudestDb) {
         loudestDb = loudest;
-        if (messageBarKind == 2 && loudestDb > -12.0f) {
+        if (host_.MessageBarKind() == 2 && loudestDb > -12.0f) {
             HideMessageBar();
-            messageBarKind = 27;
+            host_.SetMessageBarKind(27);
         }
     }
     if (waitingForFirstInput && loudestDb > -24.0f) {
         waitingForFirstInput = false;
-        if (messageBarKind == 1) {
+        if (host_.MessageBarKind() == 1) {
             HideMessageBar();
-            messageBarKind = 27;
+            host_.SetMessageBarKind(27);
         }
-        if (messageBarKind != 0)
+        if (host_.MessageBarKind() != 0)
             timers.SetTimer(kTimerIncreaseLevel, 7000);
     }
 }
 
-void MainDialog::OnRecordingFailed()
+void MainDialogNotificationsFacet::OnRecordingFailed()
 {
     if (recorderErrorShown)
         return;
@@ -477,26 +485,26 @@ void MainDialog::OnRecordingFailed()
     // failure once its thread has ended, and is waited for all the same.
     if (recorder)
         recorder->StopAndWait();
-    if (recordFacet.cutListSink)
-        recordFacet.cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
+    if (host_.CutListSink())
+        host_.CutListSink()->Finish(std::numeric_limits<LSoundTime>::max());
     // The audio recorded so far goes into the document before the take's
     // list is cleared: a failing device must not cost the take.
     if (recordingTarget && recordingTarget->recording)
-        CallTransport(TransportCall::kUpdateRecordModeUi, 0);
+        host_.UpdateRecordModeUi();
     if (recordingTarget)
         recordingTarget->recording = false;
     // The sink goes first: released later, it would name its file in the
     // list again, and a next take would find the old one there.
     recordingSink.Reset();
-    recordFacet.cutListSink = nullptr;
-    recordFacet.overdubSink = nullptr;
+    host_.CutListSink() = nullptr;
+    host_.OverdubSink() = nullptr;
     recordingEditList = LCutListAudio();
     if (recorder)
         recorder->Stop();
     statusText0 = MainDialogFrameFacet::IdleCaption();
-    if (statusBar.Exists())
-        statusBar.SetPartText(statusText0.c_str(), 0);
-    UpdatePauseScrubButton();
+    if (window_.statusBar.Exists())
+        window_.statusBar.SetPartText(statusText0.c_str(), 0);
+    host_.UpdatePauseScrubButton();
     const std::string quoted = recordDeviceName.empty() ? std::string() : "\"" + recordDeviceName + "\"";
     char text[1400];
     FormatToBuffer(
@@ -505,11 +513,11 @@ void MainDialog::OnRecordingFailed()
         "connected and turned on.\n\n2. Try to select another audio input device in the Recording tab "
         "of Klangor Options.",
         quoted.c_str(), quoted.c_str());
-    if (ShowRecorderErrorBox(text) == 1) {
-        std::weak_ptr<int> alive = deletionToken;
+    if (dialogs_->ShowRecorderErrorBox(text) == 1) {
+        std::weak_ptr<int> alive = host_.DeletionToken();
         platform::RunLoop::Post([this, alive] {
             if (!alive.expired())
-                OnCommand(3029, 0);
+                window_.OnCommand(3029, 0);
         });
     }
     recorderErrorShown = false;
@@ -517,66 +525,65 @@ void MainDialog::OnRecordingFailed()
 
 // Timers -------------------------------------------------------------------
 
-void MainDialog::OnTimer(uint32_t id)
+void MainDialogNotificationsFacet::OnTimer(uint32_t id)
 {
-    const bool taking = RecorderState() == 1 || RecorderState() == 2;
+    const bool taking = host_.RecorderState() == 1 || host_.RecorderState() == 2;
     switch (id) {
     case kTimerSelection:
-        UpdateSelectionStatus(true);
+        host_.UpdateSelectionStatus(true);
         break;
     case kTimerScrubForward:
     case kTimerScrubBack:
-        if (commandGroupsFacet.scrubbing && IsScrubPlayerRunning()) {
-            CallTransport(id == kTimerScrubForward ? TransportCall::kScrubForward : TransportCall::kScrubBack,
-                          0);
+        if (host_.Scrubbing() && host_.IsScrubPlayerRunning()) {
+            host_.ScrubTick(id == kTimerScrubForward);
             timers.SetTimer(id, 20);
         }
         break;
     case kTimerFlush:
         if (taking) {
-            CallTransport(TransportCall::kUpdateRecordModeUi, 0);
+            host_.UpdateRecordModeUi();
             if (!recorder || recorder->input.error.load() == 0)
                 timers.SetTimer(kTimerFlush, flushInterval);
         }
         break;
     case kTimerIncreaseLevel:
-        if (taking && GuideStep() != kSilentTask && loudestDb < -12.0f) {
+        if (taking && host_.GuideStep() != kSilentTask && loudestDb < -12.0f) {
             ShowMessageBarLinks("Suggestion: Try increasing the recording level to have better quality.",
                                 "Record Options", 9095, "Help", 11007, nullptr, -1, 0);
-            messageBarKind = 2;
+            host_.SetMessageBarKind(2);
         }
         break;
     case kTimerQuiet:
-        if (taking && GuideStep() != kSilentTask && loudestDb < -24.0f) {
+        if (taking && host_.GuideStep() != kSilentTask && loudestDb < -24.0f) {
             ShowMessageBarLinks(
                 "Recording was very quiet. If recording is not working, try changing the device or "
                 "recording volume in Options",
                 "Recording Options", 9095, "Don't Show Again", 11020, "Help", 11007, 0);
-            RequestArrange();
-            messageBarKind = 1;
+            host_.RequestArrange();
+            host_.SetMessageBarKind(1);
         }
         break;
     case kTimerCountdown:
-        recordFacet.OnRecordCountdownTick();
+        host_.OnRecordCountdownTick();
         break;
     case kTimerBusy:
         if (busyWindowRequested) {
             busyWindowRequested = false;
-            ShowRecorderBusyWindow();
+            dialogs_->ShowRecorderBusyWindow();
         }
         break;
     case kTimerPlayCursor:
         if (player && player->IsPlaying()) {
             // Armed before the follower runs, which sets its own next tick.
             timers.SetTimer(kTimerPlayCursor, tickInterval);
-            CallTransport(TransportCall::kAdvancePlayCursor, 0);
+            host_.AdvancePlayCursor();
         } else {
             OnPlaybackStopped();
         }
         break;
     case kTimerAutoSave:
         if (taking) {
-            AutoSaveProject();
+            host_.AutoSaveProject();
             if (!recorder || recorder->input.error.load() == 0)
                 timers.SetTimer(kTimerAutoSave, kAutoSaveMs);
         }
@@ -586,7 +593,7 @@ void MainDialog::OnTimer(uint32_t id)
         break;
     case MainDialogToolEventsFacet::kFadeSelectionTipTimer:
         timers.KillTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer);
-        toolEventsFacet.HideFadeSelectionTip();
+        toolEvents_.HideFadeSelectionTip();
         break;
     default:
         break;

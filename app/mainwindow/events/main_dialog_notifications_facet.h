@@ -1,10 +1,53 @@
-// MainDialog: player and recorder reports, timers and take state.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// The main window's player and recorder: made on first use, their reports
+// on the main thread (meters, the play cursor's tick, the pre-roll countdown,
+// the level and disk warnings of a take), the numbered timers, the take's
+// state and the message bar's links. The boxes and the disk it asks are the
+// dialogs handed in (tests hand stand-ins).
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/notifications_dialogs.h"
+#include "app/mainwindow/events/notifications_facet_host.h"
+#include "app/mainwindow/transport/record_standby.h"
+#include "audio/storage/cut_list.h"
+#include "audio/stream/sound_sink.h"
+#include "playback/player/player.h"
+#include "playback/recorder/recorder.h"
+#include "toolkit/window/base/event_timer_owner.h"
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KRFileWindow;
+class LDocumentHostMainWindow;
+class MainDialogToolEventsFacet;
+
+class MainDialogNotificationsFacet
+{
+public:
+    // The tool events facet owns the fade-selection tip its timer hides.
+    MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
+                                 MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
+                                 MainDialogNotificationsDialogs& dialogs)
+        : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
+          shownDialogs_(dialogs), dialogs_(&dialogs)
+    {
+    }
+    MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
+    MainDialogNotificationsFacet& operator=(const MainDialogNotificationsFacet&) = delete;
+
+    // The boxes and the disk from now on; null gives back the ones handed to the constructor.
+    void SetDialogs(MainDialogNotificationsDialogs* dialogs)
+    {
+        dialogs_ = dialogs ? dialogs : &shownDialogs_;
+    }
+    MainDialogNotificationsDialogs& Dialogs() { return *dialogs_; }
 
     // Player and recorder reports, the numbered timers and the disk checks
-    // of a take (main_dialog_notifications.cpp); the teardown
-    // (main_dialog_teardown.cpp) ---------------------------------------------
+    // of a take (main_dialog_notifications.cpp) ------------------------------
     // The play-cursor tick in ms for the frames one pixel shows: 21..201,
     // never a multiple of 5.
     static uint32_t PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate);
@@ -29,50 +72,34 @@
     void OnRecordingFailed();
     void OnTimer(uint32_t id);
     // The player and the recorder on the chosen devices, made on first use.
-    LSoundPlayer& Player() override;
-    // Effect previews play on the main player (they borrow its listener).
-    LSoundPlayer& PreviewPlayer() override { return Player(); }
+    LSoundPlayer& Player();
     LSoundRecorder& Recorder();
-    // The free bytes of the working folder; "/" when it is not reachable.
-    virtual uint64_t WorkingFolderFreeSpace();
-    // The output device's stop reason (13: the device went away).
-    virtual int32_t PlayerStopReason();
     // The name of the output device for the unplugged message; false when
     // the stored device is not among the outputs.
     bool UnpluggedDeviceName(std::string* name);
-    // Progress window "Recorder is Busy"; the test answers it.
-    virtual void ShowRecorderBusyWindow();
-    // The error box of a failed take; 1 for "Open Options".
-    virtual int ShowRecorderErrorBox(const char* text);
-    virtual void ShowLowDiskStopBox();
-    virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
-                                     int32_t command2, const char* link3, int32_t command3, int32_t style);
+    void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                             int32_t command2, const char* link3, int32_t command3, int32_t style);
     void HideMessageBar();
-    // Tests: receives the steps of ~MainDialog in their order when set.
-    static std::vector<std::string>* teardownTrace;
-    // The recent files written at exit: read at creation, grown by every open.
-    bool RecentFilesLoaded() const;
-    void RunTeardown();
 
     // Reports, timers and take state (main_dialog_notifications.cpp) -------
     struct MainTimers : LEventTimerOwner
     {
-        explicit MainTimers(MainDialog* o) : owner(o) {}
+        explicit MainTimers(MainDialogNotificationsFacet* o) : owner(o) {}
         void OnTimer(uint32_t id) override { owner->OnTimer(id); }
-        MainDialog* owner;
+        MainDialogNotificationsFacet* owner;
     };
     struct PlayerReports : LSoundPlayerNotify
     {
-        explicit PlayerReports(MainDialog* o) : owner(o) {}
+        explicit PlayerReports(MainDialogNotificationsFacet* o) : owner(o) {}
         void OnPlayStarted(int64_t) override { owner->OnPlaybackStarted(); }
         void OnPlayStopped(int64_t) override { owner->OnPlaybackStopped(); }
         void OnPlayPosition(int64_t frames, int64_t) override { owner->OnPlaybackPosition(frames); }
         void OnPlayLevels(const LPlayerLevels* levels, int64_t) override { owner->OnPlaybackLevels(*levels); }
-        MainDialog* owner;
+        MainDialogNotificationsFacet* owner;
     };
     struct RecorderReports : LSoundRecorderNotify
     {
-        explicit RecorderReports(MainDialog* o) : owner(o) {}
+        explicit RecorderReports(MainDialogNotificationsFacet* o) : owner(o) {}
         void OnRecordActive(int64_t) override { owner->OnRecordingStarted(); }
         void OnRecordWaiting(int64_t) override { owner->OnWaitingForVoice(); }
         void OnRecordStopped(int64_t) override { owner->OnRecordingStopped(); }
@@ -82,7 +109,7 @@
             owner->OnRecordingLevels(*levels);
         }
         void OnRecordFailed(int32_t, int64_t) override { owner->OnRecordingFailed(); }
-        MainDialog* owner;
+        MainDialogNotificationsFacet* owner;
     };
     MainTimers timers{this};
     PlayerReports playerReports{this};
@@ -129,3 +156,12 @@
     std::string statusText0;       // status bar part 0 as last set here
     std::string countdownText;     // the target window's countdown, empty when off
     static bool recorderErrorShown;
+
+private:
+    LDocumentHostMainWindow& window_;
+    MainDialogNotificationsHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogToolEventsFacet& toolEvents_;
+    MainDialogNotificationsDialogs& shownDialogs_;
+    MainDialogNotificationsDialogs* dialogs_;
+};

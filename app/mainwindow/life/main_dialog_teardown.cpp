@@ -55,7 +55,7 @@ void MainDialog::RunTeardown()
     // Shut-down mode: old caches by "Cache"/"RetentionDays" (28 by default).
     Note("cache clean-up");
     CleanCacheFolder();
-    recordingSink.Reset();
+    notificationsFacet.recordingSink.Reset();
     Note("sinks");
 
     // Nothing may reach the window once it starts to go.
@@ -80,25 +80,25 @@ void MainDialog::RunTeardown()
 
     // The recorder and the player go before the timers, windows and project
     // their reports touch; each joins its threads.
-    if (recorder) {
-        recorder->Stop();
-        recorder.reset();
+    if (notificationsFacet.recorder) {
+        notificationsFacet.recorder->Stop();
+        notificationsFacet.recorder.reset();
     }
     Note("recorder");
     // The standby recorder's reports reach the meters and the live pane.
-    standby.reset();
+    notificationsFacet.standby.reset();
     if (eventsFacet.quickMenuSource) {
         SetQuickMenuCommandSource(nullptr);
         eventsFacet.quickMenuSource.reset();
     }
-    if (player) {
-        player->Stop();
-        player.reset();
+    if (notificationsFacet.player) {
+        notificationsFacet.player->Stop();
+        notificationsFacet.player.reset();
     }
     Note("player");
-    timers.KillAllTimers();
+    notificationsFacet.timers.KillAllTimers();
     Note("timers");
-    busyWindow.reset();
+    notificationsFacet.busyWindow.reset();
 
     devicesFacet.discObserver.Stop();
     devicesFacet.deviceMonitor.reset();
@@ -110,7 +110,7 @@ void MainDialog::RunTeardown()
     // File windows go before the views they live in.
     creationFacet.containerList.clear();
     creationFacet.activeContainer = nullptr;
-    recordingTarget = nullptr;
+    notificationsFacet.recordingTarget = nullptr;
     for (auto& container : creationFacet.containers)
         creationFacet.ReleaseContainer(container.get());
     creationFacet.containers.clear();

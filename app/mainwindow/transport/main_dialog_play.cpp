@@ -72,7 +72,7 @@ bool MainDialog::IsMetronomeOn(bool whileRecording)
 
 bool MainDialog::IsPlayerPlaying()
 {
-    return player && player->IsPlaying();
+    return notificationsFacet.player && notificationsFacet.player->IsPlaying();
 }
 
 bool MainDialogPlayFacet::PrepareRecorderForPlay(bool byUser)
@@ -247,10 +247,10 @@ void MainDialog::Play(LSoundTime position)
             playFacet.follower.position = startAt;
             playFacet.follower.end = d.GetProcessEnd();
             playFacet.follower.rate = rate;
-            playFacet.follower.baseMs = PlayCursorTickInterval(window);
+            playFacet.follower.baseMs = MainDialogNotificationsFacet::PlayCursorTickInterval(window);
             playFacet.follower.skipOnce = true;
-            tickInterval = playFacet.follower.baseMs;
-            trackStep = FollowerStepFrames(tickInterval, rate);
+            notificationsFacet.tickInterval = playFacet.follower.baseMs;
+            notificationsFacet.trackStep = FollowerStepFrames(notificationsFacet.tickInterval, rate);
             playFacet.ArmPlayPositionTimer(playFacet.follower.baseMs);
         } else {
             const char* text =
@@ -269,12 +269,12 @@ void MainDialog::Play(LSoundTime position)
 
 void MainDialog::StopPlayback()
 {
-    if (!IsPlayerPlaying() && !(player && player->output.state != 0))
+    if (!IsPlayerPlaying() && !(notificationsFacet.player && notificationsFacet.player->output.state != 0))
         return;
     if (windowTabsFacet.scrubActive && playFacet.scrubSource) {
         // The scrub's end is shown on its menu item and button here; a posted
         // 112 would toggle the scrub on again.
-        player->Stop();
+        notificationsFacet.player->Stop();
         windowTabsFacet.scrubActive = false;
         commandGroupsFacet.scrubbing = false;
         playFacet.scrubSource = nullptr;
@@ -283,8 +283,8 @@ void MainDialog::StopPlayback()
         UpdatePauseScrubButton();
         return;
     }
-    player->Stop();
-    timers.KillTimer(kPlayPositionTimer);
+    notificationsFacet.player->Stop();
+    notificationsFacet.timers.KillTimer(kPlayPositionTimer);
 }
 
 void MainDialogPlayFacet::ArmPlayPositionTimer(uint32_t ms)
@@ -354,7 +354,7 @@ int64_t MainDialogPlayFacet::SamplesPerPixel(KRFileWindow* window)
     if (!window || !window->Document())
         return 0;
     const KREditDocument& d = *window->Document();
-    return MainDialog::FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
+    return MainDialogNotificationsFacet::FramesPerPixel(d.viewEnd - d.viewStart, window->MainViewWidth());
 }
 
 void MainDialog::UpdatePauseScrubButton()

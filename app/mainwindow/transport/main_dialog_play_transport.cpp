@@ -125,8 +125,8 @@ void MainDialog::CallTransport(TransportCall call, int value)
         recordFacet.PauseRecorder();
         break;
     case TransportCall::kTimer11:
-        busyWindowRequested = true;
-        timers.SetTimer(11, uint32_t(value));
+        notificationsFacet.busyWindowRequested = true;
+        notificationsFacet.timers.SetTimer(11, uint32_t(value));
         break;
     case TransportCall::kStartRecordStandby:
         StartRecordStandby(value);
@@ -370,7 +370,7 @@ void MainDialogPlayFacet::Shuttle(bool back)
         follower.position = cursor;
         follower.end = d.sound.GetLength();
         follower.rate = d.sound.GetRate();
-        follower.baseMs = MainDialog::PlayCursorTickInterval(window);
+        follower.baseMs = MainDialogNotificationsFacet::PlayCursorTickInterval(window);
         ArmPlayPositionTimer(follower.baseMs);
     }
     IncrementUsageCounter(back ? "CmRewind" : "FastFwd");
@@ -479,7 +479,7 @@ void MainDialogPlayFacet::ZoomKeepingPlayPosition(KRFileWindow* window)
     }
     const int32_t state = host_.RecorderState();
     if (state == 1 || state == 2 || !windowTabs_.scrubActive) {
-        const uint32_t tick = MainDialog::PlayCursorTickInterval(window);
+        const uint32_t tick = MainDialogNotificationsFacet::PlayCursorTickInterval(window);
         host_.SetTrackTick(tick, FollowerStepFrames(tick, window ? window->Document()->sound.GetRate() : 0));
         follower.baseMs = tick;
     }

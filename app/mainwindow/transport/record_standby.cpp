@@ -159,27 +159,27 @@ void KRRecordingStandByHandler::OnRecordTime(const int64_t*, int64_t)
 void KRRecordingStandByHandler::OnRecordLevels(const LRecorderLevels* levels, int64_t)
 {
     if (owner && levels)
-        owner->ShowStandbyLevels(*levels);
+        owner->notificationsFacet.ShowStandbyLevels(*levels);
 }
 
 // The main window's side ---------------------------------------------------------------
 
-void MainDialog::ShowStandbyLevels(const LRecorderLevels& levels)
+void MainDialogNotificationsFacet::ShowStandbyLevels(const LRecorderLevels& levels)
 {
     LPlayerLevels shown;
     shown.count = levels.count;
     for (int c = 0; c < levels.count; ++c)
         shown.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
-    if (refreshFacet.levelMeter) {
-        refreshFacet.levelMeter->levels = shown;
-        refreshFacet.levelMeter->Redraw();
+    if (host_.LevelMeter()) {
+        host_.LevelMeter()->levels = shown;
+        host_.LevelMeter()->Redraw();
     }
 }
 
 void MainDialog::StopRecordStandby()
 {
-    if (standby)
-        standby->Stop();
+    if (notificationsFacet.standby)
+        notificationsFacet.standby->Stop();
 }
 
 bool MainDialog::StartRecordStandby(bool force)
@@ -198,7 +198,8 @@ bool MainDialog::StartRecordStandby(bool force)
     auto fail = [this] {
         LPlayerLevels off;
         off.count = 1;
-        off.levels[0] = LdB<signed char>(static_cast<signed char>(MeterByte(-127.0f)));
+        off.levels[0] =
+            LdB<signed char>(static_cast<signed char>(MainDialogNotificationsFacet::MeterByte(-127.0f)));
         if (refreshFacet.levelMeter) {
             refreshFacet.levelMeter->levels = off;
             refreshFacet.levelMeter->Redraw();
@@ -207,34 +208,35 @@ bool MainDialog::StartRecordStandby(bool force)
             refreshFacet.spectrumDisplay->Reset();
         return false;
     };
-    if (!standby)
-        standby = std::make_unique<KRRecordingStandByHandler>();
+    if (!notificationsFacet.standby)
+        notificationsFacet.standby = std::make_unique<KRRecordingStandByHandler>();
     // The handler serves a created window only.
     if (view)
-        standby->owner = this;
-    if (!standby->owner)
+        notificationsFacet.standby->owner = this;
+    if (!notificationsFacet.standby->owner)
         return fail();
     StopRecordStandby();
     const bool paneOpen = eventsFacet.liveFftWindow && eventsFacet.liveFftWindow->view;
     if (!force && !paneOpen && !IsRecordStandbyEnabled())
         return fail();
 
-    standby->Clear();
+    notificationsFacet.standby->Clear();
     if (refreshFacet.spectrumDisplay)
         refreshFacet.spectrumDisplay->RemoveAnalysers();
 
-    standbyRate = 44100;
-    standbyChannels = 2;
+    notificationsFacet.standbyRate = 44100;
+    notificationsFacet.standbyChannels = 2;
     KRFileWindow* active = GetActiveFileWindow();
     if (active && !active->recording && active->Document() && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty()) {
         const LCutListAudio& sound = active->Document()->sound;
         if (sound.GetRate() > 0 && sound.GetChannels() > 0) {
-            standbyRate = sound.GetRate();
-            standbyChannels = sound.GetChannels();
+            notificationsFacet.standbyRate = sound.GetRate();
+            notificationsFacet.standbyChannels = sound.GetChannels();
         }
     }
     const LSoundRecordDevice& device = recordFacet.CurrentRecordDevice();
-    LSoundSink sink = standby->MakeWriter(standbyRate, standbyChannels);
+    LSoundSink sink = notificationsFacet.standby->MakeWriter(notificationsFacet.standbyRate,
+                                                             notificationsFacet.standbyChannels);
     if (refreshFacet.spectrumDisplay) {
         const bool shown = LSndSpectrumDisplay::ShowSetting();
         if (shown)
@@ -242,17 +244,18 @@ bool MainDialog::StartRecordStandby(bool force)
         if (refreshFacet.spectrumDisplay->view)
             refreshFacet.spectrumDisplay->view->SetHidden(!shown);
     }
-    standby->sink = sink;
+    notificationsFacet.standby->sink = sink;
 
     int32_t volume = ReadSettingInt("Settings", "RecordVolume", 0);
     // 129 (-127 as a signed byte) is the lowest volume.
     volume = volume >= 128 ? 127 : volume <= -127 ? -127 : volume;
     const int8_t stored = int8_t(volume);
     SetRecordDeviceVolume(&device, &stored);
-    standby->recorder.input.SetDevice(device);
+    notificationsFacet.standby->recorder.input.SetDevice(device);
     constexpr float kActivationOff = -127.0f;
     constexpr int64_t kNoSilenceHold = 216000000;
-    if (!standby->recorder.Start(sink, 0, kActivationOff, kNoSilenceHold, LSoundRecorder::kFlagRecordNow))
+    if (!notificationsFacet.standby->recorder.Start(sink, 0, kActivationOff, kNoSilenceHold,
+                                                    LSoundRecorder::kFlagRecordNow))
         return fail();
     LWindow::ShowControlBubbleTip(this, &bubbleTip, 11004, "Recording levels are also shown during standby.");
     return true;

@@ -1613,7 +1613,7 @@ TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
     EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip,
               "Make a selection on the waveform to use Fade In & Out Selection");
     EXPECT_TRUE(window_.fadeSteps.empty());
-    window_.OnTimer(15);
+    window_.notificationsFacet.OnTimer(15);
     EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip, "");
 
     using S = FadeStep;

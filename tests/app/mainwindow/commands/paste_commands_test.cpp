@@ -80,7 +80,7 @@ protected:
     {
         window_.StopPlayback();
         WaitFor([&] { return !window_.IsPlayerPlaying(); });
-        window_.player.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         GetAudioClipboardRing() = LAudioClipboardRing();
         pa::testing::SetDeviceTable(nullptr);

@@ -121,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        window_.player.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();

@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override
     {
-        window.player.reset();
+        window.notificationsFacet.player.reset();
         window.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();

@@ -74,12 +74,12 @@ protected:
     void TearDown() override
     {
         MainDialog& w = *window();
-        if (w.recordingTarget)
+        if (w.notificationsFacet.recordingTarget)
             w.StopRecording(false);
         w.StopPlayback();
         WaitFor([&] { return !w.IsPlayerPlaying(); });
-        w.recorder.reset();
-        w.player.reset();
+        w.notificationsFacet.recorder.reset();
+        w.notificationsFacet.player.reset();
         w.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();

@@ -148,7 +148,7 @@ protected:
     {
         window_.StopPlayback();
         WaitFor([&] { return !window_.IsPlayerPlaying(); });
-        window_.player.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();

@@ -1094,7 +1094,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         EXPECT_TRUE(Checked(112));
         EXPECT_TRUE(window.UpdateScrubState());
 
-        window.player->Stop();
+        window.notificationsFacet.player->Stop();
         for (int i = 0; i < 20000 && window.IsPlayerPlaying(); ++i)
             usleep(500);
         ASSERT_FALSE(window.IsPlayerPlaying());
@@ -1102,7 +1102,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         EXPECT_FALSE(Checked(112));
         EXPECT_FALSE(window.windowTabsFacet.scrubActive);
         EXPECT_EQ(window.playFacet.scrubSource, nullptr);
-        window.player.reset();
+        window.notificationsFacet.player.reset();
         window.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }

@@ -246,8 +246,8 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(window_.GetActiveFileWindow(), second);
-    if (!window_.player)
-        window_.player = std::make_unique<LSoundPlayer>();
+    if (!window_.notificationsFacet.player)
+        window_.notificationsFacet.player = std::make_unique<LSoundPlayer>();
 
     struct Case
     {
@@ -282,14 +282,14 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
         // The real hold states: the follower's flag and the player's feeder.
         window_.playFacet.follower.hold = c.held == Held::kFollower;
         if (c.held == Held::kFeeder)
-            window_.player->HoldFeeder();
+            window_.notificationsFacet.player->HoldFeeder();
         window_.scrub.canDeliver = c.canDeliver;
         window_.windowTabsFacet.scrubActive = c.scrubbing;
         window_.recorder = c.recorder;
         window_.recordingStops = c.recordingStops;
         window_.log.clear();
         window_.windowTabsFacet.SelectWindowTab(c.tab, true);
-        window_.player->ReleaseFeeder();
+        window_.notificationsFacet.player->ReleaseFeeder();
         window_.playFacet.follower.hold = false;
         EXPECT_EQ(window_.log, c.log) << c.what;
         EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;

@@ -408,7 +408,8 @@ TEST_F(MainDialogPasteMix, MixFilePastTheEndSelectsTheMixedStretchAndShowsItsEnd
     });
     ASSERT_TRUE(window_.pasteMixFacet.MixFile(Sox("take.wav", "-r 44100 -c 2", "synth 2 sine 400 vol 0.5").c_str(), false));
     EXPECT_NE(dialogPlayer, nullptr);
-    EXPECT_EQ(dialogPlayer, window_.player.get()) << "the bed panel previews on the main player";
+    EXPECT_EQ(dialogPlayer, window_.notificationsFacet.player.get())
+        << "the bed panel previews on the main player";
     const LSoundTime end = 22050 + 2 * 44100;
     EXPECT_EQ(d->sound.GetLength(), end);
     EXPECT_EQ(d->selectionStart, 22050);

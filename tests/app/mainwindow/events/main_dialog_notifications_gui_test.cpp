@@ -43,10 +43,10 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         xtest::Input input;
         ASSERT_TRUE(input.Usable());
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
-        window->tooLoudWarning = true;
-        window->OnRecordingLevels(Loud(1.5f));
+        window->notificationsFacet.tooLoudWarning = true;
+        window->notificationsFacet.OnRecordingLevels(Loud(1.5f));
         EXPECT_FALSE(window->messageBar.IsShown()) << "one clipped report may be a click";
-        window->OnRecordingLevels(Loud(0.5f));
+        window->notificationsFacet.OnRecordingLevels(Loud(0.5f));
         ASSERT_TRUE(window->messageBar.IsShown());
         EXPECT_EQ(
             window->messageBar.Text(),
@@ -70,20 +70,22 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         EXPECT_TRUE(xtest::Await([&] { return !window->messageBar.IsShown(); }));
         // Timer 11 on the main loop: the busy window while the last audio is
         // written, its Cancel disabled.
-        window->busyWindowRequested = true;
-        window->timers.SetTimer(11, 0);
-        ASSERT_TRUE(xtest::Await([&] { return window->busyWindow != nullptr; }));
-        ASSERT_NE(window->busyWindow->nsWindow, nullptr);
-        EXPECT_EQ(window->busyWindow->nsWindow->Title(), "Recorder is Busy");
-        platform::View* cancel = LControl::Find(window->busyWindow->view.get(), kCmdCancel);
+        window->notificationsFacet.busyWindowRequested = true;
+        window->notificationsFacet.timers.SetTimer(11, 0);
+        ASSERT_TRUE(xtest::Await([&] { return window->notificationsFacet.busyWindow != nullptr; }));
+        ASSERT_NE(window->notificationsFacet.busyWindow->nsWindow, nullptr);
+        EXPECT_EQ(window->notificationsFacet.busyWindow->nsWindow->Title(), "Recorder is Busy");
+        platform::View* cancel =
+            LControl::Find(window->notificationsFacet.busyWindow->view.get(), kCmdCancel);
         ASSERT_NE(cancel, nullptr);
         EXPECT_FALSE(cancel->IsEnabled());
-        ASSERT_TRUE(xtest::AwaitWindowSettled(input, window->busyWindow->nsWindow.get()) &&
-                    xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->busyWindow->nsWindow.get())))
+        ASSERT_TRUE(xtest::AwaitWindowSettled(input, window->notificationsFacet.busyWindow->nsWindow.get()) &&
+                    xtest::AwaitRedrawn(
+                        platform::gtk::WindowWidget(window->notificationsFacet.busyWindow->nsWindow.get())))
             << "the busy window was never drawn";
         ASSERT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
-        window->busyWindow.reset();
+        window->notificationsFacet.busyWindow.reset();
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }

@@ -34,16 +34,49 @@ namespace {
 
 using Call = MainDialog::TransportCall;
 
+// What a person and the machine answer the reports: counted here; the free
+// space and the stop reason are the real ones unless a case sets them.
+struct Answers : MainDialogNotificationsDialogs
+{
+    Answers(MainDialogNotificationsDialogs& real, int& offMain) : real(real), offMain(offMain) {}
+    uint64_t WorkingFolderFreeSpace() override
+    {
+        offMain += platform::RunLoop::IsMainThread() ? 0 : 1;
+        ++diskChecks;
+        return freeSpace ? freeSpace : real.WorkingFolderFreeSpace();
+    }
+    void ShowRecorderBusyWindow() override { ++busyWindows; }
+    int32_t PlayerStopReason() override { return stopReason >= 0 ? stopReason : real.PlayerStopReason(); }
+    void ShowLowDiskStopBox() override { ++diskStopBoxes; }
+    int ShowRecorderErrorBox(const char* text) override
+    {
+        errorBoxes.push_back(text);
+        return errorBoxAnswer;
+    }
+    MainDialogNotificationsDialogs& real;
+    int& offMain;
+    std::vector<std::string> errorBoxes;
+    int32_t stopReason = -1;
+    uint64_t freeSpace = 0;
+    int busyWindows = 0;
+    int errorBoxAnswer = 2;
+    int diskChecks = 0, diskStopBoxes = 0;
+};
+
 // The main window with the transport seam and its neighbours answered here.
 class NotifyDialog : public MainDialog
 {
 public:
+    NotifyDialog() { notificationsFacet.SetDialogs(&answers); }
+    // The teardown's reports must not reach the answers gone before it.
+    ~NotifyDialog() override { notificationsFacet.SetDialogs(nullptr); }
     void CallTransport(TransportCall call, int value) override
     {
         calls.push_back(call);
         offMain += platform::RunLoop::IsMainThread() ? 0 : 1;
-        if (call == Call::kUpdateRecordModeUi && recordingTarget)
-            placedWhileRecording.push_back({recordingTarget->recording, recordingEditList.GetLength()});
+        if (call == Call::kUpdateRecordModeUi && notificationsFacet.recordingTarget)
+            placedWhileRecording.push_back({notificationsFacet.recordingTarget->recording,
+                                            notificationsFacet.recordingEditList.GetLength()});
         (void)value;
     }
     bool StopRecording(bool user) override
@@ -56,25 +89,8 @@ public:
         return recorderState >= 0 ? recorderState : MainDialog::RecorderState();
     }
     int32_t GuideStep() override { return guide; }
-    uint64_t WorkingFolderFreeSpace() override
-    {
-        offMain += platform::RunLoop::IsMainThread() ? 0 : 1;
-        ++diskChecks;
-        return freeSpace ? freeSpace : MainDialog::WorkingFolderFreeSpace();
-    }
     void UpdatePauseScrubButton() override { ++pauseButtonRefreshes; }
     void OnCommand(int command, int) override { commands.push_back(command); }
-    void ShowRecorderBusyWindow() override { ++busyWindows; }
-    int32_t PlayerStopReason() override
-    {
-        return stopReason >= 0 ? stopReason : MainDialog::PlayerStopReason();
-    }
-    void ShowLowDiskStopBox() override { ++diskStopBoxes; }
-    int ShowRecorderErrorBox(const char* text) override
-    {
-        errorBoxes.push_back(text);
-        return errorBoxAnswer;
-    }
     int Count(TransportCall call) const { return int(std::count(calls.begin(), calls.end(), call)); }
     KRFileWindow* AddWindow(int32_t rate, uint8_t channels, LSoundTime length)
     {
@@ -86,20 +102,19 @@ public:
         w->Document()->viewEnd = length;
         return w;
     }
-    int64_t TimerMs(uint32_t id) const { return platform::RunLoop::TimerRemainingMs(timers.TimerSource(id)); }
+    int64_t TimerMs(uint32_t id) const
+    {
+        return platform::RunLoop::TimerRemainingMs(notificationsFacet.timers.TimerSource(id));
+    }
 
     std::vector<TransportCall> calls;
     std::vector<bool> stops;
     std::vector<std::pair<bool, LSoundTime>> placedWhileRecording;
-    std::vector<std::string> errorBoxes;
     int32_t recorderState = -1;
-    int32_t stopReason = -1;
     int32_t guide = 0;
-    uint64_t freeSpace = 0;
     std::vector<int> commands;
-    int busyWindows = 0;
-    int errorBoxAnswer = 2;
-    int diskChecks = 0, diskStopBoxes = 0, pauseButtonRefreshes = 0, offMain = 0;
+    int pauseButtonRefreshes = 0, offMain = 0;
+    Answers answers{shownNotificationsDialogs, offMain};
 };
 
 bool WaitFor(const std::function<bool()>& done)
@@ -191,24 +206,24 @@ TEST_F(MainDialogNotifications, TickIntervalLiesBetween21And201AndIsNeverAMultip
         {500, -1, 21},    {2205, 44100, 21}, {44100, 44100, 201}, {13230, 44100, 61},
     };
     for (const Case& c : cases) {
-        const uint32_t got = MainDialog::PlayCursorTickInterval(c.framesPerPixel, c.rate);
+        const uint32_t got = MainDialogNotificationsFacet::PlayCursorTickInterval(c.framesPerPixel, c.rate);
         EXPECT_EQ(got, c.interval) << c.framesPerPixel << " at " << c.rate;
         EXPECT_NE(got % 5, 0u);
     }
     // Frames per pixel: halves away from zero, 0 without a width.
-    EXPECT_EQ(MainDialog::FramesPerPixel(1050, 100), 11);
-    EXPECT_EQ(MainDialog::FramesPerPixel(1049, 100), 10);
-    EXPECT_EQ(MainDialog::FramesPerPixel(441000, 0), 0);
+    EXPECT_EQ(MainDialogNotificationsFacet::FramesPerPixel(1050, 100), 11);
+    EXPECT_EQ(MainDialogNotificationsFacet::FramesPerPixel(1049, 100), 10);
+    EXPECT_EQ(MainDialogNotificationsFacet::FramesPerPixel(441000, 0), 0);
     // A window: 10 s at 44100 over 1000 pixels is 441 frames, 10 ms a pixel, d = 2.
     NotifyDialog window;
     KRFileWindow* w = window.AddWindow(44100, 2, 441000);
     w->mainView.width = 1000;
-    EXPECT_EQ(MainDialog::PlayCursorTickInterval(w), 21u);
+    EXPECT_EQ(MainDialogNotificationsFacet::PlayCursorTickInterval(w), 21u);
     // 100 s over 100 pixels: 1 s a pixel, d = 200 -> 201.
     w->Document()->viewEnd = 4410000;
     w->mainView.width = 100;
-    EXPECT_EQ(MainDialog::PlayCursorTickInterval(w), 201u);
-    EXPECT_EQ(MainDialog::PlayCursorTickInterval(nullptr), 21u);
+    EXPECT_EQ(MainDialogNotificationsFacet::PlayCursorTickInterval(w), 201u);
+    EXPECT_EQ(MainDialogNotificationsFacet::PlayCursorTickInterval(nullptr), 21u);
 }
 
 TEST_F(MainDialogNotifications, RecorderLevelsBecomeMeterBytes)
@@ -229,12 +244,12 @@ TEST_F(MainDialogNotifications, RecorderLevelsBecomeMeterBytes)
         {std::nanf(""), 129},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MainDialog::MeterByte(c.db), c.byte) << c.db;
+        EXPECT_EQ(MainDialogNotificationsFacet::MeterByte(c.db), c.byte) << c.db;
     NotifyDialog window;
-    window.OnRecordingLevels(Levels({-200.0f, 130.0f}));
-    ASSERT_EQ(window.meterLevels.count, 2);
-    EXPECT_EQ(uint8_t(window.meterLevels.levels[0].value), 129);
-    EXPECT_EQ(window.meterLevels.levels[1].value, 127);
+    window.notificationsFacet.OnRecordingLevels(Levels({-200.0f, 130.0f}));
+    ASSERT_EQ(window.notificationsFacet.meterLevels.count, 2);
+    EXPECT_EQ(uint8_t(window.notificationsFacet.meterLevels.levels[0].value), 129);
+    EXPECT_EQ(window.notificationsFacet.meterLevels.levels[1].value, 127);
 }
 
 TEST_F(MainDialogNotifications, TooLoudShowsOnTheSecondClippedReportInARowOnly)
@@ -260,11 +275,11 @@ TEST_F(MainDialogNotifications, TooLoudShowsOnTheSecondClippedReportInARowOnly)
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
         w->recording = true;
-        window.recordingTarget = w;
-        window.OnRecordingStarted();
+        window.notificationsFacet.recordingTarget = w;
+        window.notificationsFacet.OnRecordingStarted();
         window.messageBarKind = 27;
         for (float db : c.loudest)
-            window.OnRecordingLevels(Levels({-40.0f, db}));
+            window.notificationsFacet.OnRecordingLevels(Levels({-40.0f, db}));
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kTooLoud, c.shown) << c.loudest.size();
         EXPECT_EQ(window.messageBarKind, c.shown ? 0 : 27);
         w->recording = false;
@@ -289,17 +304,17 @@ TEST_F(MainDialogNotifications, FirstInputAndLoudnessHideTheQuietMessagesAndArmT
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
         w->recording = true;
-        window.recordingTarget = w;
-        window.OnRecordingStarted();
+        window.notificationsFacet.recordingTarget = w;
+        window.notificationsFacet.OnRecordingStarted();
         window.messageBarKind = c.kindBefore;
-        window.OnRecordingLevels(Levels({c.level}));
+        window.notificationsFacet.OnRecordingLevels(Levels({c.level}));
         EXPECT_EQ(window.messageBarKind, c.kindAfter) << c.kindBefore << " " << c.level;
-        EXPECT_EQ(window.timers.HasTimer(8), c.timer8) << c.kindBefore << " " << c.level;
+        EXPECT_EQ(window.notificationsFacet.timers.HasTimer(8), c.timer8) << c.kindBefore << " " << c.level;
         if (c.timer8) {
             EXPECT_GT(window.TimerMs(8), 6000);
             EXPECT_LE(window.TimerMs(8), 7000);
         }
-        EXPECT_EQ(window.waitingForFirstInput, c.level <= -24.0f);
+        EXPECT_EQ(window.notificationsFacet.waitingForFirstInput, c.level <= -24.0f);
         w->recording = false;
     }
 }
@@ -310,23 +325,23 @@ TEST_F(MainDialogNotifications, StartedTakeArmsTimersSixThirteenAndNineWithTheir
         WriteSettingString(kSettingsCurrentUser, "Settings", "InfoBarWarnNoInput", noInput);
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
-        window.flushInterval = 750;
-        window.OnRecordingStarted();
-        EXPECT_FALSE(window.timers.HasTimer(6)) << "no take in the window: nothing armed";
+        window.notificationsFacet.flushInterval = 750;
+        window.notificationsFacet.OnRecordingStarted();
+        EXPECT_FALSE(window.notificationsFacet.timers.HasTimer(6)) << "no take in the window: nothing armed";
         w->recording = true;
-        window.recordingTarget = w;
-        window.OnRecordingStarted();
+        window.notificationsFacet.recordingTarget = w;
+        window.notificationsFacet.OnRecordingStarted();
         EXPECT_GT(window.TimerMs(6), 650);
         EXPECT_LE(window.TimerMs(6), 750);
         EXPECT_GT(window.TimerMs(13), 59000);
         EXPECT_LE(window.TimerMs(13), 60000);
-        EXPECT_EQ(window.timers.HasTimer(9), noInput[0] == '1');
+        EXPECT_EQ(window.notificationsFacet.timers.HasTimer(9), noInput[0] == '1');
         if (noInput[0] == '1') {
             EXPECT_GT(window.TimerMs(9), 4900);
             EXPECT_LE(window.TimerMs(9), 5000);
         }
-        EXPECT_FLOAT_EQ(window.loudestDb, -127.0f);
-        EXPECT_TRUE(window.waitingForFirstInput);
+        EXPECT_FLOAT_EQ(window.notificationsFacet.loudestDb, -127.0f);
+        EXPECT_TRUE(window.notificationsFacet.waitingForFirstInput);
         w->recording = false;
     }
 }
@@ -336,25 +351,25 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     NotifyDialog window;
     KRFileWindow* w = window.AddWindow(44100, 2, 0);
     w->recording = true;
-    window.recordingTarget = w;
+    window.notificationsFacet.recordingTarget = w;
     window.recorderState = 2;
-    window.flushInterval = 30;
-    window.OnRecordingStarted();
+    window.notificationsFacet.flushInterval = 30;
+    window.notificationsFacet.OnRecordingStarted();
     // 6: the take's audio goes into the document, re-armed with the flush interval.
     ASSERT_TRUE(WaitFor([&] { return window.Count(Call::kUpdateRecordModeUi) >= 2; }));
-    EXPECT_TRUE(window.timers.HasTimer(6));
+    EXPECT_TRUE(window.notificationsFacet.timers.HasTimer(6));
     // 13: the project's auto-save, then 60000 ms again.
     window.frameFacet.autoSave.autoSavePath = folder_ + "/auto.kproj";
-    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(13)));
+    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.notificationsFacet.timers.TimerSource(13)));
     ASSERT_TRUE(WaitFor([&] { return window.TimerMs(13) > 59000; }));
     // 9 and 8 with the loudest level below their thresholds.
-    window.loudestDb = -30.0f;
-    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(9)));
+    window.notificationsFacet.loudestDb = -30.0f;
+    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.notificationsFacet.timers.TimerSource(9)));
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     EXPECT_TRUE(window.layoutFacet.arrangePending);
-    window.loudestDb = -13.0f;
-    window.timers.SetTimer(8, 0);
+    window.notificationsFacet.loudestDb = -13.0f;
+    window.notificationsFacet.timers.SetTimer(8, 0);
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 2; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kIncrease);
     // Not in the silent guided task, not above the threshold, not without a take.
@@ -372,22 +387,22 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     for (const Case& c : cases) {
         window.messageBarKind = 27;
         window.dispatchFacet.lastMessageBarText.clear();
-        window.loudestDb = c.loudest;
+        window.notificationsFacet.loudestDb = c.loudest;
         window.guide = c.guide;
         window.recorderState = c.state;
-        window.OnTimer(c.id);
+        window.notificationsFacet.OnTimer(c.id);
         EXPECT_EQ(!window.dispatchFacet.lastMessageBarText.empty(), c.shown)
             << c.id << " " << c.loudest << " " << c.guide;
     }
     // 11 shows the busy window only when asked for.
-    window.OnTimer(11);
-    EXPECT_EQ(window.busyWindows, 0);
-    window.busyWindowRequested = true;
-    window.OnTimer(11);
-    EXPECT_EQ(window.busyWindows, 1);
+    window.notificationsFacet.OnTimer(11);
+    EXPECT_EQ(window.answers.busyWindows, 0);
+    window.notificationsFacet.busyWindowRequested = true;
+    window.notificationsFacet.OnTimer(11);
+    EXPECT_EQ(window.answers.busyWindows, 1);
     // 14 hides the bar.
-    window.ShowMessageBarLinks("x", nullptr, -1, nullptr, -1, nullptr, -1, 0);
-    window.timers.SetTimer(14, 0);
+    window.notificationsFacet.ShowMessageBarLinks("x", nullptr, -1, nullptr, -1, nullptr, -1, 0);
+    window.notificationsFacet.timers.SetTimer(14, 0);
     ASSERT_TRUE(WaitFor([&] { return window.dispatchFacet.lastMessageBarText.empty(); }));
     EXPECT_EQ(window.offMain, 0);
     w->recording = false;
@@ -397,11 +412,11 @@ TEST_F(MainDialogNotifications, CountdownShowsEachSecondThenStartsTheTake)
 {
     NotifyDialog window;
     window.commandGroupsFacet.countdownRunning = true;
-    window.countdownSeconds = 2;
+    window.notificationsFacet.countdownSeconds = 2;
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
-        window.OnTimer(10);
-        shown.push_back(window.countdownText);
+        window.notificationsFacet.OnTimer(10);
+        shown.push_back(window.notificationsFacet.countdownText);
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"2", "1", ""}));
     EXPECT_FALSE(window.commandGroupsFacet.countdownRunning);
@@ -413,11 +428,11 @@ TEST_F(MainDialogNotifications, DiskChecksOncePerMinuteOfAudioWarnAtFortyAndStop
 {
     // Stereo at 44100: q = 5,292,000 bytes a minute of audio.
     const uint64_t q = 2ull * 44100 * 60;
-    EXPECT_EQ(MainDialog::DiskCheckVerdict(40 * q + 1, int64_t(q)), 0);
-    EXPECT_EQ(MainDialog::DiskCheckVerdict(40 * q, int64_t(q)), 1);
-    EXPECT_EQ(MainDialog::DiskCheckVerdict(4 * q + 1, int64_t(q)), 1);
-    EXPECT_EQ(MainDialog::DiskCheckVerdict(4 * q, int64_t(q)), 2);
-    EXPECT_EQ(MainDialog::DiskCheckVerdict(0, int64_t(q)), 2);
+    EXPECT_EQ(MainDialogNotificationsFacet::DiskCheckVerdict(40 * q + 1, int64_t(q)), 0);
+    EXPECT_EQ(MainDialogNotificationsFacet::DiskCheckVerdict(40 * q, int64_t(q)), 1);
+    EXPECT_EQ(MainDialogNotificationsFacet::DiskCheckVerdict(4 * q + 1, int64_t(q)), 1);
+    EXPECT_EQ(MainDialogNotificationsFacet::DiskCheckVerdict(4 * q, int64_t(q)), 2);
+    EXPECT_EQ(MainDialogNotificationsFacet::DiskCheckVerdict(0, int64_t(q)), 2);
     struct Case
     {
         uint64_t free;
@@ -434,18 +449,19 @@ TEST_F(MainDialogNotifications, DiskChecksOncePerMinuteOfAudioWarnAtFortyAndStop
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
         w->recording = true;
-        window.recordingTarget = w;
-        window.recordingEditList.SetFormat(44100, 2);
-        window.recordingEditList.InsertSilence(0, 44100 * 120);
-        window.freeSpace = c.free;
-        window.OnRecordingProgress(c.ms);
-        EXPECT_EQ(window.diskChecks, c.checks) << c.free / q;
+        window.notificationsFacet.recordingTarget = w;
+        window.notificationsFacet.recordingEditList.SetFormat(44100, 2);
+        window.notificationsFacet.recordingEditList.InsertSilence(0, 44100 * 120);
+        window.answers.freeSpace = c.free;
+        window.notificationsFacet.OnRecordingProgress(c.ms);
+        EXPECT_EQ(window.answers.diskChecks, c.checks) << c.free / q;
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kLowDisk, c.message) << c.free / q;
         EXPECT_EQ(window.messageBarKind == 14, c.message);
         EXPECT_EQ(!window.stops.empty(), c.stopped);
-        EXPECT_EQ(window.diskStopBoxes, c.stopped ? 1 : 0);
+        EXPECT_EQ(window.answers.diskStopBoxes, c.stopped ? 1 : 0);
         if (c.checks) {
-            EXPECT_EQ(window.measuredLength, 44100 * 120) << "the next check a minute of audio later";
+            EXPECT_EQ(window.notificationsFacet.measuredLength, 44100 * 120)
+                << "the next check a minute of audio later";
         }
         w->recording = false;
     }
@@ -469,7 +485,7 @@ TEST_F(MainDialogNotifications, FreeSpaceIsWhatAnOrdinaryUserMayFill)
     double before = 0, after = 0, freeBefore = 0, freeAfter = 0;
     oracle(before, freeBefore);
     NotifyDialog window;
-    const double got = double(window.MainDialog::WorkingFolderFreeSpace());
+    const double got = double(window.shownNotificationsDialogs.WorkingFolderFreeSpace());
     oracle(after, freeAfter);
     // Other tests and programs write and delete meanwhile: the answer lies
     // within what stat read on either side of it, give or take their churn.
@@ -502,17 +518,17 @@ TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
         w->recording = true;
-        window.recordingTarget = w;
-        window.freeSpace = UINT64_MAX / 2;
+        window.notificationsFacet.recordingTarget = w;
+        window.answers.freeSpace = UINT64_MAX / 2;
         window.playFacet.punchPhase = c.punchPhase;
-        window.punchOutMode = c.punchOutMode;
-        window.punchOutLength = c.punchOut;
-        window.timedRecordingLength = c.timed;
-        window.timedRecordingPaused = c.paused;
-        window.OnRecordingProgress(c.ms);
+        window.notificationsFacet.punchOutMode = c.punchOutMode;
+        window.notificationsFacet.punchOutLength = c.punchOut;
+        window.notificationsFacet.timedRecordingLength = c.timed;
+        window.notificationsFacet.timedRecordingPaused = c.paused;
+        window.notificationsFacet.OnRecordingProgress(c.ms);
         EXPECT_EQ(!window.stops.empty(), c.stopped) << c.ms;
         if (c.stopped && c.timed) {
-            EXPECT_EQ(window.timedRecordingLength, 0);
+            EXPECT_EQ(window.notificationsFacet.timedRecordingLength, 0);
         }
         w->recording = false;
     }
@@ -524,23 +540,24 @@ TEST_F(MainDialogNotifications, FailedTakeKeepsItsAudioThenReportsTheDevice)
         NotifyDialog window;
         KRFileWindow* w = window.AddWindow(44100, 2, 0);
         w->recording = true;
-        window.recordingTarget = w;
-        window.recordDeviceName = name;
-        window.recordingEditList.InsertSilence(0, 4410);
-        window.OnRecordingFailed();
+        window.notificationsFacet.recordingTarget = w;
+        window.notificationsFacet.recordDeviceName = name;
+        window.notificationsFacet.recordingEditList.InsertSilence(0, 4410);
+        window.notificationsFacet.OnRecordingFailed();
         // The audio went to the document while the take and its list still held it.
         ASSERT_EQ(window.placedWhileRecording.size(), 1u);
         EXPECT_TRUE(window.placedWhileRecording[0].first);
         EXPECT_EQ(window.placedWhileRecording[0].second, 4410);
         EXPECT_FALSE(w->recording);
-        EXPECT_EQ(window.recordingEditList.GetLength(), 0);
+        EXPECT_EQ(window.notificationsFacet.recordingEditList.GetLength(), 0);
         EXPECT_EQ(window.pauseButtonRefreshes, 1);
         const std::string d = name[0] ? std::string("\"") + name + "\"" : "";
-        ASSERT_EQ(window.errorBoxes.size(), 1u);
-        EXPECT_EQ(window.errorBoxes[0], "The recording has failed on device " + d +
-                                            ". Please check the following:\n\n1. Your device " + d +
-                                            " is connected and turned on.\n\n2. Try to select another audio "
-                                            "input device in the Recording tab of Klangor Options.");
+        ASSERT_EQ(window.answers.errorBoxes.size(), 1u);
+        EXPECT_EQ(window.answers.errorBoxes[0],
+                  "The recording has failed on device " + d +
+                      ". Please check the following:\n\n1. Your device " + d +
+                      " is connected and turned on.\n\n2. Try to select another audio "
+                      "input device in the Recording tab of Klangor Options.");
     }
 }
 
@@ -552,17 +569,17 @@ TEST_F(MainDialogNotifications, LostOutputDeviceNamesItOrLeavesTheNameEmpty)
         NotifyDialog window;
         window.AddWindow(44100, 2, 44100);
         std::vector<float> samples(size_t(44100) * 2 * 10, 0.1f);
-        ASSERT_TRUE(
-            window.Player().Play(LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
-        ASSERT_TRUE(WaitFor([&] { return window.playButtonState == 1; }));
+        ASSERT_TRUE(window.notificationsFacet.Player().Play(
+            LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
+        ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.playButtonState == 1; }));
         pa::MarkDeviceGone(30);
-        ASSERT_TRUE(WaitFor([&] { return !window.Player().output.unit->IsRunning(); }));
+        ASSERT_TRUE(WaitFor([&] { return !window.notificationsFacet.Player().output.unit->IsRunning(); }));
         // The device monitor's notice stops the player; the stop reads the reason.
-        window.Player().Stop();
-        ASSERT_EQ(window.playButtonState, 0);
-        EXPECT_TRUE(window.deviceUnpluggedShown);
+        window.notificationsFacet.Player().Stop();
+        ASSERT_EQ(window.notificationsFacet.playButtonState, 0);
+        EXPECT_TRUE(window.notificationsFacet.deviceUnpluggedShown);
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText, "Your output device \"\" has been unplugged");
-        window.Player().Stop();
+        window.notificationsFacet.Player().Stop();
         pa::testing::ResetAll();
         pa::testing::SetDeviceTable(&table_);
     }
@@ -585,10 +602,10 @@ TEST_F(MainDialogNotifications, LostOutputDeviceNamesItOrLeavesTheNameEmpty)
         WriteSettingString(kSettingsCurrentUser, "Player", "Device", c.stored);
         NotifyDialog window;
         window.AddWindow(44100, 2, 44100);
-        window.stopReason = c.reason;
-        window.deviceUnpluggedShown = c.reason == 13 && !c.shown;
-        window.OnPlaybackStopped();
-        EXPECT_EQ(window.deviceUnpluggedShown, c.shown) << c.stored;
+        window.answers.stopReason = c.reason;
+        window.notificationsFacet.deviceUnpluggedShown = c.reason == 13 && !c.shown;
+        window.notificationsFacet.OnPlaybackStopped();
+        EXPECT_EQ(window.notificationsFacet.deviceUnpluggedShown, c.shown) << c.stored;
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText, c.text) << c.stored;
     }
 }
@@ -600,37 +617,41 @@ TEST_F(MainDialogNotifications, RealPlayerReportsDriveTheMeterCursorTimerAndStop
     w->mainView.width = 100; // 4410 frames a pixel: d = 20 -> 21 ms
     w->Document()->cursor = 1000;
     std::vector<float> samples(size_t(44100) * 2 * 20, 0.5f);
-    ASSERT_TRUE(
-        window.Player().Play(LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
-    ASSERT_TRUE(WaitFor([&] { return window.playButtonState == 1; }));
+    ASSERT_TRUE(window.notificationsFacet.Player().Play(
+        LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.playButtonState == 1; }));
     EXPECT_TRUE(w->playing);
-    EXPECT_EQ(window.tickInterval, 21u);
-    EXPECT_EQ(window.trackStep, 21 * 44100 / 1000);
-    EXPECT_EQ(window.trackTotal, 441000);
+    EXPECT_EQ(window.notificationsFacet.tickInterval, 21u);
+    EXPECT_EQ(window.notificationsFacet.trackStep, 21 * 44100 / 1000);
+    EXPECT_EQ(window.notificationsFacet.trackTotal, 441000);
     // Play positions move the start; the tick advances the cursor on the main loop.
-    ASSERT_TRUE(WaitFor([&] { return window.tracking && window.Count(Call::kAdvancePlayCursor) >= 3; }))
-        << window.tracking << " " << window.Count(Call::kAdvancePlayCursor) << " " << window.trackStart << " "
-        << window.timers.HasTimer(12) << " " << window.Player().IsPlaying();
+    ASSERT_TRUE(WaitFor([&] {
+        return window.notificationsFacet.tracking && window.Count(Call::kAdvancePlayCursor) >= 3;
+    })) << window.notificationsFacet.tracking
+        << " " << window.Count(Call::kAdvancePlayCursor) << " " << window.notificationsFacet.trackStart << " "
+        << window.notificationsFacet.timers.HasTimer(12) << " "
+        << window.notificationsFacet.Player().IsPlaying();
     // 0.5 on both channels reaches the meter at the player's sine-referred
     // level: trunc(10 log10(2 x 0.25)) = -3 dB.
     ASSERT_TRUE(WaitFor([&] {
-        return window.meterLevels.count == 2 && window.meterLevels.levels[0].value == -3;
-    })) << int(window.meterLevels.count)
-        << " " << int(window.meterLevels.levels[0].value);
-    EXPECT_EQ(window.meterLevels.levels[1].value, -3);
+        return window.notificationsFacet.meterLevels.count == 2 &&
+               window.notificationsFacet.meterLevels.levels[0].value == -3;
+    })) << int(window.notificationsFacet.meterLevels.count)
+        << " " << int(window.notificationsFacet.meterLevels.levels[0].value);
+    EXPECT_EQ(window.notificationsFacet.meterLevels.levels[1].value, -3);
     // A jump of three seconds or more.
-    window.OnPlaybackPosition(window.trackStart + 3 * 44100);
-    EXPECT_TRUE(window.jumpSeen);
-    window.Player().Stop();
-    ASSERT_TRUE(WaitFor([&] { return window.playButtonState == 0; }));
+    window.notificationsFacet.OnPlaybackPosition(window.notificationsFacet.trackStart + 3 * 44100);
+    EXPECT_TRUE(window.notificationsFacet.jumpSeen);
+    window.notificationsFacet.Player().Stop();
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.playButtonState == 0; }));
     EXPECT_FALSE(w->playing);
-    EXPECT_FALSE(window.timers.HasTimer(12));
-    EXPECT_TRUE(window.trackStopped);
+    EXPECT_FALSE(window.notificationsFacet.timers.HasTimer(12));
+    EXPECT_TRUE(window.notificationsFacet.trackStopped);
     EXPECT_GE(window.pauseButtonRefreshes, 1);
     // The meter goes off with the sound instead of keeping its last levels.
-    ASSERT_EQ(window.meterLevels.count, 2);
-    EXPECT_EQ(uint8_t(window.meterLevels.levels[0].value), 129);
-    EXPECT_EQ(uint8_t(window.meterLevels.levels[1].value), 129);
+    ASSERT_EQ(window.notificationsFacet.meterLevels.count, 2);
+    EXPECT_EQ(uint8_t(window.notificationsFacet.meterLevels.levels[0].value), 129);
+    EXPECT_EQ(uint8_t(window.notificationsFacet.meterLevels.levels[1].value), 129);
     EXPECT_EQ(window.offMain, 0);
 }
 
@@ -645,10 +666,10 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
     NotifyDialog window;
     KRFileWindow* w = window.AddWindow(44100, 2, 0);
     w->recording = true;
-    window.recordingTarget = w;
-    window.freeSpace = UINT64_MAX / 2;
-    window.flushInterval = 100000;
-    LSoundRecorder& r = window.Recorder();
+    window.notificationsFacet.recordingTarget = w;
+    window.answers.freeSpace = UINT64_MAX / 2;
+    window.notificationsFacet.flushInterval = 100000;
+    LSoundRecorder& r = window.notificationsFacet.Recorder();
     r.input.SetDevice({0, 0, 1});
     LSoundSink sink(new TestVectorSink(44100, 2));
     ASSERT_TRUE(r.Start(sink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
@@ -656,23 +677,24 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
     int pumped = 0;
     for (; pumped < 5; ++pumped)
         pa::testing::Pump(4410);
-    ASSERT_TRUE(WaitFor([&] { return window.timers.HasTimer(9); })) << "the take's start reached the window";
-    for (; pumped < 9 && window.loudestDb <= -40.0f; ++pumped) {
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.timers.HasTimer(9); }))
+        << "the take's start reached the window";
+    for (; pumped < 9 && window.notificationsFacet.loudestDb <= -40.0f; ++pumped) {
         pa::testing::Pump(4410);
-        WaitFor([&] { return window.loudestDb > -40.0f; });
+        WaitFor([&] { return window.notificationsFacet.loudestDb > -40.0f; });
     }
-    ASSERT_GT(window.loudestDb, -40.0f);
-    EXPECT_NEAR(window.loudestDb, -33.0f, 3.5f) << "a -30 dB sine measured";
-    EXPECT_TRUE(window.waitingForFirstInput);
-    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(9)));
+    ASSERT_GT(window.notificationsFacet.loudestDb, -40.0f);
+    EXPECT_NEAR(window.notificationsFacet.loudestDb, -33.0f, 3.5f) << "a -30 dB sine measured";
+    EXPECT_TRUE(window.notificationsFacet.waitingForFirstInput);
+    ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.notificationsFacet.timers.TimerSource(9)));
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     for (int i = 0; i < 10; ++i)
         pa::testing::Pump(4410);
-    ASSERT_TRUE(WaitFor([&] { return !window.waitingForFirstInput; }));
+    ASSERT_TRUE(WaitFor([&] { return !window.notificationsFacet.waitingForFirstInput; }));
     EXPECT_EQ(window.messageBarKind, 27) << "the quiet warning went";
-    EXPECT_TRUE(window.timers.HasTimer(8));
-    EXPECT_GT(window.loudestDb, -24.0f);
+    EXPECT_TRUE(window.notificationsFacet.timers.HasTimer(8));
+    EXPECT_GT(window.notificationsFacet.loudestDb, -24.0f);
     r.Stop();
     EXPECT_EQ(window.offMain, 0);
     w->recording = false;
@@ -688,8 +710,8 @@ TEST_F(MainDialogNotifications, RecorderErrorAndLowDiskBoxesSpeakVerbatimAndOpen
     });
     NotifyDialog window;
     alerts_.clear();
-    EXPECT_EQ(window.MainDialog::ShowRecorderErrorBox("text"), 1);
-    window.MainDialog::ShowLowDiskStopBox();
+    EXPECT_EQ(window.shownNotificationsDialogs.ShowRecorderErrorBox("text"), 1);
+    window.shownNotificationsDialogs.ShowLowDiskStopBox();
     ASSERT_EQ(alerts_.size(), 2u);
     EXPECT_EQ(alerts_[0], "Recorder Error|text");
     EXPECT_EQ(buttons[0], (std::vector<std::string>{"Open Options", "Cancel"}));
@@ -701,14 +723,14 @@ TEST_F(MainDialogNotifications, RecorderErrorAndLowDiskBoxesSpeakVerbatimAndOpen
     // box is up is not reported twice.
     KRFileWindow* w = window.AddWindow(44100, 2, 0);
     w->recording = true;
-    window.recordingTarget = w;
-    window.errorBoxAnswer = 1;
-    window.OnRecordingFailed();
+    window.notificationsFacet.recordingTarget = w;
+    window.answers.errorBoxAnswer = 1;
+    window.notificationsFacet.OnRecordingFailed();
     EXPECT_TRUE(window.commands.empty()) << "posted, not run inside the report";
     DispatchPendingEvents();
     EXPECT_EQ(window.commands, std::vector<int>{3029});
-    MainDialog::recorderErrorShown = true;
-    window.OnRecordingFailed();
-    EXPECT_EQ(window.errorBoxes.size(), 1u);
-    MainDialog::recorderErrorShown = false;
+    MainDialogNotificationsFacet::recorderErrorShown = true;
+    window.notificationsFacet.OnRecordingFailed();
+    EXPECT_EQ(window.answers.errorBoxes.size(), 1u);
+    MainDialogNotificationsFacet::recorderErrorShown = false;
 }

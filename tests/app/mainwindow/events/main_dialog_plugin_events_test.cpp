@@ -141,7 +141,7 @@ protected:
     {
         window_.StopPlayback();
         WaitFor([&] { return !window_.IsPlayerPlaying(); });
-        window_.player.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -327,11 +327,11 @@ TEST_F(MainDialogPluginEvents, NewSettingsWhilePlayingAreRenderedFromWhatPlaysNo
     ASSERT_NE(w, nullptr);
     // Stopped: nothing to re-render.
     window_.OnEvent(201, 0, 0);
-    EXPECT_EQ(window_.player, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.player, nullptr);
 
     window_.Play(-1);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    LSoundPlayer& player = *window_.player;
+    LSoundPlayer& player = *window_.notificationsFacet.player;
     // The device is not pumped: the feeder fills the ring.
     ASSERT_TRUE(WaitFor([&] { return player.output.GetBufferedFrames() > 6000; }));
     player.HoldFeeder();

@@ -96,7 +96,7 @@ TEST_F(MainDialogTeardown, QuitWithPlayerAndRecorderRunningStopsThemInOrderWithi
     std::vector<float> samples(size_t(44100) * 2 * 60, 0.1f);
     ASSERT_TRUE(
         window->Player().Play(LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
-    LSoundRecorder& recorder = window->Recorder();
+    LSoundRecorder& recorder = window->notificationsFacet.Recorder();
     recorder.input.SetDevice({0, 0, 1});
     LSoundSink sink(new TestVectorSink(44100, 2));
     ASSERT_TRUE(recorder.Start(sink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
@@ -105,8 +105,8 @@ TEST_F(MainDialogTeardown, QuitWithPlayerAndRecorderRunningStopsThemInOrderWithi
         usleep(2000);
     }
     ASSERT_GT(recorder.RecordedTime(), 0) << "the take runs";
-    window->recordingSink = sink;
-    window->timers.SetTimer(13, 60000);
+    window->notificationsFacet.recordingSink = sink;
+    window->notificationsFacet.timers.SetTimer(13, 60000);
     const auto start = std::chrono::steady_clock::now();
     window.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -120,7 +120,7 @@ protected:
     {
         window_.StopPlayback();
         WaitFor([&] { return !window_.IsPlayerPlaying(); });
-        window_.player.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -152,7 +152,7 @@ protected:
         }
         return done();
     }
-    LSoundTime Heard() { return window_.player->output.position.load(); }
+    LSoundTime Heard() { return window_.notificationsFacet.player->output.position.load(); }
 
     PlayDialog window_;
     std::vector<pa::Device> table_;
@@ -181,7 +181,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     // Play starts the device, then arms the cursor's timer as it returns; what
     // the device took meanwhile (a stall there delays the walk) is noted.
     const Clock::time_point played = Clock::now();
-    ASSERT_NE(window_.player, nullptr);
+    ASSERT_NE(window_.notificationsFacet.player, nullptr);
     const LSoundTime heardAtArm = Heard() - 2 * kRate;
     EXPECT_EQ(d.cursor, 2 * kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
@@ -580,11 +580,11 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     EXPECT_TRUE(window_.IsScrubPlayerRunning());
     const LScrubSource* scrub = window_.playFacet.scrubSource;
     EXPECT_EQ(scrub->WindowStart() + scrub->WindowLength() / 2, kRate);
-    const LSoundSourceBase* playing = window_.player->Source().Get();
+    const LSoundSourceBase* playing = window_.notificationsFacet.player->Source().Get();
 
     window_.windowTabsFacet.OnCursorMoved(3 * kRate, false);
     EXPECT_EQ(scrub->WindowStart(), 3 * kRate - scrub->WindowLength() / 2);
-    EXPECT_EQ(window_.player->Source().Get(), playing);
+    EXPECT_EQ(window_.notificationsFacet.player->Source().Get(), playing);
 
     // Zoomed out to the whole file the window grows to a pixel's worth.
     w->SetVisibleRange(0, d.sound.GetLength(), 4, false);
@@ -592,7 +592,7 @@ TEST_F(MainDialogPlay, ScrubFollowsTheCursorAndTheZoomWithoutRestarting)
     const int64_t spp = MainDialogPlayFacet::SamplesPerPixel(w);
     EXPECT_EQ(scrub->WindowLength(), std::max<int64_t>(kRate / 10, spp));
     EXPECT_NEAR(double(scrub->WindowStart() + scrub->WindowLength() / 2), 3.0 * kRate, 1.0);
-    EXPECT_EQ(window_.player->Source().Get(), playing);
+    EXPECT_EQ(window_.notificationsFacet.player->Source().Get(), playing);
 
     // The scrub keeps playing: the device is still fed.
     // The device may not have been handed anything yet: no channel then.
@@ -861,7 +861,8 @@ TEST_F(MainDialogPlay, EqualizerPreviewReachesTheDevice)
     for (int32_t v : tap.channels[0])
         peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 1 << 28) << "the sine itself, not silence";
-    EXPECT_EQ(window_.player->listener, static_cast<LSoundPlayerNotify*>(&window_.playerReports))
+    EXPECT_EQ(window_.notificationsFacet.player->listener,
+              static_cast<LSoundPlayerNotify*>(&window_.notificationsFacet.playerReports))
         << "the dialog gives the player back";
 }
 

@@ -131,9 +131,9 @@ protected:
     }
     void TearDown() override
     {
-        window_.recordingTarget = nullptr;
-        if (window_.recorder)
-            window_.recorder->Stop();
+        window_.notificationsFacet.recordingTarget = nullptr;
+        if (window_.notificationsFacet.recorder)
+            window_.notificationsFacet.recorder->Stop();
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
@@ -163,7 +163,7 @@ protected:
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
         KRFileWindow* w = window_.GetActiveFileWindow();
         EXPECT_TRUE(w && w->Document());
-        window_.recordingTarget = w;
+        window_.notificationsFacet.recordingTarget = w;
         return w;
     }
     // The device is marked as tested, so a start probes only the window.
@@ -360,7 +360,7 @@ TEST_F(RecordDeviceChecks, AStereoDocumentOnAMonoOnlyDeviceIsOfferedMonoAndResta
             window_.recordFacet.StartRecorder(w, c.mode, LSoundSink(new LNullSoundSink(44100, 1, false))));
         EXPECT_TRUE(alerts_.empty());
         EXPECT_NE(window_.RecorderState(), 0);
-        window_.recorder->Stop();
+        window_.notificationsFacet.recorder->Stop();
     }
 }
 
@@ -390,11 +390,11 @@ TEST_F(RecordDeviceChecks, ADocumentInTheDevicesFormatRecordsWithoutAQuestion)
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(w->recordProbeState, kRecordProbeMatches);
     EXPECT_EQ(window_.RecorderState(), 2) << "normal mode records at once";
-    window_.recorder->Stop();
+    window_.notificationsFacet.recorder->Stop();
     // Voice activation waits for a voice.
     ASSERT_TRUE(window_.recordFacet.StartRecorder(w, 0, LSoundSink(new LNullSoundSink(48000, 2, false))));
     EXPECT_EQ(window_.RecorderState(), 1);
-    window_.recorder->Stop();
+    window_.notificationsFacet.recorder->Stop();
 }
 
 TEST_F(RecordDeviceChecks, ADeviceThatFailedOnceIsSearchedAndStarts)
@@ -408,7 +408,7 @@ TEST_F(RecordDeviceChecks, ADeviceThatFailedOnceIsSearchedAndStarts)
     EXPECT_EQ(w->recordProbeState, kRecordProbeMatches);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_TRUE(window_.noInputDialogs.empty());
-    window_.recorder->Stop();
+    window_.notificationsFacet.recorder->Stop();
 }
 
 TEST_F(RecordDeviceChecks, AClosedSearchWindowLeadsToTheFailureDialog)
@@ -456,7 +456,7 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
             LCutListAudio empty;
             empty.SetFormat(48000, 2);
             window_.filesFacet.NewFileWindowForSound(empty);
-            w = window_.recordingTarget = window_.GetActiveFileWindow();
+            w = window_.notificationsFacet.recordingTarget = window_.GetActiveFileWindow();
         }
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->Document()->sound.GetRate(), 48000);
@@ -464,7 +464,7 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
         EXPECT_EQ(window_.recordFacet.CheckRecordSampleRate(&converted), c.result)
             << (c.effects ? c.effects : "empty");
         EXPECT_EQ(converted, c.result) << (c.effects ? c.effects : "empty");
-        EXPECT_EQ(window_.recordingTarget->Document()->sound.GetRate(), c.rate)
+        EXPECT_EQ(window_.notificationsFacet.recordingTarget->Document()->sound.GetRate(), c.rate)
             << (c.effects ? c.effects : "empty");
         ASSERT_EQ(alerts_.size(), c.alerts) << (c.effects ? c.effects : "empty");
         if (c.alerts) {
@@ -506,8 +506,8 @@ TEST_F(RecordDeviceChecks, DiskSpaceMustExceedHundredSecondsOfTheTake)
     for (const Case& c : cases) {
         alerts_.clear();
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
-        window_.recordingEditList = LCutListAudio();
-        window_.recordingEditList.SetFormat(c.rate, c.channels);
+        window_.notificationsFacet.recordingEditList = LCutListAudio();
+        window_.notificationsFacet.recordingEditList.SetFormat(c.rate, c.channels);
         gFreeBytes = c.free;
         EXPECT_EQ(window_.recordFacet.CheckRecordDiskSpace(), c.ok) << c.rate << " " << c.free;
         if (c.ok) {
@@ -607,7 +607,8 @@ TEST_F(RecordDeviceChecks, TheOffersAnswersChangeTheDeviceOrOpenTheOptions)
         DrainPosts();
         EXPECT_EQ(window_.posted, c.posted);
     }
-    EXPECT_EQ(window_.recordDevice.deviceIndex, 0) << "Open Options leaves the failing device chosen";
+    EXPECT_EQ(window_.notificationsFacet.recordDevice.deviceIndex, 0)
+        << "Open Options leaves the failing device chosen";
 }
 
 } // namespace

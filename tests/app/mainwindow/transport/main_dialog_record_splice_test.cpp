@@ -35,13 +35,22 @@ class SpliceDialog : public MainDialog
 public:
     void Play(LSoundTime position) override { plays.push_back(position); }
     void StopPlayback() override {}
-    int ShowRecorderErrorBox(const char* text) override
+    // The recorder's error box answered "Cancel", its text kept.
+    struct ErrorBoxAnswer : ShownNotificationsDialogs
     {
-        errorBoxes.push_back(text);
-        return 2; // "Cancel"
-    }
+        ErrorBoxAnswer(SpliceDialog& w) : ShownNotificationsDialogs(w, w.notificationsFacet), window(w) {}
+        int ShowRecorderErrorBox(const char* text) override
+        {
+            window.errorBoxes.push_back(text);
+            return 2;
+        }
+        SpliceDialog& window;
+    };
+    SpliceDialog() { notificationsFacet.SetDialogs(&errorBoxAnswer); }
+    ~SpliceDialog() override { notificationsFacet.SetDialogs(nullptr); }
     std::vector<LSoundTime> plays;
     std::vector<std::string> errorBoxes;
+    ErrorBoxAnswer errorBoxAnswer{*this};
 };
 
 // A stretch of the document: 'o' the opened file, 't' the take, 's' silence.
@@ -102,9 +111,9 @@ protected:
     }
     void TearDown() override
     {
-        window_.recordingSink.Reset();
+        window_.notificationsFacet.recordingSink.Reset();
         window_.recordFacet.cutListSink = nullptr;
-        window_.recordingTarget = nullptr;
+        window_.notificationsFacet.recordingTarget = nullptr;
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -140,22 +149,22 @@ protected:
     // A new take's sink over the dialog's recorded audio, as the record start makes it.
     void NewTake(KRFileWindow* w)
     {
-        window_.recordingSink.Reset();
-        window_.recordingEditList = LCutListAudio();
-        window_.recordingEditList.SetFormat(44100, 1);
-        auto* sink = new AudioCacheSink(&window_.recordingEditList, 44100, 1);
-        window_.recordingSink = LSoundSink(sink);
+        window_.notificationsFacet.recordingSink.Reset();
+        window_.notificationsFacet.recordingEditList = LCutListAudio();
+        window_.notificationsFacet.recordingEditList.SetFormat(44100, 1);
+        auto* sink = new AudioCacheSink(&window_.notificationsFacet.recordingEditList, 44100, 1);
+        window_.notificationsFacet.recordingSink = LSoundSink(sink);
         window_.recordFacet.cutListSink = sink;
-        window_.recordingTarget = w;
+        window_.notificationsFacet.recordingTarget = w;
         takeId_ = sink->GetCacheId();
     }
     // Lets the take grow to length frames, then splices.
     void GrowAndSplice(LSoundTime length)
     {
-        const LSoundTime more = length - window_.recordingSink->GetFramesWritten();
+        const LSoundTime more = length - window_.notificationsFacet.recordingSink->GetFramesWritten();
         std::vector<float> frames(size_t(std::max<LSoundTime>(more, 0)), 0.125f);
         if (more > 0)
-            window_.recordingSink->Write(frames.data(), more);
+            window_.notificationsFacet.recordingSink->Write(frames.data(), more);
         window_.recordFacet.MergeRecordedAudio();
     }
     std::vector<Piece> Pieces(const KRFileWindow* w) const
@@ -297,7 +306,7 @@ TEST_F(MainDialogRecordSplice, EachWriteAndRecordModeSplicesTheGrowingTakeWhereI
         EXPECT_EQ(d.selectionEnd, start + c.takes.back()) << c.name;
         EXPECT_EQ(d.cursor, start + c.takes.back()) << c.name;
         EXPECT_EQ(Bookmarks(w), std::vector<LSoundTime>{c.bookmark}) << c.name;
-        window_.recordingTarget = nullptr;
+        window_.notificationsFacet.recordingTarget = nullptr;
     }
 }
 
@@ -392,7 +401,7 @@ TEST_F(MainDialogRecordSplice, PunchModesStopAtOrPushThePunchOut)
         window_.playFacet.punchPhase = 2;
         window_.playFacet.punchPositions[2] = 10000;
         window_.playFacet.punchPositions[3] = c.out;
-        window_.punchOutMode = c.mode;
+        window_.notificationsFacet.punchOutMode = c.mode;
         window_.recordFacet.punchOutSpliced = false;
         window_.plays.clear();
         for (LSoundTime t : c.takes)
@@ -406,7 +415,7 @@ TEST_F(MainDialogRecordSplice, PunchModesStopAtOrPushThePunchOut)
         if (c.mode == 1) {
             EXPECT_EQ(w->Document()->selectionEnd, c.out) << c.name;
         }
-        window_.recordingTarget = nullptr;
+        window_.notificationsFacet.recordingTarget = nullptr;
     }
 }
 
@@ -457,7 +466,7 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
                                                "would like to record over to use Punch "
                                                "and Roll"});
         } else {
-            EXPECT_EQ(window_.punchOutMode, c.punchMode) << c.name;
+            EXPECT_EQ(window_.notificationsFacet.punchOutMode, c.punchMode) << c.name;
             EXPECT_EQ(window_.playFacet.punchPositions[0], c.preStart) << c.name;
             EXPECT_EQ(window_.playFacet.punchPositions[1], c.preEnd) << c.name;
             EXPECT_EQ(window_.playFacet.punchPositions[2], c.s) << c.name;
@@ -465,11 +474,11 @@ TEST_F(MainDialogRecordSplice, PunchAndRollStartsWithItsPreRollOrAtOnce)
             EXPECT_EQ(w->Document()->cursor, c.preStart) << c.name;
             EXPECT_EQ(w->Document()->selectionStart, c.s) << "the selection stays for the splice";
         }
-        if (window_.recorder)
-            window_.recorder->Stop();
-        window_.recordingSink.Reset();
+        if (window_.notificationsFacet.recorder)
+            window_.notificationsFacet.recorder->Stop();
+        window_.notificationsFacet.recordingSink.Reset();
         window_.recordFacet.cutListSink = nullptr;
-        window_.recordingTarget = nullptr;
+        window_.notificationsFacet.recordingTarget = nullptr;
     }
 }
 
@@ -492,12 +501,12 @@ TEST_F(MainDialogRecordSplice, TakeBookmarksSitOneFrameBeforeTheTake)
         ASSERT_NE(w, nullptr);
         WriteSettingString(kSettingsCurrentUser, "Recorder", "RecordingBookmarks", c.setting);
         Select(w, c.s, c.e);
-        window_.recordingTarget = w;
+        window_.notificationsFacet.recordingTarget = w;
         window_.recordFacet.AddRecordingBookmarks();
         window_.recordFacet.AddRecordingBookmarks(); // a resume adds no second one
         EXPECT_EQ(Bookmarks(w), c.bookmarks) << c.setting << " " << c.s;
         EXPECT_EQ(window_.recordFacet.endBookmarkFlag, c.endFlag) << c.setting << " " << c.s;
-        window_.recordingTarget = nullptr;
+        window_.notificationsFacet.recordingTarget = nullptr;
     }
 }
 
@@ -517,8 +526,8 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
     {
         LSoundRecorder recorder;
         recorder.input.SetDevice({0, 0, 0});
-        ASSERT_TRUE(
-            recorder.Start(window_.recordingSink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
+        ASSERT_TRUE(recorder.Start(window_.notificationsFacet.recordingSink, 0, -127, 216000000,
+                                   LSoundRecorder::kFlagRecordNow));
         for (int b = 1; b <= 30; ++b) {
             pa::testing::Pump(4410);
             if (b % 4 == 0)
@@ -532,7 +541,7 @@ TEST_F(MainDialogRecordSplice, ARecordedTakeIsSavedWithTheDocument)
     }
     sink->Finish(sink->GetFramesWritten());
     window_.recordFacet.MergeRecordedAudio();
-    window_.recordingSink.Reset();
+    window_.notificationsFacet.recordingSink.Reset();
     window_.recordFacet.cutListSink = nullptr;
     EXPECT_EQ(Pieces(w), (std::vector<Piece>{{'o', 0, 2 * N}, {'t', 0, 30 * 4410}, {'o', 2 * N, 3 * N}}));
 
@@ -558,9 +567,10 @@ TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBeh
     NewTake(w);
     ASSERT_TRUE(window_.recordFacet.ApplyWriteMode());
     AudioCacheSink* sink = window_.recordFacet.cutListSink;
-    LSoundRecorder& recorder = window_.Recorder();
+    LSoundRecorder& recorder = window_.notificationsFacet.Recorder();
     recorder.input.SetDevice({0, 0, 0});
-    ASSERT_TRUE(recorder.Start(window_.recordingSink, 0, -127, 216000000, LSoundRecorder::kFlagRecordNow));
+    ASSERT_TRUE(recorder.Start(window_.notificationsFacet.recordingSink, 0, -127, 216000000,
+                               LSoundRecorder::kFlagRecordNow));
     w->recording = true;
     for (int b = 0; b < 10; ++b)
         pa::testing::Pump(4410);
@@ -582,13 +592,13 @@ TEST_F(MainDialogRecordSplice, ADeviceFailureKeepsTheTakeAndLeavesNoStaleSinkBeh
     const std::vector<Piece> kept{{'o', 0, 2 * N}, {'t', 0, 11 * 4410}, {'o', 2 * N, 3 * N}};
     EXPECT_EQ(Pieces(w), kept) << "the take up to the failure is in the document";
     EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
-    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    EXPECT_EQ(window_.notificationsFacet.recordingEditList.GetLength(), 0);
     // What the next take's preparation does: the old sink must not come back.
-    window_.recordingSink.Reset();
-    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    window_.notificationsFacet.recordingSink.Reset();
+    EXPECT_EQ(window_.notificationsFacet.recordingEditList.GetLength(), 0);
     ASSERT_TRUE(window_.StopRecording(false));
     EXPECT_EQ(Pieces(w), kept);
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
 }
 
 // "AutoRecSplit" at the stop: the silences of the recorded stretch place the
@@ -609,7 +619,7 @@ TEST_F(MainDialogRecordSplice, TheStopPlacesSplitPointsInTheTakesLongSilences)
         for (LSoundTime i = 0; i < 6 * N; ++i)
             if (i < N || i >= 5 * N)
                 take[size_t(i)] = float(0.5 * std::sin(double(i) * 0.05));
-        window_.recordingSink->Write(take.data(), 6 * N);
+        window_.notificationsFacet.recordingSink->Write(take.data(), 6 * N);
         window_.recordFacet.MergeRecordedAudio();
         ASSERT_EQ(w->Document()->sound.GetLength(), 11 * N);
         ASSERT_TRUE(window_.StopRecording(false));

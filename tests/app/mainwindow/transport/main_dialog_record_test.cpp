@@ -70,16 +70,31 @@ private:
 class RecordDialog : public MainDialog
 {
 public:
-    RecordDialog() { recordFacet.SetDialogs(&answers_); }
-    ~RecordDialog() override { recordFacet.SetDialogs(nullptr); }
-    void ShowRecorderBusyWindow() override
+    // The busy window's moment is noted instead of shown.
+    struct BusyAnswer : ShownNotificationsDialogs
     {
-        busyShownAfterMs = int64_t(MonotonicMilliseconds() - stopBegan);
+        BusyAnswer(RecordDialog& w) : ShownNotificationsDialogs(w, w.notificationsFacet), window(w) {}
+        void ShowRecorderBusyWindow() override
+        {
+            window.busyShownAfterMs = int64_t(MonotonicMilliseconds() - window.stopBegan);
+        }
+        RecordDialog& window;
+    };
+    RecordDialog()
+    {
+        recordFacet.SetDialogs(&answers_);
+        notificationsFacet.SetDialogs(&busyAnswer);
+    }
+    ~RecordDialog() override
+    {
+        notificationsFacet.SetDialogs(nullptr);
+        recordFacet.SetDialogs(nullptr);
     }
     std::atomic<bool> stall{false};
     bool realSink = false;
     uint64_t stopBegan = 0;
     int64_t busyShownAfterMs = -1;
+    BusyAnswer busyAnswer{*this};
     std::vector<std::string> noInputDialogs;
     std::function<bool()> initStep;
 
@@ -144,18 +159,18 @@ protected:
         });
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
         WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "0");
-        window_.recordDevice = {0, 0, 1};
+        window_.notificationsFacet.recordDevice = {0, 0, 1};
         platform::headless::SetScreens({1920, 1080}, 1.0);
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
     {
-        if (window_.recordingTarget)
+        if (window_.notificationsFacet.recordingTarget)
             window_.StopRecording(false);
         window_.StopPlayback();
-        window_.recorder.reset();
-        window_.player.reset();
+        window_.notificationsFacet.recorder.reset();
+        window_.notificationsFacet.player.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -212,10 +227,10 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
     SetMode(3);
     window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2) << "record at once";
-    EXPECT_EQ(window_.recordingTarget, w);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, w);
     EXPECT_TRUE(w->recording);
     EXPECT_TRUE(w->mainView.recordingLock);
-    EXPECT_EQ(window_.statusText0, "Recording...");
+    EXPECT_EQ(window_.notificationsFacet.statusText0, "Recording...");
     EXPECT_TRUE(HasUndoNamed(w, "Record"));
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmRecord", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecNormal", 0), 1);
@@ -226,11 +241,11 @@ TEST_F(MainDialogRecord, NormalTakeRecordsThroughTheCacheSinkAndTheStopClearsThe
     ASSERT_TRUE(window_.StopTransport(true));
     EXPECT_EQ(window_.RecorderState(), 0);
     EXPECT_GE(w->Length() - before, written) << "the last splice sees the whole take";
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
     EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
     EXPECT_FALSE(w->recording);
     EXPECT_FALSE(w->mainView.recordingLock);
-    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    EXPECT_EQ(window_.notificationsFacet.recordingEditList.GetLength(), 0);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecordStop", 0), 1);
     EXPECT_EQ(window_.busyShownAfterMs, -1) << "a quick stop shows no busy window";
 }
@@ -251,7 +266,7 @@ TEST_F(MainDialogRecord, StopThatTakesLongShowsRecorderIsBusyAfterTwoSeconds)
     EXPECT_GE(window_.busyShownAfterMs, 2000);
     EXPECT_LT(window_.busyShownAfterMs, 3000);
     EXPECT_EQ(window_.RecorderState(), 0);
-    EXPECT_EQ(window_.busyWindow, nullptr) << "closed when the stop is done";
+    EXPECT_EQ(window_.notificationsFacet.busyWindow, nullptr) << "closed when the stop is done";
 }
 
 TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
@@ -265,10 +280,10 @@ TEST_F(MainDialogRecord, FailedStartLeavesNoRecordUndoStepAndNoTake)
     EXPECT_EQ(window_.RecorderState(), 0);
     EXPECT_FALSE(HasUndoNamed(w, "Record"));
     EXPECT_FALSE(w->Document()->CanUndo());
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
     EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
-    EXPECT_TRUE(window_.recordingSink->HasFailed()) << "a null sink";
-    EXPECT_EQ(window_.recordingEditList.GetLength(), 0);
+    EXPECT_TRUE(window_.notificationsFacet.recordingSink->HasFailed()) << "a null sink";
+    EXPECT_EQ(window_.notificationsFacet.recordingEditList.GetLength(), 0);
     EXPECT_FALSE(window_.frameFacet.recordingInProgress);
     EXPECT_FALSE(w->recording);
     EXPECT_FALSE(w->mainView.recordingLock);
@@ -297,7 +312,7 @@ TEST_F(MainDialogRecord, PreRollShowsEachSecondThenStartsOneSecondAfterTheLast)
             EXPECT_EQ(window_.RecorderState(), 0) << "no take before the countdown ends";
             EXPECT_TRUE(w->mainView.countdownShown);
             shown.push_back(w->mainView.countdownText);
-            window_.OnTimer(10); // one second
+            window_.notificationsFacet.OnTimer(10); // one second
         }
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(window_.RecorderState(), 2) << "the take starts one second after the last number";
@@ -353,7 +368,7 @@ TEST_F(MainDialogRecord, MicrophoneDenialAsksOnceAndAGrantRunsTheCommandAgain)
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessDenied, false);
     window_.recordFacet.RecordCommand();
     EXPECT_TRUE(window_.recordFacet.microphoneAsked);
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
     ASSERT_TRUE(WaitFor([&] { return !window_.recordFacet.microphoneAsked; })) << "the refusal arrives";
     EXPECT_EQ(window_.RecorderState(), 0) << "a refusal starts nothing";
 
@@ -363,7 +378,7 @@ TEST_F(MainDialogRecord, MicrophoneDenialAsksOnceAndAGrantRunsTheCommandAgain)
     // The system records the grant before it answers.
     pa::testing::SetCaptureAuthorization(pa::MediaKind::kAudio, pa::kAccessAuthorized, true);
     ASSERT_TRUE(WaitFor([&] { return window_.RecorderState() == 2; }));
-    EXPECT_EQ(window_.recordingTarget, w);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, w);
     EXPECT_FALSE(window_.recordFacet.microphoneAsked);
 }
 
@@ -424,7 +439,7 @@ TEST_F(MainDialogRecord, SafeRecordModeBlocksEditsOnlyDuringATakeWithThePanel)
                   c.blocked
                       ? std::vector<std::string>{"113|Safe Record Mode Enabled|Action can't be completed."}
                       : std::vector<std::string>{});
-        if (window_.recordingTarget)
+        if (window_.notificationsFacet.recordingTarget)
             window_.StopRecording(false);
     }
 }
@@ -456,7 +471,7 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     ASSERT_EQ(window_.recordFacet.cursorTips.size(), 1u);
     EXPECT_EQ(window_.recordFacet.cursorTips[0],
               "Please select the audio region that you would like to record over to use Punch and Roll");
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
     EXPECT_EQ(window_.frameFacet.RecordMode(), 2);
 
     WriteSettingInt("PunchAndRoll", "PlaybackBefore", 0);
@@ -466,7 +481,7 @@ TEST_F(MainDialogRecord, PunchAndRollNeedsASelectionAndWithoutPreRollRecordsAtOn
     EXPECT_EQ(window_.RecorderState(), 2);
     EXPECT_EQ(window_.playFacet.punchPositions[2], kRate);
     EXPECT_EQ(window_.playFacet.punchPositions[3], 2 * kRate);
-    EXPECT_EQ(window_.punchOutMode, 1) << "RecordMode 0 without clips of type 1";
+    EXPECT_EQ(window_.notificationsFacet.punchOutMode, 1) << "RecordMode 0 without clips of type 1";
     EXPECT_EQ(ReadSettingInt("UsageStats", "PnRRecord", 0), 1);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecPunch", 0), 1);
 }
@@ -612,7 +627,7 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
         if (closeWait) {
             EXPECT_EQ(steps, 1);
             EXPECT_EQ(window_.RecorderState(), 0);
-            EXPECT_EQ(window_.recordingTarget, nullptr);
+            EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
             EXPECT_EQ(window_.recordFacet.cutListSink, nullptr);
             EXPECT_FALSE(HasUndoNamed(w, "Record"));
             EXPECT_FALSE(w->mainView.recordingLock);
@@ -657,6 +672,6 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     ASSERT_NE(empty, w);
     window_.recordFacet.RecordCommand();
     EXPECT_EQ(window_.RecorderState(), 0);
-    EXPECT_EQ(window_.recordingTarget, nullptr);
+    EXPECT_EQ(window_.notificationsFacet.recordingTarget, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "RecOverdub", 0), 1);
 }

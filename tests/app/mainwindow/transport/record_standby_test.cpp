@@ -82,7 +82,7 @@ protected:
     void TearDown() override
     {
         window_.StopRecordStandby();
-        window_.standby.reset();
+        window_.notificationsFacet.standby.reset();
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -117,7 +117,11 @@ protected:
             window_.refreshFacet.levelMeter->levels.levels[c] =
                 LdB<signed char>(static_cast<signed char>(byte));
     }
-    bool StandbyRuns() const { return window_.standby && window_.standby->recorder.State() != 0; }
+    bool StandbyRuns() const
+    {
+        return window_.notificationsFacet.standby &&
+               window_.notificationsFacet.standby->recorder.State() != 0;
+    }
     // The cache files of ours (".aud") and their sizes.
     std::vector<off_t> AudFileSizes() const
     {
@@ -178,7 +182,7 @@ TEST_F(RecordStandby, EarlyRefusalsLeaveTheMeterAsItWas)
 TEST_F(RecordStandby, ATakeInProgressIsNotDisturbed)
 {
     // The main recorder records on the same input.
-    LSoundRecorder& take = window_.Recorder();
+    LSoundRecorder& take = window_.notificationsFacet.Recorder();
     take.input.SetDevice({0, 0, 1});
     LSoundSink sink(new LNullSoundSink(44100, 2, false));
     ASSERT_TRUE(take.Start(sink, 0, -127.0f, 216000000, LSoundRecorder::kFlagRecordNow));
@@ -228,7 +232,7 @@ TEST_F(RecordStandby, InputLevelsReachTheMeterWhileTheRecorderMonitors)
         amplitude_ = c.amplitude;
         SetMeter(1, 0);
         ASSERT_TRUE(window_.StartRecordStandby(false));
-        EXPECT_EQ(window_.standby->recorder.State(), 2) << "monitoring records at once";
+        EXPECT_EQ(window_.notificationsFacet.standby->recorder.State(), 2) << "monitoring records at once";
         EXPECT_TRUE(WaitFor([&] { return Meter() == c.meter; })) << Meter()[1];
         EXPECT_EQ(Meter(), c.meter);
         window_.StopRecordStandby();
@@ -260,11 +264,11 @@ TEST_F(RecordStandby, TheRecordVolumeIsClampedToTheDevicesRange)
 TEST_F(RecordStandby, WithoutAFileTheBufferIsCdStereo)
 {
     ASSERT_TRUE(window_.StartRecordStandby(true));
-    EXPECT_EQ(window_.standbyRate, 44100);
-    EXPECT_EQ(window_.standbyChannels, 2);
-    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 0; }));
-    EXPECT_EQ(window_.standby->buffer.GetRate(), 44100);
-    EXPECT_EQ(window_.standby->buffer.GetChannels(), 2);
+    EXPECT_EQ(window_.notificationsFacet.standbyRate, 44100);
+    EXPECT_EQ(window_.notificationsFacet.standbyChannels, 2);
+    ASSERT_TRUE(WaitFor([&] { return window_.notificationsFacet.standby->buffer.GetLength() > 0; }));
+    EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetRate(), 44100);
+    EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetChannels(), 2);
 }
 
 TEST_F(RecordStandby, WithAFileOpenTheInputArrivesInItsFormat)
@@ -289,13 +293,15 @@ TEST_F(RecordStandby, WithAFileOpenTheInputArrivesInItsFormat)
         ASSERT_EQ(active->Document()->sound.GetRate(), c.rate);
         SetMeter(2, 0);
         ASSERT_TRUE(window_.StartRecordStandby(true));
-        EXPECT_EQ(window_.standbyRate, c.rate);
-        EXPECT_EQ(window_.standbyChannels, c.channels);
-        const bool arrived = WaitFor([&] { return window_.standby->buffer.GetLength() >= c.rate / 10; });
-        ASSERT_TRUE(arrived) << window_.standby->sink->GetFramesWritten()
-                             << " frames written, recorder state " << window_.standby->recorder.State();
-        EXPECT_EQ(window_.standby->buffer.GetRate(), c.rate);
-        EXPECT_EQ(window_.standby->buffer.GetChannels(), c.channels);
+        EXPECT_EQ(window_.notificationsFacet.standbyRate, c.rate);
+        EXPECT_EQ(window_.notificationsFacet.standbyChannels, c.channels);
+        const bool arrived =
+            WaitFor([&] { return window_.notificationsFacet.standby->buffer.GetLength() >= c.rate / 10; });
+        ASSERT_TRUE(arrived) << window_.notificationsFacet.standby->sink->GetFramesWritten()
+                             << " frames written, recorder state "
+                             << window_.notificationsFacet.standby->recorder.State();
+        EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetRate(), c.rate);
+        EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetChannels(), c.channels);
         // The 1 kHz sine at half scale peaks at -6.02 dB in each channel kept.
         std::vector<int> meter{c.channels};
         meter.resize(size_t(c.channels) + 1, uint8_t(-6));
@@ -309,15 +315,16 @@ TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
     ASSERT_TRUE(AudFileSizes().empty());
     pa::testing::SetClock(pa::testing::Clock::kAccelerated, 40.0);
     ASSERT_TRUE(window_.StartRecordStandby(false));
-    ASSERT_NE(window_.standby->CacheId(), kNoCacheId);
+    ASSERT_NE(window_.notificationsFacet.standby->CacheId(), kNoCacheId);
     // A minute of input (and more) has passed through the sink.
-    ASSERT_TRUE(WaitFor([&] { return window_.standby->sink->GetFramesWritten() >= 60 * 44100; }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return window_.notificationsFacet.standby->sink->GetFramesWritten() >= 60 * 44100; }, 20000));
     const std::vector<off_t> sizes = AudFileSizes();
     ASSERT_LE(sizes.size(), 1u);
     for (off_t size : sizes)
         EXPECT_LT(size, 1 << 20);
     // Only what no refresh took is held: no more than a moment of input.
-    EXPECT_LE(window_.standby->buffer.GetLength(), 44100);
+    EXPECT_LE(window_.notificationsFacet.standby->buffer.GetLength(), 44100);
     window_.StopRecordStandby();
     pa::testing::SetClock(pa::testing::Clock::kRealTime);
 }
@@ -333,30 +340,30 @@ TEST_F(RecordStandby, TheLivePaneTakesEveryOtherReportAndDropsWhatItAnalysed)
     EXPECT_EQ(pane->FileTitle(), "Live Frequency Analysis - Mic");
     // While a refresh counts as running, the reports refresh nothing and the
     // input gathers; then the recorder stops so the buffer stays put.
-    window_.liveFftBusy = true;
-    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 3 * 6144; }));
+    window_.notificationsFacet.liveFftBusy = true;
+    ASSERT_TRUE(WaitFor([&] { return window_.notificationsFacet.standby->buffer.GetLength() > 3 * 6144; }));
     window_.StopRecordStandby();
     while (platform::RunLoop::Step(false)) {
     }
     DispatchPendingEvents();
-    window_.standby->Commit();
-    const LSoundTime held = window_.standby->buffer.GetLength();
+    window_.notificationsFacet.standby->Commit();
+    const LSoundTime held = window_.notificationsFacet.standby->buffer.GetLength();
     ASSERT_GT(held, 3 * 6144);
-    const uint16_t file = window_.standby->CacheId();
-    window_.liveFftSkip = false;
+    const uint16_t file = window_.notificationsFacet.standby->CacheId();
+    window_.notificationsFacet.liveFftSkip = false;
     window_.ShowLiveFft(false);
-    EXPECT_EQ(window_.standby->buffer.GetLength(), held);
-    EXPECT_FALSE(window_.liveFftSkip) << "turned away before the alternation";
-    window_.liveFftBusy = false;
+    EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetLength(), held);
+    EXPECT_FALSE(window_.notificationsFacet.liveFftSkip) << "turned away before the alternation";
+    window_.notificationsFacet.liveFftBusy = false;
     // The first report of a pair is skipped; the second analyses the newest
     // block and the input before it goes, with its cache file.
     window_.ShowLiveFft(false);
-    EXPECT_EQ(window_.standby->buffer.GetLength(), held);
-    EXPECT_EQ(window_.standby->CacheId(), file);
+    EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetLength(), held);
+    EXPECT_EQ(window_.notificationsFacet.standby->CacheId(), file);
     window_.ShowLiveFft(false);
-    EXPECT_EQ(window_.standby->buffer.GetLength(), 0);
-    EXPECT_NE(window_.standby->CacheId(), file);
-    EXPECT_FALSE(window_.liveFftBusy);
+    EXPECT_EQ(window_.notificationsFacet.standby->buffer.GetLength(), 0);
+    EXPECT_NE(window_.notificationsFacet.standby->CacheId(), file);
+    EXPECT_FALSE(window_.notificationsFacet.liveFftBusy);
 
     // The pane closed as its close button closes it: its frame goes with it.
     window_.OnEvent(89, 1, 0);

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the player's and the recorder's reports and the numbered timers need
+// of the rest of the main window: the transport's steps they trigger, the
+// take's sinks, the meters, the message bar's kind and the refreshes.
+
+#include <cstdint>
+#include <memory>
+
+class AudioCacheSink;
+class KRFileWindow;
+class KROverdubSink;
+class LDBDisplayHorizontal;
+class LSndSpectrumDisplay;
+
+class MainDialogNotificationsHost
+{
+public:
+    virtual ~MainDialogNotificationsHost() = default;
+
+    // The transport and the take.
+    // 1 waiting, 2 recording.
+    virtual int32_t RecorderState() = 0;
+    virtual bool RecorderActive() = 0;
+    virtual bool StopRecording(bool userRequest) = 0;
+    virtual bool& Scrubbing() = 0;
+    virtual bool& ScrubActive() = 0;
+    virtual bool IsScrubPlayerRunning() = 0;
+    virtual bool& CountdownRunning() = 0;
+    // 0 none, 1 pre-roll, 2 the take, 3 post-roll.
+    virtual int32_t& PunchPhase() = 0;
+    // The play-position follower counts the pre-roll down from seconds.
+    virtual void SetFollowerCountdown(int32_t seconds) = 0;
+    // The transport's steps the reports and timers trigger.
+    virtual void AdvancePlayCursor() = 0;
+    virtual void MoveCursorToPunchIn() = 0;
+    virtual void StartPunchTake() = 0;
+    virtual void UpdateRecordModeUi() = 0;
+    virtual void ScrubTick(bool forward) = 0;
+    // Timer 10's tick.
+    virtual void OnRecordCountdownTick() = 0;
+    // The take's cache sink and its overdub form (null without a take).
+    virtual AudioCacheSink*& CutListSink() = 0;
+    virtual KROverdubSink*& OverdubSink() = 0;
+
+    // The window around them.
+    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
+    virtual LDBDisplayHorizontal* LevelMeter() = 0;
+    virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
+    virtual int32_t MessageBarKind() = 0;
+    virtual void SetMessageBarKind(int32_t kind) = 0;
+    virtual void SetLastMessageBarText(const char* text) = 0;
+    virtual void UpdatePauseScrubButton() = 0;
+    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
+    virtual void RequestArrange() = 0;
+    virtual int AutoSaveProject() = 0;
+    // The running guided tutorial's step, 0 when none runs.
+    virtual int32_t GuideStep() = 0;
+    // Expires with the window.
+    virtual std::weak_ptr<int> DeletionToken() = 0;
+};
