@@ -584,7 +584,7 @@ public:
     void HandleCommandLineText(const char* text) override { ::HandleCommandLineText(this, text); }
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
-    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs};
+    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
@@ -684,7 +684,7 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     void ShowPasteMixTip(KRFileWindow* w, const char* t) override { pasteMixFacet.ShowPasteMixTip(w, t); }
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
-    MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet};
+    MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet};
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
     void PlayWithEffects() override { playFacet.PlayWithEffects(); }
     void RefreshAfterActivation() override { playFacet.RefreshAfterActivation(); }
@@ -761,7 +761,7 @@ public:
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
-    MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet};
+    MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -791,7 +791,7 @@ public:
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
-    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet};
+    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
@@ -814,37 +814,11 @@ public:
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet}};
 
 private:
-    // MainDialogRecordHost: the take's state the recorder's reports share, and play's side of it.
-    LSoundRecorder& Recorder() override { return notificationsFacet.Recorder(); }
-    LSoundRecorder* RecorderIfMade() override { return notificationsFacet.recorder.get(); }
-    void ShowRecorderBusyWindow() override { notificationsFacet.Dialogs().ShowRecorderBusyWindow(); }
-    uint64_t WorkingFolderFreeSpace() override { return notificationsFacet.Dialogs().WorkingFolderFreeSpace(); }
-    void KillMainTimer(uint32_t id) override { notificationsFacet.timers.KillTimer(id); }
+    // MainDialogRecordHost: the take's flags and the countdown's start.
     void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
-    KRFileWindow*& RecordingTarget() override { return notificationsFacet.recordingTarget; }
-    LSoundSink& RecordingSink() override { return notificationsFacet.recordingSink; }
-    LCutListAudio& RecordingEditList() override { return notificationsFacet.recordingEditList; }
-    LSoundTime& RecordedLength() override { return notificationsFacet.recordedLength; }
-    LSoundTime& FlushedLength() override { return notificationsFacet.flushedLength; }
-    LSoundTime& MeasuredLength() override { return notificationsFacet.measuredLength; }
-    uint32_t& FlushInterval() override { return notificationsFacet.flushInterval; }
     bool& RecordingPaused() override { return commandGroupsFacet.recordingPaused; }
-    LSoundTime& PreRollLength() override { return notificationsFacet.preRollLength; }
-    LSoundTime& PunchOutLength() override { return notificationsFacet.punchOutLength; }
-    int32_t& PunchOutMode() override { return notificationsFacet.punchOutMode; }
     bool& CountdownRunning() override { return commandGroupsFacet.countdownRunning; }
-    int32_t& CountdownSeconds() override { return notificationsFacet.countdownSeconds; }
-    std::string& CountdownText() override { return notificationsFacet.countdownText; }
-    uint32_t TakeTickInterval(KRFileWindow* target) override { return MainDialogNotificationsFacet::PlayCursorTickInterval(target); }
-    std::string& StatusText0() override { return notificationsFacet.statusText0; }
-    bool& BusyWindowRequested() override { return notificationsFacet.busyWindowRequested; }
-    std::unique_ptr<LWindow>& BusyWindow() override { return notificationsFacet.busyWindow; }
     KRInitScanCacheThread& CacheScanThread() override { return lifeFacet.scanCacheThread; }
-    LPlayerLevels& MeterLevels() override { return notificationsFacet.meterLevels; }
-    int32_t& PunchPhase() override { return playFacet.punchPhase; }
-    LSoundTime* PunchPositions() override { return playFacet.punchPositions; }
-    bool& TransportPressed(int32_t button) override { return playFacet.transportPressed[button]; }
-    void ShowRecordMenu(KRFileWindow* w, bool s, LSoundTime e, uint32_t f) override { playFacet.ShowRecordMenu(w, s, e, f); }
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
     LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
@@ -879,14 +853,13 @@ private:
     // MainDialogToolCommandsHost: the members the tool commands read.
     std::vector<EffectMenuItem>& LastEffectMenu() override { return effectMenuFacet.lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { notificationsFacet.timers.SetTimer(id, delayMs); }
+    void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
     void SetAutoSaveFlag(bool flag) override { frameFacet.autoSave.flag = flag; }
     bool SpeechWindowOpen() override { return eventsFacet.speechWindow != nullptr; }
-    void KillMainTimers() override { notificationsFacet.timers.KillAllTimers(); }
-    void ResetRecordingSink() override { notificationsFacet.recordingSink.Reset(); }
     int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
@@ -898,7 +871,6 @@ private:
     {
         return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
     }
-    LSoundPlayer* PlayerIfMade() override { return notificationsFacet.player.get(); }
     int32_t& EffectChainTargetMode() override { return dispatchFacet.effectChainTargetMode; }
     void SetToolBarButtonChecked(int command, bool on) override
     {
@@ -944,23 +916,17 @@ private:
     // MainDialogNotificationsHost: the transport's steps and the take's members the reports reach.
     LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
     bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
-    void SetFollowerCountdown(int32_t seconds) override { playFacet.follower.countdown = seconds; }
-    void OnRecordCountdownTick() override { recordFacet.OnRecordCountdownTick(); }
     void AdvancePlayCursor() override { CallTransport(TransportCall::kAdvancePlayCursor, 0); }
     void MoveCursorToPunchIn() override { CallTransport(TransportCall::kMoveCursorTo, 0); }
     void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }
     void UpdateRecordModeUi() override { CallTransport(TransportCall::kUpdateRecordModeUi, 0); }
     void ScrubTick(bool forward) override { CallTransport(forward ? TransportCall::kScrubForward : TransportCall::kScrubBack, 0); }
-    AudioCacheSink*& CutListSink() override { return recordFacet.cutListSink; }
-    KROverdubSink*& OverdubSink() override { return recordFacet.overdubSink; }
     // The clipboard and paste facets' new windows and unique names.
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
     bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;
-    void SetTrackTick(uint32_t ms, LSoundTime step) override { notificationsFacet.tickInterval = ms, notificationsFacet.trackStep = step; }
-    void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     void SetPlayerVolumeDb(int8_t db) override
     {
         refreshFacet.playerVolumeDb = db;

@@ -7,6 +7,8 @@
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/shown_notifications_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
@@ -243,12 +245,12 @@ void MainDialogNotificationsFacet::OnPlaybackStarted()
             timers.SetTimer(kTimerPlayCursor, tickInterval);
             countdownText.clear();
             countdownSeconds = 0;
-            if (host_.PunchPhase() == 1) {
+            if (play_.punchPhase == 1) {
                 // The follower counts the pre-roll down to the punch-in; the
                 // take starts when this playback ends.
                 countdownSeconds = int32_t(preRollLength * 1000 / std::max(trackRate, 1) / 1000);
                 if (countdownSeconds > 0) {
-                    host_.SetFollowerCountdown(countdownSeconds);
+                    play_.follower.countdown = countdownSeconds;
                     countdownText = std::to_string(countdownSeconds);
                     window->SetCountdownText(countdownSeconds);
                 }
@@ -294,15 +296,15 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
     tracking = false;
     host_.AdvancePlayCursor();
     host_.UpdatePauseScrubButton();
-    if (host_.PunchPhase() == 1) {
+    if (play_.punchPhase == 1) {
         host_.CountdownRunning() = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
         host_.MoveCursorToPunchIn(); // to the punch-in
-        host_.PunchPhase() = 2;
+        play_.punchPhase = 2;
         host_.StartPunchTake();
-    } else if (host_.PunchPhase() == 3) {
-        host_.PunchPhase() = 0;
+    } else if (play_.punchPhase == 3) {
+        play_.punchPhase = 0;
     }
     playButtonState = 0;
 }
@@ -411,14 +413,14 @@ void MainDialogNotificationsFacet::OnRecordingProgress(int64_t milliseconds)
         }
         // The recorder thread grows the list: its length is read under the sink's lock.
         measuredLength =
-            host_.CutListSink() ? host_.CutListSink()->TargetLength() : recordingEditList.GetLength();
+            record_.cutListSink ? record_.cutListSink->TargetLength() : recordingEditList.GetLength();
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
         if (host_.SpectrumDisplay())
             host_.SpectrumDisplay()->Redraw();
     }
-    if (host_.PunchPhase() == 2 && punchOutMode == 1) {
+    if (play_.punchPhase == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
             host_.StopRecording(false);
     } else if (timedRecordingLength > 0 && d >= timedRecordingLength && !timedRecordingPaused) {
@@ -485,8 +487,8 @@ void MainDialogNotificationsFacet::OnRecordingFailed()
     // failure once its thread has ended, and is waited for all the same.
     if (recorder)
         recorder->StopAndWait();
-    if (host_.CutListSink())
-        host_.CutListSink()->Finish(std::numeric_limits<LSoundTime>::max());
+    if (record_.cutListSink)
+        record_.cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     // The audio recorded so far goes into the document before the take's
     // list is cleared: a failing device must not cost the take.
     if (recordingTarget && recordingTarget->recording)
@@ -496,8 +498,8 @@ void MainDialogNotificationsFacet::OnRecordingFailed()
     // The sink goes first: released later, it would name its file in the
     // list again, and a next take would find the old one there.
     recordingSink.Reset();
-    host_.CutListSink() = nullptr;
-    host_.OverdubSink() = nullptr;
+    record_.cutListSink = nullptr;
+    record_.overdubSink = nullptr;
     recordingEditList = LCutListAudio();
     if (recorder)
         recorder->Stop();
@@ -564,7 +566,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
         }
         break;
     case kTimerCountdown:
-        host_.OnRecordCountdownTick();
+        record_.OnRecordCountdownTick();
         break;
     case kTimerBusy:
         if (busyWindowRequested) {

@@ -23,17 +23,22 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogPlayFacet;
+class MainDialogRecordFacet;
 class MainDialogToolEventsFacet;
 
 class MainDialogNotificationsFacet
 {
 public:
-    // The tool events facet owns the fade-selection tip its timer hides.
+    // The tool events facet owns the fade-selection tip its timer hides; the
+    // play facet the punch's phase and the follower's countdown; the record
+    // facet the take's cache and overdub sinks and the countdown's tick.
     MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
                                  MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
-                                 MainDialogNotificationsDialogs& dialogs)
+                                 MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
+                                 MainDialogRecordFacet& record)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -164,4 +169,6 @@ private:
     MainDialogToolEventsFacet& toolEvents_;
     MainDialogNotificationsDialogs& shownDialogs_;
     MainDialogNotificationsDialogs* dialogs_;
+    MainDialogPlayFacet& play_;
+    MainDialogRecordFacet& record_;
 };

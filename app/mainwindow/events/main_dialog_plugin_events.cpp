@@ -4,6 +4,7 @@
 // the effect chain.
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
@@ -130,7 +131,7 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         // has buffered beyond its reserve is rendered again.
         if (!host_.IsPlayerPlaying())
             return;
-        LSoundPlayer* player = host_.PlayerIfMade();
+        LSoundPlayer* player = notifications_.player.get();
         if (!player)
             return;
         player->HoldFeeder();

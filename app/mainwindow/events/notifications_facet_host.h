@@ -2,14 +2,12 @@
 
 // What the player's and the recorder's reports and the numbered timers need
 // of the rest of the main window: the transport's steps they trigger, the
-// take's sinks, the meters, the message bar's kind and the refreshes.
+// meters, the message bar's kind and the refreshes.
 
 #include <cstdint>
 #include <memory>
 
-class AudioCacheSink;
 class KRFileWindow;
-class KROverdubSink;
 class LDBDisplayHorizontal;
 class LSndSpectrumDisplay;
 
@@ -27,21 +25,12 @@ public:
     virtual bool& ScrubActive() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual bool& CountdownRunning() = 0;
-    // 0 none, 1 pre-roll, 2 the take, 3 post-roll.
-    virtual int32_t& PunchPhase() = 0;
-    // The play-position follower counts the pre-roll down from seconds.
-    virtual void SetFollowerCountdown(int32_t seconds) = 0;
     // The transport's steps the reports and timers trigger.
     virtual void AdvancePlayCursor() = 0;
     virtual void MoveCursorToPunchIn() = 0;
     virtual void StartPunchTake() = 0;
     virtual void UpdateRecordModeUi() = 0;
     virtual void ScrubTick(bool forward) = 0;
-    // Timer 10's tick.
-    virtual void OnRecordCountdownTick() = 0;
-    // The take's cache sink and its overdub form (null without a take).
-    virtual AudioCacheSink*& CutListSink() = 0;
-    virtual KROverdubSink*& OverdubSink() = 0;
 
     // The window around them.
     virtual KRFileWindow* ActiveAudioFileWindow() = 0;

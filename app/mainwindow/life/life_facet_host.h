@@ -51,9 +51,7 @@ public:
     virtual void SetAutoSaveFlag(bool flag) = 0;
     virtual bool SpeechWindowOpen() = 0;
     virtual void CloseSpeechNavigator() = 0;
-    virtual void KillMainTimers() = 0;
     virtual void StopRecordStandby() = 0;
-    virtual void ResetRecordingSink() = 0;
     // The volume slider's range and the player's volume, in dB.
     virtual int8_t PlayerVolumeDb() = 0;
     virtual int8_t VolumeMinimumDb() = 0;
@@ -93,7 +91,6 @@ public:
     // The transport, the player and the assistant bar the plug-in events reach.
     virtual bool StopTransport(bool userRequest) = 0;
     virtual bool IsPlayerPlaying() = 0;
-    virtual LSoundPlayer* PlayerIfMade() = 0;
     virtual void PlayWithEffects() = 0;
     virtual int32_t& EffectChainTargetMode() = 0;
     virtual bool IsAssistantBarShown() = 0;

@@ -3,6 +3,7 @@
 // background threads and saves the volume.
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "audio/analysis/analyzer_thread.h"
@@ -54,8 +55,9 @@ bool IsSet(const char* section, const char* name)
 } // namespace
 
 MainDialogLifeFacet::MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
-                                         MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture)
-    : window_(window), host_(host), documents_(documents), furniture_(furniture)
+                                         MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
+                                         MainDialogNotificationsFacet& notifications)
+    : window_(window), host_(host), documents_(documents), furniture_(furniture), notifications_(notifications)
 {
 }
 
@@ -296,8 +298,8 @@ void MainDialogLifeFacet::RunShutdown()
         Note("speech window");
     }
 
-    host_.KillMainTimers();
-    if (LSoundPlayer* player = host_.PlayerIfMade())
+    notifications_.timers.KillAllTimers();
+    if (LSoundPlayer* player = notifications_.player.get())
         player->listener = player;
     if (auto* base = dynamic_cast<LCocoaViewBase*>(window_.view.get()))
         base->SetDragDropHandler(nullptr);
@@ -329,7 +331,7 @@ void MainDialogLifeFacet::RunShutdown()
 
     // The stand-by input meter's recorder, then a sink a recording left.
     host_.StopRecordStandby();
-    host_.ResetRecordingSink();
+    notifications_.recordingSink.Reset();
 
     // The run counter the first-run steps read is kept by the quit's
     // counting (a run counts once it ends, so the first run reads 0).

@@ -23,14 +23,18 @@ class KRTabbedFileWindow;
 class KRVSTWindow;
 class LDocumentHostMainWindow;
 class LTaskContext;
+class MainDialogNotificationsFacet;
 
 class MainDialogLifeFacet
 {
 public:
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.
+    // The notifications facet owns the player, the main timers and the
+    // take's sink the teardown stops.
     MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
-                        MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture);
+                        MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
+                        MainDialogNotificationsFacet& notifications);
 
     // Once after the window was created and shown ('wrdy').
     void OnReady();
@@ -90,5 +94,6 @@ private:
     MainDialogLifeHost& host_;
     MainDialogDocuments& documents_;
     MainDialogFurnitureFacet& furniture_;
+    MainDialogNotificationsFacet& notifications_;
     MainDialogHelpOverlay* helpOverlay_ = nullptr;
 };

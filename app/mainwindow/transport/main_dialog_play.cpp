@@ -289,13 +289,13 @@ void MainDialog::StopPlayback()
 
 void MainDialogPlayFacet::ArmPlayPositionTimer(uint32_t ms)
 {
-    host_.SetMainTimer(kPlayPositionTimer, ms);
+    notifications_.timers.SetTimer(kPlayPositionTimer, ms);
 }
 
 void MainDialogPlayFacet::OnPlayPositionTimerFired()
 {
-    if (host_.PlayerIfMade() && host_.PlayerIfMade()->IsPlaying() &&
-        host_.PlayerIfMade()->output.error.load() == 0)
+    if (notifications_.player.get() && notifications_.player.get()->IsPlaying() &&
+        notifications_.player.get()->output.error.load() == 0)
         OnPlayPositionTimer();
 }
 
@@ -345,7 +345,7 @@ void MainDialogPlayFacet::OnPlayPositionTimer()
         f.step = FollowerStepFrames(interval, f.rate);
         ArmPlayPositionTimer(interval);
     } else {
-        host_.KillMainTimer(kPlayPositionTimer);
+        notifications_.timers.KillTimer(kPlayPositionTimer);
     }
 }
 
@@ -458,7 +458,7 @@ void MainDialogPlayFacet::StartScrubAt(LSoundTime position, KRFileWindow* window
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
-    if (!host_.Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
+    if (!notifications_.Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
         windowTabs_.scrubActive = host_.Scrubbing() = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
@@ -471,8 +471,8 @@ void MainDialogPlayFacet::StartScrubAt(LSoundTime position, KRFileWindow* window
 
 void MainDialogPlayFacet::StopScrubPlayer()
 {
-    if (scrubSource && host_.PlayerIfMade())
-        host_.PlayerIfMade()->Stop();
+    if (scrubSource && notifications_.player.get())
+        notifications_.player.get()->Stop();
     scrubSource = nullptr;
     scrubStream = LSoundSource();
     host_.Scrubbing() = false;

@@ -63,7 +63,7 @@ bool MainDialogPlayFacet::PlayThroughEffectChain(const KRSoundProcessMulti& chai
     if (played.IsEmpty() || played->GetStatus() != kStreamOk)
         return false;
     playedSource = played;
-    return host_.Player().Play(played, LSoundPlayer::kPlayNow);
+    return notifications_.Player().Play(played, LSoundPlayer::kPlayNow);
 }
 
 void MainDialogPlayFacet::PlayWithEffects()
@@ -71,7 +71,7 @@ void MainDialogPlayFacet::PlayWithEffects()
     KRFileWindow* window = TransportWindow();
     if (documents_.HasActiveAudioFile() && window) {
         if (effectPlayMode == 2 && host_.IsPlayerPlaying() && effectChain) {
-            host_.PlayerIfMade()->Stop();
+            notifications_.player.get()->Stop();
             LSoundSource selection;
             CreatePlaybackSource(selection, window);
             if (!PlayThroughEffectChain(*effectChain, selection))

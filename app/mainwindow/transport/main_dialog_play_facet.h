@@ -25,14 +25,18 @@ class KRHistoryManagerDlg;
 class KRSoundProcessMulti;
 class LDocumentHostMainWindow;
 class LScrubSource;
+class MainDialogNotificationsFacet;
 
 class MainDialogPlayFacet : public MainDialogScrubPlayer
 {
 public:
-    // The window tab facet holds the scrub's toggle state and the history window.
+    // The window tab facet holds the scrub's toggle state and the history window;
+    // the notifications facet the player, the main timers and the follower's tick.
     MainDialogPlayFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogPlayHost& host,
-                        MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs)
-        : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs)
+                        MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
+                        MainDialogNotificationsFacet& notifications)
+        : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs),
+          notifications_(notifications)
     {
     }
     MainDialogPlayFacet(const MainDialogPlayFacet&) = delete;
@@ -164,4 +168,5 @@ private:
     MainDialogPlayHost& host_;
     MainDialogDocuments& documents_;
     MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogNotificationsFacet& notifications_;
 };

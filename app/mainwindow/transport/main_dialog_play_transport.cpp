@@ -223,7 +223,7 @@ void MainDialogPlayFacet::SetPlayPosition(LSoundTime position, bool back, bool f
     MoveCursorTo(position, back, forward, snap);
     if (!host_.IsPlayerPlaying())
         return;
-    if (host_.PlayerIfMade()->output.state == 0)
+    if (notifications_.player.get()->output.state == 0)
         windowTabs_.scrubActive = false;
     if (windowTabs_.scrubActive) {
         SetScrubWindowPosition(position);
@@ -365,7 +365,7 @@ void MainDialogPlayFacet::Shuttle(bool back)
     shuttleStart = cursor;
     shuttleStartMs = MonotonicMilliseconds();
     playedSource = shuttle;
-    if (host_.Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
+    if (notifications_.Player().Play(shuttle, LSoundPlayer::kPlayNow)) {
         follower = PlayFollower();
         follower.position = cursor;
         follower.end = d.sound.GetLength();
@@ -403,7 +403,7 @@ void MainDialogPlayFacet::RewindOrForward(bool step)
     const bool back = rewinding;
     if (!host_.IsPlayerPlaying() || !windowTabs_.scrubActive) {
         // Where the shuttle was heard last becomes the cursor.
-        if (host_.PlayerIfMade() && host_.PlayerIfMade()->IsPlaying())
+        if (notifications_.player.get() && notifications_.player.get()->IsPlaying())
             follower.position = ShuttlePosition();
         host_.StopTransport(true);
         rewinding = forwarding = false;
@@ -428,8 +428,8 @@ void MainDialogPlayFacet::RewindOrForward(bool step)
 void MainDialogPlayFacet::ChangePlayVolume(int32_t db)
 {
     const int32_t volume = std::clamp<int32_t>(host_.PlayerVolumeDb() + std::max(db, -127), -127, 127);
-    if (host_.PlayerIfMade())
-        host_.PlayerIfMade()->output.SetVolume(int8_t(volume));
+    if (notifications_.player.get())
+        notifications_.player.get()->output.SetVolume(int8_t(volume));
     host_.SetPlayerVolumeDb(int8_t(volume));
     const int32_t low = host_.VolumeMinimumDb(), high = host_.VolumeMaximumDb();
     if (window_.view)
@@ -465,39 +465,40 @@ void MainDialog::ZoomOut()
 
 void MainDialogPlayFacet::ZoomKeepingPlayPosition(KRFileWindow* window)
 {
-    if (!host_.IsPlayerPlaying() || host_.PlayerIfMade()->output.state == 0)
+    if (!host_.IsPlayerPlaying() || notifications_.player.get()->output.state == 0)
         windowTabs_.scrubActive = false;
     if (windowTabs_.scrubActive && scrubSource) {
         // The scrub window follows the zoom through the live re-render: what
         // plays never stops.
-        host_.PlayerIfMade()->HoldFeeder();
+        notifications_.player.get()->HoldFeeder();
         const LSoundTime centre = scrubSource->WindowStart() + scrubSource->WindowLength() / 2;
         const LSoundTime length = std::max<LSoundTime>(scrubSource->GetRate() / 10, SamplesPerPixel(window));
         scrubSource->SetWindow(centre - length / 2, length);
-        host_.PlayerIfMade()->RenderAgain();
-        host_.PlayerIfMade()->ReleaseFeeder();
+        notifications_.player.get()->RenderAgain();
+        notifications_.player.get()->ReleaseFeeder();
     }
     const int32_t state = host_.RecorderState();
     if (state == 1 || state == 2 || !windowTabs_.scrubActive) {
         const uint32_t tick = MainDialogNotificationsFacet::PlayCursorTickInterval(window);
-        host_.SetTrackTick(tick, FollowerStepFrames(tick, window ? window->Document()->sound.GetRate() : 0));
+        notifications_.tickInterval = tick;
+        notifications_.trackStep = FollowerStepFrames(tick, window ? window->Document()->sound.GetRate() : 0);
         follower.baseMs = tick;
     }
 }
 
 void MainDialogPlayFacet::SetScrubWindowPosition(LSoundTime position)
 {
-    if (!host_.IsPlayerPlaying() || host_.PlayerIfMade()->output.state == 0) {
+    if (!host_.IsPlayerPlaying() || notifications_.player.get()->output.state == 0) {
         windowTabs_.scrubActive = false;
         return;
     }
     if (!windowTabs_.scrubActive || !scrubSource)
         return;
-    host_.PlayerIfMade()->HoldFeeder();
+    notifications_.player.get()->HoldFeeder();
     scrubSource->SetWindow(std::max<LSoundTime>(position - scrubSource->WindowLength() / 2, 0),
                            scrubSource->WindowLength());
-    host_.PlayerIfMade()->RenderAgain();
-    host_.PlayerIfMade()->ReleaseFeeder();
+    notifications_.player.get()->RenderAgain();
+    notifications_.player.get()->ReleaseFeeder();
 }
 
 bool MainDialogPlayFacet::ShiftHeldInMainWindow()

@@ -8,7 +8,9 @@
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
 
 #include "audio/storage/cache_scan_thread.h"
@@ -126,21 +128,21 @@ void MainDialogRecordFacet::RecordCommand()
     }
     if (mode == 1 && !documents_.RequireOpenFile(true, 3026))
         return;
-    host_.HideMessageBar();
+    notifications_.HideMessageBar();
     host_.SetMessageBarKind(27);
     host_.StopPlayback();
     if (host_.RecorderActive())
         return;
-    if (!PrepareRecordTarget() || !host_.RecordingTarget())
+    if (!PrepareRecordTarget() || !notifications_.recordingTarget)
         return;
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     // A refusal from here on leaves no half-prepared take behind.
     auto giveUp = [this] {
         EndRecording(true, false);
-        if (host_.RecordingTarget()) {
-            host_.RecordingTarget()->mainView.recordingLock = false;
-            host_.RecordingTarget()->overviewView.recordingLock = false;
-            host_.RecordingTarget()->mainView.Redraw();
+        if (notifications_.recordingTarget) {
+            notifications_.recordingTarget->mainView.recordingLock = false;
+            notifications_.recordingTarget->overviewView.recordingLock = false;
+            notifications_.recordingTarget->mainView.Redraw();
         }
         ClearTakeMembers();
     };
@@ -162,14 +164,14 @@ void MainDialogRecordFacet::RecordCommand()
         return;
     }
     host_.StopRecordStandby();
-    host_.RecordingEditList().Clear();
+    notifications_.recordingEditList.Clear();
     bool converted = false;
     if (!CheckRecordSampleRate(&converted)) {
         giveUp();
         return;
     }
     if (converted)
-        target = host_.RecordingTarget();
+        target = notifications_.recordingTarget;
     bool prepared;
     if (mode == 1) {
         prepared = ApplyWriteMode();
@@ -182,16 +184,16 @@ void MainDialogRecordFacet::RecordCommand()
         prepared = prepared && PrepareRecordingSink();
     } else {
         prepared = PrepareRecordingSink();
-        host_.RecordedLength() = host_.FlushedLength() = 0;
+        notifications_.recordedLength = notifications_.flushedLength = 0;
         prepared = prepared && ApplyWriteMode();
     }
     if (!prepared) {
         giveUp();
         return;
     }
-    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
-    refreshInterval = host_.TakeTickInterval(target);
-    host_.FlushInterval() = uint32_t(refreshInterval);
+    notifications_.recordedLength = notifications_.flushedLength = notifications_.measuredLength = 0;
+    refreshInterval = MainDialogNotificationsFacet::PlayCursorTickInterval(target);
+    notifications_.flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     if (SettingOn("Recorder", "Preroll")) {
         StartRecordCountdown();
@@ -210,7 +212,7 @@ bool MainDialogRecordFacet::PrepareRecordTarget()
         host_.NewFile(true);
         window = documents_.GetActiveFileWindow();
         if (!window) {
-            host_.TransportPressed(kRecordButton) = false;
+            play_.transportPressed[kRecordButton] = false;
             if (refresh_.playerPanel)
                 if (LView* b = refresh_.playerPanel->ButtonView(kRecordButton)) {
                     LTypedValue off(viewmsg::kSetToggled, 0, 0);
@@ -219,14 +221,14 @@ bool MainDialogRecordFacet::PrepareRecordTarget()
             return false;
         }
     }
-    host_.RecordingTarget() = window;
+    notifications_.recordingTarget = window;
     if (!window->Document()) {
-        host_.RecordingTarget() = nullptr;
+        notifications_.recordingTarget = nullptr;
         return false;
     }
-    if (window->recordProbeState == 0 && IsRecordDeviceTested(host_.RecordDevice().deviceIndex))
+    if (window->recordProbeState == 0 && IsRecordDeviceTested(notifications_.recordDevice.deviceIndex))
         window->recordProbeState = 2;
-    host_.ShowRecordMenu(window, false, 0, 0);
+    play_.ShowRecordMenu(window, false, 0, 0);
     window->ClearChannelMutes();
     if (window->sampleEditMode)
         window->LeaveSampleEditMode();
@@ -239,21 +241,21 @@ bool MainDialogRecordFacet::PrepareRecordTarget()
 
 bool MainDialogRecordFacet::PrepareRecordingSink()
 {
-    if (!host_.RecordingTarget())
+    if (!notifications_.recordingTarget)
         return false;
-    const LCutListAudio& sound = host_.RecordingTarget()->Document()->sound;
-    host_.RecordingEditList().Clear();
-    host_.RecordingEditList().SetFormat(sound.GetRate(), sound.GetChannels());
+    const LCutListAudio& sound = notifications_.recordingTarget->Document()->sound;
+    notifications_.recordingEditList.Clear();
+    notifications_.recordingEditList.SetFormat(sound.GetRate(), sound.GetChannels());
     if (!CheckRecordDiskSpace())
         return false;
-    LSoundSinkBase* sink = CreateRecordingSink(&host_.RecordingEditList());
+    LSoundSinkBase* sink = CreateRecordingSink(&notifications_.recordingEditList);
     if (!sink)
         return false;
     cutListSink = static_cast<AudioCacheSink*>(sink);
-    host_.RecordingSink() = LSoundSink(sink);
+    notifications_.recordingSink = LSoundSink(sink);
     const bool spectrum = SettingNotOff("FreqSpectrum", "Show");
     if (spectrum && refresh_.spectrumDisplay)
-        host_.RecordingSink() = refresh_.spectrumDisplay->CreateSink(host_.RecordingSink());
+        notifications_.recordingSink = refresh_.spectrumDisplay->CreateSink(notifications_.recordingSink);
     if (refresh_.spectrumDisplay && refresh_.spectrumDisplay->view)
         refresh_.spectrumDisplay->view->SetHidden(!spectrum);
     return true;
@@ -281,8 +283,8 @@ LSoundSinkBase* MainDialogRecordFacet::CreateRecordingSink(LCutListAudio* record
     if (MainDialogFrameFacet::RecordMode() == 1 && active && active->Document() &&
         active->Document()->sound.GetLength() > 0) {
         LSoundSource playback, mixing;
-        host_.PlaybackSourceOf(playback, active);
-        host_.PlaybackSourceOf(mixing, active);
+        MainDialogPlayFacet::CreatePlaybackSource(playback, active);
+        MainDialogPlayFacet::CreatePlaybackSource(mixing, active);
         overdubSink =
             new KROverdubSink(recorded, recorded->GetRate(), recorded->GetChannels(), playback, mixing);
         return overdubSink;
@@ -294,12 +296,12 @@ LSoundSinkBase* MainDialogRecordFacet::CreateRecordingSink(LCutListAudio* record
 
 void MainDialogRecordFacet::ClearTakeMembers()
 {
-    host_.RecordingTarget() = nullptr;
+    notifications_.recordingTarget = nullptr;
     cutListSink = nullptr;
     overdubSink = nullptr;
-    host_.RecordingSink().Reset();
-    host_.RecordingEditList() = LCutListAudio();
-    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
+    notifications_.recordingSink.Reset();
+    notifications_.recordingEditList = LCutListAudio();
+    notifications_.recordedLength = notifications_.flushedLength = notifications_.measuredLength = 0;
     overwriteLength = 0;
     recordPosition = 0;
     clipFlag = false;
@@ -307,7 +309,7 @@ void MainDialogRecordFacet::ClearTakeMembers()
     host_.RecordingPaused() = false;
     frameFacet_.recordingInProgress = false;
     host_.CountdownRunning() = false;
-    host_.CountdownSeconds() = 0;
+    notifications_.countdownSeconds = 0;
 }
 
 void MainDialogRecordFacet::FailedTakeStart(KRFileWindow* target)
@@ -323,9 +325,9 @@ void MainDialogRecordFacet::FailedTakeStart(KRFileWindow* target)
 void MainDialogRecordFacet::MarkTakeRunning(KRFileWindow* target)
 {
     frameFacet_.recordingInProgress = true;
-    host_.StatusText0() = "Recording...";
+    notifications_.statusText0 = "Recording...";
     if (window_.statusBar.Exists())
-        window_.statusBar.SetPartText(host_.StatusText0().c_str(), 0);
+        window_.statusBar.SetPartText(notifications_.statusText0.c_str(), 0);
     SetFileWindowsRecording(true);
     target->recording = true;
     UpdateRecordButtonForMode(true);
@@ -335,7 +337,7 @@ void MainDialogRecordFacet::MarkTakeRunning(KRFileWindow* target)
 
 void MainDialogRecordFacet::StartRecording()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target)
         return;
     const int32_t mode = MainDialogFrameFacet::RecordMode();
@@ -344,7 +346,7 @@ void MainDialogRecordFacet::StartRecording()
         return;
     }
     frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, mode, host_.RecordingSink())) {
+    if (!StartRecorder(target, mode, notifications_.recordingSink)) {
         FailedTakeStart(target);
         return;
     }
@@ -361,17 +363,17 @@ void MainDialogRecordFacet::StartRecording()
 
 void MainDialogRecordFacet::StartOverdub()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || MainDialogFrameFacet::RecordMode() != 1)
         return;
     frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, 1, host_.RecordingSink())) {
+    if (!StartRecorder(target, 1, notifications_.recordingSink)) {
         FailedTakeStart(target);
         return;
     }
     MarkTakeRunning(target);
-    host_.TransportPressed(111) = true;
-    host_.TransportPressed(kRecordButton) = true;
+    play_.transportPressed[111] = true;
+    play_.transportPressed[kRecordButton] = true;
     if (refresh_.playerPanel) {
         refresh_.playerPanel->SetButtonPressed(111, true);
         refresh_.playerPanel->SetButtonPressed(kRecordButton, true);
@@ -387,19 +389,19 @@ void MainDialogRecordFacet::StartOverdub()
 
 bool MainDialogRecordFacet::ResumeRecording()
 {
-    if (!host_.RecordingPaused() || !host_.RecordingTarget())
+    if (!host_.RecordingPaused() || !notifications_.recordingTarget)
         return false;
     host_.StopRecordStandby();
     host_.RecordingPaused() = false;
-    host_.RecordedLength() = host_.FlushedLength() = 0;
+    notifications_.recordedLength = notifications_.flushedLength = 0;
     if (!CheckRecordDiskSpace()) {
         // The take stays paused: it can be resumed once there is room.
         host_.RecordingPaused() = true;
         return false;
     }
-    host_.MeasuredLength() = 0;
-    refreshInterval = host_.TakeTickInterval(host_.RecordingTarget());
-    host_.FlushInterval() = uint32_t(refreshInterval);
+    notifications_.measuredLength = 0;
+    refreshInterval = MainDialogNotificationsFacet::PlayCursorTickInterval(notifications_.recordingTarget);
+    notifications_.flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     if (SettingOn("Recorder", "Preroll"))
         StartRecordCountdown();
@@ -408,12 +410,12 @@ bool MainDialogRecordFacet::ResumeRecording()
 
 void MainDialogRecordFacet::ContinueRecording()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target)
         return;
     const int32_t mode = MainDialogFrameFacet::RecordMode();
     frame_.CreateUndoPoint(target, "Record", true, true, nullptr);
-    if (!StartRecorder(target, mode, host_.RecordingSink())) {
+    if (!StartRecorder(target, mode, notifications_.recordingSink)) {
         FailedTakeStart(target);
         return;
     }
@@ -464,15 +466,15 @@ void MainDialogRecordFacet::StartPunchAndRoll()
     WriteRecordModeSetting(2);
     if (!CheckMicrophoneAccess())
         return;
-    host_.HideMessageBar();
+    notifications_.HideMessageBar();
     host_.SetMessageBarKind(27);
     host_.StopPlayback();
     if (host_.RecorderActive())
         return;
     host_.StopRecordStandby();
-    if (!PrepareRecordTarget() || !host_.RecordingTarget())
+    if (!PrepareRecordTarget() || !notifications_.recordingTarget)
         return;
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     KREditDocument& d = *target->Document();
     auto giveUp = [this, target] {
         target->mainView.recordingLock = false;
@@ -492,7 +494,7 @@ void MainDialogRecordFacet::StartPunchAndRoll()
         HandleRecordStartFailure(2);
         return;
     }
-    host_.RecordingEditList().Clear();
+    notifications_.recordingEditList.Clear();
     bool converted = false;
     if (!CheckRecordSampleRate(&converted) || !PrepareRecordingSink()) {
         giveUp();
@@ -502,29 +504,29 @@ void MainDialogRecordFacet::StartPunchAndRoll()
     const int32_t rate = d.sound.GetRate();
     const int64_t ms = int64_t(ReadSettingInt("PunchAndRoll", "PlaybackBefore", 3)) * 1000;
     const LSoundTime before = MillisecondsToFrames(ms, rate);
-    host_.PunchPositions()[0] = std::max<LSoundTime>(start - before, 0);
-    host_.PunchPositions()[1] = std::min(host_.PunchPositions()[0] + before, start);
-    host_.MoveCursorTo(host_.PunchPositions()[0], false, false, false);
-    host_.PunchPositions()[2] = start;
-    host_.PunchPositions()[3] = end;
-    host_.PreRollLength() = std::max<LSoundTime>(host_.PunchPositions()[1] - host_.PunchPositions()[0], 0);
-    host_.PunchOutLength() = std::max<LSoundTime>(end - start, 0);
-    host_.RecordedLength() = host_.FlushedLength() = host_.MeasuredLength() = 0;
+    play_.punchPositions[0] = std::max<LSoundTime>(start - before, 0);
+    play_.punchPositions[1] = std::min(play_.punchPositions[0] + before, start);
+    play_.MoveCursorTo(play_.punchPositions[0], false, false, false);
+    play_.punchPositions[2] = start;
+    play_.punchPositions[3] = end;
+    notifications_.preRollLength = std::max<LSoundTime>(play_.punchPositions[1] - play_.punchPositions[0], 0);
+    notifications_.punchOutLength = std::max<LSoundTime>(end - start, 0);
+    notifications_.recordedLength = notifications_.flushedLength = notifications_.measuredLength = 0;
     punchOutSpliced = false;
     splicedLength = 0;
     recordPosition = d.cursor;
-    refreshInterval = host_.TakeTickInterval(target);
-    host_.FlushInterval() = uint32_t(refreshInterval);
+    refreshInterval = MainDialogNotificationsFacet::PlayCursorTickInterval(target);
+    notifications_.flushInterval = uint32_t(refreshInterval);
     AddRecordingBookmarks();
     int32_t punchMode = ReadSettingInt("PunchAndRoll", "RecordMode", 0);
     if (punchMode == 0)
         punchMode = target->SelectionHasOnlyClipType1() ? 2 : 1;
-    host_.PunchOutMode() = punchMode;
-    if (host_.PreRollLength() > 0) {
-        host_.PunchPhase() = 1;
+    notifications_.punchOutMode = punchMode;
+    if (notifications_.preRollLength > 0) {
+        play_.punchPhase = 1;
         host_.Play(-1);
     } else {
-        host_.PunchPhase() = 2;
+        play_.punchPhase = 2;
         StartRecording();
     }
     IncrementUsageCounter("PnRRecord");
@@ -534,18 +536,18 @@ void MainDialogRecordFacet::StartPunchAndRoll()
 
 void MainDialogRecordFacet::ShowRecordCountdown(int32_t n)
 {
-    host_.CountdownText() = std::to_string(n);
-    if (host_.RecordingTarget())
-        host_.RecordingTarget()->SetCountdownText(n);
+    notifications_.countdownText = std::to_string(n);
+    if (notifications_.recordingTarget)
+        notifications_.recordingTarget->SetCountdownText(n);
 }
 
 void MainDialogRecordFacet::HideRecordCountdown()
 {
-    host_.CountdownText().clear();
-    if (host_.RecordingTarget()) {
-        host_.RecordingTarget()->mainView.countdownShown = false;
-        host_.RecordingTarget()->mainView.countdownText.clear();
-        host_.RecordingTarget()->mainView.Redraw();
+    notifications_.countdownText.clear();
+    if (notifications_.recordingTarget) {
+        notifications_.recordingTarget->mainView.countdownShown = false;
+        notifications_.recordingTarget->mainView.countdownText.clear();
+        notifications_.recordingTarget->mainView.Redraw();
     }
 }
 
@@ -553,32 +555,32 @@ void MainDialogRecordFacet::StartRecordCountdown()
 {
     host_.CountdownRunning() = true;
     const int32_t count = ReadSettingInt("Recorder", "PrerollCount", 3);
-    host_.CountdownSeconds() = count - 1;
+    notifications_.countdownSeconds = count - 1;
     ShowRecordCountdown(count);
-    host_.StartMainTimer(kTimerCountdown, 1000);
+    notifications_.timers.SetTimer(kTimerCountdown, 1000);
 }
 
 void MainDialogRecordFacet::OnRecordCountdownTick()
 {
-    if (host_.CountdownSeconds() < 1) {
+    if (notifications_.countdownSeconds < 1) {
         HideRecordCountdown();
         host_.CountdownRunning() = false;
         host_.CallStartRecording();
         return;
     }
-    ShowRecordCountdown(host_.CountdownSeconds());
-    --host_.CountdownSeconds();
-    host_.StartMainTimer(kTimerCountdown, 1000);
+    ShowRecordCountdown(notifications_.countdownSeconds);
+    --notifications_.countdownSeconds;
+    notifications_.timers.SetTimer(kTimerCountdown, 1000);
 }
 
 // Pause and stop ---------------------------------------------------------------
 
 void MainDialogRecordFacet::StopRecorderEngine()
 {
-    LSoundRecorder* recorder = host_.RecorderIfMade();
+    LSoundRecorder* recorder = notifications_.recorder.get();
     stoppingRecorder = true;
-    host_.BusyWindowRequested() = true;
-    host_.StartMainTimer(kTimerBusy, kBusyAfterMs);
+    notifications_.busyWindowRequested = true;
+    notifications_.timers.SetTimer(kTimerBusy, kBusyAfterMs);
     if (recorder && recorder->IsRunning()) {
         // The last buffers are still being written: after two seconds the
         // user sees why the stop takes long.
@@ -586,9 +588,9 @@ void MainDialogRecordFacet::StopRecorderEngine()
         const uint64_t begun = MonotonicMilliseconds();
         while (recorder->IsRunning() && MonotonicMilliseconds() - begun < kBusyAfterMs)
             usleep(2000);
-        if (recorder->IsRunning() && host_.BusyWindowRequested()) {
-            host_.BusyWindowRequested() = false;
-            host_.ShowRecorderBusyWindow();
+        if (recorder->IsRunning() && notifications_.busyWindowRequested) {
+            notifications_.busyWindowRequested = false;
+            notifications_.Dialogs().ShowRecorderBusyWindow();
         }
     }
     if (recorder)
@@ -598,53 +600,53 @@ void MainDialogRecordFacet::StopRecorderEngine()
     if (cutListSink)
         cutListSink->Finish(std::numeric_limits<LSoundTime>::max());
     stoppingRecorder = false;
-    host_.BusyWindowRequested() = false;
-    if (host_.BusyWindow()) {
-        host_.BusyWindow()->Close();
-        host_.BusyWindow().reset();
+    notifications_.busyWindowRequested = false;
+    if (notifications_.busyWindow) {
+        notifications_.busyWindow->Close();
+        notifications_.busyWindow.reset();
     }
-    host_.KillMainTimer(kTimerBusy);
-    host_.KillMainTimer(kTimerMerge);
-    host_.KillMainTimer(kTimerPeriodic);
+    notifications_.timers.KillTimer(kTimerBusy);
+    notifications_.timers.KillTimer(kTimerMerge);
+    notifications_.timers.KillTimer(kTimerPeriodic);
 }
 
 void MainDialogRecordFacet::PauseRecorder()
 {
     if (host_.CountdownRunning()) {
-        host_.KillMainTimer(kTimerCountdown);
+        notifications_.timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
         host_.CountdownRunning() = false;
     }
     StopRecorderEngine();
     MergeRecordedAudio();
-    if (host_.RecordingTarget())
-        host_.RecordingTarget()->recording = false;
+    if (notifications_.recordingTarget)
+        notifications_.recordingTarget->recording = false;
 }
 
 void MainDialogRecordFacet::EndRecording(bool clearSink, bool wasPaused)
 {
     if (host_.CountdownRunning()) {
-        host_.KillMainTimer(kTimerCountdown);
+        notifications_.timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
         host_.CountdownRunning() = false;
     }
     const int32_t state = host_.RecorderState();
-    LSoundRecorder* recorder = host_.RecorderIfMade();
+    LSoundRecorder* recorder = notifications_.recorder.get();
     const bool deviceStatus = recorder && recorder->input.error.load() != 0;
     if (state == 1 || state == 2 || deviceStatus) {
         StopRecorderEngine();
         MergeRecordedAudio();
-        host_.RecordingSink().Reset();
+        notifications_.recordingSink.Reset();
         cutListSink = nullptr;
-        host_.MeterLevels().count = 1;
-        host_.MeterLevels().levels[0] = LdB<signed char>(static_cast<signed char>(129));
+        notifications_.meterLevels.count = 1;
+        notifications_.meterLevels.levels[0] = LdB<signed char>(static_cast<signed char>(129));
         if (refresh_.levelMeter)
-            refresh_.levelMeter->levels = host_.MeterLevels();
+            refresh_.levelMeter->levels = notifications_.meterLevels;
         if (refresh_.spectrumDisplay)
             refresh_.spectrumDisplay->Reset();
         SetFileWindowsRecording(false);
     } else if (clearSink && wasPaused) {
-        host_.RecordingSink().Reset();
+        notifications_.recordingSink.Reset();
         cutListSink = nullptr;
         if (refresh_.spectrumDisplay)
             refresh_.spectrumDisplay->Reset();
@@ -656,7 +658,7 @@ void MainDialogRecordFacet::EndRecording(bool clearSink, bool wasPaused)
 
 bool MainDialogRecordFacet::StopRecording(bool byUser)
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target)
         return false;
     if (byUser && IsSafeRecordModeOn()) {
@@ -680,11 +682,11 @@ bool MainDialogRecordFacet::StopRecording(bool byUser)
     target->mainView.Redraw();
     const KREditDocument& d = *target->Document();
     const bool showMenu = SettingNotOff("Record", "ShowMenu");
-    if (host_.PunchPhase() != 2) {
+    if (play_.punchPhase != 2) {
         if (d.IsSelectionEffective())
-            host_.ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
+            play_.ShowRecordMenu(target, showMenu, d.selectionEnd, 0);
         else
-            host_.ShowRecordMenu(target, false, 0, 0);
+            play_.ShowRecordMenu(target, false, 0, 0);
     } else {
         EndPunchTake();
     }

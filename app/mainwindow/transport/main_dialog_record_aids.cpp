@@ -5,6 +5,7 @@
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/transport/record_device_checks.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/feature_flags.h"
@@ -223,9 +224,9 @@ const LSoundRecordDevice& MainDialogRecordFacet::CurrentRecordDevice()
 {
     KRRecordDeviceChoice choice;
     ReadRecordDeviceSetting(&choice);
-    host_.RecordDevice() = {choice.deviceIndex, choice.channel,
+    notifications_.recordDevice = {choice.deviceIndex, choice.channel,
                             choice.stereo ? choice.channel + 1 : choice.channel};
-    return host_.RecordDevice();
+    return notifications_.recordDevice;
 }
 
 void MainDialogRecordFacet::PostRecordCommand(int32_t command)
@@ -246,7 +247,7 @@ bool MainDialogRecordFacet::StartRecorder(KRFileWindow* target, int32_t mode, co
     int32_t threshold = ReadSettingInt("Recorder", "Threshold", -24);
     threshold = threshold > 127 ? 127 : threshold < -126 ? -127 : threshold;
     const int64_t hold = mode == 0 ? ReadSettingInt("Recorder", "VorDeactivateDelay", 5000) : kNoSilenceHold;
-    LSoundRecorder& engine = host_.Recorder();
+    LSoundRecorder& engine = notifications_.Recorder();
     engine.input.SetDevice(CurrentRecordDevice());
     auto start = [&] { return engine.Start(sink, 0, float(threshold), hold, flags); };
 
@@ -299,7 +300,7 @@ bool MainDialogRecordFacet::CheckRecordFormat(int32_t mode, KRFileWindow* target
         rate = target->recordProbeRate;
         channels = target->recordProbeChannels;
     } else {
-        if (LSoundRecorder* recorder = host_.RecorderIfMade())
+        if (LSoundRecorder* recorder = notifications_.recorder.get())
             recorder->Stop();
         int32_t wantedRate = target->recordProbeRate > 0 ? target->recordProbeRate : 44100;
         uint8_t wantedChannels = target->recordProbeChannels > 0 ? target->recordProbeChannels : 2;
@@ -345,7 +346,7 @@ bool MainDialogRecordFacet::CheckRecordSampleRate(bool* converted)
 {
     if (converted)
         *converted = false;
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || !target->Document())
         return false;
     const int32_t r = target->Document()->sound.GetRate();
@@ -373,7 +374,7 @@ bool MainDialogRecordFacet::CheckRecordSampleRate(bool* converted)
     }
     if (!conversion_.ConvertSampleRateOf(target, d, false))
         return false;
-    host_.RecordingTarget() = documents_.GetActiveFileWindow();
+    notifications_.recordingTarget = documents_.GetActiveFileWindow();
     if (converted)
         *converted = true;
     return true;
@@ -381,15 +382,15 @@ bool MainDialogRecordFacet::CheckRecordSampleRate(bool* converted)
 
 bool MainDialogRecordFacet::CheckRecordDiskSpace()
 {
-    int32_t rate = host_.RecordingEditList().GetRate();
-    int32_t channels = host_.RecordingEditList().GetChannels();
-    if ((rate < 1 || channels < 1) && host_.RecordingTarget() && host_.RecordingTarget()->Document()) {
-        rate = host_.RecordingTarget()->Document()->sound.GetRate();
-        channels = host_.RecordingTarget()->Document()->sound.GetChannels();
+    int32_t rate = notifications_.recordingEditList.GetRate();
+    int32_t channels = notifications_.recordingEditList.GetChannels();
+    if ((rate < 1 || channels < 1) && notifications_.recordingTarget && notifications_.recordingTarget->Document()) {
+        rate = notifications_.recordingTarget->Document()->sound.GetRate();
+        channels = notifications_.recordingTarget->Document()->sound.GetChannels();
     }
     // 100 seconds of 32-bit float samples; an unknown free space is none.
     const uint64_t need = uint64_t(std::max(rate, 0)) * uint64_t(std::max(channels, 0)) * 400u;
-    if (host_.WorkingFolderFreeSpace() > need)
+    if (notifications_.Dialogs().WorkingFolderFreeSpace() > need)
         return true;
     LMessageBox box(window_.view.get(),
                     "Failed to start the recording due to low disk space. Please free up some space or "
@@ -432,17 +433,17 @@ bool MainDialogRecordFacet::OfferOtherRecordDevice(int32_t mode, const char* fai
     // What the trial start of another device is measured against.
     int32_t rate = 44100;
     uint8_t channels = 2;
-    if (host_.RecordingTarget() && host_.RecordingTarget()->Document()) {
-        rate = host_.RecordingTarget()->Document()->sound.GetRate();
-        channels = host_.RecordingTarget()->Document()->sound.GetChannels();
+    if (notifications_.recordingTarget && notifications_.recordingTarget->Document()) {
+        rate = notifications_.recordingTarget->Document()->sound.GetRate();
+        channels = notifications_.recordingTarget->Document()->sound.GetChannels();
     }
-    const LSoundRecordDevice failing = host_.RecordDevice();
+    const LSoundRecordDevice failing = notifications_.recordDevice;
     LSoundRecordDevice candidate{-1, 0, 0};
     char defaultUid[260] = {};
     GetDefaultRecordDevice(&candidate.deviceIndex, defaultUid);
     candidate.secondChannel =
         candidate.deviceIndex >= 0 && GetRecordDeviceChannelCount(candidate.deviceIndex) > 1 ? 1 : 0;
-    LSoundRecorder& engine = host_.Recorder();
+    LSoundRecorder& engine = notifications_.Recorder();
     const uint32_t count = GetRecordDeviceCount();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
@@ -492,7 +493,7 @@ bool MainDialogRecordFacet::OfferOtherRecordDevice(int32_t mode, const char* fai
         choice.channel = candidate.firstChannel;
         choice.stereo = candidate.secondChannel != candidate.firstChannel ? 1 : 0;
         WriteRecordDeviceSetting(choice);
-        host_.RecordDevice() = candidate;
+        notifications_.recordDevice = candidate;
         PostRecordCommand(RecordCommandForMode(mode));
     } else if (answer == 3) {
         engine.input.SetDevice(failing);

@@ -6,8 +6,8 @@
 // before a take and its start failures (main_dialog_record_devices.cpp); the
 // record modes and the take's splices into the document, punch and roll
 // (main_dialog_record_splice.cpp). The take edits through the editor frame,
-// plays through the play facet, reaches the state the recorder's reports
-// share through the host and hands its modal runs to the dialogs handed in.
+// plays through the play facet, keeps the state the recorder's reports share
+// in the notifications facet and hands its modal runs to the dialogs handed in.
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/transport/record_dialogs.h"
@@ -32,6 +32,8 @@ class LSoundSinkBase;
 class MainDialogClipboardFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
+class MainDialogNotificationsFacet;
+class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 
 class MainDialogRecordFacet
@@ -40,14 +42,17 @@ public:
     // The frame facet keeps the take's running flag; the refresh facet the
     // player panel, the level meter and the spectrum; the clipboard facet
     // moves bookmarks; the conversion facet sets the device up for the
-    // target and converts the document to what the device records.
+    // target and converts the document to what the device records. The
+    // notifications facet owns the recorder, the main timers and the take's
+    // state its reports share; the play facet the punch's phase and positions.
     MainDialogRecordFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogRecordHost& host,
                           MainDialogDocuments& documents, MainDialogRecordDialogs& dialogs,
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
-                          MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion)
+                          MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
+                          MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
-          conversion_(conversion)
+          conversion_(conversion), notifications_(notifications), play_(play)
     {
     }
     MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
@@ -185,4 +190,6 @@ private:
     MainDialogRefreshFacet& refresh_;
     MainDialogClipboardFacet& clipboard_;
     MainDialogConversionFacet& conversion_;
+    MainDialogNotificationsFacet& notifications_;
+    MainDialogPlayFacet& play_;
 };

@@ -7,7 +7,9 @@
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 
 #include "audio/storage/cache_writer.h"
 #include "core/settings/settings_store.h"
@@ -59,7 +61,7 @@ void MainDialogRecordFacet::WriteRecordWriteModeSetting(int32_t mode)
 
 bool MainDialogRecordFacet::ApplyWriteMode()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || !target->Document())
         return false;
     overwriteLength = 0;
@@ -89,7 +91,7 @@ bool MainDialogRecordFacet::ApplyWriteMode()
 
 void MainDialogRecordFacet::MergeRecordedAudio()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || !target->Document())
         return;
     KREditDocument& d = *target->Document();
@@ -97,7 +99,7 @@ void MainDialogRecordFacet::MergeRecordedAudio()
     if (cutListSink)
         cutListSink->CopyTarget(&take);
     else
-        take = host_.RecordingEditList();
+        take = notifications_.recordingEditList;
     const LSoundTime length = take.GetLength();
     if (length == 0)
         return;
@@ -108,10 +110,10 @@ void MainDialogRecordFacet::MergeRecordedAudio()
     LSoundTime removed = -1, inserted = length;
     if (mode == 1) {
         removed = length;
-    } else if (host_.PunchPhase() == 2) {
-        const LSoundTime in = host_.PunchPositions()[2], out = host_.PunchPositions()[3], t = in + length;
+    } else if (play_.punchPhase == 2) {
+        const LSoundTime in = play_.punchPositions[2], out = play_.punchPositions[3], t = in + length;
         end = std::min(t, out);
-        if (host_.PunchOutMode() == 1) {
+        if (notifications_.punchOutMode == 1) {
             // The stretch up to the punch-out takes the take's first frames
             // even when the take passed it between two splices.
             if (t <= out || !punchOutSpliced) {
@@ -126,7 +128,7 @@ void MainDialogRecordFacet::MergeRecordedAudio()
             removed = end - s;
             end = t;
             if (t > out)
-                host_.PunchPositions()[3] = t;
+                play_.punchPositions[3] = t;
         }
     } else if (overwriteLength == 0) {
         removed = e - s;
@@ -178,7 +180,7 @@ void MainDialogRecordFacet::MergeRecordedAudio()
 
 void MainDialogRecordFacet::AddRecordingBookmarks()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || !target->Document())
         return;
     const KREditDocument& d = *target->Document();
@@ -212,16 +214,16 @@ void MainDialogRecordFacet::AddBookmarkAtSelectionEdge(bool atStart)
 
 void MainDialogRecordFacet::EndPunchTake()
 {
-    KRFileWindow* target = host_.RecordingTarget();
+    KRFileWindow* target = notifications_.recordingTarget;
     if (!target || !target->Document())
         return;
     KREditDocument& d = *target->Document();
     char showMenu[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Record", "ShowMenu", "", showMenu);
-    host_.ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
+    play_.ShowRecordMenu(target, showMenu[0] != '0', d.selectionEnd, 0);
     const LSoundTime takeEnd = d.selectionEnd;
-    const LSoundTime out = host_.PunchPositions()[3];
-    if (host_.PunchOutMode() == 1 && out > takeEnd) {
+    const LSoundTime out = play_.punchPositions[3];
+    if (notifications_.punchOutMode == 1 && out > takeEnd) {
         // Silence takes the rest of the punched stretch: what the take did not
         // reach is replaced, not pushed behind the punch-out.
         d.sound.DeleteRange(takeEnd, out);
@@ -230,9 +232,9 @@ void MainDialogRecordFacet::EndPunchTake()
         SelectRange(target, d.selectionStart, out);
     }
     if (takeEnd < d.sound.GetLength()) {
-        host_.PunchPhase() = 3;
+        play_.punchPhase = 3;
         host_.Play(-1);
     } else {
-        host_.PunchPhase() = 0;
+        play_.punchPhase = 0;
     }
 }

@@ -25,9 +25,7 @@ class MainDialogPlayHost
 public:
     virtual ~MainDialogPlayHost() = default;
 
-    // The players and the recorder.
-    virtual LSoundPlayer* PlayerIfMade() = 0;
-    virtual LSoundPlayer& Player() = 0;
+    // The transport and the recorder.
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
@@ -40,10 +38,6 @@ public:
     virtual void UpdatePauseScrubButton() = 0;
     // True when the command must stop for want of an audio file (the callout shows).
     virtual bool StopsForOpenFilePrompt(int32_t command) = 0;
-    // The follower's tick and step as the player reports read them.
-    virtual void SetTrackTick(uint32_t ms, LSoundTime step) = 0;
-    virtual void SetMainTimer(uint32_t id, uint32_t ms) = 0;
-    virtual void KillMainTimer(uint32_t id) = 0;
     // The volume slider's range and the player's volume, in dB.
     virtual int8_t PlayerVolumeDb() = 0;
     virtual void SetPlayerVolumeDb(int8_t db) = 0;
