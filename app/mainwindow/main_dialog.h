@@ -291,7 +291,8 @@ public:
     void ShowWrongExtensionNotice(const char* f, const char* b) override { filesFacet.ShowWrongExtensionNotice(f, b); }
     void ShowOpenNotice(const char* text) override { clipboardFacet.ShowPlainMessageBar(text, 0); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
-    MainDialogRefreshFacet refreshFacet{*this, *this, Documents()};
+    MainDialogRefreshFacet refreshFacet{*this, *this, Documents(), eventsFacet,
+                                        {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet}};
     bool HasStartScreenWindow() override { return refreshFacet.HasStartScreenWindow(); }
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
@@ -307,7 +308,6 @@ public:
     uint32_t ClipTypeAtCursor(KRFileWindow* w) override { return refreshFacet.ClipTypeAtCursor(w); }
     bool SpeechPhrasesSuggestVoice(KRFileWindow* w) override { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
     virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
-    bool AnyFileHasAudio() override { return refreshFacet.AnyFileHasAudio(); }
     bool ProjectHasRegions() override { return refreshFacet.ProjectHasRegions(); }
     MainDialogLogoFacet logoFacet{*this, *this, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
@@ -421,7 +421,6 @@ public:
                                        windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
-    void AttachTimeDisplays() override { eventsFacet.AttachTimeDisplays(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
     void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
     void CloseToolWindow(std::unique_ptr<LWindow>& slot) override { eventsFacet.CloseToolWindow(slot); }
@@ -458,6 +457,7 @@ public:
     bool ShowMiddleSilenceSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowMiddleSilenceSuggestions(t, w, id); }
     void UpdateFormatStatus() override { activeRefreshFacet.UpdateFormatStatus(); }
     void UpdateKeyStatus(const char* keyText) override { activeRefreshFacet.UpdateKeyStatus(keyText); }
+    LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
     void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
     void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
     void UpdateCommandBarStates() override { activeRefreshFacet.UpdateCommandBarStates(); }
@@ -469,7 +469,7 @@ public:
     LCaptionToolbar* CaptionToolbar() override { return pasteCommandsFacet.captionToolbar.get(); }
     void SetTemporalFftView(bool logarithmic) override { effectCommandsFacet.SetTemporalFftView(logarithmic); }
 
-    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet};
+    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet};
     // MainDialogWindowTabsHost: the frequency analysis window's refresh
     // (tool_commands_fft.cpp).
     void RefreshFrequencyAnalysis() override;
@@ -700,7 +700,6 @@ public:
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
-    void OpenSoundSettings() override { viewCommandsFacet.OpenSoundSettings(); }
     // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
     void DetectBeatsForClip() override;
 
@@ -821,14 +820,10 @@ private:
     KRInitScanCacheThread& CacheScanThread() override { return lifeFacet.scanCacheThread; }
     // MainDialogGuideHost: the members the guide reads.
     LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
-    LWindow* EffectChainWindow() override { return eventsFacet.effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
 
-    // MainDialogEditCommandsHost: the members the edit commands read.
-    LWindow* BookmarkListWindow() override { return eventsFacet.bookmarkListWindow.get(); }
-    LWindow* RegionListWindow() override { return eventsFacet.regionListWindow.get(); }
     // Asked by one facet of another.
     void ShowOpenFileFirstPrompt(int command) override
     {
@@ -836,9 +831,6 @@ private:
     }
 
     // MainDialogToolEventsHost: the members the tool events read.
-    LWindow* SpeechWindow() override { return eventsFacet.speechWindow.get(); }
-    LWindow* FftWindow() override { return eventsFacet.fftWindow.get(); }
-    LWindow* LiveFftWindow() override { return eventsFacet.liveFftWindow.get(); }
     void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
     KRViewMDIStartScreen* StartScreen() override { return startScreenView.get(); }
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenView); }
@@ -876,24 +868,12 @@ private:
     {
         dispatchFacet.SetToolBarButtonChecked(command, on);
     }
-    // MainDialogWindowTabsHost: the members the tab bar reads.
-    std::unique_ptr<LWindow>& BookmarkListWindowHolder() override { return eventsFacet.bookmarkListWindow; }
-    std::unique_ptr<LWindow>& RegionListWindowHolder() override { return eventsFacet.regionListWindow; }
-    std::unique_ptr<LWindow>& TemporalFftWindowHolder() override { return eventsFacet.temporalFftWindow; }
+    // MainDialogWindowTabsHost and MainDialogClipboardHost: the analysis pane's
+    // slot and the player's holds.
     std::unique_ptr<LWindow>& FftWindowHolder() override { return eventsFacet.fftWindow; }
-    std::unique_ptr<LWindow>& EffectChainWindowHolder() override { return eventsFacet.effectChainWindow; }
-    std::unique_ptr<LWindow>& SpeechWindowHolder() override { return eventsFacet.speechWindow; }
-    std::unique_ptr<LWindow>& LiveFftWindowHolder() override { return eventsFacet.liveFftWindow; }
     bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
     bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
-    // MainDialogRefreshHost: what the furniture's creation steps join.
-    LWindow* HistoryWindow() override { return windowTabsFacet.historyWindow.get(); }
     LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
-    bool IsSpeechFeatureOn() override { return creationFacet.speechFeature; }
-    std::vector<int32_t>& RemovedMenuItems() override { return creationFacet.removedMenuItems; }
-    std::vector<int32_t>& ToolBarCommandIds() override { return creationFacet.toolBarCommandIds; }
-    void ApplyToolBarTabOrderOnce() override { furnitureFacet.ApplyToolBarTabOrderOnce(); }
-
     // MainDialogEventsHost: the members the posted events reach.
     bool& Scrubbing() override { return commandGroupsFacet.scrubbing; }
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }

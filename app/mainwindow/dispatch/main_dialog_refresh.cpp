@@ -142,8 +142,9 @@ void ResetCommandStateCaches()
 }
 
 MainDialogRefreshFacet::MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host,
-                                               MainDialogDocuments& documents)
-    : window_(window), host_(host), documents_(documents)
+                                               MainDialogDocuments& documents, MainDialogToolWindows& toolWindows,
+                                               Neighbours neighbours)
+    : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), facets_(neighbours)
 {
 }
 
@@ -153,8 +154,9 @@ bool MainDialogRefreshFacet::HasOpenContent()
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (LWindow* w :
-         {host_.BookmarkListWindow(), host_.RegionListWindow(), host_.HistoryWindow(), host_.LiveFftWindow(),
-          host_.FftWindow(), host_.TemporalFftWindow(), host_.EffectChainWindow(), host_.SpeechWindow()})
+         {toolWindows_.BookmarkListWindow(), toolWindows_.RegionListWindow(), facets_.windowTabs.historyWindow.get(),
+          toolWindows_.LiveFftWindow(), toolWindows_.FftWindow(), toolWindows_.TemporalFftWindow(),
+          toolWindows_.EffectChainWindow(), toolWindows_.SpeechWindow()})
         if (w && w->view)
             return true;
     return false;
@@ -320,7 +322,7 @@ void MainDialog::UpdateControls()
     EnableMenuItem(2009, clip && s.w);
     EnableMenuItem(2066, clip && s.w);
     EnableMenuItem(2053, clipAudio);
-    EnableMenuItem(6015, AnyFileHasAudio());
+    EnableMenuItem(6015, refreshFacet.AnyFileHasAudio());
     EnableMenuItem(4027, refreshFacet.HasCapturedNoiseSample());
     EnableMenuItem(7021, true);
     EnableMenuItem(4400, s.shown);

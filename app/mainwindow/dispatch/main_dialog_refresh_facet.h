@@ -9,6 +9,7 @@
 // the rooms of the neighbours the answers stand for).
 
 #include "app/mainwindow/dispatch/refresh_facet_host.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "toolkit/paint/meters/level_meter.h"
@@ -22,13 +23,29 @@
 class KRFileWindow;
 class LMainWindow;
 class LMenu;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
+class MainDialogEventsFacet;
+class MainDialogFurnitureFacet;
+class MainDialogViewCommandsFacet;
+class MainDialogWindowTabsFacet;
 struct MainLayoutResult;
 
 class MainDialogRefreshFacet
 {
 public:
-    MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents);
+    // The facets the answers and the creation steps reach (built in the
+    // window's member order: only kept here, never used while it is built).
+    struct Neighbours
+    {
+        MainDialogCreationFacet& creation;
+        MainDialogEventsFacet& events;
+        MainDialogFurnitureFacet& furniture;
+        MainDialogViewCommandsFacet& viewCommands;
+        MainDialogWindowTabsFacet& windowTabs;
+    };
+    MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents,
+                           MainDialogToolWindows& toolWindows, Neighbours neighbours);
 
     // What the command-state refresh asks of its neighbours.
     bool HasStartScreenWindow();
@@ -88,4 +105,6 @@ private:
     LMainWindow& window_;
     MainDialogRefreshHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogToolWindows& toolWindows_;
+    Neighbours facets_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
@@ -51,8 +52,11 @@ platform::View* (*MainDialogWindowTabsFacet::keyWindowSeam)() = nullptr;
 MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& window,
                                                      MainDialogWindowTabsHost& host,
                                                      MainDialogDocuments& documents,
-                                                     MainDialogScrubPlayer& scrubPlayer)
-    : window_(window), host_(host), documents_(documents), windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
+                                                     MainDialogScrubPlayer& scrubPlayer,
+                                                     MainDialogToolWindows& toolWindows,
+                                                     MainDialogRefreshFacet& refresh)
+    : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), refresh_(refresh),
+      windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
 {
 }
 
@@ -103,21 +107,21 @@ std::unique_ptr<LWindow>* MainDialogWindowTabsFacet::ToolWindowSlot(int32_t id)
 {
     switch (id) {
     case 200:
-        return &host_.BookmarkListWindowHolder();
+        return &toolWindows_.BookmarkListWindowHolder();
     case 201:
-        return &host_.RegionListWindowHolder();
+        return &toolWindows_.RegionListWindowHolder();
     case 202:
-        return &host_.TemporalFftWindowHolder();
+        return &toolWindows_.TemporalFftWindowHolder();
     case 203:
-        return &host_.FftWindowHolder();
+        return &toolWindows_.FftWindowHolder();
     case 204:
-        return &host_.EffectChainWindowHolder();
+        return &toolWindows_.EffectChainWindowHolder();
     case 205:
-        return &host_.SpeechWindowHolder();
+        return &toolWindows_.SpeechWindowHolder();
     case 206:
         return &historyWindow;
     case 207:
-        return &host_.LiveFftWindowHolder();
+        return &toolWindows_.LiveFftWindowHolder();
     default:
         return nullptr;
     }
@@ -290,7 +294,7 @@ void MainDialogWindowTabsFacet::SelectWindowTab(int32_t id, bool activate)
 
 void MainDialogWindowTabsFacet::ToggleScrub(bool start)
 {
-    if (!host_.AnyFileHasAudio()) {
+    if (!refresh_.AnyFileHasAudio()) {
         host_.ShowOpenFileFirstPrompt(112);
         return;
     }
@@ -344,6 +348,6 @@ void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
     host_.UpdateSelectionStatus(true);
     if (playing)
         host_.UpdatePauseScrubButton();
-    if (host_.FftWindowHolder())
+    if (toolWindows_.FftWindowHolder())
         host_.RefreshFrequencyAnalysis();
 }

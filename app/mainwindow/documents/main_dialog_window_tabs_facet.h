@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/scrub_player.h"
 #include "app/mainwindow/documents/window_tabs_facet_host.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "toolkit/window/frames/main_window.h"
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class MainDialogRefreshFacet;
 namespace platform {
 class View;
 }
@@ -44,8 +46,10 @@ WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
 class MainDialogWindowTabsFacet
 {
 public:
+    // The tool windows are the events facet's; the refresh answers whether any file has audio.
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
-                              MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer);
+                              MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer,
+                              MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -81,6 +85,8 @@ private:
     LDocumentHostMainWindow& window_;
     MainDialogWindowTabsHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogToolWindows& toolWindows_;
+    MainDialogRefreshFacet& refresh_;
     MainDialogScrubPlayer& windowScrubPlayer_;
     MainDialogScrubPlayer* scrubPlayer_;
 };

@@ -1,17 +1,14 @@
 #pragma once
 
 // What the window tab bar, the scrub toggle and a cursor move need of the
-// rest of the main window: the document containers, the tool windows the
-// bar shows a tab for, the transport and recorder around the player, and
-// the views a cursor move refreshes.
+// rest of the main window: the open-a-file prompt, the transport and
+// recorder around the player, and the views a cursor move refreshes.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class KRFileWindow;
 class KRTabbedFileWindow;
-class LWindow;
 using LSoundTime = int64_t;
 
 class MainDialogWindowTabsHost
@@ -19,17 +16,7 @@ class MainDialogWindowTabsHost
 public:
     virtual ~MainDialogWindowTabsHost() = default;
 
-    virtual bool AnyFileHasAudio() = 0;
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
-
-    // The tool windows with a tab (the history window is the bar's own).
-    virtual std::unique_ptr<LWindow>& BookmarkListWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& RegionListWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& TemporalFftWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& FftWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& EffectChainWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& SpeechWindowHolder() = 0;
-    virtual std::unique_ptr<LWindow>& LiveFftWindowHolder() = 0;
 
     // The transport and the recorder.
     virtual bool IsPlayerPlaying() = 0;

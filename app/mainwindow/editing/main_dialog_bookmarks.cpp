@@ -114,7 +114,7 @@ BookmarkDlg* MainDialog::BookmarkListDialog()
 
 bool MainDialogRefreshFacet::IsBookmarkListOpen()
 {
-    auto* list = dynamic_cast<BookmarkDlg*>(host_.BookmarkListWindow());
+    auto* list = dynamic_cast<BookmarkDlg*>(toolWindows_.BookmarkListWindow());
     return list && list->view;
 }
 

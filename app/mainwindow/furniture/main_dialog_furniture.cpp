@@ -6,8 +6,12 @@
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 
 #include "app/entry/process_entry.h"
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "core/files/process.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -79,7 +83,7 @@ void MainDialogRefreshFacet::BuildTabbedToolBar()
     ToolBarSetupInput input;
     input.keys = keys.data();
     input.keyCount = keys.size();
-    input.speechFeature = host_.IsSpeechFeatureOn();
+    input.speechFeature = facets_.creation.speechFeature;
     const ToolBarSetupResult result = BuildTabbedToolBarContents(bar, input);
     bar.AttachToWindow(window_.view ? &window_ : nullptr);
     if (!bar.window)
@@ -88,10 +92,10 @@ void MainDialogRefreshFacet::BuildTabbedToolBar()
     bar.owner = &window_;
     if (result.removeNavigateSpeechMenuItem) {
         window_.RemoveMenuItem(7011);
-        host_.RemovedMenuItems().push_back(7011);
+        facets_.creation.removedMenuItems.push_back(7011);
     }
     // The dispatcher's epilogue counts the use of every id on a tab.
-    std::vector<int32_t>& toolBarCommandIds = host_.ToolBarCommandIds();
+    std::vector<int32_t>& toolBarCommandIds = facets_.creation.toolBarCommandIds;
     toolBarCommandIds.clear();
     for (const LTabbedToolBarTab& tab : bar.tabs)
         for (const LTabbedToolBarButton& b : tab.buttons)
@@ -104,7 +108,7 @@ void MainDialogRefreshFacet::FinishToolBarTabs()
 {
     if (!toolBarModel)
         return;
-    host_.ApplyToolBarTabOrderOnce();
+    facets_.furniture.ApplyToolBarTabOrderOnce();
     SelectStartingToolBarTab(*toolBarModel);
     ApplyJoinButtonImage(*toolBarModel);
     // The bars and the bottom band have their contents now.
@@ -133,7 +137,7 @@ void MainDialogRefreshFacet::BuildStatusBarAndPanel()
     AddHostWithTip(&window_, kTimeFieldId, nullptr);
     AddHostWithTip(&window_, kMagnifierId, "Magnifier Tool");
     AddHostWithTip(&window_, kTimeQuadId, nullptr);
-    host_.AttachTimeDisplays();
+    facets_.events.AttachTimeDisplays();
 
     // Status bar: six parts until the layout sets their widths.
     if (!window_.statusBar.Exists())
@@ -265,7 +269,7 @@ void MainDialogRefreshFacet::ApplyStoredVolume()
 bool MainDialogRefreshFacet::HandleFurnitureCommand(int command)
 {
     if (command == kSoundSettingsCommand) {
-        host_.OpenSoundSettings();
+        facets_.viewCommands.OpenSoundSettings();
         return true;
     }
     return false;

@@ -443,7 +443,7 @@ void MainDialogFurnitureFacet::DestroySideBarView()
 
 void MainDialogRefreshFacet::SetSideBarTopicHidden(int topic, bool hidden)
 {
-    if (LExplorerBar* sideBar = host_.SideBar())
+    if (LExplorerBar* sideBar = facets_.furniture.sideBar.get())
         sideBar->SetTopicHidden(topic, hidden);
 }
 

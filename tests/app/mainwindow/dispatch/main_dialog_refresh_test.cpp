@@ -521,7 +521,7 @@ TEST_F(MainDialogRefresh, AnyFileHasAudioCountsOnlyOpenWindowsWithFrames)
             KRFileWindow* w = Add(window, c.files[i]);
             w->closing = int(i) == c.closing;
         }
-        EXPECT_EQ(window.AnyFileHasAudio(), c.want) << c.name;
+        EXPECT_EQ(window.refreshFacet.AnyFileHasAudio(), c.want) << c.name;
         for (KRTabbedFileWindow* container : window.creationFacet.containerList)
             for (const auto& w : container->windows)
                 w->closing = false;
