@@ -270,7 +270,7 @@ public:
     void ReservedE() override { devicesFacet.ReservedE(); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
-    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents()};
+    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet};
     bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
     KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
     KRFileWindow* FindWindowByFileName(const char* name) override { return filesFacet.FindWindowByFileName(name); }
@@ -318,13 +318,12 @@ public:
     // Expires with the window: what a post or a thread left checks it first.
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
-    MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet};
+    MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
+                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, eventsFacet}};
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
     bool CloseTabbedWindow(KRTabbedFileWindow* container) override { return saveFacet.CloseTabbedWindow(container); }
-    bool CloseAll() override { return saveFacet.CloseAll(); }
-    bool PromptSaveProject(bool onlyWithFile) override { return saveFacet.PromptSaveProject(onlyWithFile); }
     bool SaveFileWindow(KRFileWindow* window) override { return saveFacet.SaveFileWindow(window); }
     void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) override { saveFacet.DeferDeletion(item); }
     bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
@@ -369,7 +368,6 @@ public:
     void DisableAutoTrimRegions() override;
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool ConformToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.ConformToSaveFormat(p, s); }
-    int MatchActiveToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.MatchActiveToSaveFormat(p, s); }
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override; // refills the open region list window
@@ -398,9 +396,9 @@ public:
     int32_t GuideStep() override; // the running guided tutorial's step, 0 when none runs
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
     void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
-    bool PasteAsNewCommand() override { return pasteCommandsFacet.PasteAsNewCommand(); }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
-    MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents()};
+    MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
+                                            {filesFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet}};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
@@ -416,8 +414,9 @@ public:
     // the time displays and the magnifier. It only keeps the facets it hands
     // events to (some come later in the members' order).
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
-                                      {clipboardFacet, dispatchFacet, effectCommandsFacet, frameFacet, furnitureFacet,
-                                       guideFacet, keysFacet, layoutFacet, lifeFacet, pasteCommandsFacet, toolEventsFacet,
+                                      {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
+                                       effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
+                                       layoutFacet, lifeFacet, pasteCommandsFacet, speechFacet, toolEventsFacet,
                                        windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
@@ -484,8 +483,6 @@ public:
     bool IsScrubPlayerRunning() override;
     bool IsMetronomeOn(bool whileRecording) override;
     bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
-    void ApplySelectTimeEvent(int32_t c, int64_t p1, int64_t p2) override { commandGroupsFacet.ApplySelectTimeEvent(c, p1, p2); }
-    bool RunCloudTransfer(bool u, int32_t s, uint32_t w) override { return commandGroupsFacet.RunCloudTransfer(u, s, w); }
     void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& e) override { dispatchFacet.TrackPopupMenu(e); }
     void CheckPlaybackDevice() override { effectCommandsFacet.CheckPlaybackDevice(); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
@@ -496,7 +493,6 @@ public:
     void LayoutCommandBar() override { layoutFacet.LayoutCommandBar(); }
     void RedrawActiveWaveform() override { layoutFacet.RedrawActiveWaveform(); }
     KRFileWindow* ActiveAudioFileWindow() override { return layoutFacet.ActiveAudioFileWindow(); }
-    void RestartPlayback() override { layoutFacet.RestartPlayback(); }
     void RelayoutForCommandBar() override { layoutFacet.RelayoutForCommandBar(); }
     void SetBeatMarks(bool on) override { layoutFacet.SetBeatMarks(on); }
     void RequestArrange() override { layoutFacet.RequestArrange(); }
@@ -551,7 +547,6 @@ public:
     bool DetectKey(int flag) override { return fileCommandsFacet.DetectKey(flag); }
     void CloseAllCommand() override { fileCommandsFacet.CloseAllCommand(); }
     void RefreshRecentFiles() override { fileCommandsFacet.RefreshRecentFiles(); }
-    bool CloseProject() override { return fileCommandsFacet.CloseProject(); }
     void UpdateProjectTitle() override { fileCommandsFacet.UpdateProjectTitle(); }
     bool IsRecordingPaused() override { return commandGroupsFacet.recordingPaused; }
     void ReloadRecentFiles() override; // the creation step of the recent files (documents/main_dialog_create.cpp)
@@ -600,7 +595,6 @@ public:
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs};
     void ApplyRecordSettings() override { conversionFacet.ApplyRecordSettings(); }
-    void ShowAutoNormalizeMenu(bool fromSuggestion) override { conversionFacet.ShowAutoNormalizeMenu(fromSuggestion); }
     std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return OpenFileWindows(); }
 
     // Region and bookmark events, message-bar notices, playback gestures and
@@ -682,12 +676,9 @@ public:
 
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
-    void ShowPasteMixTip(KRFileWindow* w, const char* t) override { pasteMixFacet.ShowPasteMixTip(w, t); }
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet};
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
-    void PlayWithEffects() override { playFacet.PlayWithEffects(); }
-    void RefreshAfterActivation() override { playFacet.RefreshAfterActivation(); }
     void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
     void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
     void ZoomKeepingPlayPosition(KRFileWindow* w) override { playFacet.ZoomKeepingPlayPosition(w); }
@@ -731,13 +722,10 @@ public:
                                       saveFacet, frameFacet, shownSpeechDialogs};
     bool RunTextToSpeechDialog(std::string* text) override { return speechFacet.RunTextToSpeechDialog(text); }
     void TranscriptEditCommand() override { speechFacet.OpenTranscriptEditor(); }
-    void OpenTranscriptEditor() override { speechFacet.OpenTranscriptEditor(); }
-    void ForwardCommandToActiveFile(int commandId) override { speechFacet.ForwardCommandToActiveFile(commandId); }
     void ShowSpeechNavigator() override { speechFacet.ShowSpeechNavigator(); }
     void CloseSpeechNavigator() override { speechFacet.CloseSpeechNavigator(); }
     void ToggleSpeechAnalysis(bool shown) override { speechFacet.ToggleSpeechAnalysis(shown); }
     KRSpeechToTextDlg* SpeechNavigator() override { return speechFacet.SpeechNavigator(); }
-    bool OnSpeechWindowEvent(int32_t c, int64_t p1, int64_t p2) override { return speechFacet.OnSpeechWindowEvent(c, p1, p2); }
     void RemoveFillerWordsCommand() override { speechFacet.RemoveFillerWordsCommand(); }
     void RemoveRepeatedPhrasesCommand() override { speechFacet.RemoveRepeatedPhrasesCommand(); }
     void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
@@ -760,15 +748,14 @@ public:
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
-    MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet};
+    MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
+                                  {dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet, menubarFacet, playFacet,
+                                   saveFacet, eventsFacet, windowTabsFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
-    // The editor's clipboard edits and selection, as the life facet's events call them.
-    bool CopySelection(KRFileWindow* window) override { return KREditorFrame::CopySelection(window); }
-    bool CutSelection(KRFileWindow* window) override { return KREditorFrame::CutSelection(window); }
-    bool Paste(KRFileWindow* window, LSoundTime at) override { return KREditorFrame::Paste(window, at); }
+    // The editor's selection, as the life facet's lossless events set it.
     void SetActiveSelection(KRFileWindow* window, LSoundTime from, LSoundTime to, LSoundTime cursor) override
     {
         KREditorFrame::SetActiveSelection(window, from, to, cursor);
@@ -850,48 +837,27 @@ private:
     KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
-    void SetAutoSaveFlag(bool flag) override { frameFacet.autoSave.flag = flag; }
-    bool SpeechWindowOpen() override { return eventsFacet.speechWindow != nullptr; }
     int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
     int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
-    void SelectWindowTab(int32_t id, bool activate) override { windowTabsFacet.SelectWindowTab(id, activate); }
-    void BuildWindowMenu() override { menubarFacet.BuildWindowMenu(); }
-    bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
-                                  bool transaction, const char* title) override
-    {
-        return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
-    }
-    int32_t& EffectChainTargetMode() override { return dispatchFacet.effectChainTargetMode; }
     void SetToolBarButtonChecked(int command, bool on) override
     {
         dispatchFacet.SetToolBarButtonChecked(command, on);
     }
-    // MainDialogWindowTabsHost and MainDialogClipboardHost: the analysis pane's
-    // slot and the player's holds.
-    std::unique_ptr<LWindow>& FftWindowHolder() override { return eventsFacet.fftWindow; }
+    // MainDialogWindowTabsHost: the player's holds.
     bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
     bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
     LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
     // MainDialogEventsHost: the members the posted events reach.
     bool& Scrubbing() override { return commandGroupsFacet.scrubbing; }
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
-    const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() override { return creationFacet.containers; }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
     // MainDialogClipboardHost, MainDialogCreationHost and MainDialogFilesHost: the logo.
     void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
-    // MainDialogFilesHost: where a new container and the recent names are kept.
-    KRTabbedFileWindow* AdoptContainer(std::unique_ptr<KRTabbedFileWindow> c) override { creationFacet.containers.push_back(std::move(c)); creationFacet.containerList.push_back(creationFacet.containers.back().get()); return creationFacet.containerList.back(); }
-    std::vector<std::string>& RecentFiles() override { return creationFacet.recentFiles; }
-    void OnTabEvent(int32_t code, int64_t p1, int64_t p2) override { lifeFacet.OnTabEvent(code, p1, p2); }
     // MainDialogSaveHost: the members and the other facets' methods saving reads.
-    bool IsBookmarkListShown() override { return eventsFacet.bookmarkListWindow != nullptr; }
-    void SetLosslessMP3Mode(bool on) override { lifeFacet.SetLosslessMP3Mode(on); }
-    bool IsLosslessMP3Mode() override { return lifeFacet.IsLosslessMP3Mode(); }
     void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }
-    void SetCloseState(int32_t state) override { creationFacet.closeState = state; }
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
     // MainDialogNotificationsHost: the transport's steps and the take's members the reports reach.
     LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
@@ -901,9 +867,8 @@ private:
     void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }
     void UpdateRecordModeUi() override { CallTransport(TransportCall::kUpdateRecordModeUi, 0); }
     void ScrubTick(bool forward) override { CallTransport(forward ? TransportCall::kScrubForward : TransportCall::kScrubBack, 0); }
-    // The clipboard and paste facets' new windows and unique names.
+    // The paste facet's new windows.
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
-    bool MakeUniqueFileName(std::string* o, const char* n, bool w) override { return filesFacet.MakeUniqueFileName(o, n, w); }
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;

@@ -46,7 +46,7 @@ void MainDialogClipboardFacet::PasteCommand()
         if (!documents_.HasActiveAudioFile())
             host_.ShowToolbarButtonCallout(1002, 0, "Please open a file and copy a selection");
         else
-            host_.ShowPasteMixTip(documents_.GetActiveFileWindow(), "Please make a selection and copy");
+            facets_.pasteMix.ShowPasteMixTip(documents_.GetActiveFileWindow(), "Please make a selection and copy");
         return;
     }
     const bool areaHidden = documents_.IsDocumentAreaHidden();
@@ -60,7 +60,7 @@ void MainDialogClipboardFacet::PasteCommand()
         if (!pasted)
             return;
     } else {
-        if (!host_.PasteAsNewCommand())
+        if (!facets_.pasteCommands.PasteAsNewCommand())
             return;
         // The new file is the pasted clip: selected, it becomes the region.
         window = documents_.GetActiveFileWindow();

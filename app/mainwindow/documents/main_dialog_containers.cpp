@@ -55,6 +55,13 @@ MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window
 
 MainDialogCreationFacet::~MainDialogCreationFacet() = default;
 
+KRTabbedFileWindow* MainDialogCreationFacet::AdoptContainer(std::unique_ptr<KRTabbedFileWindow> container)
+{
+    containers.push_back(std::move(container));
+    containerList.push_back(containers.back().get());
+    return containerList.back();
+}
+
 void MainDialogCreationFacet::ReleaseContainer(KRTabbedFileWindow* container)
 {
     for (auto& w : container->windows)

@@ -73,6 +73,8 @@ public:
     bool HasDocumentContainers() override { return !containerList.empty(); }
     KRTabbedFileWindow* ActiveContainer() override { return activeContainer; }
     void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
+    // Keeps a new container and lists it last; answers it.
+    KRTabbedFileWindow* AdoptContainer(std::unique_ptr<KRTabbedFileWindow> container);
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);
     // Closes a container left without tabs and queues it for deletion; then

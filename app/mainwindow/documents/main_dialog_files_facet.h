@@ -26,7 +26,9 @@ class LCutListAudio;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWindow;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
+class MainDialogLifeFacet;
 
 // The recent-files list: "RecentFileList"/"File0".."File9", newest first
 // (the places the main window's creation reads).
@@ -36,9 +38,12 @@ void AddToRecentFileList(const char* path);
 class MainDialogFilesFacet : public KRTabContainerOwner
 {
 public:
+    // The creation facet keeps the containers and the recent names; the
+    // life facet answers the tab menu's entries.
     MainDialogFilesFacet(LDocumentHostMainWindow& window, LFileCommandHost& commands,
-                         MainDialogFilesHost& host, MainDialogDocuments& documents)
-        : window_(window), commands_(commands), host_(host), documents_(documents)
+                         MainDialogFilesHost& host, MainDialogDocuments& documents,
+                         MainDialogCreationFacet& creation, MainDialogLifeFacet& life)
+        : window_(window), commands_(commands), host_(host), documents_(documents), creation_(creation), life_(life)
     {
     }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
@@ -89,4 +94,6 @@ private:
     LFileCommandHost& commands_;
     MainDialogFilesHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogCreationFacet& creation_;
+    MainDialogLifeFacet& life_;
 };

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/shell/recent_files_merge.h"
 
@@ -142,7 +143,7 @@ void MainDialogFilesFacet::AddRecentFile(const char* path)
         MainRecentFileRecord().AddFile(path);
     else
         AddToRecentFileList(path);
-    std::vector<std::string>& recentFiles = host_.RecentFiles();
+    std::vector<std::string>& recentFiles = creation_.recentFiles;
     recentFiles.erase(std::remove(recentFiles.begin(), recentFiles.end(), std::string(path)),
                       recentFiles.end());
     recentFiles.insert(recentFiles.begin(), path);

@@ -112,7 +112,7 @@ bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
 {
     if (!path || !*path)
         return false;
-    files_.project.bookmarkListShown = host_.IsBookmarkListShown();
+    files_.project.bookmarkListShown = facets_.toolWindows.BookmarkListWindow() != nullptr;
     KRContainerWalk walk(&documents_);
     KRProjectSaveRequest request;
     request.path = path;

@@ -118,7 +118,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
         box.Show();
         return false;
     }
-    if (!host_.CloseProject())
+    if (!facets_.fileCommands.CloseProject())
         return false;
     ResetAnalyzerFlags();
     {
@@ -170,7 +170,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
         }
     }
     host_.OpenProjectWindows();
-    host_.SetLosslessMP3Mode(files_.project.losslessMode);
+    facets_.life.SetLosslessMP3Mode(files_.project.losslessMode);
     if (files_.project.CountBookmarks() != 0 && files_.project.bookmarkListShown)
         host_.ShowBookmarkList();
     host_.RequestArrange();

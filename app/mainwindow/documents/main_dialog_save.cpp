@@ -36,8 +36,8 @@ class WindowSaveCommands : public LSaveCommandHost
 {
 public:
     WindowSaveCommands(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
-                       MainDialogSaveHost& host, MainDialogSaveFacet& saves)
-        : window_(window), frame_(frame), commands_(commands), host_(host), saves_(saves)
+                       MainDialogSaveHost& host, MainDialogSaveFacet& saves, MainDialogSaveFacet::Neighbours facets)
+        : window_(window), frame_(frame), commands_(commands), host_(host), saves_(saves), facets_(facets)
     {
     }
     platform::View* CommandView() override { return commands_.CommandView(); }
@@ -55,7 +55,7 @@ public:
     {
         // The conversions work on the active window only.
         matchSteps_ = w && w == frame_.GetActiveFileWindow() && w->Document()
-                          ? host_.MatchActiveToSaveFormat(extension, &w->Document()->sound)
+                          ? facets_.conversion.MatchActiveToSaveFormat(extension, &w->Document()->sound)
                           : 0;
         return matchSteps_ > 0;
     }
@@ -66,7 +66,7 @@ public:
             frame_.RestoreUndoStateForActive(kUndoNewest);
     }
     LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(&window_); }
-    bool IsLosslessMP3Mode() override { return host_.IsLosslessMP3Mode(); }
+    bool IsLosslessMP3Mode() override { return facets_.life.IsLosslessMP3Mode(); }
     LSoundPlayer* PreviewPlayer() override { return &host_.PreviewPlayer(); }
 
 private:
@@ -75,6 +75,7 @@ private:
     LFileCommandHost& commands_;
     MainDialogSaveHost& host_;
     MainDialogSaveFacet& saves_;
+    MainDialogSaveFacet::Neighbours facets_;
     int matchSteps_ = 0;
 };
 
@@ -98,7 +99,7 @@ KRTabbedFileWindow* ContainerOf(MainDialogDocuments& documents, KRFileWindow* fi
 LSaveCommandHost* MainDialogSaveFacet::SaveHost()
 {
     if (!saveHost)
-        saveHost = std::make_unique<WindowSaveCommands>(window_, frame_, commands_, host_, *this);
+        saveHost = std::make_unique<WindowSaveCommands>(window_, frame_, commands_, host_, *this, facets_);
     return saveHost.get();
 }
 
@@ -292,7 +293,7 @@ void MainDialogSaveFacet::RemoveAllFileWindows(KRTabbedFileWindow* container)
         saveState.Forget(w.get());
         w->closing = true;
     }
-    host_.SetCloseState(2);
+    facets_.creation.closeState = 2;
     documents_.UnlockFileWindowList();
 }
 

@@ -19,16 +19,33 @@ class KRTabbedFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWindowDeleteChildSafeListItemBase;
+class MainDialogConversionFacet;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
+class MainDialogFileCommandsFacet;
 class MainDialogFilesFacet;
+class MainDialogLifeFacet;
+class MainDialogToolWindows;
 struct CloseAnswers;
 
 class MainDialogSaveFacet
 {
 public:
+    // The facets saving and loading reach (built in the window's member
+    // order: only kept here, never used while the window is being built).
+    struct Neighbours
+    {
+        MainDialogConversionFacet& conversion; // a save's format match
+        MainDialogCreationFacet& creation;     // the close state
+        MainDialogFileCommandsFacet& fileCommands; // the project's close
+        MainDialogLifeFacet& life;             // the lossless MP3 mode
+        MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown
+    };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
-                        MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files)
-        : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents), files_(files)
+                        MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,
+                        Neighbours neighbours)
+        : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents), files_(files),
+          facets_(neighbours)
     {
     }
     MainDialogSaveFacet(const MainDialogSaveFacet&) = delete;
@@ -96,4 +113,5 @@ private:
     MainDialogSaveHost& host_;
     MainDialogDocuments& documents_;
     MainDialogFilesFacet& files_;
+    Neighbours facets_;
 };

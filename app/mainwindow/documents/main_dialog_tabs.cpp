@@ -4,7 +4,9 @@
 
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/files/close_files.h"
 #include "editor/filewindow/file_window.h"
@@ -46,7 +48,7 @@ KRTabbedFileWindow* MainDialogFilesFacet::CreateTabContainer()
     auto made = std::make_unique<KRTabbedFileWindow>();
     made->owner = this;
     made->serial = gNextContainerSerial++;
-    KRTabbedFileWindow* container = host_.AdoptContainer(std::move(made));
+    KRTabbedFileWindow* container = creation_.AdoptContainer(std::move(made));
     documents_.SetActiveContainer(container);
     if (window_.view) {
         if (window_.documentArea.width <= 0) {
@@ -205,7 +207,7 @@ void MainDialogFilesFacet::OnContainerEvent(int32_t event, KRTabbedFileWindow* c
     case kTileTabsHorizontalEvent:
     case kTileTabsVerticalEvent: {
         const bool byWindow = event == kCopyTabAudioEvent;
-        host_.OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
+        life_.OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
                          byWindow ? 0 : int64_t(intptr_t(window)));
         break;
     }

@@ -32,12 +32,8 @@ public:
     virtual std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) = 0;
     // The loaded project's windows, and what else shows it.
     virtual void OpenProjectWindows() = 0;
-    virtual bool CloseProject() = 0;
     virtual void UpdateProjectTitle() = 0;
-    virtual bool IsBookmarkListShown() = 0;
     virtual void ShowBookmarkList() = 0;
-    virtual void SetLosslessMP3Mode(bool on) = 0;
-    virtual bool IsLosslessMP3Mode() = 0;
     virtual void RequestArrange() = 0;
     virtual void LayoutLogoBackground() = 0;
     virtual void Play(LSoundTime position) = 0;
@@ -45,14 +41,12 @@ public:
 
     // The conversions a save makes to fit its format, and the preview's player.
     virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
-    virtual int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound) = 0;
     virtual void RenameFileInRegions(const char* newName, const char* oldName) = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
     // The window's message bar kind and last text; a closed container's state.
     virtual void SetMessageBarKind(int32_t kind) = 0;
     virtual void SetLastMessageBarText(const char* text) = 0;
-    virtual void SetCloseState(int32_t state) = 0;
     // Expires with the window: a posted deletion checks it.
     virtual std::weak_ptr<int> DeletionToken() = 0;
 };

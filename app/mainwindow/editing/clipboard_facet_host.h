@@ -22,16 +22,12 @@ public:
 
     // Callouts, tips, the message bar's last text and the assistant's actions.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void ShowPasteMixTip(KRFileWindow* window, const char* text) = 0;
     virtual void SetLastMessageBarText(const char* text) = 0;
     virtual void NoteAction(uint32_t action) = 0;
 
     // New files, the project and its regions.
     virtual KRProject* GetProject() = 0;
     virtual bool NewFile(bool quiet) = 0;
-    virtual void NewFileWindowForSound(const LCutListAudio& sound) = 0;
-    virtual bool PasteAsNewCommand() = 0;
-    virtual bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName) = 0;
     virtual void AddRegion(bool quiet, bool pastedClip) = 0;
     virtual bool IsClosing() = 0;
 
@@ -45,7 +41,6 @@ public:
     virtual void UpdateHistoryDialog() = 0;
     virtual void RefreshRegionListDialog() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual std::unique_ptr<LWindow>& FftWindowHolder() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
     // The transport and the text to speech dialog (tests answer it).

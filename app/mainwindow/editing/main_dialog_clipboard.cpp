@@ -5,6 +5,8 @@
 
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/files/file_names.h"
 #include "toolkit/window/frames/main_window.h"
@@ -92,7 +94,7 @@ void MainDialogClipboardFacet::CopySelectionToNewFile()
                         &part);
     if (part.GetLength() == 0 || !documents_.CheckOpenFileLimit())
         return;
-    host_.NewFileWindowForSound(part);
+    facets_.files.NewFileWindowForSound(part);
     host_.UpdateHistoryDialog();
     host_.RequestArrange();
     IncrementUsageCounter("CopyToNew");
@@ -170,9 +172,9 @@ KRFileWindow* MainDialogClipboardFacet::CreateFileWindowFrom(KRFileWindow* sourc
         GetFileTitle(title, source->Document()->Path());
         GetFileExtension(extension, source->Document()->Path());
         const std::string name = std::string(title) + suffix + extension;
-        host_.MakeUniqueFileName(&unique, name.c_str(), false);
+        facets_.files.MakeUniqueFileName(&unique, name.c_str(), false);
         d.path = folder.empty() ? unique : folder + (folder == "/" ? "" : "/") + unique;
-    } else if (host_.MakeUniqueFileName(&unique, GetFileNamePart(d.Path()), false)) {
+    } else if (facets_.files.MakeUniqueFileName(&unique, GetFileNamePart(d.Path()), false)) {
         d.path = folder.empty() ? unique : folder + (folder == "/" ? "" : "/") + unique;
     }
     KRFileWindow* result = window.get();
@@ -331,7 +333,7 @@ void MainDialogClipboardFacet::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t
 
 void MainDialogClipboardFacet::CloseFFTWindow(platform::View*)
 {
-    std::unique_ptr<LWindow>& fftWindow = host_.FftWindowHolder();
+    std::unique_ptr<LWindow>& fftWindow = facets_.toolWindows.FftWindowHolder();
     if (!fftWindow || !fftWindow->view)
         return;
     window_.CloseMDIChild(fftWindow->view.get());

@@ -15,6 +15,10 @@ class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
+class MainDialogFilesFacet;
+class MainDialogPasteCommandsFacet;
+class MainDialogPasteMixFacet;
+class MainDialogToolWindows;
 using LSoundTime = int64_t;
 
 namespace platform {
@@ -24,9 +28,18 @@ class View;
 class MainDialogClipboardFacet
 {
 public:
+    // The facets the edits reach (built in the window's member order: only
+    // kept here, never used while the window is being built).
+    struct Neighbours
+    {
+        MainDialogFilesFacet& files;             // new windows, unique names
+        MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
+        MainDialogPasteMixFacet& pasteMix;       // the paste tip
+        MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
+    };
     MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
-                             MainDialogDocuments& documents)
-        : window_(window), frame_(frame), host_(host), documents_(documents)
+                             MainDialogDocuments& documents, Neighbours neighbours)
+        : window_(window), frame_(frame), host_(host), documents_(documents), facets_(neighbours)
     {
     }
     MainDialogClipboardFacet(const MainDialogClipboardFacet&) = delete;
@@ -74,4 +87,5 @@ private:
     KREditorFrame& frame_;
     MainDialogClipboardHost& host_;
     MainDialogDocuments& documents_;
+    Neighbours facets_;
 };

@@ -39,9 +39,7 @@ public:
     virtual bool& Scrubbing() = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
 
-    // Containers and files: the containers the window owns, their closes and
-    // the files the events open or save.
-    virtual const std::vector<std::unique_ptr<KRTabbedFileWindow>>& OwnedContainers() = 0;
+    // Containers and files: their closes and the files the events open or save.
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
@@ -55,28 +53,22 @@ public:
     // The save commands' export menu, with the button's own rows.
     virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
 
-    // Region, bookmark, notice, gesture, speech and history events.
+    // Region, bookmark, notice, gesture and history events, the speech navigator.
     virtual void OnRegionEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnGestureEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void CloseSpeechNavigator() = 0;
     virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
     virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
     virtual void DeleteAllBookmarks() = 0;
     virtual void SelectTypedLength(int32_t code, int64_t ms) = 0;
-    virtual void ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
 
     // The window's layout (the view toggles are the layout facet's).
     virtual void UpdateCommandBar() = 0;
     virtual void UpdateFileWindowLayout() = 0;
 
     // Commands of other groups the events run.
-    virtual void OpenTranscriptEditor() = 0;
-    virtual void ForwardCommandToActiveFile(int commandId) = 0;
-    virtual bool RunCloudTransfer(bool upload, int32_t service, uint32_t what) = 0;
-    virtual void ShowAutoNormalizeMenu(bool fromSuggestion) = 0;
     virtual void ShowSplitMenu(LMenu* menu) = 0;
     virtual void ClearActiveWindowHighlight() = 0;
     virtual void JoinFiles() = 0;

@@ -9,9 +9,11 @@
 
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -24,6 +26,7 @@
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
@@ -156,7 +159,7 @@ void CloseSpeechWindow(R r, int64_t, int64_t)
 
 void SpeechSelectionEvent(R r, int64_t p1, int64_t p2)
 {
-    r.host.OnSpeechWindowEvent(55, p1, p2);
+    r.facets.speech.OnSpeechWindowEvent(55, p1, p2);
 }
 
 void BringForward(const std::unique_ptr<LWindow>& window)
@@ -193,7 +196,7 @@ void ContainerCloses(R r, int64_t p1, int64_t)
     if (!container)
         return;
     // Only a container of this window; a stale pointer is never followed.
-    auto& list = r.host.OwnedContainers();
+    auto& list = r.facets.creation.containers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     if (!r.host.CloseTabbedWindow(container))
@@ -295,7 +298,7 @@ void CloseFileInContainer(R r, int64_t p1, int64_t p2)
     auto* window = reinterpret_cast<KRFileWindow*>(p2);
     if (!container || !window)
         return;
-    auto& list = r.host.OwnedContainers();
+    auto& list = r.facets.creation.containers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     CloseAnswers answers;
@@ -597,7 +600,7 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
         if (code == KREditableSndTimeQuad::kEditedEvent)
             ApplyEditedTimes(p1);
         else if (code == 400 || code == 402)
-            routes_.host.ApplySelectTimeEvent(code, p1, p2);
+            routes_.facets.commandGroups.ApplySelectTimeEvent(code, p1, p2);
         return;
     }
     if (code >= 601 && code <= 603) {
@@ -606,16 +609,16 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     // The transcript editor (834) and a command for the active file window (905).
     if (code == 834) {
-        routes_.host.OpenTranscriptEditor();
+        routes_.facets.speech.OpenTranscriptEditor();
         return;
     }
     if (code == 905) {
-        routes_.host.ForwardCommandToActiveFile(905);
+        routes_.facets.speech.ForwardCommandToActiveFile(905);
         return;
     }
     // The Navigate Speech window and its commands (speech/main_dialog_speech_navigator.cpp).
     if (code == 810 || code == 814 || code == 815 || code == 908 || code == 909) {
-        routes_.host.OnSpeechWindowEvent(code, p1, p2);
+        routes_.facets.speech.OnSpeechWindowEvent(code, p1, p2);
         return;
     }
     // The history window: closed (820), jump to a state (821), show a file (822).
@@ -641,7 +644,7 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
     if (code == 701 || code == 702) {
         const int64_t service = code == 701 ? p2 : p1;
         if (service >= 0 && service <= 3)
-            routes_.host.RunCloudTransfer(code == 701, int32_t(service), code == 701 && p1 == 1 ? 1u : 0u);
+            routes_.facets.commandGroups.RunCloudTransfer(code == 701, int32_t(service), code == 701 && p1 == 1 ? 1u : 0u);
         return;
     }
 }

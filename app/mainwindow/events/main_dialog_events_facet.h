@@ -19,6 +19,9 @@ class LImageBuffer;
 struct LMenu;
 class LWindow;
 class MainDialogClipboardFacet;
+class MainDialogCommandGroupsFacet;
+class MainDialogConversionFacet;
+class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
@@ -29,6 +32,7 @@ class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogLifeFacet;
 class MainDialogPasteCommandsFacet;
+class MainDialogSpeechFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 class QuickMenuCommandSource;
@@ -45,6 +49,9 @@ public:
     struct Neighbours
     {
         MainDialogClipboardFacet& clipboard;
+        MainDialogCommandGroupsFacet& commandGroups;
+        MainDialogConversionFacet& conversion;
+        MainDialogCreationFacet& creation;
         MainDialogDispatchFacet& dispatch;
         MainDialogEffectCommandsFacet& effectCommands;
         MainDialogFrameFacet& frame;
@@ -54,6 +61,7 @@ public:
         MainDialogLayoutFacet& layout;
         MainDialogLifeFacet& life;
         MainDialogPasteCommandsFacet& pasteCommands;
+        MainDialogSpeechFacet& speech;
         MainDialogToolEventsFacet& toolEvents;
         MainDialogWindowTabsFacet& windowTabs;
     };

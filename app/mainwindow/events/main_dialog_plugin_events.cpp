@@ -6,6 +6,10 @@
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
+
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -103,14 +107,14 @@ void MainDialogLifeFacet::ApplyPluginEffect(KRVSTWindow* pluginWindow)
     PluginOperation operation;
     operation.effect = processor;
     operation.pluginChannels = wanted;
-    if (host_.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false, operation.GetName()))
+    if (facets_.effectCommands.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false, operation.GetName()))
         IncrementUsageCounter("ApplyVST");
 }
 
 void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
 {
     auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
-        host_.EffectChainTargetMode() = mode;
+        facets_.dispatch.effectChainTargetMode = mode;
         if (documents_.GetOpenFileCount() == 1) {
             KRFileWindow* window = documents_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
             auto& run = apply ? furniture_.windowUtilities.applyEffectChain
@@ -150,10 +154,10 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         chainOnActiveOrChosen(1, true, kActionChainApply);
         return;
     case 208:
-        host_.PlayWithEffects();
+        facets_.play.PlayWithEffects();
         return;
     case 216:
-        if (host_.EffectChainTargetMode() == 2)
+        if (facets_.dispatch.effectChainTargetMode == 2)
             host_.StopTransport(true);
         return;
     case 217:

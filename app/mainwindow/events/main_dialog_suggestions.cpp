@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "core/settings/feature_flags.h"
@@ -395,7 +396,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
     case 827:
-        routes_.host.ShowAutoNormalizeMenu(true);
+        routes_.facets.conversion.ShowAutoNormalizeMenu(true);
         break;
     case 828:
         routes_.frame.Normalize(true);

@@ -7,7 +7,12 @@
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 
+#include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "editor/commands/editor_frame.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
@@ -120,10 +125,10 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         KRTabbedFileWindow* container = OpenContainer(documents_, p1);
         if (container && OpenWindowCount(container) > 0)
             documents_.SetActiveContainer(container);
-        host_.RefreshAfterActivation();
+        facets_.play.RefreshAfterActivation();
         host_.UpdateFileWindowLayout();
         host_.LayoutCommandBar();
-        host_.BuildWindowMenu();
+        facets_.menubar.BuildWindowMenu();
         window_.UpdateControls();
         return;
     }
@@ -140,7 +145,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         host_.UpdateFileWindowLayout();
         host_.UpdateFileLengthStatus();
         host_.UpdateFormatStatus();
-        host_.BuildWindowMenu();
+        facets_.menubar.BuildWindowMenu();
         host_.LayoutCommandBar();
         return;
     }
@@ -155,7 +160,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
                 std::any_of(container->windows.begin(), container->windows.end(),
                             [&](const auto& w) { return w.get() == target && !w->closing && w->Document(); });
             if (holds) {
-                host_.SelectWindowTab(id, container != documents_.ActiveContainer());
+                facets_.windowTabs.SelectWindowTab(id, container != documents_.ActiveContainer());
                 found = true;
                 break;
             }
@@ -241,7 +246,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             window->channelMutes[size_t(p1)] = 0;
             window->mainView.Redraw();
         }
-        host_.RestartPlayback();
+        facets_.layout.RestartPlayback();
         IncrementUsageCounter("MuteChan");
         host_.RedrawActiveWaveform();
         return;
@@ -254,8 +259,8 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         LSoundTime position = target->Document()->cursor;
         const bool move = source->mainView.Gesture().kind == kMoveAudioGesture || source->moveOnNextDrag;
         if (!move) {
-            if (host_.CopySelection(source))
-                host_.Paste(target, position);
+            if (frame_.CopySelection(source))
+                frame_.Paste(target, position);
             return;
         }
         if (source == target) {
@@ -267,10 +272,10 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             if (position > end)
                 position -= end - start;
         }
-        const bool cut = host_.CutSelection(source);
+        const bool cut = frame_.CutSelection(source);
         source->moveOnNextDrag = false;
         if (cut)
-            host_.Paste(target, position);
+            frame_.Paste(target, position);
         return;
     }
     default:

@@ -13,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class KREffectOperation;
 class KRFileWindow;
 class KRProject;
 class KRTabbedFileWindow;
@@ -44,12 +43,8 @@ public:
     // The close query and the shut-down.
     virtual bool IsProjectOpen() = 0;
     virtual KRProject* GetProject() = 0;
-    virtual bool PromptSaveProject(bool onlyWithFile) = 0;
-    virtual bool CloseAll() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual LAssistantBar* AssistantBarIfMade() = 0;
-    virtual void SetAutoSaveFlag(bool flag) = 0;
-    virtual bool SpeechWindowOpen() = 0;
     virtual void CloseSpeechNavigator() = 0;
     virtual void StopRecordStandby() = 0;
     // The volume slider's range and the player's volume, in dB.
@@ -62,37 +57,26 @@ public:
     virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
-    virtual void SelectWindowTab(int32_t id, bool activate) = 0;
     virtual void TileHorizontally() = 0;
 
     // Refreshes after a container or window event.
-    virtual void RefreshAfterActivation() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void LayoutCommandBar() = 0;
-    virtual void BuildWindowMenu() = 0;
     virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual void RestartPlayback() = 0;
     virtual void RedrawActiveWaveform() = 0;
     virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
 
     // Edits and saves.
     virtual bool SaveCommand() = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
-    virtual bool CopySelection(KRFileWindow* window) = 0;
-    virtual bool CutSelection(KRFileWindow* window) = 0;
-    virtual bool Paste(KRFileWindow* window, LSoundTime position) = 0;
     virtual void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end,
                                     LSoundTime cursor) = 0;
-    virtual bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
-                                          const char* undoName, bool transaction, const char* title) = 0;
 
     // The transport, the player and the assistant bar the plug-in events reach.
     virtual bool StopTransport(bool userRequest) = 0;
     virtual bool IsPlayerPlaying() = 0;
-    virtual void PlayWithEffects() = 0;
-    virtual int32_t& EffectChainTargetMode() = 0;
     virtual bool IsAssistantBarShown() = 0;
     virtual void NoteAction(uint32_t action) = 0;
     virtual void RefreshAssistantBar() = 0;

@@ -5,6 +5,9 @@
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
@@ -56,8 +59,10 @@ bool IsSet(const char* section, const char* name)
 
 MainDialogLifeFacet::MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
                                          MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
-                                         MainDialogNotificationsFacet& notifications)
-    : window_(window), host_(host), documents_(documents), furniture_(furniture), notifications_(notifications)
+                                         MainDialogNotificationsFacet& notifications, KREditorFrame& frame,
+                                         Neighbours neighbours)
+    : window_(window), host_(host), documents_(documents), furniture_(furniture), notifications_(notifications),
+      frame_(frame), facets_(neighbours)
 {
 }
 
@@ -226,11 +231,11 @@ void MainDialogLifeFacet::OnReady()
 bool MainDialogLifeFacet::CanClose()
 {
     // Without a project file there is no project to save: only the files are asked about.
-    if (host_.IsProjectOpen() && !host_.PromptSaveProject(false)) {
+    if (host_.IsProjectOpen() && !facets_.save.PromptSaveProject(false)) {
         RecordUsageChoice("CmCancel", 1);
         return false;
     }
-    if (!host_.CloseAll()) {
+    if (!facets_.save.CloseAll()) {
         RecordUsageChoice("CmCancel", 2);
         return false;
     }
@@ -287,13 +292,13 @@ void MainDialogLifeFacet::RunShutdown()
     Note("clipboard ring");
 
     if (!host_.GetProject()->documents.empty() && !documents_.IsDocumentAreaHidden())
-        host_.SetAutoSaveFlag(true);
+        facets_.frame.autoSave.flag = true;
 
     host_.StopTransport(false);
     Note("transport");
 
     // The Navigate Speech worker is told to stop before the window goes.
-    if (host_.SpeechWindowOpen()) {
+    if (facets_.toolWindows.SpeechWindow() != nullptr) {
         host_.CloseSpeechNavigator();
         Note("speech window");
     }

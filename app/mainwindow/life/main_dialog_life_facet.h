@@ -22,19 +22,44 @@ class KRFileWindow;
 class KRTabbedFileWindow;
 class KRVSTWindow;
 class LDocumentHostMainWindow;
+class KREditorFrame;
 class LTaskContext;
+class MainDialogDispatchFacet;
+class MainDialogEffectCommandsFacet;
+class MainDialogFrameFacet;
+class MainDialogLayoutFacet;
+class MainDialogMenubarFacet;
 class MainDialogNotificationsFacet;
+class MainDialogPlayFacet;
+class MainDialogSaveFacet;
+class MainDialogToolWindows;
+class MainDialogWindowTabsFacet;
 
 class MainDialogLifeFacet
 {
 public:
+    // The facets the close, the end and the events reach (built in the
+    // window's member order: only kept here, never used while it is built).
+    struct Neighbours
+    {
+        MainDialogDispatchFacet& dispatch;             // the effect chain's target
+        MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step
+        MainDialogFrameFacet& frame;                   // the auto-save flag
+        MainDialogLayoutFacet& layout;                 // play again after a tab move
+        MainDialogMenubarFacet& menubar;               // the window menu
+        MainDialogPlayFacet& play;                     // activation, play with effects
+        MainDialogSaveFacet& save;                     // the close's saves
+        MainDialogToolWindows& toolWindows;            // the speech window
+        MainDialogWindowTabsFacet& windowTabs;         // the tab a container selects
+    };
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.
     // The notifications facet owns the player, the main timers and the
     // take's sink the teardown stops.
     MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
                         MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
-                        MainDialogNotificationsFacet& notifications);
+                        MainDialogNotificationsFacet& notifications,
+                        KREditorFrame& frame, Neighbours neighbours);
 
     // Once after the window was created and shown ('wrdy').
     void OnReady();
@@ -95,5 +120,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogFurnitureFacet& furniture_;
     MainDialogNotificationsFacet& notifications_;
+    KREditorFrame& frame_;
+    Neighbours facets_;
     MainDialogHelpOverlay* helpOverlay_ = nullptr;
 };

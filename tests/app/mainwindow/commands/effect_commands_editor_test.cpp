@@ -778,7 +778,7 @@ TEST_F(EditorEffectCommands, SurroundSourcesNamesSelectionAndRates)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        window_.CloseAll();
+        window_.saveFacet.CloseAll();
         for (int i = 0; i < 10; ++i)
             DeleteSetting(("SurroundSoundEdit\\Source\\" + std::to_string(i)).c_str(), "Selected");
         if (c.storedCount)
@@ -893,7 +893,7 @@ TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        window_.CloseAll();
+        window_.saveFacet.CloseAll();
         const std::string work = folder_ + "/work" + std::to_string(n);
         const std::string files = folder_ + "/files" + std::to_string(n++);
         ASSERT_EQ(system(("mkdir -p '" + work + "' '" + files + "'").c_str()), 0);

@@ -423,7 +423,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     };
 
     // Nothing changed on disk: no alert.
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_TRUE(alerts_.empty());
 
     // A change while the document has unsaved edits: no alert.
@@ -451,7 +451,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     touchAhead(6);
     w->Document()->firstMark = 12345;
     alertAnswer_ = platform::kAlertFirstButton;
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     ASSERT_EQ(alerts_.size(), 2u);
     EXPECT_EQ(alerts_.back().find("Save"), std::string::npos);
     KRFileWindow* again = window_.GetActiveFileWindow();
@@ -469,11 +469,11 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     touchAhead(9);
     tickBox_ = true;
     alertAnswer_ = (platform::kAlertFirstButton + 1);
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 3u);
     EXPECT_EQ(Setting("Settings", "FileModAlert"), "0");
     touchAhead(12);
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 3u);
     SetFileModAlertEnabled(true);
 }
@@ -494,10 +494,10 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertIsNeverNestedAndFollowsItsVariant)
     // The off variant: the change is taken note of, nothing is asked.
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3off");
     touchAhead();
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_TRUE(alerts_.empty());
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_TRUE(alerts_.empty()) << "the time seen under the off variant counts as seen";
 
     // Another change and another activation while the alert is up: one alert.
@@ -505,10 +505,10 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertIsNeverNestedAndFollowsItsVariant)
     duringAlert_ = [&] {
         duringAlert_ = nullptr;
         touchAhead();
-        window_.RefreshAfterActivation();
+        window_.playFacet.RefreshAfterActivation();
         window_.playFacet.ShowFileModifiedAlert();
     };
-    window_.RefreshAfterActivation();
+    window_.playFacet.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 1u);
     // Once it is gone the check runs again.
     window_.playFacet.ShowFileModifiedAlert();

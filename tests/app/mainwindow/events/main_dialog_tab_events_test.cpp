@@ -154,7 +154,7 @@ TEST_F(MainDialogTabEvents, CloseAllTabsButThisStopsAtACancelledQuestion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        window_.CloseAll();
+        window_.saveFacet.CloseAll();
         Pump();
         std::vector<KRFileWindow*> w = {Open("a.wav"), Open("b.wav"), Open("c.wav")};
         KRTabbedFileWindow* container = window_.creationFacet.activeContainer;
