@@ -242,7 +242,7 @@ public:
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
     // The document containers and the state the creation steps fill in.
-    MainDialogCreationFacet creationFacet{*this, *this};
+    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet};
     // The steps of Create in their order (documents/main_dialog_create.cpp).
     friend struct MainDialogCreationSteps;
     // Numbers of the steps run, in the order they ran.
@@ -270,7 +270,7 @@ public:
     void ReservedE() override { devicesFacet.ReservedE(); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
-    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet};
+    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet};
     bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
     KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
     KRFileWindow* FindWindowByFileName(const char* name) override { return filesFacet.FindWindowByFileName(name); }
@@ -319,7 +319,7 @@ public:
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
-                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, eventsFacet}};
+                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, logoFacet, eventsFacet}};
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
@@ -398,7 +398,7 @@ public:
     void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
-                                            {filesFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet}};
+                                            {filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet}};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
@@ -854,8 +854,6 @@ private:
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
-    // MainDialogClipboardHost, MainDialogCreationHost and MainDialogFilesHost: the logo.
-    void LayoutLogoBackground() override { logoFacet.LayoutLogoBackground(); }
     // MainDialogSaveHost: the members and the other facets' methods saving reads.
     void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
@@ -886,7 +884,6 @@ private:
     void ActivateFileByName(const char* name) override { eventsFacet.ActivateFileByName(name); }
 
     // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
-    void RegisterLosslessListener(KREditDocument* document) override { lifeFacet.RegisterLosslessListener(document); }
     void ForgetTranscriptWindow(KRFileWindow* window) override;
     void CloseFileToolWindows() override;
     void RunEpilogue(int command);

@@ -4,7 +4,6 @@
 // container, the deferred deletion of closed windows, the project's list of
 // documents, the open-a-file prompt, and the windows that follow the files.
 
-class KREditDocument;
 class KRFileWindow;
 class KRProject;
 class KRTabbedFileWindow;
@@ -19,9 +18,6 @@ public:
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
     virtual KRProject* GetProject() = 0;
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
-    // The lossless MP3 mode follows an attached window's document.
-    virtual void RegisterLosslessListener(KREditDocument* document) = 0;
-    virtual void LayoutLogoBackground() = 0;
     // The transcript dialog lets go of a window that is closing.
     virtual void ForgetTranscriptWindow(KRFileWindow* window) = 0;
     // The last file went: the windows about the files close with it.

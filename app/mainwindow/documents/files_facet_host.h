@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-class KREditDocument;
 class KRFileWindow;
 class KRTabbedFileWindow;
 struct CloseAnswers;
@@ -32,7 +31,5 @@ public:
                                  CloseAnswers* answers) = 0;
 
     // After a document was shown or opened.
-    virtual void RegisterLosslessListener(KREditDocument* document) = 0;
-    virtual void LayoutLogoBackground() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
 };

@@ -48,8 +48,9 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
     layoutFacet.FinishLayout(layout, width, height);
 }
 
-MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host)
-    : window_(window), host_(host)
+MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host,
+                                                 MainDialogLogoFacet& logo, MainDialogLifeFacet& life)
+    : window_(window), host_(host), logo_(logo), life_(life)
 {
 }
 
@@ -232,11 +233,11 @@ void MainDialogCreationFacet::AttachFileWindow(std::unique_ptr<KRFileWindow> win
 {
     if (!window)
         return;
-    host_.RegisterLosslessListener(window->Document());
+    life_.RegisterLosslessListener(window->Document());
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown()) {
         container->Show();
-        host_.LayoutLogoBackground();
+        logo_.LayoutLogoBackground();
     }
     if (!container)
         container = host_.CreateTabContainer();

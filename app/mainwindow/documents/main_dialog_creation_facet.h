@@ -19,11 +19,16 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogLifeFacet;
+class MainDialogLogoFacet;
 
 class MainDialogCreationFacet : public MainDialogDocuments
 {
 public:
-    MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host);
+    // The logo follows the containers; the life facet hears an attached
+    // window's document (both built later: only kept here).
+    MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host, MainDialogLogoFacet& logo,
+                            MainDialogLifeFacet& life);
     ~MainDialogCreationFacet() override;
 
     // Step 7's folder; empty takes the shared folder's "en/presets".
@@ -93,4 +98,6 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     MainDialogCreationHost& host_;
+    MainDialogLogoFacet& logo_;
+    MainDialogLifeFacet& life_;
 };

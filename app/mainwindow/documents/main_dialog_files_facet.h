@@ -29,6 +29,7 @@ class LWindow;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogLifeFacet;
+class MainDialogLogoFacet;
 
 // The recent-files list: "RecentFileList"/"File0".."File9", newest first
 // (the places the main window's creation reads).
@@ -39,11 +40,13 @@ class MainDialogFilesFacet : public KRTabContainerOwner
 {
 public:
     // The creation facet keeps the containers and the recent names; the
-    // life facet answers the tab menu's entries.
+    // life facet answers the tab menu's entries and hears a shown document;
+    // the logo follows the document area.
     MainDialogFilesFacet(LDocumentHostMainWindow& window, LFileCommandHost& commands,
                          MainDialogFilesHost& host, MainDialogDocuments& documents,
-                         MainDialogCreationFacet& creation, MainDialogLifeFacet& life)
-        : window_(window), commands_(commands), host_(host), documents_(documents), creation_(creation), life_(life)
+                         MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo)
+        : window_(window), commands_(commands), host_(host), documents_(documents), creation_(creation), life_(life),
+          logo_(logo)
     {
     }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
@@ -96,4 +99,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogCreationFacet& creation_;
     MainDialogLifeFacet& life_;
+    MainDialogLogoFacet& logo_;
 };

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/files/file_command_host.h"
 #include "editor/files/new_file.h"
@@ -35,7 +36,7 @@ void MainDialogSaveFacet::ShowDocumentArea()
 {
     if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer()) {
         activeContainer->Show();
-        host_.LayoutLogoBackground();
+        facets_.logo.LayoutLogoBackground();
     }
 }
 

@@ -25,6 +25,7 @@ class MainDialogDocuments;
 class MainDialogFileCommandsFacet;
 class MainDialogFilesFacet;
 class MainDialogLifeFacet;
+class MainDialogLogoFacet;
 class MainDialogToolWindows;
 struct CloseAnswers;
 
@@ -39,6 +40,7 @@ public:
         MainDialogCreationFacet& creation;     // the close state
         MainDialogFileCommandsFacet& fileCommands; // the project's close
         MainDialogLifeFacet& life;             // the lossless MP3 mode
+        MainDialogLogoFacet& logo;             // the logo behind a new file
         MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/files/close_files.h"
@@ -97,7 +98,7 @@ bool MainDialogFilesFacet::ReuseEmptyActiveWindow(const KREditDocumentPtr& docum
     if (!window || !document)
         return false;
     project.RemoveDocument(window->Document());
-    host_.RegisterLosslessListener(document.Get());
+    life_.RegisterLosslessListener(document.Get());
     window->document = document;
     const uint8_t channels = document->sound.GetChannels();
     if (channels > 1) {
@@ -117,7 +118,7 @@ bool MainDialogFilesFacet::ReuseEmptyActiveWindow(const KREditDocumentPtr& docum
     }
     if (documents_.IsDocumentAreaHidden() && documents_.ActiveContainer()) {
         documents_.ActiveContainer()->Show();
-        host_.LayoutLogoBackground();
+        logo_.LayoutLogoBackground();
     }
     return true;
 }

@@ -37,7 +37,6 @@ public:
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
     virtual void SetBeatMarks(bool on) = 0;
-    virtual void LayoutLogoBackground() = 0;
     virtual void UpdateHistoryDialog() = 0;
     virtual void RefreshRegionListDialog() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;

@@ -7,6 +7,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/files/file_names.h"
 #include "toolkit/window/frames/main_window.h"
@@ -271,7 +272,7 @@ void MainDialogClipboardFacet::NewFileIfNoneOpen()
     if (KRFileWindow* window = documents_.GetActiveFileWindow())
         if (window->Document() && window->Document()->sound.GetLength() == 0)
             window->Document()->ClearModified();
-    host_.LayoutLogoBackground();
+    facets_.logo.LayoutLogoBackground();
 }
 
 void MainDialogClipboardFacet::DeleteRegion(uint32_t id, bool recordUndo)

@@ -16,6 +16,7 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogFilesFacet;
+class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogToolWindows;
@@ -33,6 +34,7 @@ public:
     struct Neighbours
     {
         MainDialogFilesFacet& files;             // new windows, unique names
+        MainDialogLogoFacet& logo;               // the logo behind the document area
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
         MainDialogPasteMixFacet& pasteMix;       // the paste tip
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
