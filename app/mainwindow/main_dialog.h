@@ -364,8 +364,8 @@ public:
     bool IsRingtoneDialogRunning() override { return toolCommandsFacet.ringtoneWizardRunning; }
     bool IsVideoExportWizardRunning() override { return videoExportRunning; }
     bool videoExportRunning = false; // while the wizard or the export's progress window runs
-    void AutoTrim() override;
-    void DisableAutoTrimRegions() override;
+    void AutoTrim() override { activeRefreshFacet.AutoTrim(); }
+    void DisableAutoTrimRegions() override { activeRefreshFacet.DisableAutoTrimRegions(); }
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool ConformToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.ConformToSaveFormat(p, s); }
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
@@ -447,7 +447,7 @@ public:
     std::unique_ptr<KRViewMDIStartScreen> startScreenView;
     std::list<KRFeaturedItem> featuredItems;
     // The active-file refresh, the suggestions, the status items and the command bar.
-    MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, Documents(), refreshFacet};
+    MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet};
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
     void RunSilenceDetection() override { activeRefreshFacet.RunSilenceDetection(); }
@@ -465,8 +465,6 @@ public:
     bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;
     bool ClipboardCanPaste() override;
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
-    LCaptionToolbar* CaptionToolbar() override { return pasteCommandsFacet.captionToolbar.get(); }
-    void SetTemporalFftView(bool logarithmic) override { effectCommandsFacet.SetTemporalFftView(logarithmic); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet};
     // MainDialogWindowTabsHost: the frequency analysis window's refresh
@@ -741,7 +739,7 @@ public:
     // Classifies the clip under the active window's cursor (its side file and its colours).
     void SetClipTypeAtCursor(uint32_t type) override;
     // Turns lossless MP3 editing over; the new state.
-    bool ToggleLosslessMp3Editing() override;
+    bool ToggleLosslessMp3Editing() override { return lifeFacet.ToggleLosslessMp3Editing(); }
 
     // The drop-down menus and the region list, as the other facets call them.
     void PopUpUnderBarButton(LMenu* h, std::initializer_list<int> c) override { toolCommandsFacet.PopUpUnderBarButton(h, c); }
@@ -848,7 +846,6 @@ private:
     // MainDialogWindowTabsHost: the player's holds.
     bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
     bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
-    LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
     // MainDialogEventsHost: the members the posted events reach.
     bool& Scrubbing() override { return commandGroupsFacet.scrubbing; }
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }

@@ -40,9 +40,12 @@ const char* DocumentFileName(const KREditDocument* document)
 } // namespace
 
 MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host,
-                                                           MainDialogDocuments& documents,
-                                                           MainDialogRefreshFacet& refresh)
-    : window_(window), host_(host), documents_(documents), refresh_(refresh)
+                                                           KREditorFrame& frame, MainDialogDocuments& documents,
+                                                           MainDialogRefreshFacet& refresh,
+                                                           MainDialogEffectCommandsFacet& effectCommands,
+                                                           MainDialogPasteCommandsFacet& pasteCommands)
+    : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
+      effectCommands_(effectCommands), pasteCommands_(pasteCommands)
 {
 }
 
@@ -96,7 +99,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
         if (pane && pane->document == document) {
             char scale[kSettingTextSize];
             ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);
-            host_.SetTemporalFftView(scale[0] && scale[0] != '0');
+            effectCommands_.SetTemporalFftView(scale[0] && scale[0] != '0');
         }
     }
     host_.UpdateSelectionStatus(true);
@@ -137,9 +140,9 @@ void MainDialogActiveRefreshFacet::SuggestSilences(KRFileWindow* window, bool wi
             continue;
         // Each reader answers false without its chunk, so the side file is
         // locked once per result and not again for a presence test.
-        ran |= ShowTrimSuggestions(host_.GetProject(), window, segment.id);
+        ran |= ShowTrimSuggestions(frame_.GetProject(), window, segment.id);
         if (withMiddle && SettingOn("MiddleSilenceDetectionEnable"))
-            ran |= ShowMiddleSilenceSuggestions(host_.GetProject(), window, segment.id);
+            ran |= ShowMiddleSilenceSuggestions(frame_.GetProject(), window, segment.id);
     }
     if (ran)
         host_.SyncRegionOverlays(window);

@@ -1,9 +1,10 @@
 #pragma once
 
 // What follows a change of the active file: the refresh of what shows it, the
-// silence suggestions of its segments, the status bar's format items and
-// tempo, and the command bar's topics and items with the caption tool bar's
-// buttons (dispatch/main_dialog_active_refresh.cpp, frame/main_dialog_status.cpp).
+// silence suggestions of its segments and Auto Trim, the status bar's format
+// items and tempo, and the command bar's topics and items with the caption tool
+// bar's buttons (dispatch/main_dialog_active_refresh.cpp, frame/main_dialog_status.cpp,
+// documents/main_dialog_lossless.cpp).
 
 #include "app/mainwindow/dispatch/active_refresh_facet_host.h"
 #include "audio/storage/cut_list.h"
@@ -12,18 +13,25 @@
 #include <map>
 
 class KREditDocument;
+class KREditorFrame;
 class KRFileWindow;
 class KRProject;
 class LMainWindow;
 class MainDialogDocuments;
+class MainDialogEffectCommandsFacet;
+class MainDialogPasteCommandsFacet;
 class MainDialogRefreshFacet;
 class TagSet;
 
 class MainDialogActiveRefreshFacet
 {
 public:
-    MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host,
-                                 MainDialogDocuments& documents, MainDialogRefreshFacet& refresh);
+    // The effect commands set the frequency-over-time view's scale; the paste
+    // commands hold the caption tool bar.
+    MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
+                                 MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
+                                 MainDialogEffectCommandsFacet& effectCommands,
+                                 MainDialogPasteCommandsFacet& pasteCommands);
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
@@ -41,6 +49,11 @@ public:
                               uint32_t kind);
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
+    // Auto Trim: both analyses of every segment of the active file now, and
+    // their suggestions under one undo state (none left when nothing new came).
+    void AutoTrim();
+    // The active file's suggestions hidden: they and the trim regions go.
+    void DisableAutoTrimRegions();
 
     // Status items.
     void UpdateFormatStatus();
@@ -66,6 +79,9 @@ public:
 private:
     LMainWindow& window_;
     MainDialogActiveRefreshHost& host_;
+    KREditorFrame& frame_;
     MainDialogDocuments& documents_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogEffectCommandsFacet& effectCommands_;
+    MainDialogPasteCommandsFacet& pasteCommands_;
 };

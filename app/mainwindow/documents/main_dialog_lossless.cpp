@@ -119,34 +119,36 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
     IncrementUsageCounter("EnMP3LslsS");
 }
 
-void MainDialog::DisableAutoTrimRegions()
+void MainDialogActiveRefreshFacet::DisableAutoTrimRegions()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->suggestionsDismissed)
         return;
     window->suggestionsDismissed = true;
+    KRProject& project = *frame_.GetProject();
     // Only the suggestions go: the user's own regions share the list.
-    activeRefreshFacet.DropSilenceSuggestions(&filesFacet.project);
-    filesFacet.project.trimRegions.clear();
-    ForEachOpenWindow(*this, [this](KRFileWindow* w) { SyncRegionOverlays(w); });
+    DropSilenceSuggestions(&project);
+    project.trimRegions.clear();
+    ForEachOpenWindow(documents_, [this](KRFileWindow* w) { host_.SyncRegionOverlays(w); });
 }
 
-void MainDialog::AutoTrim()
+void MainDialogActiveRefreshFacet::AutoTrim()
 {
-    if (!creationFacet.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     KREditDocument* document = window->Document();
+    KRProject& project = *frame_.GetProject();
     // The command's own undo state, pushed without taking a channel out: it
     // is the one dropped again when nothing was suggested.
-    document->PushUndoState("Auto Trim", false, ProjectRegions());
-    UpdateUndoRedoLabels();
+    document->PushUndoState("Auto Trim", false, frame_.ProjectRegions());
+    frame_.UpdateUndoRedoLabels();
     DisableAutoTrimRegions();
     window->suggestionsDismissed = false;
     WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTrimAnalyzer", "1");
-    const std::set<uint32_t> before = SuggestionIds(filesFacet.project, document);
+    const std::set<uint32_t> before = SuggestionIds(project, document);
     const LCutListAudio::Segments segments = document->sound.GetSegments();
-    RunEffectTask("Trim analyzing", [&](LTaskContext* task) {
+    host_.RunEffectTask("Trim analyzing", [&](LTaskContext* task) {
         for (const LCutListSegment& segment : segments) {
             if (task && task->IsCancelled())
                 return 1;
@@ -155,24 +157,24 @@ void MainDialog::AutoTrim()
                 continue;
             AnalyzeTrimNow(id, task);
             if (AudInfoHasChunk(id, kAudInfoTrim))
-                ShowTrimSuggestions(&filesFacet.project, window, id);
+                ShowTrimSuggestions(&project, window, id);
             AnalyzeMiddleSilencesNow(id, task);
             if (AudInfoHasChunk(id, kAudInfoMiddleSilence))
-                ShowMiddleSilenceSuggestions(&filesFacet.project, window, id);
+                ShowMiddleSilenceSuggestions(&project, window, id);
         }
         return 0;
     });
     IncrementUsageCounter("CmAutoTrim");
-    const std::set<uint32_t> after = SuggestionIds(filesFacet.project, document);
+    const std::set<uint32_t> after = SuggestionIds(project, document);
     const bool added =
         std::any_of(after.begin(), after.end(), [&](uint32_t id) { return !before.count(id); });
     if (!added) {
         document->DiscardLastUndoState();
-        UpdateUndoRedoLabels();
+        frame_.UpdateUndoRedoLabels();
         return;
     }
-    FinishEditAction(window, nullptr);
-    SyncRegionOverlays(window);
+    frame_.FinishEditAction(window, nullptr);
+    host_.SyncRegionOverlays(window);
 }
 
 void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end)
@@ -202,8 +204,8 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
     UnlockFileWindowList();
 }
 
-bool MainDialog::ToggleLosslessMp3Editing()
+bool MainDialogLifeFacet::ToggleLosslessMp3Editing()
 {
-    lifeFacet.SetLosslessMP3Mode(!lifeFacet.IsLosslessMP3Mode());
-    return lifeFacet.IsLosslessMP3Mode();
+    SetLosslessMP3Mode(!IsLosslessMP3Mode());
+    return IsLosslessMP3Mode();
 }

@@ -267,8 +267,8 @@ bool MainDialog::ClipboardCanPaste()
 void MainDialogActiveRefreshFacet::EnableCaptionButton(int command, bool enabled)
 {
     captionButtonsEnabled[command] = enabled;
-    if (LCaptionToolbar* toolbar = host_.CaptionToolbar())
-        SetCaptionToolbarButtonEnabled(toolbar, command, enabled);
+    if (pasteCommands_.captionToolbar)
+        SetCaptionToolbarButtonEnabled(pasteCommands_.captionToolbar.get(), command, enabled);
 }
 
 void MainDialogActiveRefreshFacet::UpdateCommandBarStates()

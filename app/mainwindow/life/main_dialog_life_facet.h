@@ -108,6 +108,8 @@ public:
     static void AddSuppressedPluginName(const char* name);
     // The lossless MP3 editing mode of every open document; command 7013.
     void SetLosslessMP3Mode(bool on);
+    // Command 7013: the mode the other way; the mode now.
+    bool ToggleLosslessMp3Editing();
     bool IsLosslessMP3Mode() const { return furniture_.losslessContext.IsLossless(); }
     // The document's edit list follows the main window's mode.
     void RegisterLosslessListener(KREditDocument* document);

@@ -217,7 +217,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     const std::string saved = std::string(info) + ".kept";
     ASSERT_EQ(rename(info.c_str(), saved.c_str()), 0);
     const uint32_t undo = d.UndoIndex();
-    window_.AutoTrim();
+    window_.activeRefreshFacet.AutoTrim();
     EXPECT_EQ(d.UndoIndex(), undo);
     EXPECT_TRUE(window_.filesFacet.project.regions.empty());
     EXPECT_EQ(Setting("UsageStats", "CmAutoTrim"), "1");
@@ -225,7 +225,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
 
     // With it: both analyses are stored and the suggestions made under one undo state.
     w->suggestionsDismissed = true;
-    window_.AutoTrim();
+    window_.activeRefreshFacet.AutoTrim();
     EXPECT_TRUE(AudInfoHasChunk(id, kAudInfoTrim));
     EXPECT_TRUE(AudInfoHasChunk(id, kAudInfoMiddleSilence));
     EXPECT_FALSE(w->suggestionsDismissed);
@@ -263,7 +263,7 @@ TEST_F(MainDialogLossless, AutoTrimSuggestsFromTheSideFilesAndKeepsNoUndoStateWi
     own.start = 20000;
     own.end = 30000;
     window_.filesFacet.project.regions.push_back(own);
-    window_.DisableAutoTrimRegions();
+    window_.activeRefreshFacet.DisableAutoTrimRegions();
     EXPECT_TRUE(w->suggestionsDismissed);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     EXPECT_EQ(window_.filesFacet.project.regions.front().name, "Verse");
