@@ -52,6 +52,7 @@
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/editing/main_dialog_split_facet.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
@@ -61,6 +62,10 @@
 #include "app/mainwindow/events/shown_notifications_dialogs.h"
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/events/main_dialog_notices_facet.h"
+#include "app/mainwindow/events/main_dialog_region_events_facet.h"
+#include "app/mainwindow/events/shown_notices_readings.h"
+#include "app/mainwindow/events/shown_region_events_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
@@ -212,7 +217,10 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogPasteMixHost,
                    public MainDialogRecordHost,
                    public MainDialogCmdlineHost,
-                   public MainDialogNotificationsHost
+                   public MainDialogNotificationsHost,
+                   public MainDialogNoticesHost,
+                   public MainDialogRegionEventsHost,
+                   public MainDialogRegionsHost
 {
 public:
     MainDialog();
@@ -370,7 +378,7 @@ public:
     bool ConformToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.ConformToSaveFormat(p, s); }
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
-    void RefreshRegionListDialog() override; // refills the open region list window
+    void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     KRProject* GetProject() override { return &filesFacet.project; }
     const KRProject* GetProject() const override { return &filesFacet.project; }
     void PlayFromCursor() override { Play(-1); }
@@ -460,7 +468,7 @@ public:
     void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
     void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
     void UpdateCommandBarStates() override { activeRefreshFacet.UpdateCommandBarStates(); }
-    void RefreshBookmarkListDialog() override;
+    void RefreshBookmarkListDialog() override { regionsFacet.RefreshBookmarkListDialog(); }
     // The trim reader, the clipboard and the guide a test stands in for.
     bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;
     bool ClipboardCanPaste() override;
@@ -524,10 +532,10 @@ public:
     void ReplayFromLastStart() override;
     void ZoomIn() override;
     void ZoomOut() override;
-    void BeginRegionRename() override;
-    void BeginBookmarkRename() override;
+    void BeginRegionRename() override { regionsFacet.BeginRegionRename(); }
+    void BeginBookmarkRename() override { regionsFacet.BeginBookmarkRename(); }
     bool SpeechWindowKey(LKey key) override { return speechFacet.SpeechWindowKey(key); }
-    bool BookmarkListKey(LKey key) override;
+    bool BookmarkListKey(LKey key) override { return regionsFacet.BookmarkListKey(key); }
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
     // 2151, with the split dialog they ask.
@@ -595,82 +603,44 @@ public:
     void ApplyRecordSettings() override { conversionFacet.ApplyRecordSettings(); }
     std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return OpenFileWindows(); }
 
-    // Region and bookmark events, message-bar notices, playback gestures and
-    // typed-length selections (main_dialog_region_events.cpp,
-    // main_dialog_notices.cpp, main_dialog_gestures.cpp) ---------------------
-    void OnRegionEvent(int32_t code, int64_t p1, int64_t p2);
-    void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2);
-    void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) override;
-    void OnGestureEvent(int32_t code, int64_t p1, int64_t p2);
-    // 601 fade in, 602 fade out, 603 crossfade: ms of the file selected and shown.
-    void SelectTypedLength(int32_t code, int64_t ms);
-    // Event 82/124: name null asks; a given name of 1 to 259 bytes is taken as it is.
-    void RenameRegion(uint32_t id, const char* name);
-    // Event 97: the regions at the indexes (user regions, in list order) go to chosen files.
-    void ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes);
-    // Event 180 (deleteAudio) and 181 over the active file's trim suggestions.
-    void RemoveSilences(bool deleteAudio);
-    void StartScrubAtPosition(LSoundTime position);
-    // The project's user regions (the silence suggestions are its trim list).
-    RegionNode* FindUserRegion(uint32_t id);
-    RegionNode* UserRegionAt(int64_t index);
-    RegionNode* FindTrimRegion(uint32_t id);
-    // The message bar with up to two links, style 0.
-    void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
-                         int32_t command2, int32_t closeCommand) override;
-    // The bookmark list window's rows (list 101): refill one, select one, the first selected.
-    virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark);
-    virtual void SelectBookmarkRow(int32_t row);
-    virtual int32_t FirstSelectedBookmarkRow();
-    virtual void RefillBookmarkList(int32_t row);
-    // The rename prompt ("Enter Region Name"); false when cancelled.
-    virtual bool AskRegionName(std::string* name);
-    // The open-files dialog of event 97; false when cancelled.
-    virtual bool AskFilesForRegions(std::vector<std::string>* paths, std::string* folder);
-    // The silence removal's progress window: opened, one step pumped (true
-    // when the user cancelled), the texts and bar, closed.
-    virtual void OpenSilenceProgress();
-    virtual bool SilenceProgressCancelled();
-    virtual void SetSilenceProgress(const char* line, int32_t done, int32_t total);
-    virtual void CloseSilenceProgress();
-    // Event 109's readings: the user's Trash folder and the mount table.
-    virtual std::string TrashFolder();
-    virtual bool ReadMountTable(std::string* text);
-
-    // Region events, gestures and notices: the gesture flags, the assistant
-    // bar's cursor-moved mark, the files event 97 still has to open.
-    bool gestureWasPlaying = false;
-    bool gestureScrubActive = false;
-    bool assistantCursorMoved = false;
-    std::vector<std::string> pendingRegionOpens;
-    std::unique_ptr<LTaskWorker> silenceProgress;
+    // Message-bar notices, playback gestures and typed-length selections,
+    // with the system's readings.
+    ShownNoticesReadings shownNoticesReadings;
+    MainDialogNoticesFacet noticesFacet{*this, *this, *this, Documents(), dispatchFacet, windowTabsFacet,
+                                        shownNoticesReadings};
+    void OnNoticeEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnNoticeEvent(c, p1, p2); }
+    void OnGestureEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnGestureEvent(c, p1, p2); }
+    void SelectTypedLength(int32_t code, int64_t ms) override { noticesFacet.SelectTypedLength(code, ms); }
+    void ShowEventNotice(const char* t, const char* l1, int32_t c1, const char* l2, int32_t c2, int32_t close) override
+    {
+        noticesFacet.ShowEventNotice(t, l1, c1, l2, c2, close);
+    }
 
     // Metronome: the click track Play sounds during a take, and the mixer that
     // carries it beside the document in overdub (playback/metronome).
     KRMetronome metronome;
     LAudioMixer audioMixer;
 
-    // Bookmark list and region commands (main_dialog_bookmarks.cpp) --------------
-    // 8003: the bookmark list window over every open file's bookmarks.
-    void ShowBookmarkList() override;
-    // The list window, null while it is not open.
-    BookmarkDlg* BookmarkListDialog();
-    void AddRegion(bool quiet, bool pastedClip) override;
-    // Events 57 (one id) and 98 (a list of count ids).
-    virtual void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count);
-    virtual bool SaveRegionAs(uint32_t id);
-    virtual void CopyRegionToNewFile(uint32_t id);
-    virtual void SelectRegion(const RegionNode& region);
-    // The bookmark's position; 0 when no open file holds it or nothing was done.
-    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting);
-    void DeleteAllBookmarks();
-    bool GetRegionAudio(const RegionNode& region, LCutListAudio* out);
-    void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override;
-    void RefreshRegionOverlays(uint32_t id);
-    void StopCommand() override;
-    // The main window as the region and bookmark commands see it.
-    KRBookmarkRegionHost& RegionCommandHost();
-    std::unique_ptr<KRBookmarkRegionHost> regionCommandHost;
+    // The bookmark list window and the region and bookmark commands.
+    MainDialogRegionsFacet regionsFacet{*this, *this, *this, *this, Documents(), filesFacet, eventsFacet,
+                                        dispatchFacet, activeRefreshFacet, editCommandsFacet, pasteCommandsFacet};
+    void ShowBookmarkList() override { regionsFacet.ShowBookmarkList(); }
+    BookmarkDlg* BookmarkListDialog() override { return regionsFacet.BookmarkListDialog(); }
+    void AddRegion(bool quiet, bool pastedClip) override { regionsFacet.AddRegion(quiet, pastedClip); }
+    LSoundTime GoToBookmark(const char* n, bool s, bool h) override { return regionsFacet.GoToBookmark(n, s, h); }
+    void DeleteAllBookmarks() override { regionsFacet.DeleteAllBookmarks(); }
+    void OpenSoundAsNewFile(const LCutListAudio& s, const char* n) override { regionsFacet.OpenSoundAsNewFile(s, n); }
+    void StopCommand() override { regionsFacet.StopCommand(); }
+    KRBookmarkRegionHost& RegionCommandHost() override { return regionsFacet.RegionCommandHost(); }
+
+    // Region and bookmark events with their modal runs, over the regions
+    // facet's commands.
+    ShownRegionEventsDialogs shownRegionEventsDialogs{*this, *this};
+    MainDialogRegionEventsFacet regionEventsFacet{*this, *this, *this, Documents(), filesFacet, eventsFacet,
+                                                  clipboardFacet, refreshFacet, activeRefreshFacet, regionsFacet,
+                                                  shownRegionEventsDialogs};
+    void OnRegionEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnRegionEvent(c, p1, p2); }
+    void OnBookmarkEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnBookmarkEvent(c, p1, p2); }
 
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};

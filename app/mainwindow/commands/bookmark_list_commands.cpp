@@ -3,7 +3,17 @@
 // that act on the list's selection or, with the list closed, on the region
 // under the cursor.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
+
+#include "editor/commands/editor_frame.h"
+#include "editor/files/file_command_host.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -135,15 +145,15 @@ RegionDlg* MainDialogEditCommandsFacet::RegionListDialog()
     return dynamic_cast<RegionDlg*>(facets_.toolWindows.RegionListWindow());
 }
 
-void MainDialog::BeginRegionRename()
+void MainDialogRegionsFacet::BeginRegionRename()
 {
-    if (RegionDlg* list = editCommandsFacet.RegionListDialog())
+    if (RegionDlg* list = editCommands_.RegionListDialog())
         list->RenameSelected();
 }
 
-void MainDialog::RefreshRegionListDialog()
+void MainDialogRegionsFacet::RefreshRegionListDialog()
 {
-    if (RegionDlg* list = editCommandsFacet.RegionListDialog())
+    if (RegionDlg* list = editCommands_.RegionListDialog())
         list->RefreshList();
 }
 

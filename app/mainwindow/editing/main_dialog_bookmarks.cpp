@@ -2,15 +2,29 @@
 // commands: the commands live in the editor and reach the main window
 // through the host below.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
+
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/shell/low_disk_space_prompt.h"
-#include "editor/files/save_format_dialogs.h"
-#include "editor/files/save_sound.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/commands/regions/region_commands.h"
+#include "editor/files/file_command_host.h"
+#include "editor/files/save_format_dialogs.h"
+#include "editor/files/save_sound.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,81 +49,100 @@ private:
 class MainDialogRegionHost : public KRBookmarkRegionHost
 {
 public:
-    explicit MainDialogRegionHost(MainDialog& d) : dialog(d) {}
+    MainDialogRegionHost(MainDialogRegionsFacet& regions, LDocumentHostMainWindow& window,
+                         KREditorFrame& frame, LFileCommandHost& fileHost, MainDialogRegionsHost& host,
+                         MainDialogDocuments& documents, MainDialogFilesFacet& files,
+                         MainDialogDispatchFacet& dispatch, MainDialogPasteCommandsFacet& pasteCommands)
+        : regions_(regions), window_(window), frame_(frame), fileHost_(fileHost), host_(host),
+          documents_(documents), files_(files), dispatch_(dispatch), pasteCommands_(pasteCommands)
+    {
+    }
 
-    KREditorFrame& EditorFrame() override { return dialog; }
-    RegionList* Regions() override { return &dialog.filesFacet.project.regions; }
-    RegionList* TrimRegions() override { return &dialog.filesFacet.project.trimRegions; }
-    void MarkProjectModified() override { dialog.filesFacet.project.modified = true; }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return dialog.OpenFileWindows(); }
-    void BeginWindowWalk() override { dialog.BeginWindowWalk(); }
-    void EndWindowWalk() override { dialog.EndWindowWalk(); }
-    platform::View* CommandView() override { return dialog.CommandView(); }
-    bool AllowAnotherFile() override { return dialog.AllowAnotherFile(); }
-    void CascadeWindows() override { dialog.CascadeMDIChildren(); }
+    KREditorFrame& EditorFrame() override { return frame_; }
+    RegionList* Regions() override { return &files_.project.regions; }
+    RegionList* TrimRegions() override { return &files_.project.trimRegions; }
+    void MarkProjectModified() override { files_.project.modified = true; }
+    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return fileHost_.OpenFileWindows(); }
+    void BeginWindowWalk() override { fileHost_.BeginWindowWalk(); }
+    void EndWindowWalk() override { fileHost_.EndWindowWalk(); }
+    platform::View* CommandView() override { return fileHost_.CommandView(); }
+    bool AllowAnotherFile() override { return fileHost_.AllowAnotherFile(); }
+    void CascadeWindows() override { window_.CascadeMDIChildren(); }
     int SaveSoundToFile(const LCutListAudio& sound, const char* path) override
     {
         SaveRequest request;
         request.sound = &sound;
         request.path = path;
-        request.owner = dialog.CommandView();
-        request.lowDiskDialog = MakeLowDiskSpacePromptMaker(&dialog);
-        RegionSaveTask task(dialog.CommandWindow(), &request);
-        task.RunWithProgress(dialog.CommandView());
+        request.owner = fileHost_.CommandView();
+        request.lowDiskDialog = MakeLowDiskSpacePromptMaker(&window_);
+        RegionSaveTask task(fileHost_.CommandWindow(), &request);
+        task.RunWithProgress(fileHost_.CommandView());
         return task.result;
     }
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override
     {
-        auto window = std::make_unique<KRFileWindow>(dialog.view.get(), name, &sound);
-        dialog.AddNewFileWindow(std::move(window), false);
+        auto window = std::make_unique<KRFileWindow>(window_.view.get(), name, &sound);
+        fileHost_.AddNewFileWindow(std::move(window), false);
     }
     void ShowSaveFormatSettings(platform::View* owner, const char* extension, uint32_t rate,
                                 uint8_t channels) override
     {
         ShowSaveFormatOptionsDialog(extension, "", owner, rate, channels, true, SaveFormatOptionsRequest());
     }
-    void ActivateFileWindow(KRFileWindow* window) override { dialog.creationFacet.ActivateFileWindow(window); }
-    void Play(LSoundTime position) override { dialog.Play(position); }
+    void ActivateFileWindow(KRFileWindow* window) override { documents_.ActivateFileWindow(window); }
+    void Play(LSoundTime position) override { host_.Play(position); }
     void MoveCursorTo(LSoundTime position) override
     {
-        if (KRFileWindow* w = dialog.GetActiveFileWindow()) {
+        if (KRFileWindow* w = documents_.GetActiveFileWindow()) {
             w->SetCursorPosition(position, kSourceOther);
             w->EnsureVisible(position);
         }
     }
-    BookmarkDlg* BookmarkListWindow() override { return dialog.BookmarkListDialog(); }
-    void RefreshRegionList(const char*) override { dialog.RefreshRegionListDialog(); }
+    BookmarkDlg* BookmarkListWindow() override { return regions_.BookmarkListDialog(); }
+    void RefreshRegionList(const char*) override { regions_.RefreshRegionListDialog(); }
     bool ShowOpenFileFirstPrompt(int command) override
     {
-        if (dialog.creationFacet.HasActiveAudioFile())
+        if (documents_.HasActiveAudioFile())
             return false;
-        dialog.dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
+        dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
         return true;
     }
-    bool IsRecorderActive() override { return dialog.RecorderActive(); }
+    bool IsRecorderActive() override { return host_.RecorderActive(); }
     void NoteStopInAssistant() override
     {
-        dialog.NoteAction(4);
+        frame_.NoteAction(4);
         // The stop-recording hint may show again.
-        if (dialog.pasteCommandsFacet.assistantBar)
-            dialog.pasteCommandsFacet.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;
+        if (pasteCommands_.assistantBar)
+            pasteCommands_.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;
     }
 
-    MainDialog& dialog;
+private:
+    MainDialogRegionsFacet& regions_;
+    LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
+    LFileCommandHost& fileHost_;
+    MainDialogRegionsHost& host_;
+    MainDialogDocuments& documents_;
+    MainDialogFilesFacet& files_;
+    MainDialogDispatchFacet& dispatch_;
+    MainDialogPasteCommandsFacet& pasteCommands_;
 };
 
 } // namespace
 
-KRBookmarkRegionHost& MainDialog::RegionCommandHost()
+MainDialogRegionsFacet::~MainDialogRegionsFacet() = default;
+
+KRBookmarkRegionHost& MainDialogRegionsFacet::RegionCommandHost()
 {
     if (!regionCommandHost)
-        regionCommandHost = std::make_unique<MainDialogRegionHost>(*this);
+        regionCommandHost = std::make_unique<MainDialogRegionHost>(
+            *this, window_, frame_, fileHost_, host_, documents_, files_, dispatch_, pasteCommands_);
     return *regionCommandHost;
 }
 
-BookmarkDlg* MainDialog::BookmarkListDialog()
+BookmarkDlg* MainDialogRegionsFacet::BookmarkListDialog()
 {
-    return dynamic_cast<BookmarkDlg*>(eventsFacet.bookmarkListWindow.get());
+    return dynamic_cast<BookmarkDlg*>(events_.bookmarkListWindow.get());
 }
 
 bool MainDialogRefreshFacet::IsBookmarkListOpen()
@@ -118,39 +151,39 @@ bool MainDialogRefreshFacet::IsBookmarkListOpen()
     return list && list->view;
 }
 
-void MainDialog::RefreshBookmarkListDialog()
+void MainDialogRegionsFacet::RefreshBookmarkListDialog()
 {
     if (BookmarkDlg* list = BookmarkListDialog())
         list->RefreshList(0);
 }
 
 // The bookmark events' view of the list window's rows; nothing while it is closed.
-void MainDialog::FillBookmarkRow(int32_t row, const BookmarkNode& bookmark)
+void MainDialogRegionsFacet::FillBookmarkRow(int32_t row, const BookmarkNode& bookmark)
 {
     if (BookmarkDlg* list = BookmarkListDialog())
         list->FillRow(row, bookmark);
 }
 
-void MainDialog::SelectBookmarkRow(int32_t row)
+void MainDialogRegionsFacet::SelectBookmarkRow(int32_t row)
 {
     if (BookmarkDlg* list = BookmarkListDialog(); list && list->view)
         LListView::SelectRow(list->view.get(), kBookmarkListId, row);
 }
 
-int32_t MainDialog::FirstSelectedBookmarkRow()
+int32_t MainDialogRegionsFacet::FirstSelectedBookmarkRow()
 {
     BookmarkDlg* list = BookmarkListDialog();
     return list && list->view ? LListView::GetFirstSelectedRow(list->view.get(), kBookmarkListId) : -1;
 }
 
-void MainDialog::RefillBookmarkList(int32_t row)
+void MainDialogRegionsFacet::RefillBookmarkList(int32_t row)
 {
     if (BookmarkDlg* list = BookmarkListDialog())
         list->RefreshList(row);
 }
 
 // Command+Delete and Command+Forward Delete in the list delete the selected rows.
-bool MainDialog::BookmarkListKey(LKey key)
+bool MainDialogRegionsFacet::BookmarkListKey(LKey key)
 {
     constexpr uint8_t kVkDelete = 0x33, kVkForwardDelete = 0x75;
     BookmarkDlg* list = BookmarkListDialog();
@@ -161,58 +194,58 @@ bool MainDialog::BookmarkListKey(LKey key)
     return true;
 }
 
-void MainDialog::BeginBookmarkRename()
+void MainDialogRegionsFacet::BeginBookmarkRename()
 {
     if (BookmarkDlg* list = BookmarkListDialog())
         list->OnCommand(kBookmarkRename, 0);
 }
 
-void MainDialog::ShowBookmarkList()
+void MainDialogRegionsFacet::ShowBookmarkList()
 {
     bool hasWindow = false, hasBookmark = false;
-    for (const auto& group : OpenFileWindows())
+    for (const auto& group : fileHost_.OpenFileWindows())
         for (KRFileWindow* w : group) {
             hasWindow = true;
             hasBookmark = hasBookmark || (w->Document() && !w->Document()->bookmarks.empty());
         }
     if (!hasWindow || !hasBookmark)
         return;
-    const int width = int(106.7 * charWidthPixels + 0.5);
-    const int height = int(23.0 * charHeightPixels + 0.5);
+    const int width = int(106.7 * window_.charWidthPixels + 0.5);
+    const int height = int(23.0 * window_.charHeightPixels + 0.5);
     BookmarkDlg* list = BookmarkListDialog();
     if (list && list->view) {
-        ActivateMDIChild(list->view.get());
+        window_.ActivateMDIChild(list->view.get());
         list->RestoreFramePlacement(kBookmarkListPlacementKey, width, height);
     } else {
         if (!list) {
-            LockFileWindowList();
-            auto made = std::make_unique<BookmarkDlg>([this] { return OpenFileWindows(); });
-            UnlockFileWindowList();
+            documents_.LockFileWindowList();
+            auto made = std::make_unique<BookmarkDlg>([this] { return fileHost_.OpenFileWindows(); });
+            documents_.UnlockFileWindowList();
             list = made.get();
-            eventsFacet.bookmarkListWindow = std::move(made);
+            events_.bookmarkListWindow = std::move(made);
         }
-        list->hostView = view.get();
-        list->CreateFrame(view.get(), width, height, "Bookmark List");
+        list->hostView = window_.view.get();
+        list->CreateFrame(window_.view.get(), width, height, "Bookmark List");
         if (list->frame)
             list->frame->SetMinimumSize(200, 200);
-        activeRefreshFacet.AutoArrangeIfEnabled();
-        UpdateFileDependentViews(false);
+        activeRefresh_.AutoArrangeIfEnabled();
+        frame_.UpdateFileDependentViews(false);
     }
     char count[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "BookmarkListRunCount", "0", count);
     char next[32];
     snprintf(next, sizeof next, "%ld", std::strtol(count, nullptr, 10) + 1);
     WriteSettingString(kSettingsCurrentUser, "Settings", "BookmarkListRunCount", next);
-    UpdateControls();
+    window_.UpdateControls();
     IncrementUsageCounter("OpBkmkLst");
 }
 
-void MainDialog::AddRegion(bool quiet, bool pastedClip)
+void MainDialogRegionsFacet::AddRegion(bool quiet, bool pastedClip)
 {
     ::AddRegion(RegionCommandHost(), quiet, pastedClip);
 }
 
-void MainDialog::DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count)
+void MainDialogRegionsFacet::DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count)
 {
     std::vector<uint32_t> list;
     if (ids && count > 0)
@@ -222,47 +255,47 @@ void MainDialog::DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count)
     ::DeleteRegions(RegionCommandHost(), list);
 }
 
-bool MainDialog::SaveRegionAs(uint32_t id)
+bool MainDialogRegionsFacet::SaveRegionAs(uint32_t id)
 {
     return ::SaveRegionAs(RegionCommandHost(), id);
 }
 
-void MainDialog::CopyRegionToNewFile(uint32_t id)
+void MainDialogRegionsFacet::CopyRegionToNewFile(uint32_t id)
 {
     ::CopyRegionToNewFile(RegionCommandHost(), id);
 }
 
-void MainDialog::SelectRegion(const RegionNode& region)
+void MainDialogRegionsFacet::SelectRegion(const RegionNode& region)
 {
     ::SelectRegion(RegionCommandHost(), region);
 }
 
-LSoundTime MainDialog::GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting)
+LSoundTime MainDialogRegionsFacet::GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting)
 {
     return ::GoToBookmark(RegionCommandHost(), name, selectOnly, honourPlaySetting);
 }
 
-void MainDialog::DeleteAllBookmarks()
+void MainDialogRegionsFacet::DeleteAllBookmarks()
 {
     ::DeleteAllBookmarks(RegionCommandHost());
 }
 
-bool MainDialog::GetRegionAudio(const RegionNode& region, LCutListAudio* out)
+bool MainDialogRegionsFacet::GetRegionAudio(const RegionNode& region, LCutListAudio* out)
 {
     return ::GetRegionAudio(RegionCommandHost(), region, out);
 }
 
-void MainDialog::OpenSoundAsNewFile(const LCutListAudio& sound, const char* name)
+void MainDialogRegionsFacet::OpenSoundAsNewFile(const LCutListAudio& sound, const char* name)
 {
     RegionCommandHost().OpenSoundAsNewFile(sound, name);
 }
 
-void MainDialog::RefreshRegionOverlays(uint32_t id)
+void MainDialogRegionsFacet::RefreshRegionOverlays(uint32_t id)
 {
     ::RefreshRegionOverlays(RegionCommandHost(), id);
 }
 
-void MainDialog::StopCommand()
+void MainDialogRegionsFacet::StopCommand()
 {
     ::StopCommand(RegionCommandHost());
 }

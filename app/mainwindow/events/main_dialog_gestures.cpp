@@ -4,11 +4,16 @@
 // prompt's "Select" button, which selects a typed length at the start, the
 // end or around the cursor.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/main_dialog_notices_facet.h"
+
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 
 #include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 
@@ -27,89 +32,90 @@ bool PlayRegionOn()
 
 } // namespace
 
-void MainDialog::StartScrubAtPosition(LSoundTime position)
+void MainDialogNoticesFacet::StartScrubAtPosition(LSoundTime position)
 {
-    windowTabsFacet.scrubPosition = position;
-    windowTabsFacet.ScrubPlayer().StartScrub();
-    windowTabsFacet.scrubActive = true;
-    CheckMenuItem(kScrubCommand, true);
+    windowTabs_.scrubPosition = position;
+    windowTabs_.ScrubPlayer().StartScrub();
+    windowTabs_.scrubActive = true;
+    window_.CheckMenuItem(kScrubCommand, true);
 }
 
-void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
+void MainDialogNoticesFacet::OnGestureEvent(int32_t code, int64_t, int64_t p2)
 {
     // The common start of 27 and 229: what ran when the gesture began.
     auto begin = [this](bool nested) {
-        gestureWasPlaying = gestureWasPlaying || IsPlayerPlaying();
+        gestureWasPlaying = gestureWasPlaying || host_.IsPlayerPlaying();
         if (gestureScrubActive && !nested)
             return false;
-        const bool scrubPlays = windowTabsFacet.ScrubPlayer().IsScrubPlayerActive();
-        gestureScrubActive = gestureScrubActive || (scrubPlays && windowTabsFacet.scrubActive);
+        const bool scrubPlays = windowTabs_.ScrubPlayer().IsScrubPlayerActive();
+        gestureScrubActive = gestureScrubActive || (scrubPlays && windowTabs_.scrubActive);
         if (!scrubPlays) {
-            windowTabsFacet.scrubActive = false;
-            windowTabsFacet.scrubPosition = 0;
+            windowTabs_.scrubActive = false;
+            windowTabs_.scrubPosition = 0;
         }
         if (gestureWasPlaying && !gestureScrubActive)
-            StopTransport(true);
+            frame_.StopTransport(true);
         return true;
     };
     switch (code) {
     case 5:
-        windowTabsFacet.OnCursorMoved(p2, false);
-        if (IsAssistantBarShown()) {
-            NoteAction(kActionCursorMoved);
+        windowTabs_.OnCursorMoved(p2, false);
+        if (host_.IsAssistantBarShown()) {
+            frame_.NoteAction(kActionCursorMoved);
             assistantCursorMoved = true;
         }
         break;
     case 27:
-        if (RecorderActive() && !StopRecording(true))
+        if (host_.RecorderActive() && !host_.StopRecording(true))
             return;
         begin(false);
         break;
     case 28:
         if (!gestureScrubActive) {
-            if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
-                windowTabsFacet.scrubActive = false;
-                windowTabsFacet.scrubPosition = 0;
-            } else if (windowTabsFacet.scrubActive) {
-                windowTabsFacet.ScrubPlayer().StopScrubPlayer();
-                windowTabsFacet.scrubActive = false;
-                windowTabsFacet.scrubPosition = 0;
-                CheckMenuItem(kScrubCommand, false);
+            if (!windowTabs_.ScrubPlayer().IsScrubPlayerActive()) {
+                windowTabs_.scrubActive = false;
+                windowTabs_.scrubPosition = 0;
+            } else if (windowTabs_.scrubActive) {
+                windowTabs_.ScrubPlayer().StopScrubPlayer();
+                windowTabs_.scrubActive = false;
+                windowTabs_.scrubPosition = 0;
+                window_.CheckMenuItem(kScrubCommand, false);
             }
         }
         if (gestureWasPlaying && !gestureScrubActive)
-            Play(-1);
+            host_.Play(-1);
         gestureWasPlaying = gestureScrubActive = false;
         break;
     case 229:
         begin(true);
-        if (IsPlayerPlaying()) {
-            if (!windowTabsFacet.ScrubPlayer().IsScrubPlayerActive()) {
-                windowTabsFacet.scrubActive = false;
-                windowTabsFacet.scrubPosition = 0;
-            } else if (windowTabsFacet.scrubActive) {
-                windowTabsFacet.ScrubPlayer().StopScrubPlayer();
-                windowTabsFacet.scrubActive = false;
-                windowTabsFacet.scrubPosition = 0;
-                CheckMenuItem(kScrubCommand, false);
+        if (host_.IsPlayerPlaying()) {
+            if (!windowTabs_.ScrubPlayer().IsScrubPlayerActive()) {
+                windowTabs_.scrubActive = false;
+                windowTabs_.scrubPosition = 0;
+            } else if (windowTabs_.scrubActive) {
+                windowTabs_.ScrubPlayer().StopScrubPlayer();
+                windowTabs_.scrubActive = false;
+                windowTabs_.scrubPosition = 0;
+                window_.CheckMenuItem(kScrubCommand, false);
                 StartScrubAtPosition(p2);
             }
         }
         break;
     case 230: {
-        if (IsAssistantBarShown() && assistantCursorMoved) {
-            NoteAction(kActionSelectionDragged);
+        if (host_.IsAssistantBarShown() && assistantCursorMoved) {
+            frame_.NoteAction(kActionSelectionDragged);
             assistantCursorMoved = false;
         }
         if (gestureWasPlaying && !gestureScrubActive)
-            Play(p2);
+            host_.Play(p2);
         gestureWasPlaying = gestureScrubActive = false;
-        KRFileWindow* window = ActiveAudioFileWindow();
+        KRFileWindow* window = host_.ActiveAudioFileWindow();
         const KREditDocument* d = window ? window->Document() : nullptr;
         const bool channelsOk = d && (!d->channelMode || d->firstChannel != d->lastChannel);
-        if (d && d->selectionStart != d->selectionEnd && channelsOk && PlayRegionOn() && !IsPlayerPlaying())
-            Play(-1);
-        UpdateControls();
+        if (d && d->selectionStart != d->selectionEnd && channelsOk && PlayRegionOn() &&
+            !host_.IsPlayerPlaying())
+            host_.Play(-1);
+        window_.UpdateControls();
         break;
     }
     default:
@@ -117,11 +123,11 @@ void MainDialog::OnGestureEvent(int32_t code, int64_t, int64_t p2)
     }
 }
 
-void MainDialog::SelectTypedLength(int32_t code, int64_t ms)
+void MainDialogNoticesFacet::SelectTypedLength(int32_t code, int64_t ms)
 {
-    if (!creationFacet.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document() || ms < 0)
         return;
     const KREditDocument& d = *window->Document();

@@ -4,13 +4,17 @@
 // off, left and right channels that seem swapped, a file whose extension
 // does not match its content, and a file with DC offset.
 
+#include "app/mainwindow/events/main_dialog_notices_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/shown_notices_readings.h"
 
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/events/disk_volumes.h"
 #include "audio/storage/audinfo.h"
 #include "core/settings/feature_flags.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,12 +38,12 @@ void CopyField(char (&out)[260], const char* text)
 
 } // namespace
 
-std::string MainDialog::TrashFolder()
+std::string ShownNoticesReadings::TrashFolder()
 {
     return UserTrashFolder();
 }
 
-bool MainDialog::ReadMountTable(std::string* text)
+bool ShownNoticesReadings::ReadMountTable(std::string* text)
 {
     std::ifstream in("/proc/self/mounts");
     if (!in)
@@ -50,49 +54,49 @@ bool MainDialog::ReadMountTable(std::string* text)
     return true;
 }
 
-void MainDialog::ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
-                                 int32_t command2, int32_t closeCommand)
+void MainDialogNoticesFacet::ShowEventNotice(const char* text, const char* link1, int32_t command1,
+                                             const char* link2, int32_t command2, int32_t closeCommand)
 {
-    dispatchFacet.lastMessageBarText = text;
-    if (!view)
+    dispatch_.lastMessageBarText = text;
+    if (!window_.view)
         return;
-    if (!messageBar.BarView())
-        messageBar.Create(this);
-    messageBar.Show(text, link1, command1, link2, command2, nullptr, -1, closeCommand, 0);
+    if (!window_.messageBar.BarView())
+        window_.messageBar.Create(&window_);
+    window_.messageBar.Show(text, link1, command1, link2, command2, nullptr, -1, closeCommand, 0);
 }
 
-void MainDialog::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogNoticesFacet::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case 109: {
-        if (ReadTrashState(TrashFolder()) != TrashState::kEmpty)
+        if (ReadTrashState(Readings().TrashFolder()) != TrashState::kEmpty)
             return;
         std::string table;
-        if (!ReadMountTable(&table) || table.empty() || CountWritableLocalVolumes(table) < 2)
+        if (!Readings().ReadMountTable(&table) || table.empty() || CountWritableLocalVolumes(table) < 2)
             return;
         ShowEventNotice(
             "You are running out of disk space. You can change your working folder to a different "
             "drive in order to be able to load more files.",
             "Audio Options", 9096, nullptr, -1, kCloseCommand);
-        messageBarKind = kNoticeLowDiskSpace;
+        host_.SetMessageBarKind(kNoticeLowDiskSpace);
         break;
     }
     case 131:
-        DisableAutoTrimRegions();
+        frame_.DisableAutoTrimRegions();
         ShowEventNotice("Automatic Trim Region Tool Disabled. To turn it on again, please use the Trim menu.",
                         nullptr, -1, nullptr, -1, -1);
         break;
     case 148:
-        if (messageBar.IsShown())
+        if (window_.messageBar.IsShown())
             return;
         ShowEventNotice("The Left and Right Channels seem to be Inverted.", "Fix", 4058, "Ignore", 4059,
                         kCloseCommand);
-        messageBarKind = kNoticeInvertedChannels;
+        host_.SetMessageBarKind(kNoticeInvertedChannels);
         break;
     case 149:
-        if (messageBar.IsShown() && messageBarKind == kNoticeInvertedChannels) {
-            messageBar.Hide();
-            messageBarKind = kNoticeNone;
+        if (window_.messageBar.IsShown() && host_.MessageBarKind() == kNoticeInvertedChannels) {
+            window_.messageBar.Hide();
+            host_.SetMessageBarKind(kNoticeNone);
         }
         break;
     case 154: {
@@ -111,7 +115,7 @@ void MainDialog::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
             text[n] = 0;
         }
         ShowEventNotice(text, "More Info", 11015, nullptr, -1, -1);
-        messageBarKind = kNoticeWrongExtension;
+        host_.SetMessageBarKind(kNoticeWrongExtension);
         break;
     }
     default:

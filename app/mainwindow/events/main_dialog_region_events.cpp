@@ -8,22 +8,34 @@
 // suggestions, the trim regions. Ids of the two kinds come from different
 // counters, so each handler looks only at the kind it is about.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/main_dialog_region_events_facet.h"
+#include "app/mainwindow/events/shown_region_events_dialogs.h"
+
+#include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/stream/stream_time.h"
-#include "editor/files/open_dialog.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/open_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <strings.h>
 
@@ -70,19 +82,19 @@ bool SkippedProjectExtension(const std::string& path)
 
 // The project's two kinds of region ------------------------------------------------
 
-RegionNode* MainDialog::FindUserRegion(uint32_t id)
+RegionNode* MainDialogRegionEventsFacet::FindUserRegion(uint32_t id)
 {
-    for (RegionNode& r : filesFacet.project.regions)
+    for (RegionNode& r : files_.project.regions)
         if (!IsSilenceSuggestion(r) && r.id == id)
             return &r;
     return nullptr;
 }
 
-RegionNode* MainDialog::UserRegionAt(int64_t index)
+RegionNode* MainDialogRegionEventsFacet::UserRegionAt(int64_t index)
 {
     if (index < 0)
         return nullptr;
-    for (RegionNode& r : filesFacet.project.regions) {
+    for (RegionNode& r : files_.project.regions) {
         if (IsSilenceSuggestion(r))
             continue;
         if (index-- == 0)
@@ -91,9 +103,9 @@ RegionNode* MainDialog::UserRegionAt(int64_t index)
     return nullptr;
 }
 
-RegionNode* MainDialog::FindTrimRegion(uint32_t id)
+RegionNode* MainDialogRegionEventsFacet::FindTrimRegion(uint32_t id)
 {
-    for (RegionNode& r : filesFacet.project.regions)
+    for (RegionNode& r : files_.project.regions)
         if (IsSilenceSuggestion(r) && r.id == id)
             return &r;
     return nullptr;
@@ -101,23 +113,21 @@ RegionNode* MainDialog::FindTrimRegion(uint32_t id)
 
 // Region events --------------------------------------------------------------------
 
-namespace {
-
 // The region changed on a waveform view (56).
-void RegionChanged(MainDialog& w, const WaveformRegion* record)
+void MainDialogRegionEventsFacet::RegionChanged(const WaveformRegion* record)
 {
-    KRFileWindow* window = w.ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!record || !window || !window->Document())
         return;
-    RegionNode* region = w.FindUserRegion(record->id);
+    RegionNode* region = FindUserRegion(record->id);
     if (!region || region->fileName != DocumentFileName(window))
         return;
     KREditDocument& d = *window->Document();
     if (record->recordUndo) {
-        d.PushUndoState("Modify Region", true, &w.filesFacet.project.regions);
+        d.PushUndoState("Modify Region", true, &files_.project.regions);
         d.modified = 1;
-        w.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
-        w.UpdateUndoRedoLabels();
+        events_.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
+        frame_.UpdateUndoRedoLabels();
     }
     region->name = CutUtf8(record->name, kRegionNameLimit);
     if (region->start != record->start) {
@@ -129,62 +139,62 @@ void RegionChanged(MainDialog& w, const WaveformRegion* record)
         region->endMilliseconds = FramesToMilliseconds(region->end, int32_t(region->rate));
     }
     region->colourId = record->colourId;
-    w.RefreshRegionListDialog();
-    w.filesFacet.project.modified = true;
-    w.SyncRegionOverlays(window);
+    RegionCommands().RefreshRegionListDialog();
+    files_.project.modified = true;
+    clipboard_.SyncRegionOverlays(window);
 }
 
-void PlayRegion(MainDialog& w, uint32_t id)
+void MainDialogRegionEventsFacet::PlayRegion(uint32_t id)
 {
-    KRFileWindow* active = w.ActiveAudioFileWindow();
-    RegionNode* region = w.FindUserRegion(id);
+    KRFileWindow* active = host_.ActiveAudioFileWindow();
+    RegionNode* region = FindUserRegion(id);
     if (!region)
-        region = w.FindTrimRegion(id);
+        region = FindTrimRegion(id);
     if (!region)
         return;
     KRFileWindow* matched = nullptr;
-    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& f : container->windows)
             if (!f->closing && f->Document() &&
                 strcasecmp(DocumentFileName(f.get()), region->fileName.c_str()) == 0)
                 matched = f.get();
-    w.UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
     if (!matched)
         return;
     // The last match plays, also when an earlier one was the active window.
     if (matched != active)
-        w.creationFacet.ActivateFileWindow(matched);
-    w.Play(-1);
+        documents_.ActivateFileWindow(matched);
+    host_.Play(-1);
     IncrementUsageCounter("RegPlay");
 }
 
-// The trim region of the record, removed with its own undo point.
-void DeleteTrimRegion(MainDialog& w, uint32_t id)
+void MainDialogRegionEventsFacet::DeleteTrimRegion(uint32_t id)
 {
-    w.CreateUndoPointForActive("Delete Region", true, nullptr);
-    w.filesFacet.project.regions.remove_if([id](const RegionNode& r) { return IsSilenceSuggestion(r) && r.id == id; });
-    w.filesFacet.project.modified = true;
-    w.FinishEditForActive();
-    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+    frame_.CreateUndoPointForActive("Delete Region", true, nullptr);
+    files_.project.regions.remove_if(
+        [id](const RegionNode& r) { return IsSilenceSuggestion(r) && r.id == id; });
+    files_.project.modified = true;
+    frame_.FinishEditForActive();
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& f : container->windows)
             if (!f->closing)
-                w.SyncRegionOverlays(f.get());
-    w.UnlockFileWindowList();
+                clipboard_.SyncRegionOverlays(f.get());
+    documents_.UnlockFileWindowList();
 }
 
-void TrimAt(MainDialog& w, KRFileWindow* window, uint32_t id, LSoundTime start, LSoundTime end)
+void MainDialogRegionEventsFacet::TrimAt(KRFileWindow* window, uint32_t id, LSoundTime start, LSoundTime end)
 {
-    w.SetActiveSelection(window, start, end, start);
-    DeleteTrimRegion(w, id);
-    w.DeleteSelection();
+    frame_.SetActiveSelection(window, start, end, start);
+    DeleteTrimRegion(id);
+    frame_.DeleteSelection();
 }
 
-void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
+void MainDialogRegionEventsFacet::TrimRegionMoved(const WaveformSuggestion* record)
 {
-    KRFileWindow* window = w.ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!record || !window || !window->Document())
         return;
-    RegionNode* region = w.FindTrimRegion(uint32_t(record->id));
+    RegionNode* region = FindTrimRegion(uint32_t(record->id));
     if (!region || region->fileName != DocumentFileName(window))
         return;
     region->name.clear();
@@ -198,29 +208,27 @@ void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
     }
 }
 
-} // namespace
-
-void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogRegionEventsFacet::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case 49:
         if (const auto* record = reinterpret_cast<const WaveformRegion*>(p1))
             if (RegionNode* region = FindUserRegion(record->id))
-                SelectRegion(*region);
+                RegionCommands().SelectRegion(*region);
         break;
     case 87:
         if (RegionNode* region = UserRegionAt(p1))
-            SelectRegion(*region);
+            RegionCommands().SelectRegion(*region);
         break;
     case 56:
-        RegionChanged(*this, reinterpret_cast<const WaveformRegion*>(p1));
+        RegionChanged(reinterpret_cast<const WaveformRegion*>(p1));
         break;
     case 82:
     case 124:
         RenameRegion(uint32_t(p1), reinterpret_cast<const char*>(p2));
         break;
     case 95:
-        PlayRegion(*this, uint32_t(p1));
+        PlayRegion(uint32_t(p1));
         break;
     case 97: {
         const auto* indexes = reinterpret_cast<const int32_t*>(p1);
@@ -234,17 +242,17 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
     }
     case 126:
         if (const auto* s = reinterpret_cast<const WaveformSuggestion*>(p1))
-            if (KRFileWindow* window = GetActiveFileWindow()) {
-                TrimAt(*this, window, uint32_t(s->id), s->start, s->end);
+            if (KRFileWindow* window = documents_.GetActiveFileWindow()) {
+                TrimAt(window, uint32_t(s->id), s->start, s->end);
                 IncrementUsageCounter("AutoTrim");
             }
         break;
     case 128:
         if (const auto* s = reinterpret_cast<const WaveformSuggestion*>(p1))
-            DeleteTrimRegion(*this, uint32_t(s->id));
+            DeleteTrimRegion(uint32_t(s->id));
         break;
     case 129:
-        TrimRegionMoved(*this, reinterpret_cast<const WaveformSuggestion*>(p1));
+        TrimRegionMoved(reinterpret_cast<const WaveformSuggestion*>(p1));
         break;
     case 180:
     case 181:
@@ -252,28 +260,28 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
         break;
     // The region commands.
     case 57:
-        DeleteRegions(uint32_t(p1), nullptr, 0);
+        RegionCommands().DeleteRegions(uint32_t(p1), nullptr, 0);
         break;
     case 58:
-        SaveRegionAs(uint32_t(p1));
+        RegionCommands().SaveRegionAs(uint32_t(p1));
         break;
     case 71:
     case 85:
-        CopyRegionToNewFile(uint32_t(p1));
+        RegionCommands().CopyRegionToNewFile(uint32_t(p1));
         break;
     case 92:
         // The waveform views keep no modifier-click mark to clear after it.
-        AddRegion(false, false);
+        RegionCommands().AddRegion(false, false);
         break;
     case 98:
         // p1: the ids, p2: their count.
         if (p1 && p2 > 0)
-            DeleteRegions(0, reinterpret_cast<const uint32_t*>(p1), int32_t(p2));
+            RegionCommands().DeleteRegions(0, reinterpret_cast<const uint32_t*>(p1), int32_t(p2));
         break;
     case 99:
         if (const auto* ids = reinterpret_cast<const uint32_t*>(p1); ids && p2 > 0) {
             for (int64_t i = 0; i < p2; ++i)
-                if (!SaveRegionAs(ids[i]))
+                if (!RegionCommands().SaveRegionAs(ids[i]))
                     break;
             IncrementUsageCounter("SaveRegion");
         }
@@ -283,23 +291,32 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
     }
 }
 
+ShownRegionEventsDialogs::ShownRegionEventsDialogs(LDocumentHostMainWindow& window,
+                                                   MainDialogRegionEventsHost& host)
+    : window_(window), host_(host)
+{
+}
+
+ShownRegionEventsDialogs::~ShownRegionEventsDialogs() = default;
+
 // Renaming -------------------------------------------------------------------------
 
-bool MainDialog::AskRegionName(std::string* name)
+bool ShownRegionEventsDialogs::AskRegionName(std::string* name)
 {
     char text[kRegionNameLimit + 1] = {};
     strncpy(text, CutUtf8(*name, kRegionNameLimit).c_str(), kRegionNameLimit);
-    KRFileWindow* window = ActiveAudioFileWindow();
-    platform::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    platform::View* owner =
+        window && window->mainView.view ? window->mainView.view.get() : window_.view.get();
     if (!AskForText(text, "Enter Region Name", owner, nullptr, "bookmarks", "OK"))
         return false;
     *name = text;
     return true;
 }
 
-void MainDialog::RenameRegion(uint32_t id, const char* given)
+void MainDialogRegionEventsFacet::RenameRegion(uint32_t id, const char* given)
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     RegionNode* region = FindUserRegion(id);
     if (!region)
         return;
@@ -316,13 +333,13 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
     for (;;) {
         if (asking) {
             name = region->name;
-            if (!AskRegionName(&name))
+            if (!Dialogs().AskRegionName(&name))
                 return;
             std::vector<char> buffer(name.begin(), name.end());
             buffer.push_back(0);
             name = TrimSpaces(buffer.data());
             if (name.empty()) {
-                LMessageBox box(view.get(), "Please input a valid name.", "Region");
+                LMessageBox box(window_.view.get(), "Please input a valid name.", "Region");
                 strcpy(box.button1, "New Name");
                 strcpy(box.button2, "Cancel");
                 if (box.Show() == 1)
@@ -333,13 +350,13 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
         replacing = false;
         if (name != region->name) {
             // The renamed region takes part: a change of letter case asks too.
-            auto other =
-                std::find_if(filesFacet.project.regions.begin(), filesFacet.project.regions.end(), [&](const RegionNode& r) {
+            auto other = std::find_if(
+                files_.project.regions.begin(), files_.project.regions.end(), [&](const RegionNode& r) {
                     return !IsSilenceSuggestion(r) && strcasecmp(r.name.c_str(), name.c_str()) == 0;
                 });
-            if (other != filesFacet.project.regions.end()) {
+            if (other != files_.project.regions.end()) {
                 LMessageBox box(
-                    view.get(),
+                    window_.view.get(),
                     "Another region with the same name already exists. Do you want to replace it?",
                     "Klangor Audio Editor");
                 strcpy(box.button1, "Replace");
@@ -359,31 +376,31 @@ void MainDialog::RenameRegion(uint32_t id, const char* given)
         break;
     }
     // The undo point only once there is something to undo.
-    CreateUndoPointForActive("Rename Region", true, nullptr);
+    frame_.CreateUndoPointForActive("Rename Region", true, nullptr);
     if (replacing) {
-        filesFacet.project.regions.remove_if(
+        files_.project.regions.remove_if(
             [replaced](const RegionNode& r) { return !IsSilenceSuggestion(r) && r.id == replaced; });
-        filesFacet.project.modified = true;
+        files_.project.modified = true;
         region = FindUserRegion(id);
-        for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
             for (auto& f : container->windows)
                 if (!f->closing)
-                    SyncRegionOverlays(f.get());
-        UnlockFileWindowList();
+                    clipboard_.SyncRegionOverlays(f.get());
+        documents_.UnlockFileWindowList();
         if (!region)
             return;
     }
     region->name = CutUtf8(name, kRegionNameLimit);
     if (window)
-        SyncRegionOverlays(window);
-    RefreshRegionListDialog();
-    filesFacet.project.modified = true;
-    FinishEditForActive();
+        clipboard_.SyncRegionOverlays(window);
+    RegionCommands().RefreshRegionListDialog();
+    files_.project.modified = true;
+    frame_.FinishEditForActive();
 }
 
 // Applying regions to other files ------------------------------------------------
 
-bool MainDialog::AskFilesForRegions(std::vector<std::string>* paths, std::string* folder)
+bool ShownRegionEventsDialogs::AskFilesForRegions(std::vector<std::string>* paths, std::string* folder)
 {
     char start[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", "", start);
@@ -391,7 +408,7 @@ bool MainDialog::AskFilesForRegions(std::vector<std::string>* paths, std::string
     if (folder->empty())
         GetUserFolder(*folder, LUserFolderKind::Music, "Music");
     LStringListTemplate<char> chosen;
-    if (!ShowOpenFilesDialog(view.get(), &chosen, "Apply the current regions to other files", folder,
+    if (!ShowOpenFilesDialog(window_.view.get(), &chosen, "Apply the current regions to other files", folder,
                              OpenAudioFilesFilter().c_str(), nullptr, false))
         return false;
     paths->clear();
@@ -400,11 +417,11 @@ bool MainDialog::AskFilesForRegions(std::vector<std::string>* paths, std::string
     return true;
 }
 
-void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
+void MainDialogRegionEventsFacet::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
 {
     std::vector<std::string> paths;
     std::string folder;
-    if (!AskFilesForRegions(&paths, &folder)) {
+    if (!Dialogs().AskFilesForRegions(&paths, &folder)) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmRegions");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "UserCancelledBrowse");
         return;
@@ -413,7 +430,7 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
         if (SkippedProjectExtension(path))
             continue;
         WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
-        if (!creationFacet.CheckOpenFileLimit())
+        if (!documents_.CheckOpenFileLimit())
             break;
         const bool drain = pendingRegionOpens.empty();
         pendingRegionOpens.push_back(path);
@@ -423,24 +440,24 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
         while (!pendingRegionOpens.empty()) {
             const std::string next = pendingRegionOpens.front();
             KRFileWindow* open = nullptr;
-            for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
                 for (auto& f : container->windows)
                     if (!f->closing && f->Document() && strcasecmp(f->Document()->Path(), next.c_str()) == 0)
                         open = f.get();
-            UnlockFileWindowList();
+            documents_.UnlockFileWindowList();
             bool opened = open != nullptr;
             if (open) {
-                creationFacet.ActivateFileWindow(open);
+                documents_.ActivateFileWindow(open);
             } else {
                 if (SettingOn("AutoArrangeWindows"))
-                    CascadeFileWindows();
-                opened = OpenFile(next.c_str());
+                    window_.CascadeMDIChildren();
+                opened = files_.OpenFile(next.c_str());
             }
-            if (IsAssistantBarShown())
-                NoteAction(1);
-            UpdateFileDependentViews(false);
+            if (host_.IsAssistantBarShown())
+                frame_.NoteAction(1);
+            frame_.UpdateFileDependentViews(false);
             pendingRegionOpens.erase(pendingRegionOpens.begin());
-            KRFileWindow* target = GetActiveFileWindow();
+            KRFileWindow* target = documents_.GetActiveFileWindow();
             if (!target || !target->Document()) {
                 pendingRegionOpens.clear();
                 break;
@@ -453,7 +470,7 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
             const LSoundTime length = d.sound.GetLength();
             const int64_t lengthMs = FramesToMilliseconds(length, int32_t(rate));
             const std::string fileName = DocumentFileName(target);
-            LockFileWindowList();
+            documents_.LockFileWindowList();
             for (int32_t index : indexes) {
                 const RegionNode* region = UserRegionAt(index);
                 if (!region || region->fileName == fileName)
@@ -463,24 +480,24 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
                     std::min(FramesToMilliseconds(region->end, int32_t(region->rate)), lengthMs);
                 if (startMs >= lengthMs)
                     continue;
-                SetActiveSelection(target, MillisecondsToFrames(startMs, int32_t(rate)),
-                                   MillisecondsToFrames(endMs, int32_t(rate)), d.cursor);
-                AddRegion(true, false);
-                SetActiveSelection(target, d.cursor, d.cursor, d.cursor);
+                frame_.SetActiveSelection(target, MillisecondsToFrames(startMs, int32_t(rate)),
+                                          MillisecondsToFrames(endMs, int32_t(rate)), d.cursor);
+                RegionCommands().AddRegion(true, false);
+                frame_.SetActiveSelection(target, d.cursor, d.cursor, d.cursor);
             }
-            UnlockFileWindowList();
+            documents_.UnlockFileWindowList();
         }
     }
     IncrementUsageCounter("CmRegions");
-    RefreshRegionListDialog();
+    RegionCommands().RefreshRegionListDialog();
 }
 
 // Removing silences ----------------------------------------------------------------
 
-void MainDialog::OpenSilenceProgress()
+void ShownRegionEventsDialogs::OpenSilenceProgress()
 {
-    silenceProgress = std::make_unique<LTaskWorker>(this, "Removing Silences", 0);
-    if (!silenceProgress->CreateProgressWindow(view.get())) {
+    silenceProgress = std::make_unique<LTaskWorker>(&window_, "Removing Silences", 0);
+    if (!silenceProgress->CreateProgressWindow(window_.view.get())) {
         silenceProgress.reset();
         return;
     }
@@ -489,12 +506,12 @@ void MainDialog::OpenSilenceProgress()
     silenceProgress->SetStatusText("Please wait...", 1);
 }
 
-bool MainDialog::SilenceProgressCancelled()
+bool ShownRegionEventsDialogs::SilenceProgressCancelled()
 {
     return silenceProgress && silenceProgress->IsCancelled();
 }
 
-void MainDialog::SetSilenceProgress(const char* line, int32_t done, int32_t total)
+void ShownRegionEventsDialogs::SetSilenceProgress(const char* line, int32_t done, int32_t total)
 {
     if (!silenceProgress)
         return;
@@ -502,62 +519,59 @@ void MainDialog::SetSilenceProgress(const char* line, int32_t done, int32_t tota
     silenceProgress->SetProgress(total > 0 ? double(done) / total : 0.0);
 }
 
-void MainDialog::CloseSilenceProgress()
+void ShownRegionEventsDialogs::CloseSilenceProgress()
 {
     if (silenceProgress)
         silenceProgress->EndProgress();
     silenceProgress.reset();
 }
 
-void MainDialog::RemoveSilences(bool deleteAudio)
+void MainDialogRegionEventsFacet::RemoveSilences(bool deleteAudio)
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     const std::string fileName = DocumentFileName(window);
     std::vector<uint32_t> ids;
-    for (const RegionNode& r : filesFacet.project.regions)
+    for (const RegionNode& r : files_.project.regions)
         if (IsSilenceSuggestion(r) && strcasecmp(r.fileName.c_str(), fileName.c_str()) == 0)
             ids.push_back(r.id);
-    OpenSilenceProgress();
+    Dialogs().OpenSilenceProgress();
     const int32_t n = int32_t(ids.size());
     for (int32_t i = 0; i < n; ++i) {
-        if (SilenceProgressCancelled())
+        if (Dialogs().SilenceProgressCancelled())
             break;
         // Each deletion shifts the regions after it: the live entry tells
         // where the silence is now.
         const RegionNode* region = FindTrimRegion(ids[size_t(i)]);
         if (region) {
             if (deleteAudio)
-                TrimAt(*this, window, region->id, region->start, region->end);
+                TrimAt(window, region->id, region->start, region->end);
             else
-                DeleteTrimRegion(*this, region->id);
+                DeleteTrimRegion(region->id);
         }
         char line[64];
         snprintf(line, sizeof line, "%d out of %d", i, n);
-        SetSilenceProgress(line, i, n);
+        Dialogs().SetSilenceProgress(line, i, n);
     }
-    CloseSilenceProgress();
+    Dialogs().CloseSilenceProgress();
 }
 
 // Bookmark events ------------------------------------------------------------------
 
-namespace {
-
-// Some open file holds a bookmark of that name (letter case ignored).
-bool BookmarkIsOpen(MainDialog& w, const char* name)
+bool MainDialogRegionEventsFacet::BookmarkIsOpen(const char* name)
 {
     bool found = false;
-    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& f : container->windows)
             if (!f->closing && f->Document())
                 for (const BookmarkNode& b : f->Document()->bookmarks)
                     found = found || strcasecmp(b.name.c_str(), name) == 0;
-    w.UnlockFileWindowList();
+    documents_.UnlockFileWindowList();
     return found;
 }
 
-BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
+static BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
 {
     if (index < 0 || index >= int64_t(d.bookmarks.size()))
         return nullptr;
@@ -566,121 +580,119 @@ BookmarkNode* BookmarkAt(KREditDocument& d, int64_t index)
     return &*it;
 }
 
-void SelectBetweenBookmarks(MainDialog& w, const char* name, int64_t otherIndex)
+void MainDialogRegionEventsFacet::SelectBetweenBookmarks(const char* name, int64_t otherIndex)
 {
     // A name no open file holds selects nothing (position 0 is no bookmark).
-    const bool found = name && BookmarkIsOpen(w, name);
-    const LSoundTime position = name ? w.GoToBookmark(name, false, false) : 0;
-    KRFileWindow* window = w.ActiveAudioFileWindow();
+    const bool found = name && BookmarkIsOpen(name);
+    const LSoundTime position = name ? RegionCommands().GoToBookmark(name, false, false) : 0;
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
     if (BookmarkNode* other = found ? BookmarkAt(d, otherIndex) : nullptr) {
         const LSoundTime low = std::min(position, other->position);
         const LSoundTime high = std::max(position, other->position);
-        w.SetActiveSelection(window, low, high, d.cursor);
-        w.RefreshActiveFileState(true, nullptr);
+        frame_.SetActiveSelection(window, low, high, d.cursor);
+        activeRefresh_.RefreshActiveFileState(true, nullptr);
         if (other->shown < 255)
             ++other->shown;                           // the visit count
         other->creationTime = int64_t(time(nullptr)); // the last visit
         if (SettingOn("PlayBookMark"))
-            w.Play(low);
+            host_.Play(low);
     }
     IncrementUsageCounter("EvBmksSel");
 }
 
-void SelectCursorToBookmark(MainDialog& w, const char* name)
+void MainDialogRegionEventsFacet::SelectCursorToBookmark(const char* name)
 {
-    KRFileWindow* window = w.ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document() || !name)
         return;
     KREditDocument& d = *window->Document();
     const LSoundTime cursor = d.cursor;
-    if (!BookmarkIsOpen(w, name))
+    if (!BookmarkIsOpen(name))
         return;
-    const LSoundTime position = w.GoToBookmark(name, true, false);
+    const LSoundTime position = RegionCommands().GoToBookmark(name, true, false);
     const LSoundTime low = std::min(cursor, position);
     const LSoundTime high = std::max(cursor, position);
-    w.SetActiveSelection(window, low, high, d.cursor);
-    w.RefreshActiveFileState(true, nullptr);
+    frame_.SetActiveSelection(window, low, high, d.cursor);
+    activeRefresh_.RefreshActiveFileState(true, nullptr);
     window->MoveCursor(cursor);
     if (SettingOn("PlayBookMark"))
-        w.Play(low);
+        host_.Play(low);
     IncrementUsageCounter("BkMkFrmCur");
 }
 
-void BookmarkDragged(MainDialog& w, int64_t index, const char* fileName)
+void MainDialogRegionEventsFacet::BookmarkDragged(int64_t index, const char* fileName)
 {
-    if (!w.eventsFacet.bookmarkListWindow || !fileName)
+    if (!events_.bookmarkListWindow || !fileName)
         return;
-    w.SelectBookmarkRow(int32_t(index));
+    RegionCommands().SelectBookmarkRow(int32_t(index));
     int64_t before = 0;
-    for (KRTabbedFileWindow* container : w.LockFileWindowList())
+    for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& f : container->windows) {
             if (f->closing || !f->Document())
                 continue;
             KREditDocument& d = *f->Document();
             if (strcasecmp(DocumentFileName(f.get()), fileName) == 0) {
                 if (const BookmarkNode* b = BookmarkAt(d, index))
-                    w.FillBookmarkRow(int32_t(before + index), *b);
+                    RegionCommands().FillBookmarkRow(int32_t(before + index), *b);
             } else {
                 before += int64_t(d.bookmarks.size());
             }
         }
-    w.UnlockFileWindowList();
-    w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
+    documents_.UnlockFileWindowList();
+    RegionCommands().RefillBookmarkList(std::max(RegionCommands().FirstSelectedBookmarkRow(), 0));
 }
 
-void DeleteBookmarkAt(MainDialog& w, LSoundTime position)
+void MainDialogRegionEventsFacet::DeleteBookmarkAt(LSoundTime position)
 {
-    KRFileWindow* window = w.ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
-    w.CreateUndoPointForActive("Delete Bookmark", true, nullptr);
+    frame_.CreateUndoPointForActive("Delete Bookmark", true, nullptr);
     BookmarkList& list = window->Document()->bookmarks;
     auto it = std::find_if(list.begin(), list.end(),
                            [position](const BookmarkNode& b) { return b.position == position; });
     if (it == list.end()) {
-        w.DiscardLastUndoStateForActive();
+        frame_.DiscardLastUndoStateForActive();
         return;
     }
     list.erase(it);
     window->RefreshBookmarks();
-    if (w.eventsFacet.bookmarkListWindow) {
-        if (w.refreshFacet.ProjectHasBookmarks()) {
-            w.RefillBookmarkList(std::max(w.FirstSelectedBookmarkRow(), 0));
+    if (events_.bookmarkListWindow) {
+        if (refresh_.ProjectHasBookmarks()) {
+            RegionCommands().RefillBookmarkList(std::max(RegionCommands().FirstSelectedBookmarkRow(), 0));
         } else {
-            w.eventsFacet.CloseToolWindow(w.eventsFacet.bookmarkListWindow);
-            w.UpdateFileWindowLayout();
-            w.UpdateControls();
+            events_.CloseToolWindow(events_.bookmarkListWindow);
+            events_.UpdateFileWindowLayout();
+            window_.UpdateControls();
         }
     }
-    w.FinishEditForActive();
+    frame_.FinishEditForActive();
 }
 
-} // namespace
-
-void MainDialog::OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogRegionEventsFacet::OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case 62:
-        SelectBetweenBookmarks(*this, reinterpret_cast<const char*>(p1), p2);
+        SelectBetweenBookmarks(reinterpret_cast<const char*>(p1), p2);
         break;
     case 63:
-        SelectCursorToBookmark(*this, reinterpret_cast<const char*>(p1));
+        SelectCursorToBookmark(reinterpret_cast<const char*>(p1));
         break;
     case 64:
-        BookmarkDragged(*this, p1, reinterpret_cast<const char*>(p2));
+        BookmarkDragged(p1, reinterpret_cast<const char*>(p2));
         break;
     case 65:
-        CreateUndoPointForActive("Move Bookmark", true, nullptr);
+        frame_.CreateUndoPointForActive("Move Bookmark", true, nullptr);
         break;
     case 66:
-        FinishEditForActive();
+        frame_.FinishEditForActive();
         IncrementUsageCounter("BkmkDrag");
         break;
     case 83:
-        DeleteBookmarkAt(*this, p1);
+        DeleteBookmarkAt(p1);
         break;
     default:
         break;

@@ -151,7 +151,7 @@ protected:
     }
     void TearDown() override
     {
-        if (BookmarkDlg* list = window_.BookmarkListDialog(); list && list->view)
+        if (BookmarkDlg* list = window_.regionsFacet.BookmarkListDialog(); list && list->view)
             window_.CloseMDIChild(list->view.get());
         if (RegionDlg* list = window_.editCommandsFacet.RegionListDialog(); list && list->view)
             window_.CloseMDIChild(list->view.get());
@@ -277,7 +277,7 @@ TEST_F(BookmarkListCommands, TheListOpensAfterABookmarkUnlessSwitchedOffAndAsksO
     ASSERT_NE(w, nullptr);
     window_.names = {"One"};
     window_.OnCommand(8001, 0);
-    EXPECT_EQ(window_.BookmarkListDialog(), nullptr) << "\"ShowBookmarkList\" is \"0\"";
+    EXPECT_EQ(window_.regionsFacet.BookmarkListDialog(), nullptr) << "\"ShowBookmarkList\" is \"0\"";
     EXPECT_EQ(Setting("UsageStats", "SetBkmark"), "1");
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "");
@@ -285,7 +285,7 @@ TEST_F(BookmarkListCommands, TheListOpensAfterABookmarkUnlessSwitchedOffAndAsksO
     window_.answers = {1}; // "Always Show"
     window_.questions.clear();
     window_.OnCommand(8001, 0);
-    BookmarkDlg* list = window_.BookmarkListDialog();
+    BookmarkDlg* list = window_.regionsFacet.BookmarkListDialog();
     ASSERT_TRUE(list && list->view);
     EXPECT_EQ(window_.questions,
               (std::vector<std::string>{
@@ -312,7 +312,7 @@ TEST_F(BookmarkListCommands, MenuCommandsGoToRenameAndDeleteTheChosenBookmark)
     // Without a bookmark there is no list to open.
     for (int32_t id : {8006, 8007, 8008})
         window_.OnCommand(id, 0);
-    EXPECT_EQ(window_.BookmarkListDialog(), nullptr);
+    EXPECT_EQ(window_.regionsFacet.BookmarkListDialog(), nullptr);
 
     // Two bookmarks, the list kept closed ("ShowBookmarkList" "0").
     d->cursor = 4000;
@@ -321,14 +321,14 @@ TEST_F(BookmarkListCommands, MenuCommandsGoToRenameAndDeleteTheChosenBookmark)
     d->cursor = 1000;
     window_.names = {"Early"};
     window_.OnCommand(8001, 0);
-    ASSERT_EQ(window_.BookmarkListDialog(), nullptr);
+    ASSERT_EQ(window_.regionsFacet.BookmarkListDialog(), nullptr);
     // The command opens it; nothing in it is chosen, so nothing moves.
     window_.OnCommand(8006, 0);
     while (platform::RunLoop::Step(false)) {
     }
     EXPECT_EQ(d->cursor, 1000);
     EXPECT_EQ(Names(w).size(), 2u);
-    BookmarkDlg* list = window_.BookmarkListDialog();
+    BookmarkDlg* list = window_.regionsFacet.BookmarkListDialog();
     ASSERT_TRUE(list && list->view) << "8006 opens the list";
     platform::View* v = list->view.get();
     ASSERT_EQ(LListView::GetRowCount(v, kBookmarkListId), 2);

@@ -123,7 +123,7 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
     r.start = 44100;
     r.end = 88200;
     w->SetSelection(r, kSourceOther);
-    window_.AddRegion(true, false);
+    window_.regionsFacet.AddRegion(true, false);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     ASSERT_EQ(window_.filesFacet.project.regions.front().fileName, "a.wav");
 

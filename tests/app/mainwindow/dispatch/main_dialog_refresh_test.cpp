@@ -944,7 +944,7 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     window.UpdateControls();
     for (int id : ids)
         EXPECT_FALSE(Enabled(id)) << id;
-    window.ShowBookmarkList();
+    window.regionsFacet.ShowBookmarkList();
     ASSERT_TRUE(window.refreshFacet.IsBookmarkListOpen());
     window.UpdateControls();
     for (int id : ids)
@@ -984,7 +984,7 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     mark.position = 100;
     mark.rate = 44100;
     first->Document()->bookmarks.push_back(mark);
-    window.ShowBookmarkList();
+    window.regionsFacet.ShowBookmarkList();
     ASSERT_TRUE(window.refreshFacet.IsBookmarkListOpen());
     window.playFacet.ShowHistoryManager();
     ASSERT_NE(window.windowTabsFacet.historyWindow, nullptr);
@@ -1025,7 +1025,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     w->Document()->bookmarks.push_back(mark);
     EXPECT_FALSE(window.keysFacet.IsToolWindowKey()) << "no tool window exists";
 
-    window.ShowBookmarkList();
+    window.regionsFacet.ShowBookmarkList();
     auto* list = dynamic_cast<LMDIWindow*>(window.eventsFacet.bookmarkListWindow.get());
     ASSERT_TRUE(list && list->frame && list->frame->nsWindow);
     window.playFacet.ShowHistoryManager();

@@ -28,20 +28,20 @@ TEST_F(MainDialogBookmarks, TheListOpensOnlyOverBookmarksAndCarriesOutItsRequest
 
     // No bookmark in any open file: nothing opens.
     window_.OnCommand(8003, 0);
-    EXPECT_EQ(window_.BookmarkListDialog(), nullptr);
+    EXPECT_EQ(window_.regionsFacet.BookmarkListDialog(), nullptr);
     EXPECT_EQ(Setting("Settings", "BookmarkListRunCount"), "");
 
     a->Document()->AddBookmark("Intro", 44100);
     b->Document()->AddBookmark("Intro", 88200);
     window_.OnCommand(8003, 0);
-    BookmarkDlg* list = window_.BookmarkListDialog();
+    BookmarkDlg* list = window_.regionsFacet.BookmarkListDialog();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->view);
     EXPECT_EQ(LListView::GetRowCount(list->view.get(), kBookmarkListId), 2);
     EXPECT_EQ(Setting("Settings", "BookmarkListRunCount"), "1");
     EXPECT_EQ(Setting("UsageStats", "OpBkmkLst"), "1");
     window_.OnCommand(8003, 0); // brought forward, counted again
-    EXPECT_EQ(window_.BookmarkListDialog(), list);
+    EXPECT_EQ(window_.regionsFacet.BookmarkListDialog(), list);
     EXPECT_EQ(Setting("Settings", "BookmarkListRunCount"), "2");
 
     // Go to (60): the second file's bookmark after the first file's was visited.
@@ -86,7 +86,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
     r.start = 44100;
     r.end = 66150;
     w->SetSelection(r, kSourceOther);
-    window_.AddRegion(true, false);
+    window_.regionsFacet.AddRegion(true, false);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     const uint32_t id = window_.filesFacet.project.regions.front().id;
     std::string shownDirectory, shownName;
@@ -96,7 +96,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
         shownName = panel.nameFieldValue;
         panel.Confirm({target});
     });
-    EXPECT_TRUE(window_.SaveRegionAs(id));
+    EXPECT_TRUE(window_.regionsFacet.SaveRegionAs(id));
     EXPECT_EQ(shownDirectory, folder_) << "the document's folder";
     EXPECT_EQ(shownName, "take1.wav@0.00.01.00-0.00.01.50.wav") << "the hundredths stay";
     // sox reads back half a second of audio.
@@ -117,10 +117,10 @@ TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
     r.start = 1000;
     r.end = 5410;
     w->SetSelection(r, kSourceOther);
-    window_.AddRegion(true, false);
+    window_.regionsFacet.AddRegion(true, false);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     const int before = window_.creationFacet.GetOpenFileCount();
-    window_.CopyRegionToNewFile(window_.filesFacet.project.regions.front().id);
+    window_.regionsFacet.CopyRegionToNewFile(window_.filesFacet.project.regions.front().id);
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_TRUE(made && made != w);
@@ -139,7 +139,7 @@ TEST_F(MainDialogBookmarks, TrimMovesTheBookmarksTheListShowsAndKeepsTheOneAtThe
     d.AddBookmark("Outro", 176400);   // after the selection: gone
     d.projectModified = 0;
     window_.OnCommand(8003, 0);
-    BookmarkDlg* list = window_.BookmarkListDialog();
+    BookmarkDlg* list = window_.regionsFacet.BookmarkListDialog();
     ASSERT_TRUE(list && list->view);
 
     SelectionRange r;
@@ -173,7 +173,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
     r.start = 44100;
     r.end = 66150;
     a->SetSelection(r, kSourceOther);
-    window_.AddRegion(true, false);
+    window_.regionsFacet.AddRegion(true, false);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     const uint32_t id = window_.filesFacet.project.regions.front().id;
     // Another file, silent, is active when the region list's save runs.
@@ -182,7 +182,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
 
     const std::string target = folder_ + "/region.wav";
     platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });
-    ASSERT_TRUE(window_.SaveRegionAs(id));
+    ASSERT_TRUE(window_.regionsFacet.SaveRegionAs(id));
     // What sox cuts out of a.wav is what was saved: their difference is silence.
     const std::string reference = folder_ + "/reference.wav", difference = folder_ + "/difference.wav";
     ASSERT_EQ(system(("sox '" + folder_ + "/a.wav' '" + reference + "' trim 44100s 22050s").c_str()), 0);

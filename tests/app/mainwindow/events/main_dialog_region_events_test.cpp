@@ -64,8 +64,20 @@ private:
 class RegionDialog : public MainDialog
 {
 public:
-    RegionDialog() { windowTabsFacet.SetScrubPlayer(&scrub); }
-    ~RegionDialog() override { windowTabsFacet.SetScrubPlayer(nullptr); }
+    RegionDialog()
+    {
+        windowTabsFacet.SetScrubPlayer(&scrub);
+        regionEventsFacet.SetRegionCommands(&commands);
+        regionEventsFacet.SetDialogs(&dialogs);
+        noticesFacet.SetReadings(&readings);
+    }
+    ~RegionDialog() override
+    {
+        noticesFacet.SetReadings(nullptr);
+        regionEventsFacet.SetDialogs(nullptr);
+        regionEventsFacet.SetRegionCommands(nullptr);
+        windowTabsFacet.SetScrubPlayer(nullptr);
+    }
     void UpdateControls() override { log.push_back("controls"); }
     int32_t RecorderState() override { return recorder; }
     bool StopRecording(bool user) override
@@ -92,16 +104,6 @@ public:
     }
     void UpdateCommandBar() override {}
     bool IsAssistantBarShown() override { return assistantShown; }
-
-    // The region commands, watched.
-    void SelectRegion(const RegionNode& region) override { selected.push_back(region.name); }
-    void AddRegion(bool quiet, bool) override
-    {
-        KRFileWindow* w = GetActiveFileWindow();
-        const KREditDocument& d = *w->Document();
-        added.push_back(GetFileNamePart(d.Path()) + std::string(" ") + std::to_string(d.selectionStart) +
-                        "-" + std::to_string(d.selectionEnd) + (quiet ? " quiet" : ""));
-    }
     void UpdateFileDependentViews(bool newFile) override
     {
         MainDialog::UpdateFileDependentViews(newFile);
@@ -111,87 +113,134 @@ public:
             once();
         }
     }
-    LSoundTime GoToBookmark(const char* name, bool selectOnly, bool) override
-    {
-        for (KRTabbedFileWindow* c : creationFacet.containerList)
-            for (auto& w : c->windows)
-                for (BookmarkNode& b : w->Document()->bookmarks)
-                    if (b.name == name) {
-                        creationFacet.ActivateFileWindow(w.get());
-                        if (!selectOnly)
-                            w->SetCursorPosition(b.position, kSourceOther);
-                        return b.position;
-                    }
-        return 0;
-    }
-    bool SaveRegionAs(uint32_t id) override
-    {
-        saves.push_back(std::to_string(id));
-        if (saveAnswers.empty())
-            return false;
-        const bool answer = saveAnswers.front();
-        saveAnswers.pop_front();
-        return answer;
-    }
-    void FillBookmarkRow(int32_t row, const BookmarkNode& b) override
-    {
-        rows.push_back(std::to_string(row) + " " + b.name);
-    }
-    void SelectBookmarkRow(int32_t row) override { rows.push_back("select " + std::to_string(row)); }
-    void RefillBookmarkList(int32_t row) override { rows.push_back("refill " + std::to_string(row)); }
-
-    // The scripted prompts and windows.
-    bool AskRegionName(std::string* name) override
-    {
-        prompts.push_back(*name);
-        if (names.empty())
-            return false;
-        *name = names.front();
-        names.pop_front();
-        return true;
-    }
-    bool AskFilesForRegions(std::vector<std::string>* paths, std::string* folder) override
-    {
-        if (chosenFiles.empty())
-            return false;
-        *paths = chosenFiles.front();
-        chosenFiles.pop_front();
-        *folder = "/chosen/folder";
-        return true;
-    }
-    void OpenSilenceProgress() override
-    {
-        progress.push_back("open");
-        if (realProgress)
-            MainDialog::OpenSilenceProgress();
-    }
-    bool SilenceProgressCancelled() override
-    {
-        if (realProgress)
-            return MainDialog::SilenceProgressCancelled();
-        return ++progressTests > cancelAfterTests;
-    }
-    void SetSilenceProgress(const char* line, int32_t done, int32_t total) override
-    {
-        progress.push_back(std::string(line) + " bar " + std::to_string(done) + "/" + std::to_string(total));
-        if (realProgress) {
-            MainDialog::SetSilenceProgress(line, done, total);
-            progressWindowSeen = progressWindowSeen || silenceProgress != nullptr;
-        }
-    }
-    void CloseSilenceProgress() override
-    {
-        progress.push_back("close");
-        if (realProgress)
-            MainDialog::CloseSilenceProgress();
-    }
-    std::string TrashFolder() override { return trash; }
-    bool ReadMountTable(std::string* text) override
-    {
-        *text = mounts;
-        return true;
-    }
     void DisableAutoTrimRegions() override { log.push_back("auto trim off"); }
+
+    // The region commands and the list rows the events reach, watched; the
+    // deletes, copies, the region list and the selected row are the real ones.
+    class WatchedRegionCommands : public MainDialogRegionCommands
+    {
+    public:
+        explicit WatchedRegionCommands(RegionDialog& w) : w_(w) {}
+        void SelectRegion(const RegionNode& region) override { w_.selected.push_back(region.name); }
+        void AddRegion(bool quiet, bool) override
+        {
+            KRFileWindow* f = w_.GetActiveFileWindow();
+            const KREditDocument& d = *f->Document();
+            w_.added.push_back(GetFileNamePart(d.Path()) + std::string(" ") +
+                               std::to_string(d.selectionStart) + "-" + std::to_string(d.selectionEnd) +
+                               (quiet ? " quiet" : ""));
+        }
+        LSoundTime GoToBookmark(const char* name, bool selectOnly, bool) override
+        {
+            for (KRTabbedFileWindow* c : w_.creationFacet.containerList)
+                for (auto& f : c->windows)
+                    for (BookmarkNode& b : f->Document()->bookmarks)
+                        if (b.name == name) {
+                            w_.creationFacet.ActivateFileWindow(f.get());
+                            if (!selectOnly)
+                                f->SetCursorPosition(b.position, kSourceOther);
+                            return b.position;
+                        }
+            return 0;
+        }
+        bool SaveRegionAs(uint32_t id) override
+        {
+            w_.saves.push_back(std::to_string(id));
+            if (w_.saveAnswers.empty())
+                return false;
+            const bool answer = w_.saveAnswers.front();
+            w_.saveAnswers.pop_front();
+            return answer;
+        }
+        void FillBookmarkRow(int32_t row, const BookmarkNode& b) override
+        {
+            w_.rows.push_back(std::to_string(row) + " " + b.name);
+        }
+        void SelectBookmarkRow(int32_t row) override { w_.rows.push_back("select " + std::to_string(row)); }
+        void RefillBookmarkList(int32_t row) override { w_.rows.push_back("refill " + std::to_string(row)); }
+        void DeleteRegions(uint32_t id, const uint32_t* ids, int32_t count) override
+        {
+            w_.regionsFacet.DeleteRegions(id, ids, count);
+        }
+        void CopyRegionToNewFile(uint32_t id) override { w_.regionsFacet.CopyRegionToNewFile(id); }
+        void RefreshRegionListDialog() override { w_.regionsFacet.RefreshRegionListDialog(); }
+        int32_t FirstSelectedBookmarkRow() override { return w_.regionsFacet.FirstSelectedBookmarkRow(); }
+
+    private:
+        RegionDialog& w_;
+    };
+
+    // The scripted prompts and the progress window (the real one on request).
+    class ScriptedDialogs : public MainDialogRegionEventsDialogs
+    {
+    public:
+        explicit ScriptedDialogs(RegionDialog& w) : w_(w) {}
+        bool AskRegionName(std::string* name) override
+        {
+            w_.prompts.push_back(*name);
+            if (w_.names.empty())
+                return false;
+            *name = w_.names.front();
+            w_.names.pop_front();
+            return true;
+        }
+        bool AskFilesForRegions(std::vector<std::string>* paths, std::string* folder) override
+        {
+            if (w_.chosenFiles.empty())
+                return false;
+            *paths = w_.chosenFiles.front();
+            w_.chosenFiles.pop_front();
+            *folder = "/chosen/folder";
+            return true;
+        }
+        void OpenSilenceProgress() override
+        {
+            w_.progress.push_back("open");
+            if (w_.realProgress)
+                w_.shownRegionEventsDialogs.OpenSilenceProgress();
+        }
+        bool SilenceProgressCancelled() override
+        {
+            if (w_.realProgress)
+                return w_.shownRegionEventsDialogs.SilenceProgressCancelled();
+            return ++w_.progressTests > w_.cancelAfterTests;
+        }
+        void SetSilenceProgress(const char* line, int32_t done, int32_t total) override
+        {
+            w_.progress.push_back(std::string(line) + " bar " + std::to_string(done) + "/" +
+                                  std::to_string(total));
+            if (w_.realProgress) {
+                w_.shownRegionEventsDialogs.SetSilenceProgress(line, done, total);
+                w_.progressWindowSeen =
+                    w_.progressWindowSeen || w_.shownRegionEventsDialogs.silenceProgress != nullptr;
+            }
+        }
+        void CloseSilenceProgress() override
+        {
+            w_.progress.push_back("close");
+            if (w_.realProgress)
+                w_.shownRegionEventsDialogs.CloseSilenceProgress();
+        }
+
+    private:
+        RegionDialog& w_;
+    };
+
+    // The Trash and the mount table the disk space notice reads.
+    class ScriptedReadings : public MainDialogNoticesReadings
+    {
+    public:
+        explicit ScriptedReadings(RegionDialog& w) : w_(w) {}
+        std::string TrashFolder() override { return w_.trash; }
+        bool ReadMountTable(std::string* text) override
+        {
+            *text = w_.mounts;
+            return true;
+        }
+
+    private:
+        RegionDialog& w_;
+    };
 
     int32_t recorder = 0;
     bool recordingStops = true;
@@ -210,6 +259,9 @@ public:
     int cancelAfterTests = 1000;
     std::string trash, mounts;
     NotedScrubPlayer scrub{windowTabsFacet.ScrubPlayer(), scrubPlays, log, windowTabsFacet.scrubPosition};
+    WatchedRegionCommands commands{*this};
+    ScriptedDialogs dialogs{*this};
+    ScriptedReadings readings{*this};
 };
 
 class RegionEvents : public ShellSandbox
@@ -392,13 +444,13 @@ TEST_F(RegionEvents, GesturesPauseAndResumePlaybackAndTheScrub)
         w->windowTabsFacet.scrubActive = c.scrubActive;
         w->recorder = c.recorder;
         w->recordingStops = c.recordingStops;
-        w->gestureWasPlaying = w->gestureScrubActive = false;
+        w->noticesFacet.gestureWasPlaying = w->noticesFacet.gestureScrubActive = false;
         w->log.clear();
         for (const Step& s : c.steps)
             w->OnEvent(s.code, 0, s.position);
         EXPECT_EQ(w->log, c.log);
-        EXPECT_FALSE(w->gestureWasPlaying);
-        EXPECT_FALSE(w->gestureScrubActive);
+        EXPECT_FALSE(w->noticesFacet.gestureWasPlaying);
+        EXPECT_FALSE(w->noticesFacet.gestureScrubActive);
         if (!c.scrubPlays) {
             EXPECT_FALSE(w->windowTabsFacet.scrubActive);
         }
@@ -448,9 +500,9 @@ TEST_F(RegionEvents, TheCursorMoveNotesTheAssistantAndTheDragEndUsesTheMark)
     ASSERT_NE(f, nullptr);
     w->assistantShown = true;
     w->OnEvent(5, 0, 800);
-    EXPECT_TRUE(w->assistantCursorMoved);
+    EXPECT_TRUE(w->noticesFacet.assistantCursorMoved);
     w->OnEvent(230, 0, 800);
-    EXPECT_FALSE(w->assistantCursorMoved);
+    EXPECT_FALSE(w->noticesFacet.assistantCursorMoved);
     EXPECT_EQ(w->frameFacet.assistantActions.Actions(), (std::vector<uint32_t>{512, 16}));
 }
 
@@ -774,7 +826,7 @@ TEST_F(RegionEvents, RemovingSilencesRunsUnderARealProgressWindow)
     w->realProgress = true;
     w->OnEvent(180, 0, 0);
     EXPECT_TRUE(w->progressWindowSeen);
-    EXPECT_EQ(w->silenceProgress, nullptr) << "closed at the end";
+    EXPECT_EQ(w->shownRegionEventsDialogs.silenceProgress, nullptr) << "closed at the end";
     EXPECT_EQ(f->Document()->sound.GetLength(), 16000 - 2000);
     EXPECT_TRUE(w->filesFacet.project.regions.empty());
 }
@@ -814,7 +866,7 @@ TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
     EXPECT_EQ(w->creationFacet.GetOpenFileCount(), 3);
     EXPECT_EQ(Setting("Settings", "OpenFileDir"), "/chosen/folder");
     EXPECT_EQ(Usage("CmRegions"), 2);
-    EXPECT_TRUE(w->pendingRegionOpens.empty());
+    EXPECT_TRUE(w->regionEventsFacet.pendingRegionOpens.empty());
     const KREditDocument& d = *w->GetActiveFileWindow()->Document();
     EXPECT_EQ(d.selectionStart, d.selectionEnd) << "the selection goes back to the cursor";
 }
