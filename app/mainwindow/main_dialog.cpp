@@ -63,7 +63,7 @@ MainDialog::MainDialog()
 {
     toolEventsFacet.transcriptDialog = std::make_unique<KRTranscriptEditor>();
     eventsFacet.InitTimeDisplays();
-    featuredItems = MainDialogLifeFacet::DefaultFeaturedItems();
+    startScreenFacet.featuredItems = MainDialogLifeFacet::DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a
     // test can stand in for them.
     furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { playFacet.ApplyEffectChain(w); };

@@ -75,6 +75,7 @@
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/owned_window_holder.h"
@@ -220,7 +221,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogNotificationsHost,
                    public MainDialogNoticesHost,
                    public MainDialogRegionEventsHost,
-                   public MainDialogRegionsHost
+                   public MainDialogRegionsHost,
+                   public MainDialogStartScreenHost
 {
 public:
     MainDialog();
@@ -444,16 +446,10 @@ public:
     bool ConvertChannelsTo(KRFileWindow* w, int channels) override { return conversionFacet.ConvertChannelsTo(w, channels); }
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu) override;
-    // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
-    void ShowStartScreen() override;
-    bool HasOpenWindows();
-    void AddJoinMenuItems(LMenu* menu) override;
-    // Builds the start screen's window over the document area.
-    virtual void CreateStartScreenFrame(KRViewMDIStartScreen* screen);
-    // Puts the start screen over the document area (after every layout).
-    void LayoutStartScreen();
-    std::unique_ptr<KRViewMDIStartScreen> startScreenView;
-    std::list<KRFeaturedItem> featuredItems;
+    // The start screen and the join menu: the facet's.
+    MainDialogStartScreenFacet startScreenFacet{*this, *this, Documents(), eventsFacet};
+    void ShowStartScreen() override { startScreenFacet.ShowStartScreen(); }
+    void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar.
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet};
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
@@ -495,7 +491,7 @@ public:
     bool RunBpmUpdatedPrompt(const char* v) override { return effectCommandsFacet.Dialogs().RunBpmUpdatedPrompt(v); }
     // View toggles and the window's layout: the facet's; the overrides other
     // facets' hosts call forward to it.
-    MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet};
+    MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet};
     void LayoutCommandBar() override { layoutFacet.LayoutCommandBar(); }
     void RedrawActiveWaveform() override { layoutFacet.RedrawActiveWaveform(); }
     KRFileWindow* ActiveAudioFileWindow() override { return layoutFacet.ActiveAudioFileWindow(); }
@@ -787,8 +783,8 @@ private:
 
     // MainDialogToolEventsHost: the members the tool events read.
     void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
-    KRViewMDIStartScreen* StartScreen() override { return startScreenView.get(); }
-    std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenView); }
+    KRViewMDIStartScreen* StartScreen() override { return startScreenFacet.startScreenView.get(); }
+    std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenFacet.startScreenView); }
     int32_t MessageBarKind() override { return messageBarKind; }
     void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
@@ -802,9 +798,9 @@ private:
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { notificationsFacet.timers.SetTimer(id, delayMs); }
     void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     // MainDialogLifeHost: the members the life facet and its events read.
-    KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
+    KRViewMDIStartScreen* StartScreenView() override { return startScreenFacet.startScreenView.get(); }
     void StartNoticePoller() override;
-    std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
+    std::list<KRFeaturedItem>& FeaturedItems() override { return startScreenFacet.featuredItems; }
     int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }

@@ -43,7 +43,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
                 PlaceInDocumentArea(container);
         logoFacet.LayoutLogoBackground();
         frameFacet.LayoutBackgroundPainter();
-        LayoutStartScreen();
+        startScreenFacet.LayoutStartScreen();
     }
     layoutFacet.FinishLayout(layout, width, height);
 }

@@ -14,9 +14,8 @@ class MainDialogLayoutHost
 public:
     virtual ~MainDialogLayoutHost() = default;
 
-    // The start screen, and whether anything else (files, tool windows) is open.
+    // The start screen is shown.
     virtual bool HasStartScreenWindow() = 0;
-    virtual bool HasOpenWindows() = 0;
     // The side strip's bars: the assistant bar, the command bar's view and topics.
     virtual bool IsAssistantBarShown() = 0;
     virtual bool IsCommandBarAlive() = 0;

@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/frame/status_variants.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
@@ -60,7 +61,7 @@ int gLastWidth = -1, gLastHeight = -1;
 
 bool MainDialogLayoutFacet::IsStartScreenOnly()
 {
-    return host_.HasStartScreenWindow() && !host_.HasOpenWindows() && !windowTabs_.historyWindow &&
+    return host_.HasStartScreenWindow() && !startScreen_.HasOpenWindows() && !windowTabs_.historyWindow &&
            !host_.IsAssistantBarShown();
 }
 

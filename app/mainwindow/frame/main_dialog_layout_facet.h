@@ -16,6 +16,7 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogFurnitureFacet;
+class MainDialogStartScreenFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogLayoutFacet
@@ -24,8 +25,9 @@ public:
     // The furniture facet may be built after this one: it is only referred to.
     MainDialogLayoutFacet(LDocumentHostMainWindow& window, MainDialogLayoutHost& host,
                           MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
-                          MainDialogFurnitureFacet& furniture)
-        : window_(window), host_(host), documents_(documents), windowTabs_(windowTabs), furniture_(furniture)
+                          MainDialogFurnitureFacet& furniture, MainDialogStartScreenFacet& startScreen)
+        : window_(window), host_(host), documents_(documents), windowTabs_(windowTabs), furniture_(furniture),
+          startScreen_(startScreen)
     {
     }
     MainDialogLayoutFacet(const MainDialogLayoutFacet&) = delete;
@@ -85,4 +87,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogFurnitureFacet& furniture_;
+    MainDialogStartScreenFacet& startScreen_;
 };

@@ -1,9 +1,14 @@
 // The start screen opened inside the main window when nothing else is open,
 // and the join entries of the file and context menus.
 
-#include "app/mainwindow/main_dialog.h"
-#include "app/mainwindow/guide/start_screen_window.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
+
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/documents/untouched_file.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/guide/start_screen_window.h"
 
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -11,24 +16,25 @@
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <cstring>
 
-bool MainDialog::HasOpenWindows()
+bool MainDialogStartScreenFacet::HasOpenWindows()
 {
-    if (!creationFacet.containerList.empty() && !HoldsOnlyUntouchedEmptyFile(Documents()))
+    if (!documents_.ContainerList().empty() && !HoldsOnlyUntouchedEmptyFile(documents_))
         return true;
     for (const std::unique_ptr<LWindow>* w :
-         {&eventsFacet.bookmarkListWindow, &eventsFacet.regionListWindow, &eventsFacet.fftWindow, &eventsFacet.liveFftWindow, &eventsFacet.temporalFftWindow,
-          &eventsFacet.effectChainWindow, &eventsFacet.speechWindow})
+         {&events_.bookmarkListWindow, &events_.regionListWindow, &events_.fftWindow, &events_.liveFftWindow,
+          &events_.temporalFftWindow, &events_.effectChainWindow, &events_.speechWindow})
         if (*w)
             return true;
     // A running tutorial or a recording keeps the screen closed too.
-    return GuideStep() != 0 || RecorderActive();
+    return host_.GuideStep() != 0 || host_.RecorderActive();
 }
 
-void MainDialog::ShowStartScreen()
+void MainDialogStartScreenFacet::ShowStartScreen()
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "", value);
@@ -37,7 +43,7 @@ void MainDialog::ShowStartScreen()
         return;
     if (startScreenView || HasOpenWindows())
         return;
-    auto screen = std::make_unique<KRStartScreenWindow>(this);
+    auto screen = std::make_unique<KRStartScreenWindow>(&window_);
     screen->theme = ClassifyInstallTheme();
     screen->flags.aiEnhancer = IsThemeVariantOn(15, "XZjb");
     screen->flags.repeatLoop = IsThemeVariantOn(25, "Azdk");
@@ -56,17 +62,17 @@ void MainDialog::ShowStartScreen()
         ++copied;
     }
     startScreenView = std::move(screen);
-    CreateStartScreenFrame(startScreenView.get());
+    frames_->CreateStartScreenFrame(startScreenView.get());
     IncrementUsageCounter("SSRun");
-    LResizable::FitToScreen(this, this);
+    LResizable::FitToScreen(&window_, &window_);
 }
 
-void MainDialog::CreateStartScreenFrame(KRViewMDIStartScreen* screen)
+void MainDialogStartScreenFacet::CreateStartScreenFrame(KRViewMDIStartScreen* screen)
 {
     auto* window = dynamic_cast<KRStartScreenWindow*>(screen);
-    if (!window || !view)
+    if (!window || !window_.view)
         return;
-    window->AttachToParent(this);
+    window->AttachToParent(&window_);
     if (!window->view)
         return;
     // Sized before it builds: the page chooses its columns from that width.
@@ -76,14 +82,14 @@ void MainDialog::CreateStartScreenFrame(KRViewMDIStartScreen* screen)
     LayoutStartScreen();
 }
 
-void MainDialog::LayoutStartScreen()
+void MainDialogStartScreenFacet::LayoutStartScreen()
 {
-    if (!startScreenView || !view)
+    if (!startScreenView || !window_.view)
         return;
-    const double s = GetBackingScaleFactor(view.get());
-    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
-    startScreenView->Place(int(documentArea.x * s), int(documentArea.y * s) + toolbar, int(documentArea.width * s),
-                           int(documentArea.height * s));
+    const double s = GetBackingScaleFactor(window_.view.get());
+    const int toolbar = window_.isTopLevel ? GetToolbarHeight(window_.view.get()) : 0;
+    const platform::Rect& area = window_.documentArea;
+    startScreenView->Place(int(area.x * s), int(area.y * s) + toolbar, int(area.width * s), int(area.height * s));
 }
 
 bool MainDialogRefreshFacet::HasStartScreenWindow()
@@ -98,12 +104,12 @@ bool MainDialogRefreshFacet::HideStartScreenOnce()
     return window && window->CloseStartScreen();
 }
 
-void MainDialog::AddJoinMenuItems(LMenu* menu)
+void MainDialogStartScreenFacet::AddJoinMenuItems(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
     LMenu::AddCommand(menu, 2041, "Batch Join");
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = documents_.GetActiveFileWindow();
     if (active && active->Document() && active->Document()->sound.GetChannels() == 1) {
         platform::Ref<platform::Menu> submenu = LCocoaMenuImpl::CreateMenu("Join as left channel to");
         LMenu holder;
@@ -113,7 +119,7 @@ void MainDialog::AddJoinMenuItems(LMenu* menu)
         // too), so each row's id picks the window it names; a recording one
         // is counted but not offered.
         int32_t command = 701;
-        for (KRTabbedFileWindow* container : creationFacet.containerList)
+        for (KRTabbedFileWindow* container : documents_.ContainerList())
             for (const auto& w : container->windows) {
                 if (w->closing || !w->Document() || w->Document()->sound.GetChannels() != 1)
                     continue;

@@ -186,7 +186,7 @@ bool MainDialog::StartRecordStandby(bool force)
 {
     StopRecordStandby();
     // These leave the meter as it was.
-    if (startScreenView || furnitureFacet.helpOverlay)
+    if (startScreenFacet.startScreenView || furnitureFacet.helpOverlay)
         return false;
     KRRecordDeviceChoice choice;
     ReadRecordDeviceSetting(&choice);

@@ -668,8 +668,8 @@ TEST_F(MainDialogSplitCommand, TheStartScreenFitsTheWindowToItsScreen)
     window_.isOpen = true; // as the shown main window
     window_.SetRect(0, 0, 3000, 2000, false);
     ASSERT_GT(window_.nsWindow->Frame().width, 1920) << "the window starts larger than its screen";
-    window_.ShowStartScreen();
-    ASSERT_NE(window_.startScreenView, nullptr);
+    window_.startScreenFacet.ShowStartScreen();
+    ASSERT_NE(window_.startScreenFacet.startScreenView, nullptr);
     const platform::Rect frame = window_.nsWindow->Frame();
     const platform::Rect area = window_.nsWindow->GetScreen()->VisibleFrame();
     EXPECT_LE(frame.width, area.width);

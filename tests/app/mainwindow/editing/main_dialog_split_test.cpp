@@ -134,64 +134,67 @@ TEST_F(MainDialogSplitMenu, NoUsableWindowAddsNothing)
 }
 
 // The start screen opens as a record the tests read; its window comes later.
-class StartScreenDialog : public MainDialog
+class StartScreenDialog : public MainDialog, private MainDialogStartScreenFrames
 {
 public:
-    void CreateStartScreenFrame(KRViewMDIStartScreen* screen) override { framed.push_back(screen); }
+    StartScreenDialog() { startScreenFacet.SetFrames(this); }
     std::vector<KRViewMDIStartScreen*> framed;
+
+private:
+    void CreateStartScreenFrame(KRViewMDIStartScreen* screen) override { framed.push_back(screen); }
 };
 
 TEST_F(MainDialogSplitMenu, TheStartScreenOpensOnlyWhenAskedAndNothingIsOpen)
 {
     auto featured = [](StartScreenDialog& d) {
-        d.featuredItems.clear(); // in place of the window's own four
+        d.startScreenFacet.featuredItems.clear(); // in place of the window's own four
         for (int32_t id : {4060, 4066, 4070, 4080, 4090}) {
             KRFeaturedItem item;
             item.command = id;
             item.value32 = uint32_t(id) * 2;
-            d.featuredItems.push_back(item);
+            d.startScreenFacet.featuredItems.push_back(item);
         }
     };
     auto runs = [] { return ReadSettingInt("UsageStats", "SSRun", 0); };
     {
         StartScreenDialog never;
-        never.ShowStartScreen();
-        EXPECT_EQ(never.startScreenView, nullptr) << "never written";
+        never.startScreenFacet.ShowStartScreen();
+        EXPECT_EQ(never.startScreenFacet.startScreenView, nullptr) << "never written";
         WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "0");
-        never.ShowStartScreen();
-        EXPECT_EQ(never.startScreenView, nullptr) << "\"0\"";
+        never.startScreenFacet.ShowStartScreen();
+        EXPECT_EQ(never.startScreenFacet.startScreenView, nullptr) << "\"0\"";
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
     {
         StartScreenDialog busy;
         Add(busy, 1000, 2);
-        busy.ShowStartScreen();
-        EXPECT_EQ(busy.startScreenView, nullptr) << "a file is open";
+        busy.startScreenFacet.ShowStartScreen();
+        EXPECT_EQ(busy.startScreenFacet.startScreenView, nullptr) << "a file is open";
     }
     StartScreenDialog d;
     featured(d);
-    d.ShowStartScreen();
-    ASSERT_NE(d.startScreenView, nullptr);
+    d.startScreenFacet.ShowStartScreen();
+    ASSERT_NE(d.startScreenFacet.startScreenView, nullptr);
     ASSERT_EQ(d.framed.size(), 1u);
-    EXPECT_EQ(d.framed[0], d.startScreenView.get());
-    EXPECT_STREQ(d.startScreenView->productName, "Klangor");
+    EXPECT_EQ(d.framed[0], d.startScreenFacet.startScreenView.get());
+    EXPECT_STREQ(d.startScreenFacet.startScreenView->productName, "Klangor");
     std::vector<int32_t> ids;
-    for (const KRFeaturedItem& item : d.startScreenView->featured) {
+    for (const KRFeaturedItem& item : d.startScreenFacet.startScreenView->featured) {
         ids.push_back(item.command);
         EXPECT_EQ(item.value32, uint32_t(item.command) * 2);
     }
     EXPECT_EQ(ids, (std::vector<int32_t>{4070, 4066, 4060})) << "three, the first last";
     EXPECT_EQ(runs(), 1);
-    d.ShowStartScreen();
+    d.startScreenFacet.ShowStartScreen();
     EXPECT_EQ(d.framed.size(), 1u) << "already shown";
 
     WriteSettingString(kSettingsCurrentUser, "Software", "RefData", "src=web&kw=best+removevocals+tool");
     StartScreenDialog vocals;
     featured(vocals);
-    vocals.ShowStartScreen();
-    ASSERT_NE(vocals.startScreenView, nullptr);
+    vocals.startScreenFacet.ShowStartScreen();
+    ASSERT_NE(vocals.startScreenFacet.startScreenView, nullptr);
     ids.clear();
-    for (const KRFeaturedItem& item : vocals.startScreenView->featured)
+    for (const KRFeaturedItem& item : vocals.startScreenFacet.startScreenView->featured)
         ids.push_back(item.command);
     EXPECT_EQ(ids, (std::vector<int32_t>{4080, 4070, 4060})) << "4066 skipped";
     EXPECT_EQ(runs(), 2);
@@ -207,8 +210,8 @@ TEST_F(MainDialogSplitMenu, TheSettingsFirstCharacterDecidesTheStartScreen)
     for (const Case& c : cases) {
         WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", c.value);
         StartScreenDialog d;
-        d.ShowStartScreen();
-        EXPECT_EQ(d.startScreenView != nullptr, c.shown) << '"' << c.value << '"';
+        d.startScreenFacet.ShowStartScreen();
+        EXPECT_EQ(d.startScreenFacet.startScreenView != nullptr, c.shown) << '"' << c.value << '"';
     }
 }
 
@@ -218,7 +221,7 @@ TEST_F(MainDialogSplitMenu, AStereoActiveFileOffersTheJoinEntryGreyed)
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
         LMenu holder;
         holder.menu = menu.get();
-        window.AddJoinMenuItems(&holder);
+        window.startScreenFacet.AddJoinMenuItems(&holder);
         return Items(menu.get());
     };
     // The mono files' rows are tried on screen (join_as_left_channel_gui_test).

@@ -455,7 +455,7 @@ TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCh
         s->deaths = &deaths;
         s->chosen = chosen;
         ScriptedStartScreen* raw = s.get();
-        window_.startScreenView = std::move(s);
+        window_.startScreenFacet.startScreenView = std::move(s);
         return raw;
     };
     // 505: the box is ticked when the setting is empty or begins with '0'.
@@ -502,7 +502,7 @@ TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCh
     window_.log.clear();
     window_.OnEvent(500, 0, 0);
     EXPECT_TRUE(screen->detached);
-    EXPECT_EQ(window_.startScreenView, nullptr);
+    EXPECT_EQ(window_.startScreenFacet.startScreenView, nullptr);
     EXPECT_EQ(deaths, 0) << "never inside the event";
     EXPECT_EQ(window_.log, Strings{"standby 0"});
     Pump();

@@ -51,7 +51,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
             },
             15000))
             << "no overlay on a first run";
-        shownWithoutStartScreen = window->startScreenView == nullptr;
+        shownWithoutStartScreen = window->startScreenFacet.startScreenView == nullptr;
         {
             // Softened off the main thread, the picture is the one softened in place.
             LImageBuffer expected;
@@ -99,7 +99,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
 
         input.Click(ox + 20, oy + 20);
         closed = xtest::Await([&] { return window->furnitureFacet.helpOverlay == nullptr; }, 5000);
-        startScreen = xtest::Await([&] { return window->startScreenView != nullptr; }, 5000);
+        startScreen = xtest::Await([&] { return window->startScreenFacet.startScreenView != nullptr; }, 5000);
 
         delegate.Quit(false);
         delegate.WillTerminate();

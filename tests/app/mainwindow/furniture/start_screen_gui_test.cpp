@@ -62,7 +62,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
         KRStartScreenWindow* screen = nullptr;
         ASSERT_TRUE(xtest::Await(
             [&] {
-                screen = dynamic_cast<KRStartScreenWindow*>(window->startScreenView.get());
+                screen = dynamic_cast<KRStartScreenWindow*>(window->startScreenFacet.startScreenView.get());
                 return screen && window->HasStartScreenWindow() && screen->content.bounds.Width() > 0;
             },
             15000))
@@ -115,7 +115,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
         // The recent file's link opens it; the screen goes.
         LView* link = screen->content.Child(3000);
         input.Click(ox + int(link->bounds.x1) + 12, oy + int((link->bounds.y1 + link->bounds.y2) / 2));
-        closed = xtest::Await([&] { return window->startScreenView == nullptr && window->creationFacet.GetOpenFileCount() == 1; },
+        closed = xtest::Await([&] { return window->startScreenFacet.startScreenView == nullptr && window->creationFacet.GetOpenFileCount() == 1; },
                               10000);
         EXPECT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the link's opening never finished";
         QuitDiscardingChanges(delegate);

@@ -106,8 +106,8 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
             made->flags.aiEnhancer = theme == 15;
             made->flags.repeatLoop = theme == 25;
             KRStartScreenWindow* screen = made.get();
-            window->startScreenView = std::move(made);
-            window->CreateStartScreenFrame(screen);
+            window->startScreenFacet.startScreenView = std::move(made);
+            window->startScreenFacet.CreateStartScreenFrame(screen);
             int32_t t1 = 0, t2 = 0, t3 = 0;
             screen->content.Breakpoints(&t1, &t2, &t3);
             ASSERT_TRUE(xtest::Await([&] { return int(screen->content.bounds.Width()) >= t3; }, 10000))

@@ -310,7 +310,7 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
         matched.command = 2;
         matched.keywords = many.c_str();
         matched.score = -2;
-        window->featuredItems = {plain, matched};
+        window->startScreenFacet.featuredItems = {plain, matched};
 
         // Work the start-up left posted runs first: the loop hands out one
         // posted item a step, and the ranking takes only a few steps, so
@@ -340,9 +340,9 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
             g_object_unref(cancel);
         });
         window->lifeFacet.RankFeaturedItemsWithProgress();
-        for (const KRFeaturedItem& item : window->featuredItems)
+        for (const KRFeaturedItem& item : window->startScreenFacet.featuredItems)
             order.push_back(item.command);
-        score = window->featuredItems.front().score;
+        score = window->startScreenFacet.featuredItems.front().score;
         EXPECT_TRUE(xtest::Await([] { return ShownWindowTitled("Initializing features") == nullptr; }, 3000))
             << "the window stayed";
 

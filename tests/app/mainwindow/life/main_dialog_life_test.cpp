@@ -214,9 +214,9 @@ TEST_F(MainDialogLife, FeaturedItemsRiseByTheReferralKeywordsAndSortHighestFirst
     }
     // A window starts with the four, in their fallback order.
     MainDialog window;
-    EXPECT_EQ(Order(window.featuredItems), (std::vector<int32_t>{4066, 7003, 1007, 1001}));
-    EXPECT_STREQ(window.featuredItems.front().title, "Remove Vocals");
-    EXPECT_STREQ(window.featuredItems.front().keywords, "removevocals");
+    EXPECT_EQ(Order(window.startScreenFacet.featuredItems), (std::vector<int32_t>{4066, 7003, 1007, 1001}));
+    EXPECT_STREQ(window.startScreenFacet.featuredItems.front().title, "Remove Vocals");
+    EXPECT_STREQ(window.startScreenFacet.featuredItems.front().keywords, "removevocals");
 }
 
 TEST_F(MainDialogLife, EveryMatchedFieldCountsAndALaterItemOvertakes)
@@ -350,12 +350,12 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         if (c.callout)
             expected.push_back("callout 1092 0 ''"); // no tool bar: an empty text
         EXPECT_EQ(window.calls, expected);
-        EXPECT_EQ(window.startScreenView != nullptr, c.startScreen);
-        if (window.startScreenView) {
+        EXPECT_EQ(window.startScreenFacet.startScreenView != nullptr, c.startScreen);
+        if (window.startScreenFacet.startScreenView) {
             // The ranked list lifted 4066, and the screen passes it over for this "kw".
-            EXPECT_EQ(Order(window.featuredItems), (std::vector<int32_t>{4066, 7003, 1007, 1001}));
-            EXPECT_EQ(window.featuredItems.front().score, 1);
-            EXPECT_EQ(Order(window.startScreenView->featured), (std::vector<int32_t>{1001, 1007, 7003}));
+            EXPECT_EQ(Order(window.startScreenFacet.featuredItems), (std::vector<int32_t>{4066, 7003, 1007, 1001}));
+            EXPECT_EQ(window.startScreenFacet.featuredItems.front().score, 1);
+            EXPECT_EQ(Order(window.startScreenFacet.startScreenView->featured), (std::vector<int32_t>{1001, 1007, 7003}));
         }
         // The order of the steps.
         std::vector<std::string> steps{"crash recovery"};

@@ -157,8 +157,8 @@ TEST_F(RecordStandby, EarlyRefusalsLeaveTheMeterAsItWas)
         std::function<void()> arrange, undo;
     };
     const Case cases[] = {
-        {"start screen", [&] { window_.startScreenView = std::make_unique<KRViewMDIStartScreen>(); },
-         [&] { window_.startScreenView.reset(); }},
+        {"start screen", [&] { window_.startScreenFacet.startScreenView = std::make_unique<KRViewMDIStartScreen>(); },
+         [&] { window_.startScreenFacet.startScreenView.reset(); }},
         {"help overlay", [&] { window_.furnitureFacet.helpOverlay = std::make_unique<LHelpOverlayWindow>(); },
          [&] { window_.furnitureFacet.helpOverlay.reset(); }},
         {"no input device", [&] { pa::testing::SetDeviceTable(&noDevices_); },
