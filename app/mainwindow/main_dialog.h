@@ -309,7 +309,7 @@ public:
     void UpdatePauseScrubButton() override;
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
     void UpdateCommandBar() override { UpdateCommandBarStates(); }
-    void RefreshAssistantBar() override;
+    void RefreshAssistantBar() override { guideFacet.RefreshAssistantBar(); }
     virtual bool UpdateScrubState(); // a stopped player clears the scrub state here
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
     virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
@@ -403,7 +403,7 @@ public:
     bool StopRecording(bool userRequest) override { return recordFacet.StopRecording(userRequest); }
     void StopPlayback() override;
     void Play(LSoundTime position) override;
-    int32_t GuideStep() override; // the running guided tutorial's step, 0 when none runs
+    int32_t GuideStep() override { return guideFacet.GuideStep(); }
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
     void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
@@ -761,7 +761,8 @@ public:
                                                   {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
-                                    {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet}};
+                                    {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
+                                     eventsFacet}};
 
 private:
     // MainDialogRecordHost: the take's flags and the countdown's start.

@@ -15,6 +15,7 @@
 
 class MainDialogAssistantBarOwner;
 class MainDialogCreationFacet;
+class MainDialogEventsFacet;
 class MainDialogFrameFacet;
 class MainDialogRecordFacet;
 class MainDialogRefreshFacet;
@@ -34,6 +35,8 @@ public:
         MainDialogRecordFacet& record;
         MainDialogRefreshFacet& refresh;
         MainDialogToolWindows& toolWindows;
+        // Evaluates the running guide through its event (only referred to here).
+        MainDialogEventsFacet& events;
     };
     MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host, MainDialogDocuments& documents,
                          Neighbours neighbours);
@@ -51,6 +54,11 @@ public:
     void SetStepHints(MainDialogGuideStepHints* hints) { stepHints_ = hints ? hints : this; }
     // Stops the running guide, forgets its actions and flags, hides the bar.
     void EndGuide();
+    // Evaluates the shown guide again (through its event) and scrolls the bar
+    // to a new step; without a file the noted actions and once-flags go first.
+    void RefreshAssistantBar();
+    // The running guided tutorial's step, 0 when none runs.
+    int32_t GuideStep();
     // The hint of the step itself, past the gates.
     void ShowGuideHint(int32_t guide, int32_t step, bool automatic);
     // The play guide's step hints.

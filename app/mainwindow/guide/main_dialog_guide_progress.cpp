@@ -3,10 +3,11 @@
 
 #include "app/mainwindow/guide/main_dialog_guide_progress.h"
 
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
-#include "app/mainwindow/main_dialog.h"
+#include "editor/furniture/assistant/assistant_bar.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 
@@ -125,30 +126,31 @@ void MainDialogGuideFacet::RestartGuide()
     host_.RefreshAssistantBar();
 }
 
-void MainDialog::RefreshAssistantBar()
+void MainDialogGuideFacet::RefreshAssistantBar()
 {
-    OwnedWindowHolder<LAssistantBar>& assistantBar = pasteCommandsFacet.assistantBar;
+    LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     if (!assistantBar || !assistantBar->shown || gRefreshingAssistantBar)
         return;
+    const platform::Ref<platform::View>& view = window_.view;
     if (view && view->IsHiddenOrHasHiddenAncestor())
         return;
     // An iconified window is not in sight; a covered one still counts as shown.
     if (view && view->GetWindow() && view->GetWindow()->IsMiniaturized())
         return;
     LAssistantTask& task = assistantBar->assistant.Task();
-    if (GetActiveFileWindow()) {
+    if (documents_.GetActiveFileWindow()) {
         // Hints suppressed: the guide stays where it is while a file is open.
         if (task.actions.flags[0])
             return;
     } else {
-        frameFacet.assistantActions.ForgetAll();
+        facets_.frame.assistantActions.ForgetAll();
         assistantBar->ClearOnceFlags();
     }
     if (task.reference < 0)
         return;
     const int32_t before = task.currentStep;
     gRefreshingAssistantBar = true;
-    OnEvent(task.reference, 0, 0);
+    facets_.events.OnEvent(task.reference, 0, 0);
     gRefreshingAssistantBar = false;
     task.evaluated = true;
     if (task.currentStep != before) {
@@ -158,8 +160,8 @@ void MainDialog::RefreshAssistantBar()
     }
 }
 
-int32_t MainDialog::GuideStep()
+int32_t MainDialogGuideFacet::GuideStep()
 {
-    const OwnedWindowHolder<LAssistantBar>& assistantBar = pasteCommandsFacet.assistantBar;
+    const LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     return assistantBar && assistantBar->guideRunning ? assistantBar->CurrentStep() : 0;
 }
