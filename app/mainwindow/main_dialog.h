@@ -500,10 +500,6 @@ public:
     void RequestArrange() override { layoutFacet.RequestArrange(); }
     // MainDialogLayoutHost: the side strip's bars, the band's buttons, the scrub and the take.
     bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
-    // The command bar's view exists (made with the window's view).
-    bool IsCommandBarAlive() override;
-    // The side bar's topic (creation order) is shown unfolded.
-    bool IsCommandBarTopicExpanded(int topic) override;
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
     bool HasScrubSource() override { return playFacet.scrubSource != nullptr; }
     void RequestBeatMarksAfterTake() override { recordFacet.beatMarksRequested = true; }

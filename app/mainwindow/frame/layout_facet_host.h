@@ -16,10 +16,8 @@ public:
 
     // The start screen is shown.
     virtual bool HasStartScreenWindow() = 0;
-    // The side strip's bars: the assistant bar, the command bar's view and topics.
+    // The side strip's assistant bar.
     virtual bool IsAssistantBarShown() = 0;
-    virtual bool IsCommandBarAlive() = 0;
-    virtual bool IsCommandBarTopicExpanded(int topic) = 0;
     // The player band's buttons that were made.
     virtual int TransportButtonCount() = 0;
     // The file windows: tiled one above the other, laid out again, a tip on one.

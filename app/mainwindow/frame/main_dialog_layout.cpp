@@ -76,9 +76,9 @@ void MainDialogLayoutFacet::ComputeLayout(int top, int width, int height, MainLa
     in.startScreenOnly = IsStartScreenOnly();
     in.showCommandBar = OnUnlessZero("Settings", "ShowCommandBar");
     in.commandBarLeft = OnUnlessZero("Settings", "ShowCommandBarLeft");
-    in.commandBarAlive = host_.IsCommandBarAlive();
+    in.commandBarAlive = furniture_.IsCommandBarAlive();
     in.commandBarWideTopic =
-        host_.IsCommandBarTopicExpanded(0) || host_.IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
+        furniture_.IsCommandBarTopicExpanded(0) || furniture_.IsCommandBarTopicExpanded(IsExperiencedUser() ? 8 : 2);
     in.openFiles = documents_.GetOpenFileCount();
     in.variantVZDj = VariantVZDj();
     in.assistantBarShown = host_.IsAssistantBarShown();
@@ -114,7 +114,7 @@ void MainDialogLayoutFacet::FinishLayout(const MainLayoutResult& r, int width, i
     // assistant bar takes the side strip instead.
     if (host_.IsAssistantBarShown())
         furniture_.PlaceSideBar(false, 0, 0, 0, 0);
-    else if (host_.IsCommandBarAlive()) {
+    else if (furniture_.IsCommandBarAlive()) {
         // The whole height beside the file area, the document tab strip's too.
         furniture_.PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth, r.bandTop - r.areaY);
         // While the start screen alone shows the bar is not wanted whatever

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the side bar, the guides and the help overlay's end need of the rest
-// of the main window: the bar's state it holds, the guide starter, the start
-// screen, and the file windows a tab moved into a window of its own joins.
+// of the main window: the guide starter, the start screen, and the file
+// windows a tab moved into a window of its own joins.
 
 #include <cstdint>
 #include <memory>
@@ -17,9 +17,6 @@ class MainDialogFurnitureHost
 {
 public:
     virtual ~MainDialogFurnitureHost() = default;
-
-    // The side bar's state the window holds.
-    virtual bool IsCommandBarAlive() = 0;
 
     // Guides and what follows the overlay.
     virtual void StartAssistant(uint32_t id) = 0;

@@ -47,6 +47,10 @@ public:
     // over that width; hides it otherwise.
     void PlaceSideBar(bool docked, int x, int y, int width, int height);
     void DestroySideBarView();
+    // The command bar's view exists (made with the window's view).
+    bool IsCommandBarAlive();
+    // The side bar's topic (creation order) is shown unfolded.
+    bool IsCommandBarTopicExpanded(int topic);
     // The tool bar's tab order, once (the side bar's rules run it).
     void ApplyToolBarTabOrderOnce();
     // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.

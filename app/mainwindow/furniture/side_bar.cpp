@@ -406,15 +406,14 @@ void MainDialogFurnitureFacet::BuildSideBarContent()
                  ProcessSideBarConditions([this] { ApplyToolBarTabOrderOnce(); }));
 }
 
-bool MainDialog::IsCommandBarAlive()
+bool MainDialogFurnitureFacet::IsCommandBarAlive()
 {
-    const std::unique_ptr<LExplorerBar>& sideBar = furnitureFacet.sideBar;
     return sideBar && sideBar->view && sideBar->scroll.scrollView;
 }
 
 void MainDialogFurnitureFacet::PlaceSideBar(bool docked, int x, int y, int width, int height)
 {
-    if (!host_.IsCommandBarAlive())
+    if (!IsCommandBarAlive())
         return;
     LExplorerBar& bar = *sideBar;
     platform::View* outer = bar.scroll.scrollView.get();
@@ -447,9 +446,8 @@ void MainDialogRefreshFacet::SetSideBarTopicHidden(int topic, bool hidden)
         sideBar->SetTopicHidden(topic, hidden);
 }
 
-bool MainDialog::IsCommandBarTopicExpanded(int topic)
+bool MainDialogFurnitureFacet::IsCommandBarTopicExpanded(int topic)
 {
-    const std::unique_ptr<LExplorerBar>& sideBar = furnitureFacet.sideBar;
     if (!sideBar || topic < 0)
         return false;
     int i = 0;

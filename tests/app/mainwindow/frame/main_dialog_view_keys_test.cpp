@@ -436,9 +436,9 @@ TEST_F(MainDialogViewKeys, ChangedAndSavedEventsMarkTheTab)
 
 TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnChange)
 {
-    if (!window_->IsCommandBarAlive())
+    if (!window_->furnitureFacet.IsCommandBarAlive())
         window_->furnitureFacet.BuildSideBarContent();
-    ASSERT_TRUE(window_->IsCommandBarAlive());
+    ASSERT_TRUE(window_->furnitureFacet.IsCommandBarAlive());
     platform::View* bar = LControl::Find(window_->view.get(), 11001);
     ASSERT_NE(bar, nullptr);
     // Neither the recent files nor a new user's wizards shown: the narrow bar.
