@@ -22,6 +22,7 @@
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_video_export_facet.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
@@ -164,7 +165,6 @@ class KREffectOperation;
 class EffectChainPreviewDialog;
 struct SurroundSourcePlan;
 class LWizard; // the running batch converter
-struct ExportVideoOptions;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -222,7 +222,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogNoticesHost,
                    public MainDialogRegionEventsHost,
                    public MainDialogRegionsHost,
-                   public MainDialogStartScreenHost
+                   public MainDialogStartScreenHost,
+                   public MainDialogVideoExportHost
 {
 public:
     MainDialog();
@@ -372,8 +373,9 @@ public:
     bool IsBatchConverterRunning() override { return pasteCommandsFacet.runningBatchConverter != nullptr; }
     bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
     bool IsRingtoneDialogRunning() override { return toolCommandsFacet.ringtoneWizardRunning; }
-    bool IsVideoExportWizardRunning() override { return videoExportRunning; }
-    bool videoExportRunning = false; // while the wizard or the export's progress window runs
+    // Export to Video: the facet's.
+    MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
+    bool IsVideoExportWizardRunning() override { return videoExportFacet.videoExportRunning; }
     void AutoTrim() override { activeRefreshFacet.AutoTrim(); }
     void DisableAutoTrimRegions() override { activeRefreshFacet.DisableAutoTrimRegions(); }
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
@@ -391,10 +393,7 @@ public:
     bool SaveProject() override { return saveFacet.SaveOpenProject(); }
     bool SaveProjectToPath(const char* path) override { return saveFacet.SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override;
-    void ExportToVideo() override { ExportToVideo("", "", false); }
-    // Empty texts mean "not given"; a given path only pre-fills the folder.
-    void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
-    virtual bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder); // false: cancelled
+    void ExportToVideo() override { videoExportFacet.ExportToVideo("", "", false); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
     void CascadeFileWindows() override { CascadeMDIChildren(); }

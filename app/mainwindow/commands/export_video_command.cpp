@@ -1,16 +1,21 @@
 // Export to Video (1030): the wizard, the pictures and the document's sound
 // into a video file inside a progress window, and the report of the result.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_video_export_facet.h"
+
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_documents.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 #include "video/export/animated_frame_sources.h"
 #include "video/export/export_video_wizard.h"
 #include "video/export/video_export.h"
@@ -23,23 +28,23 @@ constexpr const char* kLowDiskText =
 
 } // namespace
 
-bool MainDialog::RunVideoExportWizard(ExportVideoOptions* options, const char* folder)
+bool MainDialogVideoExportFacet::RunVideoExportWizard(ExportVideoOptions* options, const char* folder)
 {
     ExportVideoWizard wizard(options);
     if (folder && *folder)
         wizard.propertiesPage.folder = folder;
-    return wizard.Run(view.get(), "Export to Video");
+    return wizard.Run(window_.view.get(), "Export to Video");
 }
 
-void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput)
+void MainDialogVideoExportFacet::ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput)
 {
     if (videoExportRunning)
         return;
-    if (!creationFacet.RequireOpenFile(true, 1030))
+    if (!documents_.RequireOpenFile(true, 1030))
         return;
-    if (!HasActiveContainer())
+    if (!documents_.ActiveContainer())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !FileWindowHasAudio(window))
         return;
     std::string working = GetWorkingFolder();
@@ -57,7 +62,7 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
         return;
     }
 
-    messageBar.Hide();
+    window_.messageBar.Hide();
     LSoundSource sound;
     CreateCutListSource(sound, document->sound);
     // The meter reads a sound of its own so the written audio is never moved.
@@ -68,8 +73,8 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
         SoundDurationMs(hasSound ? sound->GetLength() : 0, hasSound ? sound->GetRate() : 44100);
 
     int outcome = kVideoExportFailed;
-    LTaskWorker progress(this, "Exporting video from the audio", 0);
-    if (view && progress.CreateProgressWindow(view.get())) {
+    LTaskWorker progress(&window_, "Exporting video from the audio", 0);
+    if (window_.view && progress.CreateProgressWindow(window_.view.get())) {
         progress.BeginProgress();
         LFrameSourceRef background;
         if (options.backgroundType == kExportBackgroundWaveform || options.backgroundType == kExportBackgroundSpectrum) {
@@ -88,19 +93,19 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
     videoExportRunning = false;
 
     if (outcome == kVideoExportDone) {
-        quickActionCommandsFacet.exportedVideoPath = options.outputPath;
+        quickActions_.exportedVideoPath = options.outputPath;
         if (IsFeatureVariantOn("Kv1g"))
-            messageBar.Show("Make more of your video: add titles, cuts and effects in our video editor, or "
+            window_.messageBar.Show("Make more of your video: add titles, cuts and effects in our video editor, or "
                             "convert it for any device.",
                             "Edit the video", 6006, "Convert the video", 6017, nullptr, -1, 1, 0);
         else
-            messageBar.Show("Your video file has been successfully exported to video.", "Open video", 11008,
+            window_.messageBar.Show("Your video file has been successfully exported to video.", "Open video", 11008,
                             nullptr, -1, nullptr, -1, 11001, 1);
         IncrementUsageCounter("Expt2Video");
-        messageBarKind = 15;
+        host_.SetMessageBarKind(15);
         return;
     }
-    quickActionCommandsFacet.exportedVideoPath.clear();
+    quickActions_.exportedVideoPath.clear();
     if (outcome == kVideoExportFailed)
-        ShowErrorBox(view.get(), "Failed to convert audio to video", "Export to Video");
+        ShowErrorBox(window_.view.get(), "Failed to convert audio to video", "Export to Video");
 }
