@@ -470,9 +470,7 @@ public:
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet};
-    // MainDialogWindowTabsHost: the frequency analysis window's refresh
-    // (tool_commands_fft.cpp).
-    void RefreshFrequencyAnalysis() override;
+    void RefreshFrequencyAnalysis() override { toolCommandsFacet.RefreshFrequencyAnalysis(); }
 
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the
@@ -666,9 +664,9 @@ public:
     void AutoRemoveNoise() override { effectMenuFacet.AutoRemoveNoise(); }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
-    // The tool and AI commands, the drop-down menus and the bookmark and
-    // region commands, with their modal runs; the panes and speech commands
-    // beside them are still the window's.
+    // The tool and AI commands, the frequency analysis pane, the drop-down
+    // menus and the bookmark and region commands, with their modal runs; the
+    // live pane and the speech commands beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, editCommandsFacet, refreshFacet, creationFacet, dispatchFacet,
@@ -688,8 +686,7 @@ public:
     void RemoveFillerWordsCommand() override { speechFacet.RemoveFillerWordsCommand(); }
     void RemoveRepeatedPhrasesCommand() override { speechFacet.RemoveRepeatedPhrasesCommand(); }
     void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
-    // Opens the analysis pane (true) or refreshes the open one (false).
-    void ShowFrequencyAnalysis(bool create) override;
+    void ShowFrequencyAnalysis(bool create) override { toolCommandsFacet.ShowFrequencyAnalysis(create); }
     void BatchConverterCommand(int mode) override { cmdlineFacet.Dialogs().OpenBatchConverter(mode); }
     void SurroundSoundCommand(bool needAudio) override { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the

@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window's Tools and AI commands: the neural separation and
-// clean-up tools, text to speech, the temporal analysis pane, the sound
+// clean-up tools, text to speech, the frequency and temporal analysis panes, the sound
 // library, Click/Pop Removal, the Tone Generator, lossless MP3 editing, the
 // speech phrases, the playlist, ringtones, the AI Tools pop-up menus, the
 // tool bar's drop-down menus and the bookmark and region commands. The
@@ -72,6 +72,11 @@ public:
     bool RunNeuralToolSteps(const NeuralToolRow& row);
     void TextToSpeechCommand();
     void TemporalFrequencyAnalysisCommand();
+    // The frequency analysis pane (commands/tool_commands_fft.cpp): opened
+    // (true) or the open one refreshed (false) at the active file's cursor;
+    // the refresh when it is open.
+    void ShowFrequencyAnalysis(bool create);
+    void RefreshFrequencyAnalysis();
     void StockSoundCommand(int command);
     void ClickPopRemovalCommand(int command, bool parametric);
     void ToneGeneratorCommand();

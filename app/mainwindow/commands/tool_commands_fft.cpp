@@ -2,22 +2,25 @@
 // active file in the analysis pane, computed again when the cursor moves or
 // the pane asks (401, a new window function).
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/transport/record_aids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
 #include "tools/analysis/fft_window.h"
+#include "toolkit/window/frames/main_window.h"
 
-void MainDialog::ShowFrequencyAnalysis(bool create)
+void MainDialogToolCommandsFacet::ShowFrequencyAnalysis(bool create)
 {
-    auto* dialog = dynamic_cast<KRFFTDlg*>(eventsFacet.fftWindow.get());
+    auto* dialog = dynamic_cast<KRFFTDlg*>(facets_.toolWindows.FftWindow());
     if (!create && !dialog)
         return;
-    if (create && !creationFacet.RequireOpenFile(true, 7001))
+    if (create && !documents_.RequireOpenFile(true, 7001))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     const KREditDocument& d = *window->Document();
@@ -29,20 +32,20 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
     ComputeFftSpectrum("KRFFT", source, &spectra);
     const int32_t rate = d.sound.GetRate();
     if (!dialog) {
-        if (!view)
+        if (!window_.view)
             return;
         auto made = std::make_unique<KRFFTDlg>(rate, uint32_t(spectra.size()), spectra, d.Path());
         dialog = made.get();
-        eventsFacet.fftWindow = std::move(made);
-        dialog->CreateFrame(view.get(), 400, 400, dialog->WindowTitle());
+        facets_.toolWindows.FftWindowHolder() = std::move(made);
+        dialog->CreateFrame(window_.view.get(), 400, 400, dialog->WindowTitle());
         dialog->RestorePlacement();
         dialog->SetFileTitle(d.Path());
         SetFftTimeLabel(&dialog->panel, d.cursor, rate);
-        activeRefreshFacet.AutoArrangeIfEnabled();
+        host_.AutoArrangeIfEnabled();
         dialog->ResetZoom();
         dialog->UpdateControls();
         IncrementUsageCounter("FFTAnalyze");
-        UpdateFileWindowLayout();
+        host_.UpdateFileWindowLayout();
         return;
     }
     dialog->panel.SetDimensions(rate, uint32_t(spectra.size()), spectra);
@@ -56,8 +59,9 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
     }
 }
 
-void MainDialog::RefreshFrequencyAnalysis()
+void MainDialogToolCommandsFacet::RefreshFrequencyAnalysis()
 {
-    if (eventsFacet.fftWindow)
-        ShowFrequencyAnalysis(false);
+    // Through the window, whose pane a test may stand in for.
+    if (facets_.toolWindows.FftWindow())
+        host_.ShowFrequencyAnalysis(false);
 }
