@@ -435,7 +435,7 @@ public:
 
     // The effect and fade commands, the effect pop-up menus and the Option-key
     // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
-    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), toolEventsFacet, playFacet};
+    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet};
     MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
                                               {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
                                                toolEventsFacet}};

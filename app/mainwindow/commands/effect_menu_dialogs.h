@@ -2,8 +2,8 @@
 
 // What the effect and fade commands hand over to a person or to a neighbour
 // that shows something: the modal effect dialogs over a parameter record, the
-// frame's fade steps, the crossfade loop's dialog, the plug-in and effect
-// chain windows and the effect sub-menus the pop-ups and the menu bar carry.
+// crossfade loop's dialog, the plug-in and effect chain windows and the
+// effect sub-menus the pop-ups and the menu bar carry.
 // ShownEffectMenuDialogs shows the real ones; tests hand the facet a stand-in.
 
 #include "app/mainwindow/commands/effect_commands.h"
@@ -22,8 +22,6 @@ public:
 
     // The row's dialog over the request's values: true when applied.
     virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request) = 0;
-    // One of the frame's fade steps, its own undo step; false when it did nothing.
-    virtual bool RunFadeStep(FadeStep step, KRFileWindow* window) = 0;
     // The crossfade-loop dialog; true with request->result set.
     virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request) = 0;
     // A new VST plug-in window (4021) or effect chain window (4028); null while absent.

@@ -77,21 +77,21 @@ void PrepareCrossfadeLoop(const char* fileName, const LCutListAudio& sound, Cros
     sound.CopyRangeTo(half, length, &request->second);
 }
 
-bool ShownEffectMenuDialogs::RunFadeStep(FadeStep step, KRFileWindow*)
+bool MainDialogEffectMenuFacet::RunFadeStep(FadeStep step)
 {
     switch (step) {
     case FadeStep::kFadeIn:
-        return toolEvents_.FrameFadeIn("Fade In");
+        return facets_.toolEvents.FrameFadeIn("Fade In");
     case FadeStep::kFadeOut:
-        return toolEvents_.FrameFadeOut();
+        return facets_.toolEvents.FrameFadeOut();
     case FadeStep::kFadeInAndTrim:
-        return toolEvents_.FrameFadeInAndTrim();
+        return facets_.toolEvents.FrameFadeInAndTrim();
     case FadeStep::kFadeOutAndTrim:
-        return toolEvents_.FrameFadeOutAndTrim();
+        return facets_.toolEvents.FrameFadeOutAndTrim();
     case FadeStep::kFadeInClipStart:
-        return toolEvents_.FadeClipEdge(true);
+        return facets_.toolEvents.FadeClipEdge(true);
     case FadeStep::kFadeOutClipEnd:
-        return toolEvents_.FadeClipEdge(false);
+        return facets_.toolEvents.FadeClipEdge(false);
     }
     return false;
 }
@@ -164,10 +164,10 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
         if (!IsUsableFileWindow(window))
             return true;
         if (command == 4068) {
-            if (Dialogs().RunFadeStep(FadeStep::kFadeIn, window))
-                Dialogs().RunFadeStep(FadeStep::kFadeOut, window);
-        } else if (Dialogs().RunFadeStep(FadeStep::kFadeInAndTrim, window)) {
-            Dialogs().RunFadeStep(FadeStep::kFadeOutAndTrim, window);
+            if (RunFadeStep(FadeStep::kFadeIn))
+                RunFadeStep(FadeStep::kFadeOut);
+        } else if (RunFadeStep(FadeStep::kFadeInAndTrim)) {
+            RunFadeStep(FadeStep::kFadeOutAndTrim);
         }
         return true;
     }
@@ -181,14 +181,14 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
             return true;
         const bool clip = !window->Document()->IsSelectionValid();
         if (command == 4070) {
-            Dialogs().RunFadeStep(clip ? FadeStep::kFadeInClipStart : FadeStep::kFadeIn, window);
+            RunFadeStep(clip ? FadeStep::kFadeInClipStart : FadeStep::kFadeIn);
         } else if (command == 4071) {
-            Dialogs().RunFadeStep(clip ? FadeStep::kFadeOutClipEnd : FadeStep::kFadeOut, window);
+            RunFadeStep(clip ? FadeStep::kFadeOutClipEnd : FadeStep::kFadeOut);
         } else if (clip) {
-            if (Dialogs().RunFadeStep(FadeStep::kFadeInClipStart, window))
-                Dialogs().RunFadeStep(FadeStep::kFadeOutClipEnd, window);
-        } else if (Dialogs().RunFadeStep(FadeStep::kFadeIn, window)) {
-            Dialogs().RunFadeStep(FadeStep::kFadeOut, window);
+            if (RunFadeStep(FadeStep::kFadeInClipStart))
+                RunFadeStep(FadeStep::kFadeOutClipEnd);
+        } else if (RunFadeStep(FadeStep::kFadeIn)) {
+            RunFadeStep(FadeStep::kFadeOut);
         }
         return true;
     }

@@ -11,6 +11,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_menu_dialogs.h"
 #include "app/mainwindow/commands/effect_menu_facet_host.h"
+#include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/dispatch/fade_key_targets.h"
 
 #include <functional>
@@ -83,6 +84,9 @@ public:
     bool PrepareVoiceChange();
     void CrossfadeLoopCommand();
     bool RequireFadeSelection();
+    // One fade of a composed fade command, its own undo step; false when it
+    // did nothing (a prompt declined, a task cancelled), so the next one waits.
+    bool RunFadeStep(FadeStep step);
     // 4447: Remove noise on the editable file window.
     void AutoRemoveNoise();
     // 4610: the Audio Enhancer over the selection as one undo step.

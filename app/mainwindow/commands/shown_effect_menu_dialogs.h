@@ -1,9 +1,8 @@
 #pragma once
 
-// The effect and fade commands' dialogs, fade steps, tool windows and effect
-// sub-menus as a person sees them: each dialog opens over the main window,
-// its previews playing on the window's players; the fade steps are the tool
-// events facet's frame fades.
+// The effect and fade commands' dialogs, tool windows and effect sub-menus as
+// a person sees them: each dialog opens over the main window, its previews
+// playing on the window's players.
 
 #include "app/mainwindow/commands/effect_menu_dialogs.h"
 
@@ -11,21 +10,18 @@ class LMainWindow;
 class MainDialogDocuments;
 class MainDialogEffectMenuHost;
 class MainDialogPlayFacet;
-class MainDialogToolEventsFacet;
 
 class ShownEffectMenuDialogs : public MainDialogEffectMenuDialogs
 {
 public:
     // The effect chain window publishes its chain to play's facet.
     ShownEffectMenuDialogs(LMainWindow& window, MainDialogEffectMenuHost& host,
-                           MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
-                           MainDialogPlayFacet& play)
-        : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents), play_(play)
+                           MainDialogDocuments& documents, MainDialogPlayFacet& play)
+        : window_(window), host_(host), documents_(documents), play_(play)
     {
     }
 
     bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request) override;
-    bool RunFadeStep(FadeStep step, KRFileWindow* window) override;
     bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request) override;
     std::unique_ptr<LWindow> CreateEffectToolWindow(int command) override;
     void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag) override;
@@ -36,6 +32,5 @@ private:
     LMainWindow& window_;
     MainDialogEffectMenuHost& host_;
     MainDialogDocuments& documents_;
-    MainDialogToolEventsFacet& toolEvents_;
     MainDialogPlayFacet& play_;
 };

@@ -130,11 +130,9 @@ public:
     std::function<void(LEQCurve&)> curveEdit;
     std::function<LCutListAudio(const LCutListAudio&)> resultOf;
     bool cancelTasks = false;
-    FadeStep failingStep = FadeStep(255);
     std::vector<int32_t> dialogs;
     std::vector<std::string> shownValues;
     std::vector<std::string> taskTitles;
-    std::vector<FadeStep> fadeSteps;
     std::vector<std::string> previews;
     bool previewAnswer = true;
     // The voice presets' preview: its title recorded, confirmed unless told;
@@ -151,9 +149,8 @@ public:
         void RunBatchWizard() override { w.shownPasteDialogs.RunBatchWizard(); }
         EffectCommandsDialog& w;
     } presetPreview{*this};
-    // The effect dialogs answer as told, the frame's fade steps are recorded
-    // (failingStep fails) and the tool windows are plain windows; the loop
-    // dialog and the sub-menus are the window's own.
+    // The effect dialogs answer as told and the tool windows are plain
+    // windows; the loop dialog and the sub-menus are the window's own.
     struct EffectDialogsStandIn : MainDialogEffectMenuDialogs
     {
         explicit EffectDialogsStandIn(EffectCommandsDialog& w) : w(w) {}
@@ -169,11 +166,6 @@ public:
                 w.curveEdit(*request->curve);
             request->result = w.resultOf ? w.resultOf(request->input) : request->input;
             return true;
-        }
-        bool RunFadeStep(FadeStep step, KRFileWindow*) override
-        {
-            w.fadeSteps.push_back(step);
-            return step != w.failingStep;
         }
         bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* r) override
         {
@@ -1592,7 +1584,7 @@ TEST_F(EffectCommands, PopUpMenusEnableTheirRowsOnlyWithAudio)
     EXPECT_EQ(LCocoaMenuImpl::FindFirstItem(menu.get(), 4058)->Title(), "Invert L/R Phase");
 }
 
-TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
+TEST_F(EffectCommands, FadeSettingsAndTheSelectionTipOfComposedFades)
 {
     window_.OnCommand(4073, 0);
     EXPECT_EQ(Setting("Effects", "FadeInPrompt"), "1");
@@ -1606,41 +1598,19 @@ TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
     EXPECT_EQ(Setting("Effects", "FadeOutType"), "3");
     EXPECT_EQ(Setting("Effects", "FadeOutPrompt"), "0");
 
+    // The order of the composed fades' steps is fade_commands_test.cpp's.
     KRFileWindow* w = Open(Sox("f.wav", "-r 44100 -c 1", "synth 1 sine 440"));
+    const LCutListAudio original = w->Document()->sound;
+    const uint32_t undo = w->Document()->UndoIndex();
     Select(w, 500, 500);
     window_.OnCommand(4068, 0); // no selection: the tip only, which timer 15 takes away
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip,
               "Make a selection on the waveform to use Fade In & Out Selection");
-    EXPECT_TRUE(window_.fadeSteps.empty());
+    EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    EXPECT_TRUE(w->Document()->sound == original);
     window_.notificationsFacet.OnTimer(15);
     EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip, "");
-
-    using S = FadeStep;
-    const struct
-    {
-        int32_t id;
-        bool selected;
-        S failing;
-        std::vector<S> steps;
-    } cases[] = {
-        {4068, true, S(255), {S::kFadeIn, S::kFadeOut}},
-        {4069, true, S(255), {S::kFadeInAndTrim, S::kFadeOutAndTrim}},
-        {4070, false, S(255), {S::kFadeInClipStart}},
-        {4070, true, S(255), {S::kFadeIn}},
-        {4071, false, S(255), {S::kFadeOutClipEnd}},
-        {4072, false, S(255), {S::kFadeInClipStart, S::kFadeOutClipEnd}},
-        {4072, false, S::kFadeInClipStart, {S::kFadeInClipStart}},
-        {4072, true, S(255), {S::kFadeIn, S::kFadeOut}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.id);
-        window_.fadeSteps.clear();
-        window_.failingStep = c.failing;
-        Select(w, 1000, c.selected ? 9000 : 1000);
-        window_.OnCommand(c.id, 0);
-        EXPECT_EQ(window_.fadeSteps, c.steps);
-    }
 }
 
 TEST_F(EffectCommands, CrossfadeLoopTextsSplitTheFileAtHalfItsLength)

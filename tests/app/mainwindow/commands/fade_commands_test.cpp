@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,102 @@ TEST_F(FadeCommands, ClipFadesTakeATypedDurationFromTheStartOrUpToTheEnd)
         EXPECT_NE(alerts_[0].find(title), std::string::npos) << alerts_[0];
         EXPECT_NE(alerts_[0].find("Fade duration should not be 0."), std::string::npos) << alerts_[0];
         EXPECT_EQ(w->Document()->UndoIndex(), undo);
+    }
+}
+
+// Runs the call while answering every duration dialog it asks, in order,
+// from the answers (null, or none left, cancels); the number asked.
+int AnsweringDurations(const std::function<void()>& call, std::vector<const char*> answers)
+{
+    auto asked = std::make_shared<int>(0);
+    auto returned = std::make_shared<bool>(false);
+    xtest::PostUntil(
+        [=] {
+            if (*returned)
+                return true;
+            FadePromptDlg* d = rawdialogs::FindOpenDialog<FadePromptDlg>();
+            if (!d || !d->IsShown() || !d->inModalLoop || d->closing)
+                return false;
+            const size_t k = size_t((*asked)++);
+            if (k < answers.size() && answers[k]) {
+                LTextField::SetText(d, kFadeDurationId, answers[k]);
+                Press(*d, kCmdOK);
+            } else {
+                Press(*d, kCmdCancel);
+            }
+            return false;
+        },
+        30000, [] {});
+    call();
+    *returned = true;
+    return *asked;
+}
+
+// The gain of a linear fade over [from, from + n) at frame i; 1 outside it.
+double Ramp(LSoundTime i, LSoundTime from, LSoundTime n, bool in)
+{
+    if (i < from || i >= from + n)
+        return 1.0;
+    const double x = double(i - from) / double(n);
+    return in ? x : 1.0 - x;
+}
+
+TEST_F(FadeCommands, TheComposedFadesRunTheirStepsInOrderAndStopAtTheFirstRefusal)
+{
+    // 1 s at 44100 Hz; a selection of [4410, 13230) or the cursor at 4410.
+    // The clip fades are asked 500 ms: 22,000 frames.
+    const LSoundTime L = 44100, s = 4410, n = 8820, clip = 22000;
+    const struct
+    {
+        int command;
+        bool selected;
+        std::vector<const char*> durations; // the clip fades' answers, null cancels
+        bool cancelTasks;                   // the fade's progress window cancelled
+        std::vector<std::string> undo;
+        int asked;
+        std::vector<std::string> tasks;
+        LSoundTime trimmed, length; // frames cut from the start, the length after
+        std::function<double(LSoundTime)> gain; // of each original frame kept
+    } cases[] = {
+        {4068, true, {}, false, {"Fade In", "Fade Out"}, 0, {"Fade In", "Fade Out"}, 0, L,
+         [=](LSoundTime i) { return Ramp(i, s, n, true) * Ramp(i, s, n, false); }},
+        {4068, true, {}, true, {}, 0, {"Fade In"}, 0, L, [](LSoundTime) { return 1.0; }},
+        {4069, true, {}, false, {"Fade In", "Fade In and Trim", "Fade Out and Trim"}, 0, {"Fade In", "Fade Out"}, s,
+         n, [=](LSoundTime i) { return Ramp(i, s, n, true) * Ramp(i, s, n, false); }},
+        {4070, true, {}, false, {"Fade In"}, 0, {"Fade In"}, 0, L, [=](LSoundTime i) { return Ramp(i, s, n, true); }},
+        {4070, false, {"0:00:00.500"}, false, {"Fade In"}, 1, {"Fade In"}, 0, L,
+         [=](LSoundTime i) { return Ramp(i, 0, clip, true); }},
+        {4071, true, {}, false, {"Fade Out"}, 0, {"Fade Out"}, 0, L,
+         [=](LSoundTime i) { return Ramp(i, s, n, false); }},
+        {4071, false, {"0:00:00.500"}, false, {"Fade Out"}, 1, {"Fade Out"}, 0, L,
+         [=](LSoundTime i) { return Ramp(i, L - clip, clip, false); }},
+        {4072, false, {"0:00:00.500", "0:00:00.500"}, false, {"Fade In", "Fade Out"}, 2, {"Fade In", "Fade Out"}, 0,
+         L, [=](LSoundTime i) { return Ramp(i, 0, clip, true) * Ramp(i, L - clip, clip, false); }},
+        {4072, false, {nullptr}, false, {}, 1, {}, 0, L, [](LSoundTime) { return 1.0; }},
+        {4072, true, {}, false, {"Fade In", "Fade Out"}, 0, {"Fade In", "Fade Out"}, 0, L,
+         [=](LSoundTime i) { return Ramp(i, s, n, true) * Ramp(i, s, n, false); }},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(k);
+        KRFileWindow* w = Open(("composed" + std::to_string(k++) + ".wav").c_str(), 44100, 1, 1);
+        KREditDocument* d = w->Document();
+        ASSERT_EQ(d->sound.GetLength(), L);
+        const std::vector<float> before = Frames(*d);
+        Select(w, s, c.selected ? s + n : s);
+        const uint32_t undo = d->UndoIndex();
+        window_.taskTitles.clear();
+        window_.cancelTasks = c.cancelTasks;
+        EXPECT_EQ(AnsweringDurations([&] { window_.OnCommand(c.command, 0); }, c.durations), c.asked);
+        window_.cancelTasks = false;
+        EXPECT_EQ(UndoNames(*d, undo), c.undo);
+        EXPECT_EQ(window_.taskTitles, c.tasks);
+        const std::vector<float> after = Frames(*d);
+        ASSERT_EQ(LSoundTime(after.size()), c.length);
+        for (LSoundTime j = 0; j < c.length; j += 97) {
+            const LSoundTime i = j + c.trimmed;
+            EXPECT_NEAR(after[size_t(j)], before[size_t(i)] * c.gain(i), 2e-3) << i;
+        }
     }
 }
 

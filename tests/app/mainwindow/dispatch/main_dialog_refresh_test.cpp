@@ -153,10 +153,6 @@ public:
         {
             return w.shownEffectMenuDialogs.RunEffectDialog(f, r);
         }
-        bool RunFadeStep(FadeStep s, KRFileWindow* f) override
-        {
-            return w.shownEffectMenuDialogs.RunFadeStep(s, f);
-        }
         bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* r) override
         {
             return w.shownEffectMenuDialogs.RunCrossfadeLoopDialog(r);
