@@ -501,30 +501,15 @@ public:
     bool HasScrubSource() override { return playFacet.scrubSource != nullptr; }
     void RequestBeatMarksAfterTake() override { recordFacet.beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys
-    // are the facet's; the window answers the key targets.
-    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, *this, effectMenuFacet};
-    KeyWindowKind ActiveKeyWindowKind() override { return keysFacet.ActiveKeyWindowKind(); }
-    bool FocusIsTextField() override { return IsEditingText(); }
-    bool SearchBarKey(LKey key) override { return keysFacet.SearchBarKey(key); }
-    void ReleasePlayerButton(int32_t id) override { keysFacet.ReleasePlayerButton(id); }
-    // The key targets other rooms define: Command-J is Batch Join, as command
-    // 2041 (the command-line facet's); pastes and selections in commands/
-    // (paste_commands.cpp, go_to_commands.cpp). The fades are the effect menu facet's.
+    // are the facet's; the key targets are the facets that own the commands
+    // (the fades the effect menu facet's); the window answers the rest:
+    // Command-J is Batch Join, as command 2041 (the command-line facet's).
+    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet,
+                                  {this, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet, &speechFacet},
+                                  effectMenuFacet};
     void JoinFiles() override { cmdlineFacet.BatchJoin(); }
-    void PasteMixCommand() override; // main_dialog_paste_mix.cpp
-    void PasteCycleCommand() override;
-    bool MayStartRecordingFromKey() override;
-    void SelectNone() override;
-    bool SelectToStart() override;
-    bool SelectToEnd() override;
-    void PlayFromCursorAtRate(double rate) override;
-    void ReplayFromLastStart() override;
     void ZoomIn() override;
     void ZoomOut() override;
-    void BeginRegionRename() override { regionsFacet.BeginRegionRename(); }
-    void BeginBookmarkRename() override { regionsFacet.BeginBookmarkRename(); }
-    bool SpeechWindowKey(LKey key) override { return speechFacet.SpeechWindowKey(key); }
-    bool BookmarkListKey(LKey key) override { return regionsFacet.BookmarkListKey(key); }
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
     // 2151, with the split dialog they ask.
@@ -634,7 +619,8 @@ public:
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
-    MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet};
+    MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
+                                  layoutFacet, regionsFacet};
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
     void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
     void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
@@ -750,7 +736,8 @@ public:
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
-                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet}};
+                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet,
+                                                   pasteCommandsFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,

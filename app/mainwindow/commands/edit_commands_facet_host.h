@@ -44,6 +44,5 @@ public:
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual void SelectNone() = 0;
     virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
 };

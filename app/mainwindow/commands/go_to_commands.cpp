@@ -54,7 +54,7 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
     LSoundTime target = 0;
     if (mode == 1) {
         if (s > 0)
-            host_.SelectNone();
+            SelectNone();
     } else {
         target = s;
     }
@@ -65,17 +65,27 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
     IncrementUsageCounter("CmStart");
 }
 
-void MainDialog::SelectNone()
+void MainDialogEditCommandsFacet::SelectNone()
 {
-    if (!creationFacet.HasActiveAudioFile())
+    if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
-    editCommandsFacet.BeginGoToBracket();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    BeginGoToBracket();
     SelectionRange none;
     none.start = none.end = window->Document()->cursor;
     window->SetSelection(none, 4);
-    editCommandsFacet.EndGoToBracket();
+    EndGoToBracket();
     IncrementUsageCounter("SelNone");
+}
+
+bool MainDialogEditCommandsFacet::SelectToStart()
+{
+    return facets_.pasteCommands.SelectToFileEnd(true);
+}
+
+bool MainDialogEditCommandsFacet::SelectToEnd()
+{
+    return facets_.pasteCommands.SelectToFileEnd(false);
 }
 
 void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
@@ -105,7 +115,7 @@ void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
         target = length;
     } else if (mode == 1) {
         if (processEnd < length)
-            host_.SelectNone();
+            SelectNone();
         target = length;
     } else {
         target = processEnd;

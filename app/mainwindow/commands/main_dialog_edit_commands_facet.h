@@ -5,10 +5,12 @@
 // edit through the editor frame, reach the rest of the window through the
 // host and ask through the dialogs handed in; Auto Trim tries its two trims
 // through MainDialogEditTrims (the facet's own unless a test hands another).
+// The facet answers the selection keys (Select None, to Start, to End).
 
 #include "app/mainwindow/commands/edit_commands_dialogs.h"
 #include "app/mainwindow/commands/edit_commands_facet_host.h"
 #include "app/mainwindow/commands/edit_commands_trims.h"
+#include "app/mainwindow/dispatch/selection_key_targets.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "audio/storage/cut_list.h"
 #include "toolkit/window/base/window.h"
@@ -19,6 +21,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
@@ -26,12 +29,13 @@ class MainDialogToolWindows;
 class MainDialogWindowTabsFacet;
 class RegionDlg;
 
-class MainDialogEditCommandsFacet : public MainDialogEditTrims
+class MainDialogEditCommandsFacet : public MainDialogEditTrims, public MainDialogSelectionKeyTargets
 {
 public:
     // What the commands reach beside the host: the bookmark and region
     // lists' windows, the transport and the held movement (play), the scrub
-    // (the tab bar), the player panel and the loader of an inserted file.
+    // (the tab bar), the player panel, the loader of an inserted file and
+    // the selections to the file's ends.
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
@@ -39,6 +43,7 @@ public:
         MainDialogWindowTabsFacet& windowTabs;
         MainDialogRefreshFacet& refresh;
         MainDialogPasteMixFacet& pasteMix;
+        MainDialogPasteCommandsFacet& pasteCommands;
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
                                 MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)
@@ -88,6 +93,11 @@ public:
     void GoToStartCommand(uint32_t mode);
     // Mode 0 to the processing end, 1 to the file's end, 2 as Go to Start's.
     void GoToEnd(int32_t mode);
+    // 2011: the selection dropped at the cursor.
+    void SelectNone() override;
+    // 2012 and 2013: the range from the cursor to the file's start or end.
+    bool SelectToStart() override;
+    bool SelectToEnd() override;
     // Playback stops before a go-to command and plays on from the cursor after.
     void BeginGoToBracket();
     void EndGoToBracket();

@@ -1,19 +1,15 @@
-// Paste, Paste Cycle through the clipboard history and Paste as New of the
-// main window, and the small selection and transport commands of its menus
-// and keys: Select to Start and End, Play Again, shuttle playback from the
-// cursor and the record keys' guard.
+// Paste, Paste Mix and Paste Cycle through the clipboard history and Paste
+// as New of the main window, and the small selection and transport commands
+// of its menus and keys: Select to Start and End and Play Again.
 
 #include "app/mainwindow/main_dialog.h"
 
 #include "editor/files/open_file.h"
-#include "audio/storage/cache_streams.h"
-#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/commands/clipboard/clipboard_edit.h"
 #include "editor/filewindow/file_window.h"
-#include "playback/transport/transport_figures.h"
 #include "toolkit/window/transfer/clipboard.h"
 
 namespace {
@@ -71,7 +67,12 @@ void MainDialogClipboardFacet::PasteCommand()
         host_.AddRegion(true, true);
 }
 
-void MainDialog::PasteCycleCommand()
+void MainDialogClipboardFacet::PasteMixCommand()
+{
+    facets_.pasteMix.PasteMix(false);
+}
+
+void MainDialogClipboardFacet::PasteCycleCommand()
 {
     LAudioClipboardRing& ring = GetAudioClipboardRing();
     // Back through the copies, from the oldest round to the newest again.
@@ -79,7 +80,7 @@ void MainDialog::PasteCycleCommand()
         ring.lastWritten = (ring.lastWritten > 0 ? ring.lastWritten : ring.count) - 1;
     if (!PasteboardHoldsAudioOrText())
         return;
-    clipboardFacet.PasteCommand();
+    PasteCommand();
     IncrementUsageCounter("PasteCycle");
 }
 
@@ -140,16 +141,6 @@ bool MainDialogPasteCommandsFacet::SelectToFileEnd(bool toStart)
     return true;
 }
 
-bool MainDialog::SelectToStart()
-{
-    return pasteCommandsFacet.SelectToFileEnd(true);
-}
-
-bool MainDialog::SelectToEnd()
-{
-    return pasteCommandsFacet.SelectToFileEnd(false);
-}
-
 void MainDialogPasteCommandsFacet::PlayAgain()
 {
     KRFileWindow* window = host_.ActiveAudioFileWindow();
@@ -167,38 +158,4 @@ void MainDialogPasteCommandsFacet::PlayAgain()
         host_.Play(-1);
     }
     playAgainPosition = used;
-}
-
-void MainDialog::PlayFromCursorAtRate(double rate)
-{
-    if (!StopTransport(true))
-        return;
-    KRFileWindow* window = ActiveAudioFileWindow();
-    if (!window || !creationFacet.HasActiveAudioFile()) {
-        creationFacet.RequireOpenFile(true, 3002);
-        return;
-    }
-    const KREditDocument& d = *window->Document();
-    LSoundSource input;
-    CreateCutListSource(input, d.sound);
-    if (input.IsEmpty() || input->GetStatus() != kStreamOk)
-        return;
-    // A steady shuttle: the rate from the first frame, no ramp.
-    LSoundSource shuttle;
-    CreateShuttleSource(shuttle, input, rate, rate, 0, d.cursor);
-    if (shuttle.IsEmpty() || shuttle->GetStatus() != kStreamOk)
-        return;
-    playFacet.playedSource = shuttle;
-    Player().Play(shuttle, LSoundPlayer::kPlayNow);
-    UpdatePauseScrubButton();
-}
-
-bool MainDialog::MayStartRecordingFromKey()
-{
-    const int32_t state = RecorderState();
-    if (state != 1 && state != 2)
-        return true;
-    if (ChooseFeatureVariant("KLANGORRckyStpPrmpton", "KLANGORRckyStpPrmptoff"))
-        StopTransport(true);
-    return false;
 }

@@ -238,18 +238,18 @@ void MainDialog::OnCommand(int command, int extraDetail)
         cmdlineFacet.BatchJoin();
         break;
     // Paste Cycle, Paste as New and the selections to the file's ends
-    // (commands/paste_commands.cpp).
+    // (commands/paste_commands.cpp, go_to_commands.cpp).
     case 2043:
-        PasteCycleCommand();
+        clipboardFacet.PasteCycleCommand();
         break;
     case 2053:
         pasteCommandsFacet.PasteAsNewCommand();
         break;
     case 2012:
-        SelectToStart();
+        editCommandsFacet.SelectToStart();
         break;
     case 2013:
-        SelectToEnd();
+        editCommandsFacet.SelectToEnd();
         break;
     // File and window commands A: the activation and new-media notices, new,
     // open, close, save as, projects, conversions, tags and CD.
@@ -422,7 +422,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     // Select None, clip-type colouring and classification.
     case 2011:
-        SelectNone();
+        editCommandsFacet.SelectNone();
         break;
     case 2063:
         viewCommandsFacet.ToggleClipTypeColoringSetting();

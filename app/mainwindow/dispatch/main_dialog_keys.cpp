@@ -320,6 +320,12 @@ bool MainDialogKeysFacet::CloseKeyToolWindow()
     return true;
 }
 
+// A text field with the keyboard keeps the plain keys (the window's fields and the toolkit's).
+bool MainDialogKeysFacet::FocusIsTextField()
+{
+    return IsEditingText();
+}
+
 bool MainDialogKeysFacet::SearchBarKey(LKey key)
 {
     return searchBar && searchBar->HandleKey(key);
@@ -377,18 +383,18 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
     const uint32_t code = key.code;
     // 1. The search field while it is typed in.
     if (searchBar && searchBar->editing)
-        return targets_->SearchBarKey(key);
+        return keyWindow_->SearchBarKey(key);
 
     // 2. Keys that act without a file.
-    const KeyWindowKind keyWindow = targets_->ActiveKeyWindowKind();
+    const KeyWindowKind keyWindow = keyWindow_->ActiveKeyWindowKind();
     auto recordKey = [this](int32_t command) {
-        if (targets_->MayStartRecordingFromKey())
+        if (targets_.transport->MayStartRecordingFromKey())
             window_.OnCommand(command, 0);
         return true;
     };
     switch (code) {
     case K(0, kCmd, 'J'):
-        targets_->JoinFiles();
+        targets_.window->JoinFiles();
         return true;
     case K(0, kCmd, 'O'):
         window_.OnCommand(1002, 0);
@@ -397,10 +403,10 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         if (keyWindow == KeyWindowKind::BookmarkList || keyWindow == KeyWindowKind::RegionList ||
             keyWindow == KeyWindowKind::Speech)
             return false;
-        targets_->PasteMixCommand();
+        targets_.paste->PasteMixCommand();
         return true;
     case K(0, kShift, 'V'):
-        targets_->PasteCycleCommand();
+        targets_.paste->PasteCycleCommand();
         return true;
     case K(0, kCmd | kShift, 'A'):
         for (KRTabbedFileWindow* container : creation_.containerList)
@@ -413,7 +419,7 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         // The options dialog's key stays unclaimed until the dialog exists.
         return false;
     case K(0, kCmd | kShift, 'Q'):
-        return targets_->SearchBarKey(key);
+        return keyWindow_->SearchBarKey(key);
     case K(kVkF5, 0):
         return recordKey(3001);
     case K(kVkF5, kShift):
@@ -442,13 +448,13 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
     // 4. Key tool windows first.
     if (TranscriptEditorKey(key))
         return true;
-    if (keyWindow == KeyWindowKind::Speech && targets_->SpeechWindowKey(key))
+    if (keyWindow == KeyWindowKind::Speech && targets_.speech->SpeechWindowKey(key))
         return true;
-    if (keyWindow == KeyWindowKind::BookmarkList && targets_->BookmarkListKey(key))
+    if (keyWindow == KeyWindowKind::BookmarkList && targets_.regions->BookmarkListKey(key))
         return true;
 
     // 5. Text fields keep plain keys.
-    if (targets_->FocusIsTextField() && !(key.Modifiers() & (kCmd | kOpt)))
+    if (keyWindow_->FocusIsTextField() && !(key.Modifiers() & (kCmd | kOpt)))
         return false;
 
     // 6. Macro keys, synchronously; state 2 stops the rest.
@@ -491,14 +497,14 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
             if (host_.IsAssistantBarShown())
                 host_.NoteAction(4);
         } else {
-            targets_->SelectNone();
+            targets_.selection->SelectNone();
         }
         break;
     case K(kVkF2, 0):
         if (RegionListHasKeyFocus())
-            targets_->BeginRegionRename();
+            targets_.regions->BeginRegionRename();
         else if (keyWindow == KeyWindowKind::BookmarkList)
-            targets_->BeginBookmarkRename();
+            targets_.regions->BeginBookmarkRename();
         break;
     case K(0, kOpt, 'A'):
         fades_->AutoFade();
@@ -522,18 +528,18 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         fades_->CrossFadeToClip();
         break;
     case K(0, kOpt, ' '):
-        if (targets_->MayStartRecordingFromKey())
+        if (targets_.transport->MayStartRecordingFromKey())
             host_.CallTransport(TransportCall::kSetRecordMode, 3);
         break;
     case K(0, kCtrl, ' '):
-        targets_->ReplayFromLastStart();
+        targets_.transport->ReplayFromLastStart();
         break;
     case K(0, kShift, '['):
-        if (!targets_->SelectToStart())
+        if (!targets_.selection->SelectToStart())
             return false;
         break;
     case K(0, kShift, ']'):
-        if (!targets_->SelectToEnd())
+        if (!targets_.selection->SelectToEnd())
             return false;
         break;
     case K(0, kCmd | kShift, '/'):
@@ -545,29 +551,29 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
     case K(0, kCmd | kOpt, '7'):
     case K(0, kCmd | kOpt, '8'):
     case K(0, kCmd | kOpt, '9'):
-        targets_->PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
+        targets_.transport->PlayFromCursorAtRate(kForwardSpeeds[key.Character() - '3']);
         break;
     case K(0, kCmd | kOpt, 'J'):
-        targets_->PlayFromCursorAtRate(-4);
+        targets_.transport->PlayFromCursorAtRate(-4);
         break;
     case K(0, kCmd | kOpt, 'K'):
-        targets_->PlayFromCursorAtRate(-12);
+        targets_.transport->PlayFromCursorAtRate(-12);
         break;
     case K(0, kCmd | kOpt, 'L'):
-        targets_->PlayFromCursorAtRate(-64);
+        targets_.transport->PlayFromCursorAtRate(-64);
         break;
     case K(0, kCmd | kOpt, 'Q'):
         host_.CallTransport(TransportCall::kStepBackFine, 0);
-        targets_->PlayFromCursorAtRate(-0.5);
+        targets_.transport->PlayFromCursorAtRate(-0.5);
         break;
     case K(0, kCmd | kOpt, 'U'):
-        targets_->PlayFromCursorAtRate(-2);
+        targets_.transport->PlayFromCursorAtRate(-2);
         break;
     case K(0, kCmd | kOpt, 'W'):
-        targets_->PlayFromCursorAtRate(-1);
+        targets_.transport->PlayFromCursorAtRate(-1);
         break;
     case K(0, kCmd | kOpt, 'Y'):
-        targets_->PlayFromCursorAtRate(-8);
+        targets_.transport->PlayFromCursorAtRate(-8);
         break;
     default:
         return LWindow::TranslateKey(&window_, key, ShortcutKeys().data(), ShortcutKeys().size());
@@ -580,7 +586,7 @@ bool MainDialogKeysFacet::OnKeyRepeat(LKey key)
 {
     if (key.KeyCode() == kVkDelete && searchBar && searchBar->editing)
         return OnKeyDown(key);
-    const KeyWindowKind kind = targets_->ActiveKeyWindowKind();
+    const KeyWindowKind kind = keyWindow_->ActiveKeyWindowKind();
     if (kind != KeyWindowKind::FileWindow && kind != KeyWindowKind::Fft && kind != KeyWindowKind::TemporalFft)
         return false;
     const uint32_t code = key.code;
@@ -591,11 +597,11 @@ bool MainDialogKeysFacet::OnKeyRepeat(LKey key)
         return true;
     }
     if (code == K(kVkDown, 0)) {
-        targets_->ZoomOut();
+        targets_.window->ZoomOut();
         return true;
     }
     if (code == K(kVkUp, 0)) {
-        targets_->ZoomIn();
+        targets_.window->ZoomIn();
         return true;
     }
     return false;
@@ -611,10 +617,10 @@ bool MainDialogKeysFacet::OnKeyUp(LKey key)
     const uint32_t code = key.code & 0xFFFF0000u;
     const bool left = code == K(kVkLeft, 0), right = code == K(kVkRight, 0);
     if (code == K(kVkF7, 0) || left) {
-        targets_->ReleasePlayerButton(115);
+        keyWindow_->ReleasePlayerButton(115);
         host_.CallTransport(TransportCall::kRewindOrForward, left);
     } else if (code == K(kVkF8, 0) || right) {
-        targets_->ReleasePlayerButton(116);
+        keyWindow_->ReleasePlayerButton(116);
         host_.CallTransport(TransportCall::kRewindOrForward, right);
     } else {
         return false;

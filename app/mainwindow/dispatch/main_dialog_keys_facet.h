@@ -4,7 +4,8 @@
 // shortcuts that work without a file, user macro keys, the transport,
 // navigation, fade and selection keys of the active file, held keys that
 // repeat and the release of the rewind and forward keys. A key is sent on
-// to the key targets handed in (tests hand a stand-in), the transport
+// to the key targets handed in, one per concern (tests hand stand-ins); the
+// facet answers which window has the keyboard itself; the transport
 // through the host, commands and the shortcut table to the toolkit window;
 // the tool windows a key may be in are the events facet's.
 
@@ -26,15 +27,15 @@ class MainDialogFrameFacet;
 class MainDialogWindowTabsFacet;
 using LSoundTime = int64_t;
 
-class MainDialogKeysFacet
+class MainDialogKeysFacet : public MainDialogKeyWindowTargets
 {
 public:
     MainDialogKeysFacet(LDocumentHostMainWindow& window, MainDialogKeysHost& host,
                         MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
                         MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogKeyTargets& targets, MainDialogFadeKeyTargets& fades)
+                        const MainDialogKeyTargetSet& targets, MainDialogFadeKeyTargets& fades)
         : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
-          windowTabs_(windowTabs), windowTargets_(targets), targets_(&targets), fadeTargets_(fades),
+          windowTabs_(windowTabs), windowTargets_(targets), targets_(targets), fadeTargets_(fades),
           fades_(&fades)
     {
     }
@@ -42,8 +43,9 @@ public:
     MainDialogKeysFacet& operator=(const MainDialogKeysFacet&) = delete;
 
     // Where keys go from now on; null gives back the ones handed to the constructor.
-    void SetTargets(MainDialogKeyTargets* targets) { targets_ = targets ? targets : &windowTargets_; }
-    MainDialogKeyTargets& Targets() { return *targets_; }
+    void SetTargets(const MainDialogKeyTargetSet* targets) { targets_ = targets ? *targets : windowTargets_; }
+    // Who answers the questions about the key window from now on; null: the facet itself.
+    void SetKeyWindowTargets(MainDialogKeyWindowTargets* keyWindow) { keyWindow_ = keyWindow ? keyWindow : this; }
     // Where the Option-key fades go from now on; null likewise.
     void SetFadeTargets(MainDialogFadeKeyTargets* fades) { fades_ = fades ? fades : &fadeTargets_; }
 
@@ -54,11 +56,10 @@ public:
     // Installs the key handler in front of the window's views.
     void InstallKeyHandler();
 
-    using KeyWindowKind = MainDialogKeyTargets::KeyWindowKind;
-    // Which of the window's own windows has the keyboard (the window's answer
-    // to the key targets' question).
-    KeyWindowKind ActiveKeyWindowKind();
-    bool RegionListHasKeyFocus() { return targets_->ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
+    // Which of the window's own windows has the keyboard.
+    KeyWindowKind ActiveKeyWindowKind() override;
+    bool FocusIsTextField() override;
+    bool RegionListHasKeyFocus() { return keyWindow_->ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
     // One of the tool windows has the keyboard: the bookmark list or the
     // speech window as the key window itself, a pane (region list, history,
     // file and temporal analysis, effect chain) as the key window's view.
@@ -69,9 +70,9 @@ public:
     // Closes the key tool window as its close box does and counts
     // "ClsToolWin"; false when no tool window is key.
     bool CloseKeyToolWindow();
-    // The search field and the player's buttons, as the window answers the key targets.
-    bool SearchBarKey(LKey key);
-    void ReleasePlayerButton(int32_t id);
+    // The search field and the player's buttons.
+    bool SearchBarKey(LKey key) override;
+    void ReleasePlayerButton(int32_t id) override;
 
     using MacroKey = LKRMacroKeys;
     using MacroKeysManager = KRMacroKeysManager;
@@ -92,8 +93,9 @@ private:
     MainDialogFrameFacet& frame_;
     MainDialogEventsFacet& events_;
     MainDialogWindowTabsFacet& windowTabs_;
-    MainDialogKeyTargets& windowTargets_;
-    MainDialogKeyTargets* targets_;
+    const MainDialogKeyTargetSet windowTargets_;
+    MainDialogKeyTargetSet targets_;
+    MainDialogKeyWindowTargets* keyWindow_ = this;
     MainDialogFadeKeyTargets& fadeTargets_;
     MainDialogFadeKeyTargets* fades_;
 };

@@ -6,7 +6,9 @@
 // (main_dialog_clipboard.cpp, commands/paste_commands.cpp,
 // dispatch/main_dialog_active_refresh.cpp, speech/main_dialog_text_to_speech.cpp).
 // The edits go through the editor frame, the files through the documents.
+// The facet answers the paste keys (Paste Mix, Paste Cycle).
 
+#include "app/mainwindow/dispatch/paste_key_targets.h"
 #include "app/mainwindow/editing/clipboard_facet_host.h"
 
 #include <cstdint>
@@ -26,7 +28,7 @@ namespace platform {
 class View;
 }
 
-class MainDialogClipboardFacet
+class MainDialogClipboardFacet : public MainDialogPasteKeyTargets
 {
 public:
     // The facets the edits reach (built in the window's member order: only
@@ -36,7 +38,7 @@ public:
         MainDialogFilesFacet& files;             // new windows, unique names
         MainDialogLogoFacet& logo;               // the logo behind the document area
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
-        MainDialogPasteMixFacet& pasteMix;       // the paste tip
+        MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
     };
     MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
@@ -50,6 +52,10 @@ public:
     void CopyCommand();
     void CutCommand();
     void PasteCommand();
+    // Command-V: Paste Mix over the active file.
+    void PasteMixCommand() override;
+    // Back one copy through the clipboard history, then Paste.
+    void PasteCycleCommand() override;
     void DeleteCommand();
     // A valid selection, or the select-region dialog for the action; a
     // dismissed dialog leaves an empty selection at the cursor.

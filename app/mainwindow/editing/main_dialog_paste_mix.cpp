@@ -21,11 +21,6 @@
 #include <algorithm>
 #include <string>
 
-void MainDialog::PasteMixCommand()
-{
-    pasteMixFacet.PasteMix(false);
-}
-
 void MainDialogPasteMixFacet::ShowPasteMixTip(KRFileWindow* window, const char* text)
 {
     lastPasteMixTip = text;

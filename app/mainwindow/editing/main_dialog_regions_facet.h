@@ -5,6 +5,7 @@
 // through the KRBookmarkRegionHost this facet makes; the region list's
 // rename and refresh; the bookmark list's rows and keys.
 
+#include "app/mainwindow/dispatch/region_key_targets.h"
 #include "app/mainwindow/editing/main_dialog_region_commands.h"
 #include "app/mainwindow/editing/regions_facet_host.h"
 #include "editor/commands/regions/region_commands.h"
@@ -26,7 +27,7 @@ class MainDialogEventsFacet;
 class MainDialogFilesFacet;
 class MainDialogPasteCommandsFacet;
 
-class MainDialogRegionsFacet : public MainDialogRegionCommands
+class MainDialogRegionsFacet : public MainDialogRegionCommands, public MainDialogRegionKeyTargets
 {
 public:
     MainDialogRegionsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& fileHost,
@@ -49,9 +50,9 @@ public:
     BookmarkDlg* BookmarkListDialog();
     void RefreshBookmarkListDialog();
     // Command+Delete and Command+Forward Delete in the list delete the selected rows.
-    bool BookmarkListKey(LKey key);
-    void BeginBookmarkRename();
-    void BeginRegionRename();
+    bool BookmarkListKey(LKey key) override;
+    void BeginBookmarkRename() override;
+    void BeginRegionRename() override;
 
     // MainDialogRegionCommands.
     void AddRegion(bool quiet, bool pastedClip) override;

@@ -9,6 +9,7 @@
 // events facet's tool-window slot and hands its modal runs to the dialogs
 // handed in (tests hand stand-ins).
 
+#include "app/mainwindow/dispatch/speech_key_targets.h"
 #include "app/mainwindow/speech/speech_dialogs.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ class MainDialogSaveFacet;
 class MainDialogToolEventsFacet;
 struct LKey;
 
-class MainDialogSpeechFacet
+class MainDialogSpeechFacet : public MainDialogSpeechKeyTargets
 {
 public:
     MainDialogSpeechFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogEventsFacet& events,
@@ -68,7 +69,7 @@ public:
     KRSpeechToTextDlg* SpeechNavigator();
     bool IsSpeechNavigationOpen();
     // A key for the Navigate Speech window while it is the key window; false when it took none.
-    bool SpeechWindowKey(LKey key);
+    bool SpeechWindowKey(LKey key) override;
     // The active file window's wave redrawn when new speech words wait for it
     // (its pending flag, cleared here); nothing otherwise.
     void RedrawActiveFileIfPending();

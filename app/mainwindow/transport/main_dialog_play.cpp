@@ -1,7 +1,8 @@
 // The main window's Play: what to play (the file, the selection, the punch
 // margins), wrapped in the options that are on (speed, band analysis, loop),
 // handed to the main player; Stop Playback; the play-position follower that
-// moves the cursor with the audio; the transport buttons' pressed states.
+// moves the cursor with the audio; the transport buttons' pressed states;
+// the transport keys' shuttle, Play Again and record guard.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -13,6 +14,7 @@
 #include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 #include "audio/stream/surround.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
@@ -137,14 +139,48 @@ void MainDialogPlayFacet::CreatePlaybackSource(LSoundSource& out, KRFileWindow* 
         out->Seek(p);
 }
 
-void MainDialog::ReplayFromLastStart()
+void MainDialogPlayFacet::ReplayFromLastStart()
 {
-    StopCommand();
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!creationFacet.HasActiveAudioFile() || !window || !window->Document())
+    regions_.StopCommand();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
+    if (!documents_.HasActiveAudioFile() || !window || !window->Document())
         return;
     // A start beyond the file (another file played last) plays from the cursor.
-    Play(playFacet.playFrom <= window->Document()->sound.GetLength() ? playFacet.playFrom : -1);
+    host_.Play(playFrom <= window->Document()->sound.GetLength() ? playFrom : -1);
+}
+
+void MainDialogPlayFacet::PlayFromCursorAtRate(double rate)
+{
+    if (!host_.StopTransport(true))
+        return;
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
+    if (!window || !documents_.HasActiveAudioFile()) {
+        documents_.RequireOpenFile(true, 3002);
+        return;
+    }
+    const KREditDocument& d = *window->Document();
+    LSoundSource input;
+    CreateCutListSource(input, d.sound);
+    if (input.IsEmpty() || input->GetStatus() != kStreamOk)
+        return;
+    // A steady shuttle: the rate from the first frame, no ramp.
+    LSoundSource shuttle;
+    CreateShuttleSource(shuttle, input, rate, rate, 0, d.cursor);
+    if (shuttle.IsEmpty() || shuttle->GetStatus() != kStreamOk)
+        return;
+    playedSource = shuttle;
+    notifications_.Player().Play(shuttle, LSoundPlayer::kPlayNow);
+    host_.UpdatePauseScrubButton();
+}
+
+bool MainDialogPlayFacet::MayStartRecordingFromKey()
+{
+    const int32_t state = host_.RecorderState();
+    if (state != 1 && state != 2)
+        return true;
+    if (ChooseFeatureVariant("KLANGORRckyStpPrmpton", "KLANGORRckyStpPrmptoff"))
+        host_.StopTransport(true);
+    return false;
 }
 
 void MainDialog::Play(LSoundTime position)

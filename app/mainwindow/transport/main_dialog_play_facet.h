@@ -3,11 +3,13 @@
 // Play, the play-position follower and the transport around the main player
 // (main_dialog_play*.cpp), the undo history window, the effect chain, the edit
 // context menu and the file-modified alert (editing/main_dialog_history*.cpp).
-// The facet is the scrub player the window tab bar and the gestures meet.
+// The facet is the scrub player the window tab bar and the gestures meet,
+// and answers the transport keys (the record guard, shuttle, Play Again).
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/scrub_player.h"
+#include "app/mainwindow/dispatch/transport_key_targets.h"
 #include "app/mainwindow/transport/play_facet_host.h"
 #include "audio/storage/cut_list.h"
 #include "audio/stream/sound_source.h"
@@ -25,18 +27,23 @@ class KRHistoryManagerDlg;
 class KRSoundProcessMulti;
 class LDocumentHostMainWindow;
 class LScrubSource;
+class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
+class MainDialogRegionsFacet;
 
-class MainDialogPlayFacet : public MainDialogScrubPlayer
+class MainDialogPlayFacet : public MainDialogScrubPlayer, public MainDialogTransportKeyTargets
 {
 public:
     // The window tab facet holds the scrub's toggle state and the history window;
-    // the notifications facet the player, the main timers and the follower's tick.
+    // the notifications facet the player, the main timers and the follower's tick;
+    // the layout facet the audio window the shuttle plays, the regions facet
+    // the Stop that Play Again starts with.
     MainDialogPlayFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogPlayHost& host,
                         MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogNotificationsFacet& notifications)
+                        MainDialogNotificationsFacet& notifications, MainDialogLayoutFacet& layout,
+                        MainDialogRegionsFacet& regions)
         : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs),
-          notifications_(notifications)
+          notifications_(notifications), layout_(layout), regions_(regions)
     {
     }
     MainDialogPlayFacet(const MainDialogPlayFacet&) = delete;
@@ -101,6 +108,10 @@ public:
     static constexpr bool SnapFlag() { return false; }
     // Whether Shift is held with the main window key (the selection grows).
     virtual bool ShiftHeldInMainWindow();
+    // The transport keys (main_dialog_play.cpp).
+    bool MayStartRecordingFromKey() override;
+    void PlayFromCursorAtRate(double rate) override;
+    void ReplayFromLastStart() override;
 
     // Undo history window, effect chain, edit context menu, file-modified alert
     // (main_dialog_history*.cpp).
@@ -169,4 +180,6 @@ private:
     MainDialogDocuments& documents_;
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogNotificationsFacet& notifications_;
+    MainDialogLayoutFacet& layout_;
+    MainDialogRegionsFacet& regions_;
 };

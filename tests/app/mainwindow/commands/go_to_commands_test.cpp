@@ -71,7 +71,7 @@ TEST_F(GoToCommands, GoToStartAndSelectNoneWhilePlayingPlayOnFromTheCursor)
     ASSERT_TRUE(WaitFor([&] { return dialog.IsPlayerPlaying() && d.cursor > 2 * kRate + kRate / 4; }));
     // Select None while playing: no selection, playback goes on from the cursor.
     const LSoundTime before = d.cursor;
-    dialog.SelectNone();
+    dialog.editCommandsFacet.SelectNone();
     EXPECT_FALSE(d.IsSelectionEffective());
     EXPECT_TRUE(dialog.IsPlayerPlaying());
     EXPECT_GE(dialog.playFacet.playFrom, before);

@@ -358,7 +358,7 @@ TEST_F(PasteCommands, ShuttleFromTheCursorPlaysAtTheKeysRate)
         SCOPED_TRACE(rate);
         window_.SetActiveSelection(w, 0, 0, 2 * kRate);
         pa::testing::ClearTaps();
-        window_.PlayFromCursorAtRate(rate);
+        window_.playFacet.PlayFromCursorAtRate(rate);
         ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
         // Sound reaches the device: the sine, not silence.
         ASSERT_TRUE(WaitFor([&] {
@@ -406,7 +406,7 @@ TEST_F(PasteCommands, CursorAndSelectionBoundsAfterThePositionFollowInsertedAudi
 TEST_F(PasteCommands, RecordKeysWaitWhileATakeRuns)
 {
     window_.recorderState = 0;
-    EXPECT_TRUE(window_.MayStartRecordingFromKey());
+    EXPECT_TRUE(window_.playFacet.MayStartRecordingFromKey());
     struct Case
     {
         int32_t state;
@@ -418,7 +418,7 @@ TEST_F(PasteCommands, RecordKeysWaitWhileATakeRuns)
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
         window_.recorderState = c.state;
         window_.stops = 0;
-        EXPECT_FALSE(window_.MayStartRecordingFromKey());
+        EXPECT_FALSE(window_.playFacet.MayStartRecordingFromKey());
         EXPECT_EQ(window_.stops, c.stops);
     }
 }

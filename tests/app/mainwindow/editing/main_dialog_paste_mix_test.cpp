@@ -279,7 +279,7 @@ TEST_F(MainDialogPasteMix, EachCommandOpensTheDialogOnItsModeAndCancelChangesNot
         if (c.command)
             window_.OnCommand(c.command, 0);
         else
-            window_.PasteMixCommand();
+            window_.clipboardFacet.PasteMixCommand();
         EXPECT_EQ(dialogs_, 1) << c.command;
         EXPECT_EQ(shownMode_, c.shown) << c.command << " with mode " << c.storedMode;
         EXPECT_TRUE(d->sound == before) << c.command;

@@ -33,7 +33,7 @@
 namespace {
 
 using Strings = std::vector<std::string>;
-using KeyKind = MainDialogKeyTargets::KeyWindowKind;
+using KeyKind = MainDialogKeyWindowTargets::KeyWindowKind;
 
 uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
 {
@@ -41,15 +41,24 @@ uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
 }
 
 // The key targets logged under the operations they stand for; the rest are
-// the window's own.
-class LoggedKeyTargets : public MainDialogKeyTargets
+// the window's own (its facets').
+class LoggedKeyTargets : public MainDialogKeyWindowTargets,
+                         public MainDialogKeyTargets,
+                         public MainDialogPasteKeyTargets,
+                         public MainDialogSelectionKeyTargets,
+                         public MainDialogTransportKeyTargets,
+                         public MainDialogRegionKeyTargets,
+                         public MainDialogSpeechKeyTargets
 {
 public:
-    LoggedKeyTargets(MainDialogKeyTargets& window, MainDialogKeysFacet& keys, Strings& log)
-        : window_(window), keys_(keys), log_(log)
+    LoggedKeyTargets(MainDialog& window, Strings& log) : window_(window), log_(log) {}
+    // Every concern's targets at once, as the keys facet is handed them.
+    MainDialogKeyTargetSet Set() { return {this, this, this, this, this, this}; }
+
+    KeyWindowKind ActiveKeyWindowKind() override
     {
+        return keyKind ? *keyKind : window_.keysFacet.ActiveKeyWindowKind();
     }
-    KeyWindowKind ActiveKeyWindowKind() override { return keyKind ? *keyKind : keys_.ActiveKeyWindowKind(); }
     bool SearchBarKey(LKey key) override
     {
         log_.push_back("search " + std::to_string(key.code));
@@ -87,18 +96,17 @@ public:
         snprintf(text, sizeof text, "speed %g", speed);
         log_.push_back(text);
     }
-    bool MayStartRecordingFromKey() override { return window_.MayStartRecordingFromKey(); }
-    void BeginBookmarkRename() override { window_.BeginBookmarkRename(); }
-    bool SpeechWindowKey(LKey key) override { return window_.SpeechWindowKey(key); }
-    bool BookmarkListKey(LKey key) override { return window_.BookmarkListKey(key); }
+    bool MayStartRecordingFromKey() override { return window_.playFacet.MayStartRecordingFromKey(); }
+    void BeginBookmarkRename() override { window_.regionsFacet.BeginBookmarkRename(); }
+    bool SpeechWindowKey(LKey key) override { return window_.speechFacet.SpeechWindowKey(key); }
+    bool BookmarkListKey(LKey key) override { return window_.regionsFacet.BookmarkListKey(key); }
 
     bool textField = false;
     bool selectResult = true;
     std::unique_ptr<KeyWindowKind> keyKind;
 
 private:
-    MainDialogKeyTargets& window_;
-    MainDialogKeysFacet& keys_;
+    MainDialog& window_;
     Strings& log_;
 };
 
@@ -180,7 +188,7 @@ public:
     bool playing = false;
     int stopAt = -1;
     // The keys reach their targets through these.
-    LoggedKeyTargets targets{*this, keysFacet, log};
+    LoggedKeyTargets targets{*this, log};
     LoggedFadeKeyTargets fadeTargets{log};
 };
 
@@ -226,7 +234,9 @@ protected:
             LWindow::CreateTopLevelWindow(window_.get(), 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window_.get(), true);
         RegisterWindowEventHandler(window_.get(), window_.get());
-        window_->keysFacet.SetTargets(&window_->targets);
+        const MainDialogKeyTargetSet targets = window_->targets.Set();
+        window_->keysFacet.SetTargets(&targets);
+        window_->keysFacet.SetKeyWindowTargets(&window_->targets);
         window_->keysFacet.SetFadeTargets(&window_->fadeTargets);
     }
     void TearDown() override
