@@ -330,7 +330,8 @@ public:
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
-                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, logoFacet, eventsFacet}};
+                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, logoFacet, eventsFacet,
+                                   frameFacet}};
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
@@ -366,9 +367,6 @@ public:
     void UpdatePlaySpeedChecks() override { frameFacet.UpdatePlaySpeedChecks(); }
     void NoteAction(uint32_t action) override { frameFacet.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override { frameFacet.ShowLowDiskSpaceMessage(); }
-    void UndoCommand() override { frameFacet.UndoCommand(); }
-    void RedoCommand() override { frameFacet.RedoCommand(); }
-    void ShowMessageBarNotice(const char* t, const char* l, int32_t c, int32_t k) override { frameFacet.ShowMessageBarNotice(t, l, c, k); }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     bool IsBatchConverterRunning() override { return pasteCommandsFacet.runningBatchConverter != nullptr; }
     bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
@@ -438,11 +436,10 @@ public:
     ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet};
     MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
                                               {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
-                                               toolEventsFacet}};
+                                               toolEventsFacet, conversionFacet, toolCommandsFacet}};
     bool ApplyStreamToSelection(KRFileWindow* w, const char* u, bool t, const char* n, const std::function<void(LSoundSource&, const LSoundSource&)>& b) override { return effectMenuFacet.ApplyStreamToSelection(w, u, t, n, b); }
     bool IsBlockedBySafeRecordMode() override { return recordFacet.IsBlockedBySafeRecordMode(); }
     int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
-    bool ConvertChannelsTo(KRFileWindow* w, int channels) override { return conversionFacet.ConvertChannelsTo(w, channels); }
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu) override;
     // The start screen and the join menu: the facet's.
@@ -469,23 +466,21 @@ public:
     bool ClipboardCanPaste() override;
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
-    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet};
-    void RefreshFrequencyAnalysis() override { toolCommandsFacet.RefreshFrequencyAnalysis(); }
+    MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
+                                              toolCommandsFacet};
 
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the
     // recorder they call stay the window's (transport/main_dialog_play*.cpp).
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs,
-                                                    windowTabsFacet, refreshFacet};
+                                                    windowTabsFacet, refreshFacet, effectCommandsFacet, frameFacet};
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
     bool IsMetronomeOn(bool whileRecording) override;
     bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
     void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& e) override { dispatchFacet.TrackPopupMenu(e); }
-    void CheckPlaybackDevice() override { effectCommandsFacet.CheckPlaybackDevice(); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
-    bool RunBpmUpdatedPrompt(const char* v) override { return effectCommandsFacet.Dialogs().RunBpmUpdatedPrompt(v); }
     // View toggles and the window's layout: the facet's; the overrides other
     // facets' hosts call forward to it.
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet};
@@ -515,7 +510,7 @@ public:
     // 2151, with the split dialog they ask.
     ShownSplitDialogs shownSplitDialogs{*this};
     MainDialogSplitFacet splitFacet{*this, *this, *this, Documents(), clipboardFacet, dispatchFacet,
-                                    pasteCommandsFacet, shownSplitDialogs};
+                                    pasteCommandsFacet, shownSplitDialogs, effectCommandsFacet, toolCommandsFacet};
 
     // File and window commands: the notices, new, open, close, save as and
     // save all, projects, tags and CD, the recent files, the split markers
@@ -573,8 +568,8 @@ public:
     void RunTeardown();
     // Channel and sample-rate conversion and the Auto Normalize menu: the facet's.
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
-    MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs};
-    void ApplyRecordSettings() override { conversionFacet.ApplyRecordSettings(); }
+    MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs,
+                                              toolCommandsFacet};
     std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return OpenFileWindows(); }
 
     // Message-bar notices, playback gestures and typed-length selections,
@@ -620,7 +615,7 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
-                                  layoutFacet, regionsFacet};
+                                  {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet}};
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
     void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
     void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
@@ -632,7 +627,8 @@ public:
     // facets' hosts call forward to it.
     ShownViewDialogs shownViewDialogs{*this, creationFacet};
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
-                                                  dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs};
+                                                  dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs,
+                                                  toolCommandsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
     // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
     void DetectBeatsForClip() override;
@@ -641,13 +637,12 @@ public:
     ShownQuickActionDialogs shownQuickActionDialogs{*this};
     MainDialogQuickActionCommandsFacet quickActionCommandsFacet{*this, *this, *this, creationFacet, refreshFacet,
                                                                 viewCommandsFacet, shownQuickActionDialogs, keysFacet,
-                                                                eventsFacet};
+                                                                eventsFacet,
+                                                                {lifeFacet, editCommandsFacet, effectMenuFacet,
+                                                                 conversionFacet}};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     void ClearActiveWindowHighlight() override { quickActionCommandsFacet.ClearActiveWindowHighlight(); }
-    int VolumeSliderPosition() override { return lifeFacet.VolumeSliderPosition(); }
-    LWindow* RecordSettingsWindow() override { return editCommandsFacet.recordSettingsWindow.get(); }
     LSoundRecordDevice& RecordDevice() override { return notificationsFacet.recordDevice; }
-    void AutoRemoveNoise() override { effectMenuFacet.AutoRemoveNoise(); }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
     // The tool and AI commands, the frequency analysis pane, the drop-down
@@ -656,7 +651,7 @@ public:
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, editCommandsFacet, refreshFacet, creationFacet, dispatchFacet,
-                                                   speechFacet, viewCommandsFacet},
+                                                   speechFacet, viewCommandsFacet, lifeFacet, effectMenuFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h) and the window's
     // forwards to it for the other facets' hosts.
@@ -679,38 +674,25 @@ public:
     // newest input (false, every other call).
     void ShowLiveFft(bool open) override;
     void AudioEnhancerCommand() override { effectMenuFacet.AudioEnhancerCommand(); }
-    bool IsAudioEnhancerAvailable() override { return effectMenuFacet.IsAudioEnhancerAvailable(); }
-    // Classifies the clip under the active window's cursor (its side file and its colours).
-    void SetClipTypeAtCursor(uint32_t type) override;
-    // Turns lossless MP3 editing over; the new state.
-    bool ToggleLosslessMp3Editing() override { return lifeFacet.ToggleLosslessMp3Editing(); }
-
-    // The drop-down menus and the region list, as the other facets call them.
-    void PopUpUnderBarButton(LMenu* h, std::initializer_list<int> c) override { toolCommandsFacet.PopUpUnderBarButton(h, c); }
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
                                   {dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet, menubarFacet, playFacet,
-                                   saveFacet, eventsFacet, windowTabsFacet}};
+                                   saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
-    // The editor's selection, as the life facet's lossless events set it.
-    void SetActiveSelection(KRFileWindow* window, LSoundTime from, LSoundTime to, LSoundTime cursor) override
-    {
-        KREditorFrame::SetActiveSelection(window, from, to, cursor);
-    }
     MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(), {lifeFacet, refreshFacet, toolCommandsFacet}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
     LiveEffectEngines liveEffectEngines{*this};
-    MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines};
+    MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
+                                                      conversionFacet, frameFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
-    void NoteEffectFeature(uint32_t code) override { effectCommandsFacet.NoteEffectFeature(code); }
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { MainDialogPlayFacet::CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
@@ -719,7 +701,8 @@ public:
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
-    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet};
+    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
+                                      lifeFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
@@ -731,13 +714,14 @@ public:
                                                     {commandGroupsFacet, creationFacet, frameFacet, keysFacet, layoutFacet,
                                                      menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
     void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
-    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(), {eventsFacet, servicesFacet, toolCommandsFacet}};
+    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
+                                              {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet}};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
                                                   {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet,
-                                                   pasteCommandsFacet}};
+                                                   pasteCommandsFacet, effectCommandsFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
@@ -748,9 +732,6 @@ private:
     void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
     bool& RecordingPaused() override { return commandGroupsFacet.recordingPaused; }
     bool& CountdownRunning() override { return commandGroupsFacet.countdownRunning; }
-    KRInitScanCacheThread& CacheScanThread() override { return lifeFacet.scanCacheThread; }
-    // MainDialogGuideHost: the members the guide reads.
-    LAssistantBar* AssistantBarIfMade() override { return pasteCommandsFacet.assistantBar.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
@@ -774,7 +755,6 @@ private:
     const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogToolCommandsHost: the members the tool commands read.
-    std::vector<EffectMenuItem>& LastEffectMenu() override { return effectMenuFacet.lastEffectMenu; }
     void StartMainTimer(uint32_t id, uint32_t delayMs) override { notificationsFacet.timers.SetTimer(id, delayMs); }
     void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     // MainDialogLifeHost: the members the life facet and its events read.
@@ -797,8 +777,7 @@ private:
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
-    // MainDialogSaveHost: the members and the other facets' methods saving reads.
-    void RenameFileInRegions(const char* n, const char* o) override { frameFacet.RenameFileInRegions(n, o); }
+    // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
     // MainDialogNotificationsHost: the transport's steps and the take's members the reports reach.
     LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
@@ -819,7 +798,6 @@ private:
         if (refreshFacet.playerVolumeSeam)
             refreshFacet.playerVolumeSeam(this, db);
     }
-    LSoundTime SelectionAnchor() override { return keysFacet.selectionAnchor; }
     bool& FileModCheckRunning() override { return fileCommandsFacet.fileModCheckRunning; }
     void CheckFileModifiedOnDisk() override { fileCommandsFacet.CheckFileModifiedOnDisk(); }
     bool HasCurrentRegion(KRFileWindow* w) override { return refreshFacet.HasCurrentRegion(w); }

@@ -90,21 +90,16 @@ public:
     virtual void StopPlayback() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
-    // The playback device checked again after a device came.
-    virtual void CheckPlaybackDevice() = 0;
 
     // Prompts, menus and the message bar.
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
     virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries) = 0;
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t kind) = 0;
-    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;
     // The information bar's next suggestion.
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
-    // "BPM updated" after Update BPM behind its variant; true on "Update".
-    virtual bool RunBpmUpdatedPrompt(const char* value) = 0;
     // The tempo into the active file's tag and the settings.
     virtual void StoreBpmTag(double bpm) = 0;
 

@@ -2,6 +2,7 @@
 // active file, and its result replaces the file's sound as one undo step.
 
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -93,7 +94,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
         if (format) {
             char text[260];
             snprintf(text, sizeof text, format, name.c_str());
-            host_.ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand,
+            frameFacet_.ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand,
                                        kind);
         }
         return;

@@ -4,6 +4,7 @@
 // groups; until then those ids are refused here.
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -127,7 +128,7 @@ void MainDialogCommandGroupsFacet::SilenceSelectionCommand()
 {
     KRFileWindow* active = frame_.GetActiveFileWindow();
     if (!HasEffectiveSelection(active)) {
-        host_.ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
+        frameFacet_.ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
                              11001, 2);
         return;
     }

@@ -32,8 +32,6 @@ public:
     virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual void DeleteRegion(uint32_t id, bool recordUndo) = 0;
-    // The assistant bar's feature code, while it is shown.
-    virtual void NoteEffectFeature(uint32_t code) = 0;
 
     // The bookmark list refilled.
     virtual void RefreshBookmarkListDialog() = 0;

@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
@@ -464,7 +465,7 @@ void MainDialogEffectCommandsFacet::ReduceVocalsCommand(int command)
                             "Convert to Stereo Required");
             strcpy(box.button1, "Continue");
             strcpy(box.button2, "Cancel");
-            if (box.Show() != 1 || !host_.ConvertChannelsTo(window, 2))
+            if (box.Show() != 1 || !conversion_.ConvertChannelsTo(window, 2))
                 return;
         }
         bool ok;

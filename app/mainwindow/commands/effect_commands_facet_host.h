@@ -35,7 +35,6 @@ public:
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
-    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
     virtual bool DetectKey(int flag) = 0;
 
     // Saving.
@@ -46,9 +45,7 @@ public:
     // The window's bars, status and players.
     virtual bool IsAssistantBarShown() = 0;
     virtual void RelayoutForCommandBar() = 0;
-    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
     virtual void UpdateFormatStatus() = 0;
-    virtual void ApplyRecordSettings() = 0;
     // The playback device setting applied again through the transport.
     virtual void ReapplyPlaybackDevice() = 0;
     virtual LSoundPlayer& Player() = 0;

@@ -9,6 +9,8 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/commands/voice_change_promotion.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
@@ -517,7 +519,7 @@ void MainDialogEffectMenuFacet::StereoPanCommand()
             "Convert to Stereo Required");
         strcpy(box.button1, "Continue");
         strcpy(box.button2, "Cancel");
-        if (box.Show() != 1 || !host_.ConvertChannelsTo(window, 2))
+        if (box.Show() != 1 || !facets_.conversion.ConvertChannelsTo(window, 2))
             return;
     }
     RunStandardEffect(*FindEffectCommandRow(4023));
@@ -727,7 +729,7 @@ bool MainDialogEffectMenuFacet::PrepareVoiceChange()
         "Confirmation");
     strcpy(box.button1, "Continue");
     strcpy(box.button2, "Cancel");
-    return box.Show() == 1 && host_.ConvertChannelsTo(window, 2);
+    return box.Show() == 1 && facets_.conversion.ConvertChannelsTo(window, 2);
 }
 
 bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
@@ -840,7 +842,7 @@ void MainDialogEffectMenuFacet::ShowEffectPopupMenu(int command)
     }
     if (!window_.view || lastEffectMenu.empty())
         return;
-    host_.PopUpUnderBarButton(&holder, {command});
+    facets_.toolCommands.PopUpUnderBarButton(&holder, {command});
 }
 
 bool MainDialogEffectMenuFacet::HandleEffectCommand(int command)

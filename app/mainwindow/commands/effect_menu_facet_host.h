@@ -22,7 +22,6 @@ public:
 
     // One processing step under a progress window titled title.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
     virtual bool IsBlockedBySafeRecordMode() = 0;
 
     // The transport: the recorder's state (1 waiting, 2 recording), its stop, play.
@@ -36,7 +35,6 @@ public:
     virtual void UpdateFileWindowLayout() = 0;
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
     virtual void SetMainTimer(uint32_t id, uint32_t ms) = 0;
-    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
 
     // What the effect sub-menus are built from.
     virtual bool HasCapturedNoiseSample() = 0;

@@ -3,6 +3,8 @@
 // tutorial.
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
@@ -92,7 +94,7 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
     const std::string folder = MakeSendFolder();
     if (folder.empty()) {
         // Sound form: without its folder the dialog has nowhere to write.
-        host_.ShowMessageBarNotice("The file cannot be sent because a temporary folder could not be created.",
+        frameFacet_.ShowMessageBarNotice("The file cannot be sent because a temporary folder could not be created.",
                              nullptr, 11001, 2);
         RecordFailure("CmSend", "NoTempFolder");
         return false;
@@ -120,7 +122,7 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
             snprintf(text, sizeof text, "Your file has been handed to your mail program for %s", address);
         else
             snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
-        host_.ShowMessageBarNotice(text, nullptr, 11001, 1);
+        frameFacet_.ShowMessageBarNotice(text, nullptr, 11001, 1);
         host_.SetInfoBarSuggestion(19);
         IncrementUsageCounter("CmSend");
         return true;
@@ -188,7 +190,7 @@ bool MainDialogCommandGroupsFacet::UpdateBpmCommand()
     const double bpm = strtod(text.c_str(), nullptr);
     // Behind the variant the file's tag changes only on "Update".
     if (IsVariantVTtiOn()) {
-        if (!host_.RunBpmUpdatedPrompt(text.c_str()))
+        if (!effectCommands_.Dialogs().RunBpmUpdatedPrompt(text.c_str()))
             return false;
         host_.StoreBpmTag(bpm);
         window->Document()->tags.Set("BPM", text.c_str());

@@ -4,6 +4,7 @@
 // regions, cursor and selection follow every length change.
 
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
@@ -322,7 +323,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
     if (!edit.Commit())
         return;
     frame_.ShiftCursorAndSelection(at, length);
-    host_.NoteEffectFeature(kFeatureInsertFile);
+    facets_.effectCommands.NoteEffectFeature(kFeatureInsertFile);
     IncrementUsageCounter("InsertFile");
     frame_.BookmarkInsertedFile(window, at, at + length);
     edit.End();

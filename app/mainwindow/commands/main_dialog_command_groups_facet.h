@@ -23,18 +23,25 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandWindow;
 class MainDialogDocuments;
+class MainDialogEffectCommandsFacet;
+class MainDialogFrameFacet;
 class MainDialogRefreshFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogCommandGroupsFacet
 {
 public:
+    // The effect commands check the playback device after a device came and
+    // ask "BPM updated" (their dialogs); the frame facet shows the message
+    // bar's notices.
     MainDialogCommandGroupsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandWindow& files,
                                  MainDialogCommandGroupsHost& host, MainDialogDocuments& documents,
                                  MainDialogCommandGroupsDialogs& dialogs, MainDialogWindowTabsFacet& windowTabs,
-                                 MainDialogRefreshFacet& refresh)
+                                 MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
+                                 MainDialogFrameFacet& frameFacet)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
-          shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh)
+          shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
+          effectCommands_(effectCommands), frameFacet_(frameFacet)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -143,4 +150,6 @@ private:
     // The scrub's position (the tab bar's) and the player panel (the refresh facet's).
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogEffectCommandsFacet& effectCommands_;
+    MainDialogFrameFacet& frameFacet_;
 };

@@ -21,6 +21,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
@@ -35,7 +36,7 @@ public:
     // What the commands reach beside the host: the bookmark and region
     // lists' windows, the transport and the held movement (play), the scrub
     // (the tab bar), the player panel, the loader of an inserted file and
-    // the selections to the file's ends.
+    // the selections to the file's ends and the assistant bar's feature code.
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
@@ -44,6 +45,7 @@ public:
         MainDialogRefreshFacet& refresh;
         MainDialogPasteMixFacet& pasteMix;
         MainDialogPasteCommandsFacet& pasteCommands;
+        MainDialogEffectCommandsFacet& effectCommands;
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
                                 MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)

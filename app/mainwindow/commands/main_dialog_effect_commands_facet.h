@@ -20,15 +20,21 @@ class KREditorFrame;
 class KREffectOperation;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogConversionFacet;
+class MainDialogFrameFacet;
 
 class MainDialogEffectCommandsFacet
 {
 public:
+    // The conversion facet turns a mono file to stereo and applies the
+    // record settings again after a surround mix; the frame facet shows the
+    // message bar's notices.
     MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame,
                                   MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
-                                  MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines)
+                                  MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
+                                  MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
-          dialogs_(&dialogs), engines_(&engines)
+          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -100,4 +106,6 @@ private:
     MainDialogEffectEngines& liveEngines_;
     MainDialogEffectDialogs* dialogs_;
     MainDialogEffectEngines* engines_;
+    MainDialogConversionFacet& conversion_;
+    MainDialogFrameFacet& frameFacet_;
 };

@@ -22,11 +22,13 @@ class KRFileWindow;
 class LMainWindow;
 class LSoundSource;
 class LTaskContext;
+class MainDialogConversionFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
+class MainDialogToolCommandsFacet;
 class MainDialogToolEventsFacet;
 
 class MainDialogEffectMenuFacet : public MainDialogFadeKeyTargets
@@ -41,6 +43,8 @@ public:
         MainDialogEffectCommandsFacet& effectCommands;
         MainDialogEventsFacet& events;
         MainDialogToolEventsFacet& toolEvents;
+        MainDialogConversionFacet& conversion;     // mono to stereo before a stereo effect
+        MainDialogToolCommandsFacet& toolCommands; // the pop-ups under the tool bar's buttons
     };
 
     MainDialogEffectMenuFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEffectMenuHost& host,

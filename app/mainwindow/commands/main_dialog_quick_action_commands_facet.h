@@ -21,8 +21,12 @@
 class KREditorFrame;
 class KRKeysOptionsPage;
 class LDocumentHostMainWindow;
+class MainDialogConversionFacet;
 class MainDialogCreationFacet;
+class MainDialogEditCommandsFacet;
+class MainDialogEffectMenuFacet;
 class MainDialogKeysFacet;
+class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
@@ -30,16 +34,26 @@ class MainDialogViewCommandsFacet;
 class MainDialogQuickActionCommandsFacet
 {
 public:
+    // What the commands reach of other rooms: the volume slider (life), the
+    // Record Settings window (edit commands), Auto Remove Noise (effect menu)
+    // and the record settings applied again (conversion).
+    struct Neighbours
+    {
+        MainDialogLifeFacet& life;
+        MainDialogEditCommandsFacet& editCommands;
+        MainDialogEffectMenuFacet& effectMenu;
+        MainDialogConversionFacet& conversion;
+    };
     // The creation facet is the documents, with the information bar's
     // suggestion; the refresh facet holds the player's volume and the tool bar.
     MainDialogQuickActionCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                        MainDialogQuickActionCommandsHost& host, MainDialogCreationFacet& creation,
                                        MainDialogRefreshFacet& refresh, MainDialogViewCommandsFacet& viewCommands,
                                        MainDialogQuickActionDialogs& dialogs, MainDialogKeysFacet& keys,
-                                       MainDialogToolWindows& toolWindows)
+                                       MainDialogToolWindows& toolWindows, Neighbours neighbours)
         : window_(window), frame_(frame), host_(host), creation_(creation), refresh_(refresh),
           viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs), keys_(keys),
-          toolWindows_(toolWindows)
+          toolWindows_(toolWindows), facets_(neighbours)
     {
     }
     MainDialogQuickActionCommandsFacet(const MainDialogQuickActionCommandsFacet&) = delete;
@@ -97,4 +111,5 @@ private:
     // window a confirmed dialog refreshes.
     MainDialogKeysFacet& keys_;
     MainDialogToolWindows& toolWindows_;
+    Neighbours facets_;
 };

@@ -27,6 +27,8 @@ class MainDialogDocuments;
 class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogEditCommandsFacet;
+class MainDialogEffectMenuFacet;
+class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogSpeechFacet;
 class MainDialogToolWindows;
@@ -48,6 +50,8 @@ public:
         MainDialogDispatchFacet& dispatch;         // the tool bar's checked buttons
         MainDialogSpeechFacet& speech;             // the speech strip
         MainDialogViewCommandsFacet& viewCommands; // Zoom Full
+        MainDialogLifeFacet& life;                 // lossless MP3 editing
+        MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 MainDialogToolCommandsHost& host, MainDialogDocuments& documents,

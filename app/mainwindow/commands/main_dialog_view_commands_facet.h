@@ -21,6 +21,7 @@ class MainDialogClipboardFacet;
 class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogLayoutFacet;
+class MainDialogToolCommandsFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogViewCommandsFacet
@@ -32,9 +33,10 @@ public:
                                 MainDialogViewCommandsHost& host, MainDialogCreationFacet& creation,
                                 MainDialogLayoutFacet& layout, MainDialogDispatchFacet& dispatch,
                                 MainDialogClipboardFacet& clipboard, MainDialogWindowTabsFacet& windowTabs,
-                                MainDialogViewDialogs& dialogs)
+                                MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
-          clipboard_(clipboard), windowTabs_(windowTabs), shownDialogs_(dialogs), dialogs_(&dialogs)
+          clipboard_(clipboard), windowTabs_(windowTabs), shownDialogs_(dialogs), dialogs_(&dialogs),
+          toolCommands_(toolCommands)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -89,4 +91,5 @@ private:
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogViewDialogs& shownDialogs_;
     MainDialogViewDialogs* dialogs_;
+    MainDialogToolCommandsFacet& toolCommands_; // the frequency analysis a view change refreshes
 };

@@ -5,6 +5,7 @@
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
@@ -149,7 +150,7 @@ bool MainDialogQuickActionCommandsFacet::HandleQuickActionCommand(int command)
         IncrementUsageCounter("NWizFTlMn");
         return true;
     case 4447:
-        host_.AutoRemoveNoise();
+        facets_.effectMenu.AutoRemoveNoise();
         return true;
     case 4650:
         ClearActiveWindowHighlight();

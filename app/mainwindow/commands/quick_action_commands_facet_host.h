@@ -24,21 +24,17 @@ public:
 
     // The commands of other rooms the quick actions hand on.
     virtual void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) = 0;
-    virtual void AutoRemoveNoise() = 0;
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     // The region list's view while it is open (message 122 goes there).
     virtual platform::View* RegionListView() = 0;
 
-    // The player and the volume slider's place.
+    // The player.
     virtual LSoundPlayer& Player() = 0;
-    virtual int VolumeSliderPosition() = 0;
 
     // What the Settings command stops, closes and refreshes.
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
-    virtual LWindow* RecordSettingsWindow() = 0;
     virtual void TileHorizontally() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual LSoundRecordDevice& RecordDevice() = 0;
-    virtual void ApplyRecordSettings() = 0;
 };

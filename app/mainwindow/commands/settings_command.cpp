@@ -4,11 +4,14 @@
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/commands/shown_quick_action_dialogs.h"
 
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/frame/status_variants.h"
 
 #include "audio/storage/cache_ids.h"
@@ -115,7 +118,7 @@ bool MainDialogQuickActionCommandsFacet::SettingsCommand(int startPage)
     // 3.
     host_.StopRecordStandby();
     // 4.
-    LWindow* recordSettings = host_.RecordSettingsWindow();
+    LWindow* recordSettings = facets_.editCommands.recordSettingsWindow.get();
     if (ReadValue("Settings", "bShowRecordingSettingsDialog") != "0" && recordSettings &&
         recordSettings->IsAlive() && !recordSettings->closing && recordSettings->IsShown())
         recordSettings->EndDialog(kCmdCancel);
@@ -230,7 +233,7 @@ void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefo
         (choice.stereo ? choice.channel + 1 : choice.channel) != recordDevice.secondChannel) {
         recordDevice = LSoundRecordDevice{choice.deviceIndex, choice.channel,
                                           choice.stereo ? choice.channel + 1 : choice.channel};
-        host_.ApplyRecordSettings();
+        facets_.conversion.ApplyRecordSettings();
     }
     // 11.
     ApplyPlaybackDeviceSetting();
@@ -251,5 +254,5 @@ void MainDialogQuickActionCommandsFacet::ApplyPlaybackDeviceSetting()
     target.firstChannel = 0;
     target.secondChannel = 1;
     p.output.SetDevice(target);
-    ApplyVolumeSliderLevel(host_.VolumeSliderPosition());
+    ApplyVolumeSliderLevel(facets_.life.VolumeSliderPosition());
 }

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
 
 #include "audio/storage/cache_ids.h"
@@ -99,7 +100,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
         host_.CascadeFileWindows();
     IncrementUsageCounter("SurrSndEd");
     RecordRecentEffect(7007);
-    host_.ApplyRecordSettings();
+    conversion_.ApplyRecordSettings();
     if (SettingIsOn("Settings", "SilenceDetectionEnable", "1"))
         frame_.RunSilenceDetection();
     return true;

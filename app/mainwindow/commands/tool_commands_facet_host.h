@@ -21,7 +21,6 @@ class LMenu;
 class LSoundSource;
 class LTaskContext;
 class LWindow;
-struct EffectMenuItem;
 
 class MainDialogToolCommandsHost
 {
@@ -42,12 +41,9 @@ public:
     virtual void RemoveRepeatedPhrasesCommand() = 0;
     virtual void RemoveLongSilencesCommand(int fromTranscriptEditor) = 0;
     virtual void AudioEnhancerCommand() = 0;
-    virtual bool IsAudioEnhancerAvailable() = 0;
-    virtual bool ToggleLosslessMp3Editing() = 0;
 
-    // The tool bar's callouts and the last effect pop-up.
+    // The tool bar's callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual std::vector<EffectMenuItem>& LastEffectMenu() = 0;
 
     // The drop-down menus' neighbours: the tool bar's visible tab, the Join
     // rows and the speech navigator.
@@ -60,9 +56,6 @@ public:
     virtual BookmarkDlg* BookmarkListDialog() = 0;
     virtual void ShowBookmarkList() = 0;
     virtual KRBookmarkRegionHost& RegionCommandHost() = 0;
-
-    // The clip type under the cursor.
-    virtual void SetClipTypeAtCursor(uint32_t type) = 0;
 
     // New files, edits and what they refresh.
     virtual bool NewFile(bool quiet) = 0;

@@ -3,9 +3,11 @@
 // clean-up tools, with the AI Tools pop-up menus.
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
@@ -532,7 +534,7 @@ void MainDialogToolCommandsFacet::LosslessMp3Command()
 {
     if (!documents_.RequireOpenFile(true, 7013))
         return;
-    facets_.dispatch.SetToolBarButtonChecked(7013, host_.ToggleLosslessMp3Editing());
+    facets_.dispatch.SetToolBarButtonChecked(7013, facets_.life.ToggleLosslessMp3Editing());
 }
 
 void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
@@ -545,7 +547,7 @@ void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
         strcpy(box.button1, "Classify Clip as Voice");
         strcpy(box.button2, "Close");
         if (box.Show() == 1) {
-            host_.SetClipTypeAtCursor(1);
+            facets_.refresh.SetClipTypeAtCursor(1);
             facets_.speech.RefreshSpeechPhrases();
         }
         return;
@@ -608,13 +610,13 @@ void MainDialogToolCommandsFacet::AiToolsMenuCommand(int command)
     } else {
         AiToolsMenuFlags flags;
         flags.hasAudio = hasAudio;
-        flags.enhancerAvailable = host_.IsAudioEnhancerAvailable();
+        flags.enhancerAvailable = facets_.effectMenu.IsAudioEnhancerAvailable();
         flags.onlineIsolateDrums = IsFeatureVariantOn("ZRod");
         flags.onlineRemoveDrums = IsFeatureVariantOn("GYPk");
         flags.vocalCleanupOnline = IsAiVocalCleanupShown();
         items = AiToolsMenuItems(flags);
     }
-    host_.LastEffectMenu() = items;
+    facets_.effectMenu.lastEffectMenu = items;
     if (!window_.view)
         return;
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");

@@ -3,7 +3,9 @@
 // recorder are reached through CallTransport and the state words.
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
@@ -147,7 +149,7 @@ void MainDialogCommandGroupsFacet::OverdubWarning()
     const int32_t shown = ReadSettingInt("Settings", "iNumOverdubRecordingWarning", 0);
     if (!refresh_.playerPanel || !IsFeatureVariantOn("BLxa") || shown > 2)
         return;
-    host_.ShowMessageBarNotice(
+    frameFacet_.ShowMessageBarNotice(
         "Overdub recording with the speaker on may result in unwanted reverb. Use headphones "
         "during recording or use the Dereverb effect after recording to reduce the reverb.",
         nullptr, 0, 0);
@@ -381,7 +383,7 @@ bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
         return true;
     case 3200:
         platform::audio::RescanDevices();
-        host_.CheckPlaybackDevice();
+        effectCommands_.CheckPlaybackDevice();
         return true;
     case 3201:
         platform::audio::RescanDevices();

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -249,7 +250,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
             return true;
         if (RunPeakFinderDialog()) {
             IncrementUsageCounter("PeakFinder");
-            host_.RefreshFrequencyAnalysis();
+            toolCommands_.RefreshFrequencyAnalysis();
         }
         return true;
     case 10007:

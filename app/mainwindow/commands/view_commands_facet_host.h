@@ -35,7 +35,6 @@ public:
     virtual void DetectBeatsForClip() = 0;
     virtual bool DetectKey(int flag) = 0;
     virtual void ShowSettingsDialog(int page) = 0;
-    virtual void RefreshFrequencyAnalysis() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool MixFile(const char* path, bool background) = 0;

@@ -194,9 +194,9 @@ uint32_t MainDialogRefreshFacet::ClipTypeAtCursor(KRFileWindow* window)
     return kAudioTypeUnknown;
 }
 
-void MainDialog::SetClipTypeAtCursor(uint32_t type)
+void MainDialogRefreshFacet::SetClipTypeAtCursor(uint32_t type)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     const KREditDocument* document = window ? window->Document() : nullptr;
     if (!document)
         return;

@@ -69,6 +69,8 @@ public:
     bool IsTranscriptThemeVariant();
     // The analysis class of the segment under the cursor (4 when none).
     uint32_t ClipTypeAtCursor(KRFileWindow* window);
+    // Classifies the clip under the active window's cursor (its side file and its colours).
+    void SetClipTypeAtCursor(uint32_t type);
     // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.
     void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
     bool IsSpeechAnalysisShown();

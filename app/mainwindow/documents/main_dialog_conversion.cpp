@@ -130,7 +130,7 @@ bool MainDialogConversionFacet::ConvertChannels(int channels)
         frame_.FinishEditAction(window, nullptr);
         frame_.RefreshActiveFileState(window);
         if (events_.fftWindow || events_.liveFftWindow || events_.temporalFftWindow)
-            host_.RefreshFrequencyAnalysis();
+            toolCommands_.RefreshFrequencyAnalysis();
         window->ClearChannelMutes();
     } else {
         if (channels == -1)

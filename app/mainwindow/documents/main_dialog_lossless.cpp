@@ -114,7 +114,7 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
         }
         const LSoundTime start = window->mainView.SnapPosition(d->selectionStart, true, true);
         const LSoundTime end = window->mainView.SnapPosition(d->selectionEnd, true, true);
-        host_.SetActiveSelection(window, start, end, end);
+        frame_.SetActiveSelection(window, start, end, end);
     });
     IncrementUsageCounter("EnMP3LslsS");
 }

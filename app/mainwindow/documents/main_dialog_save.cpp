@@ -48,9 +48,9 @@ public:
     void OnDocumentSaved(KRFileWindow* w) override { commands_.RefreshTabTitle(w); }
     void RenameFileInRegions(const char* newName, const char* oldName) override
     {
-        host_.RenameFileInRegions(newName, oldName);
+        facets_.frame.RenameFileInRegions(newName, oldName);
     }
-    bool ConvertChannels(KRFileWindow* w, uint8_t channels) override { return host_.ConvertChannelsTo(w, channels); }
+    bool ConvertChannels(KRFileWindow* w, uint8_t channels) override { return facets_.conversion.ConvertChannelsTo(w, channels); }
     bool MatchDocumentToFormat(KRFileWindow* w, const char* extension) override
     {
         // The conversions work on the active window only.

@@ -24,6 +24,7 @@ class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogFileCommandsFacet;
 class MainDialogFilesFacet;
+class MainDialogFrameFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
 class MainDialogToolWindows;
@@ -42,6 +43,7 @@ public:
         MainDialogLifeFacet& life;             // the lossless MP3 mode
         MainDialogLogoFacet& logo;             // the logo behind a new file
         MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown
+        MainDialogFrameFacet& frame;           // the regions' file names after a rename
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -54,9 +55,10 @@ MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& wi
                                                      MainDialogDocuments& documents,
                                                      MainDialogScrubPlayer& scrubPlayer,
                                                      MainDialogToolWindows& toolWindows,
-                                                     MainDialogRefreshFacet& refresh)
+                                                     MainDialogRefreshFacet& refresh,
+                                                     MainDialogToolCommandsFacet& toolCommands)
     : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), refresh_(refresh),
-      windowScrubPlayer_(scrubPlayer), scrubPlayer_(&scrubPlayer)
+      windowScrubPlayer_(scrubPlayer), toolCommands_(toolCommands), scrubPlayer_(&scrubPlayer)
 {
 }
 
@@ -349,5 +351,5 @@ void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
     if (playing)
         host_.UpdatePauseScrubButton();
     if (toolWindows_.FftWindowHolder())
-        host_.RefreshFrequencyAnalysis();
+        toolCommands_.RefreshFrequencyAnalysis();
 }

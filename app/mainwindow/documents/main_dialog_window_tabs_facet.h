@@ -18,6 +18,7 @@
 #include <vector>
 
 class MainDialogRefreshFacet;
+class MainDialogToolCommandsFacet;
 namespace platform {
 class View;
 }
@@ -46,10 +47,12 @@ WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
 class MainDialogWindowTabsFacet
 {
 public:
-    // The tool windows are the events facet's; the refresh answers whether any file has audio.
+    // The tool windows are the events facet's; the refresh answers whether any file has audio;
+    // the tool commands refresh the frequency analysis after a cursor move.
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
                               MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer,
-                              MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh);
+                              MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh,
+                              MainDialogToolCommandsFacet& toolCommands);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -88,5 +91,6 @@ private:
     MainDialogToolWindows& toolWindows_;
     MainDialogRefreshFacet& refresh_;
     MainDialogScrubPlayer& windowScrubPlayer_;
+    MainDialogToolCommandsFacet& toolCommands_;
     MainDialogScrubPlayer* scrubPlayer_;
 };

@@ -39,8 +39,6 @@ public:
     virtual bool IsGuideRunning() = 0;
 
     // The conversions a save makes to fit its format, and the preview's player.
-    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
-    virtual void RenameFileInRegions(const char* newName, const char* oldName) = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
     // The window's message bar kind and last text; a closed container's state.

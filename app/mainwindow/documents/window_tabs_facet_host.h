@@ -32,5 +32,4 @@ public:
     // What a scrub toggle or a cursor move refreshes.
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual void RefreshFrequencyAnalysis() = 0;
 };

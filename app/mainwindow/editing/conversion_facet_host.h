@@ -15,8 +15,4 @@ public:
 
     // The format part of the status bar, after the defaults changed.
     virtual void UpdateFormatStatus() = 0;
-    // The open frequency analyses, after the channel count changed.
-    virtual void RefreshFrequencyAnalysis() = 0;
-    // The menu under the first tool-bar button of the commands that is shown.
-    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
 };

@@ -22,15 +22,17 @@ class LDocumentHostMainWindow;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEventsFacet;
+class MainDialogToolCommandsFacet;
 
 class MainDialogConversionFacet
 {
 public:
     MainDialogConversionFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogConversionHost& host,
                               MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch,
-                              MainDialogEventsFacet& events, MainDialogConversionDialogs& dialogs)
+                              MainDialogEventsFacet& events, MainDialogConversionDialogs& dialogs,
+                              MainDialogToolCommandsFacet& toolCommands)
         : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), events_(events),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands)
     {
     }
     MainDialogConversionFacet(const MainDialogConversionFacet&) = delete;
@@ -88,4 +90,5 @@ private:
     MainDialogEventsFacet& events_;
     MainDialogConversionDialogs& shownDialogs_;
     MainDialogConversionDialogs* dialogs_;
+    MainDialogToolCommandsFacet& toolCommands_; // the frequency analyses, the menus under the tool bar
 };

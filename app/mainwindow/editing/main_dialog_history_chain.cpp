@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/effect_menu_facet_host.h"
 #include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -238,7 +239,7 @@ void MainDialogPlayFacet::RefreshAfterActivation()
             ShowFileModifiedAlert();
     }
     host_.UpdateSelectionStatus(true);
-    host_.RefreshFrequencyAnalysis();
+    facets_.toolCommands.RefreshFrequencyAnalysis();
     UpdateHistoryDialog();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -50,5 +51,5 @@ void MainDialogConversionFacet::ShowAutoNormalizeMenu(bool fromSuggestion)
     }
     if (!window_.view)
         return;
-    host_.PopUpUnderBarButton(&holder, {4442});
+    toolCommands_.PopUpUnderBarButton(&holder, {4442});
 }

@@ -4,7 +4,9 @@
 
 #include "app/mainwindow/editing/main_dialog_split_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/paste_commands_facet_host.h"
 #include "app/mainwindow/commands/shown_paste_dialogs.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
@@ -144,7 +146,7 @@ void MainDialogSplitFacet::SplitCommand(uint32_t kind)
         FreeSplitRanges(&request.ranges);
         return;
     }
-    host_.NoteEffectFeature(kFeatureSplit);
+    effectCommands_.NoteEffectFeature(kFeatureSplit);
     FreeSplitRanges(&request.ranges);
 }
 
@@ -360,5 +362,5 @@ void MainDialogSplitFacet::ShowSplitMenuAtMouse()
         dispatch_.lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
     if (!window_.view || menu->ItemCount() == 0)
         return;
-    host_.PopUpUnderBarButton(&holder, {2108, 2151});
+    toolCommands_.PopUpUnderBarButton(&holder, {2108, 2151});
 }

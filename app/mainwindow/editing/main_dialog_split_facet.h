@@ -22,7 +22,9 @@ class LDocumentHostMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
+class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
+class MainDialogToolCommandsFacet;
 using LSoundTime = int64_t;
 
 class MainDialogSplitFacet
@@ -31,9 +33,11 @@ public:
     MainDialogSplitFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogSplitHost& host,
                          MainDialogDocuments& documents, MainDialogClipboardFacet& clipboard,
                          MainDialogDispatchFacet& dispatch, MainDialogPasteCommandsFacet& pasteCommands,
-                         MainDialogSplitDialogs& dialogs)
+                         MainDialogSplitDialogs& dialogs, MainDialogEffectCommandsFacet& effectCommands,
+                         MainDialogToolCommandsFacet& toolCommands)
         : window_(window), frame_(frame), host_(host), documents_(documents), clipboard_(clipboard),
-          dispatch_(dispatch), pasteCommands_(pasteCommands), shownDialogs_(dialogs), dialogs_(&dialogs)
+          dispatch_(dispatch), pasteCommands_(pasteCommands), shownDialogs_(dialogs), dialogs_(&dialogs),
+          effectCommands_(effectCommands), toolCommands_(toolCommands)
     {
     }
     MainDialogSplitFacet(const MainDialogSplitFacet&) = delete;
@@ -72,4 +76,6 @@ private:
     MainDialogPasteCommandsFacet& pasteCommands_;
     MainDialogSplitDialogs& shownDialogs_;
     MainDialogSplitDialogs* dialogs_;
+    MainDialogEffectCommandsFacet& effectCommands_; // the assistant bar's feature code
+    MainDialogToolCommandsFacet& toolCommands_;     // the split menu under the tool bar
 };

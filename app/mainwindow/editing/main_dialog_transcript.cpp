@@ -241,9 +241,9 @@ void MainDialogToolEventsFacet::MoveTranscriptWords()
 void MainDialogToolEventsFacet::StepTranscriptState(bool newer)
 {
     if (newer)
-        host_.RedoCommand();
+        facets_.frame.RedoCommand();
     else
-        host_.UndoCommand();
+        facets_.frame.UndoCommand();
     if (!transcriptDialog)
         return;
     KRTranscriptDlg& t = *transcriptDialog;

@@ -78,7 +78,6 @@ public:
     // The tool bar, the message bar and their callouts.
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
     virtual void HideMessageBar() = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;
 };

@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
@@ -184,7 +185,7 @@ void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
             routes_.host.HideMessageBar();
             routes_.host.SetMessageBarKind(kNoticeNone);
         }
-        routes_.host.ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
+        routes_.facets.frame.ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
         if (LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), command))
             routes_.window.OnCommand(command, 0);
     }

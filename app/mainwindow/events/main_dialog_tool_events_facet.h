@@ -14,6 +14,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogFrameFacet;
 class MainDialogServicesFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
@@ -23,12 +24,15 @@ class MainDialogToolEventsFacet
 {
 public:
     // The tool windows whose events come here, the lookups over the open
-    // files (services) and the tool bar's drop-down menus (tool commands).
+    // files (services), the tool bar's drop-down menus and the frequency
+    // analysis (tool commands) and the Undo and Redo the transcript steps
+    // through (frame).
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
         MainDialogServicesFacet& services;
         MainDialogToolCommandsFacet& toolCommands;
+        MainDialogFrameFacet& frame;
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

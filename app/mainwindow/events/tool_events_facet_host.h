@@ -57,8 +57,6 @@ public:
     // Edit commands the transcript and fade commands run.
     virtual void DeleteCommand() = 0;
     virtual void SplitAtCursor(bool twoNewFiles) = 0;
-    virtual void UndoCommand() = 0;
-    virtual void RedoCommand() = 0;
     virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 };

@@ -17,7 +17,6 @@ class KRFileWindow;
 class KRProject;
 class KRTabbedFileWindow;
 class KRViewMDIStartScreen;
-class LAssistantBar;
 class LTabbedToolBarModel;
 struct CloseAnswers;
 struct KRFeaturedItem;
@@ -44,7 +43,6 @@ public:
     virtual bool IsProjectOpen() = 0;
     virtual KRProject* GetProject() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
-    virtual LAssistantBar* AssistantBarIfMade() = 0;
     virtual void CloseSpeechNavigator() = 0;
     virtual void StopRecordStandby() = 0;
     // The volume slider's range and the player's volume, in dB.
@@ -71,8 +69,6 @@ public:
     // Edits and saves.
     virtual bool SaveCommand() = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
-    virtual void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end,
-                                    LSoundTime cursor) = 0;
 
     // The transport, the player and the assistant bar the plug-in events reach.
     virtual bool StopTransport(bool userRequest) = 0;

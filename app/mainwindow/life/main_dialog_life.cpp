@@ -9,6 +9,7 @@
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/help_overlay.h"
+#include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
 #include "core/settings/install_theme.h"
@@ -272,7 +273,7 @@ void MainDialogLifeFacet::RunShutdown()
     shutdownDone = true;
 
     // The bars go first: nothing after this lays them out or paints them.
-    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
+    LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     if (assistantBar && assistantBar->view)
         assistantBar->DestroyWindow();
     furniture_.DestroySideBarView();

@@ -24,6 +24,7 @@ class KRVSTWindow;
 class LDocumentHostMainWindow;
 class KREditorFrame;
 class LTaskContext;
+class MainDialogAssistantBarOwner;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
@@ -51,6 +52,7 @@ public:
         MainDialogSaveFacet& save;                     // the close's saves
         MainDialogToolWindows& toolWindows;            // the speech window
         MainDialogWindowTabsFacet& windowTabs;         // the tab a container selects
+        MainDialogAssistantBarOwner& assistantBar;     // the bar the shutdown takes down
     };
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.

@@ -141,7 +141,7 @@ void MainDialogPlayFacet::CreatePlaybackSource(LSoundSource& out, KRFileWindow* 
 
 void MainDialogPlayFacet::ReplayFromLastStart()
 {
-    regions_.StopCommand();
+    facets_.regions.StopCommand();
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!documents_.HasActiveAudioFile() || !window || !window->Document())
         return;
@@ -153,7 +153,7 @@ void MainDialogPlayFacet::PlayFromCursorAtRate(double rate)
 {
     if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = layout_.ActiveAudioFileWindow();
+    KRFileWindow* window = facets_.layout.ActiveAudioFileWindow();
     if (!window || !documents_.HasActiveAudioFile()) {
         documents_.RequireOpenFile(true, 3002);
         return;

@@ -27,23 +27,33 @@ class KRHistoryManagerDlg;
 class KRSoundProcessMulti;
 class LDocumentHostMainWindow;
 class LScrubSource;
+class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
 class MainDialogRegionsFacet;
+class MainDialogToolCommandsFacet;
 
 class MainDialogPlayFacet : public MainDialogScrubPlayer, public MainDialogTransportKeyTargets
 {
 public:
+    // What play reaches beside the player: the audio window the shuttle plays
+    // (layout), the Stop that Play Again starts with (regions), where a
+    // Shift-selection started (keys) and the frequency analysis a move
+    // refreshes (tool commands).
+    struct Neighbours
+    {
+        MainDialogLayoutFacet& layout;
+        MainDialogRegionsFacet& regions;
+        MainDialogKeysFacet& keys;
+        MainDialogToolCommandsFacet& toolCommands;
+    };
     // The window tab facet holds the scrub's toggle state and the history window;
-    // the notifications facet the player, the main timers and the follower's tick;
-    // the layout facet the audio window the shuttle plays, the regions facet
-    // the Stop that Play Again starts with.
+    // the notifications facet the player, the main timers and the follower's tick.
     MainDialogPlayFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogPlayHost& host,
                         MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogNotificationsFacet& notifications, MainDialogLayoutFacet& layout,
-                        MainDialogRegionsFacet& regions)
+                        MainDialogNotificationsFacet& notifications, Neighbours neighbours)
         : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs),
-          notifications_(notifications), layout_(layout), regions_(regions)
+          notifications_(notifications), facets_(neighbours)
     {
     }
     MainDialogPlayFacet(const MainDialogPlayFacet&) = delete;
@@ -180,6 +190,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogNotificationsFacet& notifications_;
-    MainDialogLayoutFacet& layout_;
-    MainDialogRegionsFacet& regions_;
+    Neighbours facets_;
 };

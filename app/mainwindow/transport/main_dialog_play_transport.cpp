@@ -211,10 +211,10 @@ void MainDialogPlayFacet::MoveCursorTo(LSoundTime position, bool back, bool forw
         window->ScrollToPosition(position, position - half, position - half + (d.viewEnd - d.viewStart), 4,
                                  false);
     }
-    host_.RefreshFrequencyAnalysis();
+    facets_.toolCommands.RefreshFrequencyAnalysis();
     if (ShiftHeldInMainWindow() && !host_.IsPlayerPlaying())
-        frame_.SetActiveSelection(window, std::min(host_.SelectionAnchor(), position),
-                                  std::max(host_.SelectionAnchor(), position), position);
+        frame_.SetActiveSelection(window, std::min(facets_.keys.selectionAnchor, position),
+                                  std::max(facets_.keys.selectionAnchor, position), position);
     host_.UpdateSelectionStatus(true);
 }
 

@@ -10,6 +10,7 @@
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
 
@@ -263,17 +264,17 @@ bool MainDialogRecordFacet::PrepareRecordingSink()
 
 LSoundSinkBase* MainDialogRecordFacet::CreateRecordingSink(LCutListAudio* recorded)
 {
-    if (host_.CacheScanThread().IsRunning()) {
-        host_.CacheScanThread().SetPriority(kThreadPriorityNormal);
+    if (life_.scanCacheThread.IsRunning()) {
+        life_.scanCacheThread.SetPriority(kThreadPriorityNormal);
         dialogs_->OpenInitializingRecorder();
         bool closed = false;
-        while (host_.CacheScanThread().IsRunning()) {
+        while (life_.scanCacheThread.IsRunning()) {
             if (dialogs_->InitializingRecorderStep()) {
                 closed = true;
                 break;
             }
         }
-        host_.CacheScanThread().SetPriority(kThreadPriorityLow);
+        life_.scanCacheThread.SetPriority(kThreadPriorityLow);
         dialogs_->CloseInitializingRecorder();
         if (closed)
             return nullptr;

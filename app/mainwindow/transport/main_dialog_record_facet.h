@@ -32,6 +32,7 @@ class LSoundSinkBase;
 class MainDialogClipboardFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
+class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
@@ -44,15 +45,17 @@ public:
     // moves bookmarks; the conversion facet sets the device up for the
     // target and converts the document to what the device records. The
     // notifications facet owns the recorder, the main timers and the take's
-    // state its reports share; the play facet the punch's phase and positions.
+    // state its reports share; the play facet the punch's phase and positions;
+    // the life facet the cache scan a take waits for.
     MainDialogRecordFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogRecordHost& host,
                           MainDialogDocuments& documents, MainDialogRecordDialogs& dialogs,
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
                           MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
-                          MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play)
+                          MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
+                          MainDialogLifeFacet& life)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
-          conversion_(conversion), notifications_(notifications), play_(play)
+          conversion_(conversion), notifications_(notifications), play_(play), life_(life)
     {
     }
     MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
@@ -192,4 +195,5 @@ private:
     MainDialogConversionFacet& conversion_;
     MainDialogNotificationsFacet& notifications_;
     MainDialogPlayFacet& play_;
+    MainDialogLifeFacet& life_;
 };

@@ -46,9 +46,7 @@ public:
     virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
 
     // Refreshes after a cursor move or an activation.
-    virtual void RefreshFrequencyAnalysis() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual LSoundTime SelectionAnchor() = 0;
     virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileWindowLayout() = 0;

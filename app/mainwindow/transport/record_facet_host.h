@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 
-class KRInitScanCacheThread;
 class LTaskContext;
 
 class MainDialogRecordHost
@@ -33,8 +32,6 @@ public:
     // The take's pause and the pre-roll countdown's flag.
     virtual bool& RecordingPaused() = 0;
     virtual bool& CountdownRunning() = 0;
-    // The cache scan a take waits for.
-    virtual KRInitScanCacheThread& CacheScanThread() = 0;
     // The pause button.
     virtual void UpdatePauseScrubButton() = 0;
 

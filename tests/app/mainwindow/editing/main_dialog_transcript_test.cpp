@@ -681,7 +681,7 @@ TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeec
         EXPECT_EQ(Samples(d.sound), Expected(before, c.kept, c.silent));
         if (c.action) {
             EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, c.action);
-            window_.UndoCommand();
+            window_.frameFacet.UndoCommand();
             EXPECT_EQ(Samples(d.sound), before) << "one undo takes the whole clean-up back";
         } else {
             EXPECT_EQ(d.UndoIndex(), undo);

@@ -404,7 +404,7 @@ TEST_F(MainDialogSuggestions, AMenuResultNamesItsPlaceAndRunsOnlyAnEnabledItem)
         SCOPED_TRACE(c.enabled);
         LCocoaMenuImpl::EnableItem(bar.get(), 4003, c.enabled);
         window_->commands.clear();
-        window_->ShowMessageBarNotice("an older notice", nullptr, 0, 5);
+        window_->frameFacet.ShowMessageBarNotice("an older notice", nullptr, 0, 5);
         auto* item = new AppSearchItem(4003, "Echo", "Add echo", "Menu - Effects - Delay", -1);
         window_->OnEvent(902, int64_t(intptr_t(item)), 0);
         EXPECT_EQ(window_->dispatchFacet.lastMessageBarText, "\"Echo\" is in Menu > Effects > Delay");

@@ -538,7 +538,7 @@ TEST_F(MainDialogToolEvents, ClassifyingTheClipAtTheCursorWritesItsSideFileAndIt
     ASSERT_TRUE(WriteAudioTypeClassChunk(id, 2));
     window_.creationFacet.ActivateFileWindow(a);
     a->Document()->cursor = 0;
-    window_.SetClipTypeAtCursor(1);
+    window_.refreshFacet.SetClipTypeAtCursor(1);
     EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "the side file still holds the old class";
     EXPECT_EQ(a->mainView.GetSegmentClipType(id), 1u);
     EXPECT_EQ(window_.refreshFacet.ClipTypeAtCursor(a), 1u);
