@@ -353,7 +353,8 @@ public:
     std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override;
     // The editor frame: its own operations are the facet's; the rest of the
     // frame's overrides are the window's (their rooms define them).
-    MainDialogFrameFacet frameFacet{*this, *this, *this, Documents()};
+    MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(),
+                                    {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet}};
     void ShowHelp() override { frameFacet.ShowHelp(); }
     bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
     void RenameProjectFile(const char* n, const char* o) override { frameFacet.RenameProjectFile(n, o); }
@@ -368,12 +369,8 @@ public:
     void NoteAction(uint32_t action) override { frameFacet.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override { frameFacet.ShowLowDiskSpaceMessage(); }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
-    bool IsBatchConverterRunning() override { return pasteCommandsFacet.runningBatchConverter != nullptr; }
-    bool IsNoiseRemovalWizardRunning() override { return effectCommandsFacet.noiseWizardWindow != nullptr; }
-    bool IsRingtoneDialogRunning() override { return toolCommandsFacet.ringtoneWizardRunning; }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
-    bool IsVideoExportWizardRunning() override { return videoExportFacet.videoExportRunning; }
     void AutoTrim() override { activeRefreshFacet.AutoTrim(); }
     void DisableAutoTrimRegions() override { activeRefreshFacet.DisableAutoTrimRegions(); }
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;

@@ -3,8 +3,8 @@
 // What the editor frame's own operations (help topics, the player band's
 // background, loop and speed checks, region renames, new windows, the
 // message-bar notices, Undo and Redo, the transport stop and the auto-save)
-// need of the rest of the window: the running wizards, the recorder and the
-// player, the guide, the region list, the arrangement and the undo target.
+// need of the rest of the window: the recorder and the player, the guide,
+// the region list, the arrangement and the undo target.
 
 #include <cstdint>
 
@@ -15,12 +15,6 @@ class MainDialogFrameHost
 {
 public:
     virtual ~MainDialogFrameHost() = default;
-
-    // Which wizard or dialog runs; the help topic follows them.
-    virtual bool IsBatchConverterRunning() = 0;
-    virtual bool IsNoiseRemovalWizardRunning() = 0;
-    virtual bool IsRingtoneDialogRunning() = 0;
-    virtual bool IsVideoExportWizardRunning() = 0;
 
     // The transport: the recorder (1 waiting, 2 recording), the player and the guide's step.
     virtual int32_t RecorderState() = 0;

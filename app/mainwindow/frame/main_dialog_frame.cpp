@@ -2,6 +2,10 @@
 // background, loop and speed checks, region renames, showing new windows.
 
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_video_export_facet.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -50,8 +54,9 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 } // namespace
 
 MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
-                                           MainDialogFrameHost& host, MainDialogDocuments& documents)
-    : window_(window), frame_(frame), host_(host), documents_(documents)
+                                           MainDialogFrameHost& host, MainDialogDocuments& documents,
+                                           Wizards wizards)
+    : window_(window), frame_(frame), host_(host), documents_(documents), wizards_(wizards)
 {
 }
 
@@ -71,13 +76,13 @@ int32_t GetPlaySpeedCommandId()
 void MainDialogFrameFacet::ShowHelp()
 {
     const char* topic = "index";
-    if (host_.IsBatchConverterRunning())
+    if (wizards_.batch.runningBatchConverter)
         topic = "batch";
-    else if (host_.IsNoiseRemovalWizardRunning())
+    else if (wizards_.noise.noiseWizardWindow)
         topic = "noisereduction";
-    else if (host_.IsRingtoneDialogRunning())
+    else if (wizards_.ringtone.ringtoneWizardRunning)
         topic = "createringtone";
-    else if (host_.IsVideoExportWizardRunning())
+    else if (wizards_.video.videoExportRunning)
         topic = "exportvideo";
     OpenHelpTopic(topic);
 }

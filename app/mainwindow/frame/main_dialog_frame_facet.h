@@ -18,6 +18,10 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogEffectCommandsFacet;
+class MainDialogPasteCommandsFacet;
+class MainDialogToolCommandsFacet;
+class MainDialogVideoExportFacet;
 class LPaintContext;
 class LPaintControlPrePaint;
 
@@ -35,8 +39,17 @@ struct KRAutoSave
 class MainDialogFrameFacet
 {
 public:
+    // The owners of the wizards and dialogs whose help topic wins over the index.
+    struct Wizards
+    {
+        MainDialogPasteCommandsFacet& batch;
+        MainDialogEffectCommandsFacet& noise;
+        MainDialogToolCommandsFacet& ringtone;
+        MainDialogVideoExportFacet& video;
+    };
+
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
-                         MainDialogDocuments& documents);
+                         MainDialogDocuments& documents, Wizards wizards);
     ~MainDialogFrameFacet();
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
@@ -90,5 +103,6 @@ private:
     KREditorFrame& frame_;
     MainDialogFrameHost& host_;
     MainDialogDocuments& documents_;
+    Wizards wizards_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

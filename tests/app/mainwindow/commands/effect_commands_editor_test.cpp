@@ -133,7 +133,7 @@ public:
     void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result) override
     {
         ++wizardRuns;
-        wizardSeenRunning = IsNoiseRemovalWizardRunning();
+        wizardSeenRunning = effectCommandsFacet.noiseWizardWindow != nullptr;
         // A second request while this one runs is turned away.
         OnCommand(4046, 0);
         result->noiseType = 2;
@@ -700,7 +700,7 @@ TEST_F(EditorEffectCommands, OneNoiseWizardAtATimeAndItsRecords)
     window_.OnCommand(4046, 0);
     EXPECT_EQ(window_.wizardRuns, 1) << "the request made while it ran was turned away";
     EXPECT_TRUE(window_.wizardSeenRunning);
-    EXPECT_FALSE(window_.IsNoiseRemovalWizardRunning());
+    EXPECT_EQ(window_.effectCommandsFacet.noiseWizardWindow, nullptr);
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "NWiz");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Main(hum)");
     EXPECT_EQ(d->UndoIndex(), undo);

@@ -55,7 +55,7 @@ void AnswerExportWizard(MainDialog& main, WizardAnswers& answers)
             char text[260];
             if (std::string(LControl::GetText(w, kCmdWizardFinish, text)) != "Export Video")
                 return false;
-            answers.seenRunning = main.IsVideoExportWizardRunning();
+            answers.seenRunning = main.videoExportFacet.videoExportRunning;
             answers.answered = true;
             if (answers.background) {
                 platform::View* page = w->backgroundPage.view.get();
@@ -154,7 +154,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
         ++exports;
         EXPECT_TRUE(answers_.answered);
         EXPECT_TRUE(answers_.seenRunning);
-        EXPECT_FALSE(window_.IsVideoExportWizardRunning());
+        EXPECT_FALSE(window_.videoExportFacet.videoExportRunning);
         EXPECT_EQ(window_.quickActionCommandsFacet.exportedVideoPath, expected);
         ASSERT_TRUE(std::filesystem::exists(expected));
         const std::string kept = testfonts::SnapshotPath("export_defaults.mp4");

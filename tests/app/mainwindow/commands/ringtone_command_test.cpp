@@ -68,7 +68,7 @@ protected:
             RingtoneWizard* w = rawdialogs::FindOpenDialog<RingtoneWizard>();
             if (!w || !w->IsShown() || w->tabView->getCurrentTab() != 0)
                 return false;
-            helpFollowed = window_.IsRingtoneDialogRunning();
+            helpFollowed = window_.toolCommandsFacet.ringtoneWizardRunning;
             if (!make) {
                 SendCommandToWindow(kCmdCancel, 0, w);
                 return true;
@@ -113,7 +113,7 @@ TEST_F(RingtoneCommand, TheSelectionBecomesTheRingtoneAndOnlyAMadeOneCounts)
     ScriptWizard(false);
     window_.OnCommand(7012, 0);
     EXPECT_TRUE(helpFollowed);
-    EXPECT_FALSE(window_.IsRingtoneDialogRunning());
+    EXPECT_FALSE(window_.toolCommandsFacet.ringtoneWizardRunning);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CrRingtone", 0), 0) << "a cancelled wizard made nothing";
 
     helpFollowed = false;

@@ -54,9 +54,6 @@ public:
 class FrameDialog : public MainDialog
 {
 public:
-    bool IsNoiseRemovalWizardRunning() override { return noise; }
-    bool IsRingtoneDialogRunning() override { return ringtone; }
-    bool IsVideoExportWizardRunning() override { return video; }
     int32_t RecorderState() override { return recorder; }
     bool StopRecording(bool user) override
     {
@@ -88,7 +85,6 @@ public:
         return out ? 0 : EIO;
     }
 
-    bool noise = false, ringtone = false, video = false;
     int32_t recorder = 0;
     bool recordingStops = true;
     int32_t guideStep = 0;
@@ -168,14 +164,16 @@ TEST_F(MainDialogFrame, HelpOpensTheTopicOfTheRunningWizard)
     };
     for (const Case& c : cases) {
         FrameDialog window;
-        // The wizard the batch command runs, as RunBatchWizard holds it while it runs.
+        // Each wizard's owner as it holds its state while the wizard runs.
         KRBatchStateData data;
         BatchConverterWizard wizard(&data);
         if (c.batch)
             window.pasteCommandsFacet.runningBatchConverter = &wizard;
-        window.noise = c.noise;
-        window.ringtone = c.ringtone;
-        window.video = c.video;
+        KRFileWindow denoised(nullptr, "/music/a.wav", nullptr);
+        if (c.noise)
+            window.effectCommandsFacet.noiseWizardWindow = &denoised;
+        window.toolCommandsFacet.ringtoneWizardRunning = c.ringtone;
+        window.videoExportFacet.videoExportRunning = c.video;
         gHelpTopics.clear();
         window.ShowHelp();
         EXPECT_EQ(gHelpTopics, std::vector<std::string>{c.topic});
