@@ -681,7 +681,8 @@ public:
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
-    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(), {lifeFacet, refreshFacet, toolCommandsFacet}};
+    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(),
+                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
@@ -710,7 +711,6 @@ public:
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
                                                     {commandGroupsFacet, creationFacet, frameFacet, keysFacet, layoutFacet,
                                                      menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
-    void StartAssistant(uint32_t id) override { pasteCommandsFacet.StartAssistant(id); }
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet}};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/guide/assistant_starter.h"
 #include "app/shell/application_commands.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -160,7 +161,7 @@ bool MainDialogFurnitureFacet::HandleGuideCommand(int command)
         const int32_t guide = GuideForCommand(command);
         if (!guide)
             return false;
-        host_.StartAssistant(uint32_t(guide));
+        assistant_->StartAssistant(uint32_t(guide));
         return true;
     }
     if (const TutorialCommand* tutorial = FindTutorialCommand(command)) {

@@ -10,6 +10,7 @@
 #include "app/mainwindow/commands/paste_commands_dialogs.h"
 #include "app/mainwindow/commands/paste_commands_facet_host.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
+#include "app/mainwindow/guide/assistant_starter.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "editor/furniture/assistant/assistant_bar.h"
 #include "toolkit/controls/caption/caption_toolbar.h"
@@ -41,7 +42,7 @@ namespace platform {
 class View;
 }
 
-class MainDialogPasteCommandsFacet : public MainDialogAssistantBarOwner
+class MainDialogPasteCommandsFacet : public MainDialogAssistantBarOwner, public MainDialogAssistantStarter
 {
 public:
     // The facets whose state the commands read and set (most built after
@@ -116,7 +117,7 @@ public:
     // wizard with the analyzers off, then a quit asked meanwhile.
     void BatchConvertCommand(bool takePendingFiles);
     // Starts the guide with the command id in the assistant bar.
-    void StartAssistant(uint32_t id);
+    void StartAssistant(uint32_t id) override;
     LAssistantBar& GetAssistantBar() override;
     LAssistantBar* AssistantBarIfMade() override { return assistantBar.get(); }
     // The bar placed in the side strip, the window laid out and its controls refreshed.

@@ -533,7 +533,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
             break;
         // The assistant's guides: 12101 to 12270 (an id without a guide shows an empty one).
         if (command >= 12101 && command <= 12270) {
-            StartAssistant(uint32_t(command));
+            pasteCommandsFacet.StartAssistant(uint32_t(command));
             break;
         }
         if (!RunFallThrough(command, extraDetail))

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the side bar, the guides and the help overlay's end need of the rest
-// of the main window: the guide starter, the start screen, and the file
-// windows a tab moved into a window of its own joins.
+// of the main window: the start screen, and the file windows a tab moved
+// into a window of its own joins.
 
 #include <cstdint>
 #include <memory>
@@ -18,8 +18,7 @@ class MainDialogFurnitureHost
 public:
     virtual ~MainDialogFurnitureHost() = default;
 
-    // Guides and what follows the overlay.
-    virtual void StartAssistant(uint32_t id) = 0;
+    // What follows the overlay.
     virtual void ShowStartScreen() = 0;
     // The transport's record stand-by start.
     virtual void CallStartRecordStandby() = 0;

@@ -20,6 +20,7 @@
 
 class KRFileWindow;
 class LMainWindow;
+class MainDialogAssistantStarter;
 class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolCommandsFacet;
@@ -34,6 +35,7 @@ public:
         MainDialogLifeFacet& life;
         MainDialogRefreshFacet& refresh;
         MainDialogToolCommandsFacet& toolCommands;
+        MainDialogAssistantStarter& assistant; // the guides' starter
     };
     MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
                              Neighbours neighbours);
@@ -53,6 +55,11 @@ public:
     bool IsCommandBarTopicExpanded(int topic);
     // The tool bar's tab order, once (the side bar's rules run it).
     void ApplyToolBarTabOrderOnce();
+    // Who starts the guides from now on; null gives back the one handed to the constructor.
+    void SetAssistantStarter(MainDialogAssistantStarter* assistant)
+    {
+        assistant_ = assistant ? assistant : &facets_.assistant;
+    }
     // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.
     bool HandleGuideCommand(int command);
     void ShowQuickStartWizardMenu();
@@ -94,4 +101,5 @@ private:
     MainDialogFurnitureHost& host_;
     MainDialogDocuments& documents_;
     Neighbours facets_;
+    MainDialogAssistantStarter* assistant_;
 };

@@ -324,7 +324,7 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host,
                                                    MainDialogDocuments& documents, Neighbours neighbours)
-    : window_(window), host_(host), documents_(documents), facets_(neighbours)
+    : window_(window), host_(host), documents_(documents), facets_(neighbours), assistant_(&neighbours.assistant)
 {
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/guide_commands.h"
+#include "app/mainwindow/guide/assistant_starter.h"
 #include "app/shell/application_commands.h"
 #include "core/settings/settings_store.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
@@ -132,12 +133,20 @@ TEST(GuideCommands, WithoutAFeaturedRowTheMenuIsTheSeventeenRowList)
 
 namespace {
 
-// The main window with the guides it was asked to start noted.
+// The assistant, noting the guides it was asked to start.
+class NotedGuides : public MainDialogAssistantStarter
+{
+public:
+    void StartAssistant(uint32_t id) override { started.push_back(id); }
+    std::vector<uint32_t> started;
+};
+
 class GuideWindow : public MainDialog
 {
 public:
-    void StartAssistant(uint32_t id) override { guidesStarted.push_back(id); }
-    std::vector<uint32_t> guidesStarted;
+    GuideWindow() { furnitureFacet.SetAssistantStarter(&guides); }
+    ~GuideWindow() override { furnitureFacet.SetAssistantStarter(nullptr); }
+    NotedGuides guides;
 };
 
 } // namespace
@@ -195,7 +204,7 @@ TEST_F(GuideCommandsMain, GuidesGoToTheAssistantAndTheSuggestionPageOpens)
     EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(12113));
     EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(12240));
     EXPECT_FALSE(window_.furnitureFacet.HandleGuideCommand(12111)) << "takes the fall-through chain";
-    EXPECT_EQ(window_.guidesStarted, (std::vector<uint32_t>{12110, 12240}));
+    EXPECT_EQ(window_.guides.started, (std::vector<uint32_t>{12110, 12240}));
 
     OpenedShellUrls().clear();
     EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(13018));

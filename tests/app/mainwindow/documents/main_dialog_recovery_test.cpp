@@ -212,7 +212,7 @@ TEST_F(MainDialogRecovery, GuideShowsTheBar)
     RecoveringDialog window;
     EXPECT_FALSE(window.IsAssistantBarShown());
     EXPECT_FALSE(window.IsAssistantBarActive());
-    window.StartAssistant(12110);
+    window.pasteCommandsFacet.StartAssistant(12110);
     EXPECT_TRUE(window.IsAssistantBarShown());
     EXPECT_TRUE(window.IsAssistantBarActive());
     EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().heading, "Join one or more audio files together");

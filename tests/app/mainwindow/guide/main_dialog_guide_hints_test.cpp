@@ -107,7 +107,7 @@ protected:
     }
     void Start(uint32_t guide)
     {
-        window_.StartAssistant(guide);
+        window_.pasteCommandsFacet.StartAssistant(guide);
         window_.callouts.clear();
         window_.recordFacet.playerCallouts.clear();
         window_.guideFacet.guideBubbles.clear();

@@ -388,7 +388,7 @@ TEST_F(MainDialogGuideEvents, StartingAGuideEvaluatesItAndEachNotedActionMovesIt
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
     window_.NoteAction(2048); // before the guide: not its action
-    window_.StartAssistant(12190);
+    window_.pasteCommandsFacet.StartAssistant(12190);
     ASSERT_TRUE(Bar().guideRunning);
     EXPECT_TRUE(window_.IsGuideRunning());
     EXPECT_EQ(Actions(), std::vector<uint32_t>{});
@@ -404,7 +404,7 @@ TEST_F(MainDialogGuideEvents, StartingAGuideEvaluatesItAndEachNotedActionMovesIt
 TEST_F(MainDialogGuideEvents, AnIconifiedWindowLeavesTheGuideWhereItIsACoveredOneDoesNot)
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
-    window_.StartAssistant(12190);
+    window_.pasteCommandsFacet.StartAssistant(12190);
     ASSERT_EQ(window_.GuideStep(), 12001);
     window_.NoteAction(1);
     window_.nsWindow->Miniaturize();
@@ -425,13 +425,13 @@ TEST_F(MainDialogGuideEvents, StepActionsRunOnlyForTheRunningDeleteGuide)
     ASSERT_NE(file, nullptr);
     KREditDocument* d = file->Document();
     const LSoundTime length = file->Length();
-    window_.StartAssistant(12110);
+    window_.pasteCommandsFacet.StartAssistant(12110);
     window_.log.clear();
     window_.OnEvent(410, 12110, 12002);
     window_.OnEvent(410, 12101, 12002);
     EXPECT_EQ(window_.log, std::vector<std::string>{}) << "12110 runs, and has no step actions";
 
-    window_.StartAssistant(12101);
+    window_.pasteCommandsFacet.StartAssistant(12101);
     window_.log.clear();
     window_.OnEvent(410, 12101, 12002);
     window_.OnEvent(410, 12101, 12102);
@@ -449,7 +449,7 @@ TEST_F(MainDialogGuideEvents, StepActionsRunOnlyForTheRunningDeleteGuide)
 TEST_F(MainDialogGuideEvents, RestartStopsForgetsAndEvaluatesFromTheStart)
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
-    window_.StartAssistant(12101);
+    window_.pasteCommandsFacet.StartAssistant(12101);
     for (uint32_t a : {1u, 16u, 32u, 4u})
         window_.NoteAction(a);
     window_.RefreshAssistantBar();
@@ -475,7 +475,7 @@ TEST_F(MainDialogGuideEvents, RestartStopsForgetsAndEvaluatesFromTheStart)
 TEST_F(MainDialogGuideEvents, EndStopsTheGuideAndForgetsEverything)
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
-    window_.StartAssistant(12170);
+    window_.pasteCommandsFacet.StartAssistant(12170);
     window_.NoteAction(128);
     Bar().assistant.Task().actions.flags[kGuideLevelsHintShown] = true;
     ASSERT_TRUE(window_.IsAssistantBarShown());
