@@ -331,7 +331,7 @@ public:
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, logoFacet, eventsFacet,
-                                   frameFacet}};
+                                   frameFacet, layoutFacet}};
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
@@ -402,7 +402,7 @@ public:
     void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
-                                            {filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet}};
+                                            {filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet, layoutFacet}};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
@@ -478,15 +478,8 @@ public:
     bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
     void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& e) override { dispatchFacet.TrackPopupMenu(e); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
-    // View toggles and the window's layout: the facet's; the overrides other
-    // facets' hosts call forward to it.
+    // View toggles and the window's layout: the facet's.
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet};
-    void LayoutCommandBar() override { layoutFacet.LayoutCommandBar(); }
-    void RedrawActiveWaveform() override { layoutFacet.RedrawActiveWaveform(); }
-    KRFileWindow* ActiveAudioFileWindow() override { return layoutFacet.ActiveAudioFileWindow(); }
-    void RelayoutForCommandBar() override { layoutFacet.RelayoutForCommandBar(); }
-    void SetBeatMarks(bool on) override { layoutFacet.SetBeatMarks(on); }
-    void RequestArrange() override { layoutFacet.RequestArrange(); }
     // MainDialogLayoutHost: the side strip's bars, the band's buttons, the scrub and the take.
     bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
@@ -534,7 +527,7 @@ public:
                                             quickActionCommandsFacet, recordFacet};
     MainDialogCmdlineFacet cmdlineFacet{*this, *this, *this, *this, Documents(), shownCmdlineDialogs,
                                         {filesFacet, frameFacet, furnitureFacet, lifeFacet,
-                                         pasteCommandsFacet, saveFacet, servicesFacet}};
+                                         pasteCommandsFacet, saveFacet, servicesFacet, layoutFacet}};
     void ProcessCommandLine(const char* const* w, int n) override { cmdlineFacet.ProcessCommandLine(w, n); }
     void OpenDocument(const char* path) override { cmdlineFacet.OpenDocument(path); }
     void OnSingleInstanceMessage(const SingleInstanceMessage& m) override { cmdlineFacet.OnSingleInstanceMessage(m); }
@@ -551,7 +544,8 @@ public:
     void HandleCommandLineText(const char* text) override { ::HandleCommandLineText(this, text); }
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
-    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet};
+    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
+                                                    layoutFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
@@ -573,7 +567,7 @@ public:
     // with the system's readings.
     ShownNoticesReadings shownNoticesReadings;
     MainDialogNoticesFacet noticesFacet{*this, *this, *this, Documents(), dispatchFacet, windowTabsFacet,
-                                        shownNoticesReadings};
+                                        shownNoticesReadings, layoutFacet};
     void OnNoticeEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnNoticeEvent(c, p1, p2); }
     void OnGestureEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnGestureEvent(c, p1, p2); }
     void SelectTypedLength(int32_t code, int64_t ms) override { noticesFacet.SelectTypedLength(code, ms); }
@@ -601,10 +595,10 @@ public:
 
     // Region and bookmark events with their modal runs, over the regions
     // facet's commands.
-    ShownRegionEventsDialogs shownRegionEventsDialogs{*this, *this};
+    ShownRegionEventsDialogs shownRegionEventsDialogs{*this, layoutFacet};
     MainDialogRegionEventsFacet regionEventsFacet{*this, *this, *this, Documents(), filesFacet, eventsFacet,
                                                   clipboardFacet, refreshFacet, activeRefreshFacet, regionsFacet,
-                                                  shownRegionEventsDialogs};
+                                                  shownRegionEventsDialogs, layoutFacet};
     void OnRegionEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnRegionEvent(c, p1, p2); }
     void OnBookmarkEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnBookmarkEvent(c, p1, p2); }
 
@@ -627,8 +621,6 @@ public:
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs,
                                                   toolCommandsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
-    // MainDialogViewCommandsHost: Beat Detection (commands/view_speed_commands.cpp).
-    void DetectBeatsForClip() override;
 
     // Quick-action, information-bar and Settings commands: the facet's.
     ShownQuickActionDialogs shownQuickActionDialogs{*this};
@@ -648,7 +640,7 @@ public:
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, editCommandsFacet, refreshFacet, creationFacet, dispatchFacet,
-                                                   speechFacet, viewCommandsFacet, lifeFacet, effectMenuFacet},
+                                                   speechFacet, viewCommandsFacet, lifeFacet, effectMenuFacet, layoutFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h) and the window's
     // forwards to it for the other facets' hosts.
@@ -689,7 +681,7 @@ public:
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
-                                                      conversionFacet, frameFacet};
+                                                      conversionFacet, frameFacet, layoutFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { MainDialogPlayFacet::CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
@@ -700,7 +692,7 @@ public:
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
     MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
-                                      lifeFacet};
+                                      lifeFacet, layoutFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
@@ -718,7 +710,7 @@ public:
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
                                                   {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet,
-                                                   pasteCommandsFacet, effectCommandsFacet}};
+                                                   pasteCommandsFacet, effectCommandsFacet, layoutFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,

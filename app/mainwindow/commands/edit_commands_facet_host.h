@@ -24,7 +24,6 @@ public:
 
     // The active file.
     virtual void ShowOpenFileFirstPrompt(int command) = 0;
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     // The view a command's questions open over.
     virtual platform::View* CommandView() = 0;
 

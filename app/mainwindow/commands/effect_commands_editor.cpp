@@ -6,6 +6,7 @@
 // undo step, processes under a progress window and keeps the usage records.
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
+#include "app/mainwindow/frame/window_layout.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
@@ -377,7 +378,7 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
         return;
     if (host_.IsAssistantBarShown()) {
         frame_.NoteAction(0x200000);
-        host_.RelayoutForCommandBar();
+        layout_.RelayoutForCommandBar();
         LResizable::FitToScreen(&window_, &window_);
     }
     NoiseWizardResult result;

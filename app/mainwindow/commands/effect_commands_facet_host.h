@@ -44,7 +44,6 @@ public:
 
     // The window's bars, status and players.
     virtual bool IsAssistantBarShown() = 0;
-    virtual void RelayoutForCommandBar() = 0;
     virtual void UpdateFormatStatus() = 0;
     // The playback device setting applied again through the transport.
     virtual void ReapplyPlaybackDevice() = 0;

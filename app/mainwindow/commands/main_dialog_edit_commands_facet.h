@@ -27,6 +27,7 @@ class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolWindows;
+class MainDialogWindowLayout;
 class MainDialogWindowTabsFacet;
 class RegionDlg;
 
@@ -46,6 +47,7 @@ public:
         MainDialogPasteMixFacet& pasteMix;
         MainDialogPasteCommandsFacet& pasteCommands;
         MainDialogEffectCommandsFacet& effectCommands;
+        MainDialogWindowLayout& layout; // the active audio window
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
                                 MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)

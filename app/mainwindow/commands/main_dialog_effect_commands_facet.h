@@ -22,6 +22,7 @@ class KRFileWindow;
 class LMainWindow;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
+class MainDialogWindowLayout;
 
 class MainDialogEffectCommandsFacet
 {
@@ -32,9 +33,10 @@ public:
     MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame,
                                   MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
                                   MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
-                                  MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet)
+                                  MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
+                                  MainDialogWindowLayout& layout)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
-          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet)
+          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet), layout_(layout)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -108,4 +110,5 @@ private:
     MainDialogEffectEngines* engines_;
     MainDialogConversionFacet& conversion_;
     MainDialogFrameFacet& frameFacet_;
+    MainDialogWindowLayout& layout_;
 };

@@ -33,6 +33,7 @@ class MainDialogRefreshFacet;
 class MainDialogSpeechFacet;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
+class MainDialogWindowLayout;
 struct NeuralToolRow;
 struct WaveformRegion;
 
@@ -52,6 +53,7 @@ public:
         MainDialogViewCommandsFacet& viewCommands; // Zoom Full
         MainDialogLifeFacet& life;                 // lossless MP3 editing
         MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
+        MainDialogWindowLayout& layout;            // the active waveform redrawn
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 MainDialogToolCommandsHost& host, MainDialogDocuments& documents,

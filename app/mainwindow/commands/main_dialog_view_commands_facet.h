@@ -54,6 +54,9 @@ public:
     void TileHorizontally();
     void TileVertically();
     void ZoomFull();
+    // 10007: beat marks for a music or percussion clip under the cursor,
+    // else a message bar that asks to classify it so.
+    void DetectBeatsForClip();
     // Default zoom, whole file, channels in one view.
     void RestoreDefaultView();
     // Toggles one channel's mute flag; true when the file has the channel.

@@ -102,7 +102,7 @@ bool MainDialogPasteCommandsFacet::PasteAsNewCommand()
     const bool arrange = AutoArrangeWindows();
     if (arrange)
         window_.CascadeMDIChildren();
-    host_.RequestArrange();
+    facets_.layout.RequestArrange();
     IncrementUsageCounter("PasteAsNew");
     if (wasEmpty)
         host_.RefreshActiveFileState(true, nullptr);
@@ -143,7 +143,7 @@ bool MainDialogPasteCommandsFacet::SelectToFileEnd(bool toStart)
 
 void MainDialogPasteCommandsFacet::PlayAgain()
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = facets_.layout.ActiveAudioFileWindow();
     if (!window || !documents_.HasActiveAudioFile())
         return;
     const LSoundTime cursor = window->Document()->cursor;

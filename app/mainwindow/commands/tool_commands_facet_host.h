@@ -67,7 +67,6 @@ public:
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
-    virtual void RedrawActiveWaveform() = 0;
 
     // Closing a pane, the layout and the main window's timers.
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;

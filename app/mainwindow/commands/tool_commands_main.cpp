@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
@@ -415,7 +416,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
         return;
     }
     window->SetClipTypeFound(1);
-    host_.RedrawActiveWaveform();
+    facets_.layout.RedrawActiveWaveform();
     frame_.UpdateFileDependentViews(false);
     facets_.viewCommands.ZoomFull();
     IncrementUsageCounter("Txt2Speech");
@@ -521,7 +522,7 @@ void MainDialogToolCommandsFacet::ToneGeneratorCommand()
     if (!undo.Commit())
         return;
     undo.End();
-    host_.RedrawActiveWaveform();
+    facets_.layout.RedrawActiveWaveform();
     frame_.UpdateFileDependentViews(false);
 }
 

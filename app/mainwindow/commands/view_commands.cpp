@@ -46,7 +46,7 @@ void FlipFromZero(const char* section, const char* name)
 
 bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
 {
-    KRFileWindow* active = host_.ActiveAudioFileWindow();
+    KRFileWindow* active = layout_.ActiveAudioFileWindow();
     if (active && !active->Document())
         active = nullptr; // still loading
     if (command >= 4402 && command <= 4432) {
@@ -122,7 +122,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
     case 5014:
         if (active) {
             active->SetChannelEditMode(command - 5012);
-            host_.LayoutCommandBar();
+            layout_.LayoutCommandBar();
         }
         return true;
     case 5015: {
@@ -140,7 +140,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
     case 5019:
         if (active) {
             active->SetSpectrogramScale(command - 5018);
-            host_.LayoutCommandBar();
+            layout_.LayoutCommandBar();
         }
         return true;
     case 5020: {
@@ -162,7 +162,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         return true;
     case 5024:
         if (active && active->mainView.beatMarks.size() > 0)
-            host_.DetectBeatsForClip();
+            DetectBeatsForClip();
         return true;
     case 5025:
         FlipFromZero("Settings", "ShowMagnifyWin");
@@ -243,7 +243,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
     case 10002:
     case 10003:
         Write("Settings", "ShowCommandBarLeft", command == 10002);
-        host_.RelayoutForCommandBar();
+        layout_.RelayoutForCommandBar();
         return true;
     case 10006:
         if (!creation_.RequireOpenFile(true, 10006))
@@ -254,7 +254,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         }
         return true;
     case 10007:
-        host_.DetectBeatsForClip();
+        DetectBeatsForClip();
         return true;
     case 10008:
         FlipFromZero("Settings", "ShowEditMarkers");

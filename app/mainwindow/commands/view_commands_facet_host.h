@@ -22,17 +22,13 @@ public:
     virtual ~MainDialogViewCommandsHost() = default;
 
     // The active file and its views.
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
     virtual void ZoomKeepingPlayPosition(KRFileWindow* window) = 0;
-    virtual void LayoutCommandBar() = 0;
-    virtual void RelayoutForCommandBar() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
 
     // The whole commands of other rooms the view commands hand on.
-    virtual void DetectBeatsForClip() = 0;
     virtual bool DetectKey(int flag) = 0;
     virtual void ShowSettingsDialog(int page) = 0;
     virtual bool StopRecording(bool userRequest) = 0;
@@ -41,8 +37,10 @@ public:
     virtual void ClearActiveWindowHighlight() = 0;
     virtual void RefreshBookmarkListDialog() = 0;
 
-    // The message bar's kind of message and its hiding.
+    // The message bar's kind of message, a bar with links and its hiding.
     virtual int32_t MessageBarKind() = 0;
+    virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                                     int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
     virtual void HideMessageBar() = 0;
 
     // Closing windows, their arrangement and the recent files.

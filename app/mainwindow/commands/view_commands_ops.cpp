@@ -1,7 +1,7 @@
 // The operations behind the view and window commands: arrangement, zoom,
-// channel mutes, closing a document-area window, mixing an open file,
-// select all, the recent-files list, the sound settings and the selection
-// menu's commands.
+// the beat-detection request, channel mutes, closing a document-area window,
+// mixing an open file, select all, the recent-files list, the sound settings
+// and the selection menu's commands.
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/shown_view_dialogs.h"
@@ -54,9 +54,40 @@ void MainDialogViewCommandsFacet::TileVertically()
     window_.TileMDIChildrenColumns();
 }
 
+void MainDialogViewCommandsFacet::DetectBeatsForClip()
+{
+    if (!creation_.RequireOpenFile(true, 10007))
+        return;
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
+    if (!window || !window->Document())
+        return;
+    const KREditDocument& d = *window->Document();
+    uint32_t type = 0;
+    LSoundTime position = 0;
+    for (const LCutListSegment& segment : d.sound.GetSegments()) {
+        if (d.cursor >= position && d.cursor < position + segment.length) {
+            type = window->mainView.GetSegmentClipType(segment.id);
+            break;
+        }
+        position += segment.length;
+    }
+    if (type == 2 || type == 6) {
+        layout_.SetBeatMarks(true);
+        return;
+    }
+    const char* text =
+        type == 1   ? "Clip is classified as Voice, please change to Music or Percussion for beat "
+                      "detection."
+        : type == 5 ? "Clip is classified as Mixed, please change to Music or Percussion for beat "
+                      "detection."
+                    : "Clip can't be classified, please change to Music or Percussion for beat "
+                      "detection.";
+    host_.ShowMessageBarLinks(text, "Classify as Music", 2078, "Classify as Percussion", 2079, nullptr, -1, 0);
+}
+
 void MainDialogViewCommandsFacet::ZoomFull()
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     window->SetVisibleRange(0, window->Length(), 4, false);
@@ -66,18 +97,18 @@ void MainDialogViewCommandsFacet::ZoomFull()
 
 void MainDialogViewCommandsFacet::RestoreDefaultView()
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     window->SetChannelEditMode(0);
     window->DefaultVerticalZoom();
     window->SetVisibleRange(0, window->Length(), 4, false);
-    host_.LayoutCommandBar();
+    layout_.LayoutCommandBar();
 }
 
 bool MainDialogViewCommandsFacet::SetChannelMuted(uint8_t channel)
 {
-    KRFileWindow* w = host_.ActiveAudioFileWindow();
+    KRFileWindow* w = layout_.ActiveAudioFileWindow();
     if (!w || !w->Document() || channel >= w->channelMuteCount || channel >= w->channelMutes.size())
         return false;
     return layout_.ToggleChannelMute(channel);
@@ -85,7 +116,7 @@ bool MainDialogViewCommandsFacet::SetChannelMuted(uint8_t channel)
 
 bool MainDialogViewCommandsFacet::UnmuteAllChannels()
 {
-    KRFileWindow* w = host_.ActiveAudioFileWindow();
+    KRFileWindow* w = layout_.ActiveAudioFileWindow();
     if (!w || !w->Document())
         return false;
     if (std::none_of(w->channelMutes.begin(), w->channelMutes.end(), [](uint8_t m) { return m != 0; }))
@@ -95,7 +126,7 @@ bool MainDialogViewCommandsFacet::UnmuteAllChannels()
 
 void MainDialogViewCommandsFacet::RefreshAfterChannelMute()
 {
-    if (KRFileWindow* w = host_.ActiveAudioFileWindow()) {
+    if (KRFileWindow* w = layout_.ActiveAudioFileWindow()) {
         w->mainView.Redraw();
         w->ruler.UpdateViewButtons();
     }

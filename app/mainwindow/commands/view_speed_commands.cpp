@@ -1,7 +1,7 @@
-// Play speeds with the play button's texts, clip-type classification and
-// the beat-detection request, and the two steps before a take starts from
-// the Record command: the floating Record Settings window and the start of
-// recording with its tutorial hint (main_dialog_record.cpp).
+// Play speeds with the play button's texts, clip-type classification, and
+// the two steps before a take starts from the Record command: the floating
+// Record Settings window and the start of recording with its tutorial hint
+// (main_dialog_record.cpp).
 
 #include "app/mainwindow/commands/view_speed_commands.h"
 
@@ -236,7 +236,7 @@ void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
 
 void MainDialogEditCommandsFacet::SetClipTypeCommand(uint32_t type)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = facets_.layout.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
@@ -263,37 +263,6 @@ void MainDialogEditCommandsFacet::SetClipTypeCommand(uint32_t type)
     IncrementUsageCounter(name);
     if (type == 1)
         WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
-}
-
-void MainDialog::DetectBeatsForClip()
-{
-    if (!creationFacet.RequireOpenFile(true, 10007))
-        return;
-    KRFileWindow* window = ActiveAudioFileWindow();
-    if (!window || !window->Document())
-        return;
-    const KREditDocument& d = *window->Document();
-    uint32_t type = 0;
-    LSoundTime position = 0;
-    for (const LCutListSegment& segment : d.sound.GetSegments()) {
-        if (d.cursor >= position && d.cursor < position + segment.length) {
-            type = window->mainView.GetSegmentClipType(segment.id);
-            break;
-        }
-        position += segment.length;
-    }
-    if (type == 2 || type == 6) {
-        SetBeatMarks(true);
-        return;
-    }
-    const char* text =
-        type == 1   ? "Clip is classified as Voice, please change to Music or Percussion for beat "
-                      "detection."
-        : type == 5 ? "Clip is classified as Mixed, please change to Music or Percussion for beat "
-                      "detection."
-                    : "Clip can't be classified, please change to Music or Percussion for beat "
-                      "detection.";
-    ShowMessageBarLinks(text, "Classify as Music", 2078, "Classify as Percussion", 2079, nullptr, -1, 0);
 }
 
 void MainDialogEditCommandsFacet::ShowRecordSettingsWindow()

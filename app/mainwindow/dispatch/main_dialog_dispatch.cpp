@@ -585,7 +585,7 @@ void MainDialog::JoinAsLeftChannel(int n)
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
     if (arrange[0] && arrange[0] != '0')
         CascadeMDIChildren();
-    RequestArrange();
+    layoutFacet.RequestArrange();
     IncrementUsageCounter("JoinChans");
 }
 

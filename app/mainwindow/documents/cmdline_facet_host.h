@@ -27,7 +27,4 @@ public:
 
     // A recent file's open is a step of the running guide.
     virtual void RefreshAssistantBar() = 0;
-    // The recovered project's windows arranged and their beat marks.
-    virtual void RequestArrange() = 0;
-    virtual void SetBeatMarks(bool on) = 0;
 };

@@ -31,6 +31,7 @@ class MainDialogLifeFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogSaveFacet;
 class MainDialogServicesFacet;
+class MainDialogWindowLayout;
 
 class MainDialogCmdlineFacet
 {
@@ -45,6 +46,7 @@ public:
         MainDialogPasteCommandsFacet& pasteCommands;
         MainDialogSaveFacet& save;
         MainDialogServicesFacet& services;
+        MainDialogWindowLayout& layout; // the arrangement and beat marks of a recovery
     };
 
     MainDialogCmdlineFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& files,

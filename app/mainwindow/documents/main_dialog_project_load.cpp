@@ -173,7 +173,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
     facets_.life.SetLosslessMP3Mode(files_.project.losslessMode);
     if (files_.project.CountBookmarks() != 0 && files_.project.bookmarkListShown)
         host_.ShowBookmarkList();
-    host_.RequestArrange();
+    facets_.layout.RequestArrange();
     host_.UpdateProjectTitle();
     frame_.UpdateFileDependentViews(false);
     commands_.AddRecentFile(path);

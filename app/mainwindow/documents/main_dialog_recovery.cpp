@@ -2,6 +2,7 @@
 // auto-save project and its backup, and opening a whole folder.
 
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -38,7 +39,7 @@ public:
         return dialogs_.LoadRecoveryProject(path.c_str());
     }
     void OpenProjectWindows() override { dialogs_.OpenProjectWindows(); }
-    void RequestArrange() override { host_.RequestArrange(); }
+    void RequestArrange() override { facets_.layout.RequestArrange(); }
     void SetWindowTitle() override { facets_.services.SetWindowTitle(); }
     void UpdateFileDependentViews() override { files_.UpdateFileDependentViews(false); }
     void UpdateControls() override { window_.UpdateControls(); }
@@ -53,7 +54,7 @@ public:
     }
     void ShowBeatMarks(KRFileWindow* window) override { window->ShowBeatMarks(true); }
     void ActivateFileWindow(KRFileWindow* window) override { documents_.ActivateFileWindow(window); }
-    void SetBeatMarks(bool on) override { host_.SetBeatMarks(on); }
+    void SetBeatMarks(bool on) override { facets_.layout.SetBeatMarks(on); }
     void RunPostOpenChecks(KRFileWindow* window) override { facets_.pasteCommands.RunPostOpenChecks(window); }
 
 private:

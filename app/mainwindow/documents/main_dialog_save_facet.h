@@ -28,6 +28,7 @@ class MainDialogFrameFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
 class MainDialogToolWindows;
+class MainDialogWindowLayout;
 struct CloseAnswers;
 
 class MainDialogSaveFacet
@@ -44,6 +45,7 @@ public:
         MainDialogLogoFacet& logo;             // the logo behind a new file
         MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown
         MainDialogFrameFacet& frame;           // the regions' file names after a rename
+        MainDialogWindowLayout& layout;        // the arrangement after a project load
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,

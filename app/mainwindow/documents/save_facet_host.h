@@ -34,7 +34,6 @@ public:
     virtual void OpenProjectWindows() = 0;
     virtual void UpdateProjectTitle() = 0;
     virtual void ShowBookmarkList() = 0;
-    virtual void RequestArrange() = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsGuideRunning() = 0;
 

@@ -33,10 +33,8 @@ public:
 
     // The window's arrangement and refreshes.
     virtual void ShowDocumentArea() = 0;
-    virtual void RequestArrange() = 0;
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
-    virtual void SetBeatMarks(bool on) = 0;
     virtual void UpdateHistoryDialog() = 0;
     virtual void RefreshRegionListDialog() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;

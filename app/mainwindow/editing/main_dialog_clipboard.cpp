@@ -2,6 +2,7 @@
 // upkeep of the open project's regions and of bookmarks as audio moves.
 
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -97,7 +98,7 @@ void MainDialogClipboardFacet::CopySelectionToNewFile()
         return;
     facets_.files.NewFileWindowForSound(part);
     host_.UpdateHistoryDialog();
-    host_.RequestArrange();
+    facets_.layout.RequestArrange();
     IncrementUsageCounter("CopyToNew");
 }
 
@@ -200,7 +201,7 @@ void MainDialogClipboardFacet::DuplicateFileWindow(KRFileWindow* source)
     frame_.FinishEditAction(copy, nullptr);
     IncrementUsageCounter("Duplicate");
     if (source->mainView.showBeatMarks)
-        host_.SetBeatMarks(true);
+        facets_.layout.SetBeatMarks(true);
 }
 
 void MainDialogClipboardFacet::SplitAtPosition(LSoundTime position)

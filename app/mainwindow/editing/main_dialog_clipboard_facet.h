@@ -22,6 +22,7 @@ class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogToolWindows;
+class MainDialogWindowLayout;
 using LSoundTime = int64_t;
 
 namespace platform {
@@ -40,6 +41,7 @@ public:
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
         MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
+        MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
     };
     MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
                              MainDialogDocuments& documents, Neighbours neighbours)

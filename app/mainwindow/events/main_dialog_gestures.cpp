@@ -5,6 +5,7 @@
 // end or around the cursor.
 
 #include "app/mainwindow/events/main_dialog_notices_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
@@ -109,7 +110,7 @@ void MainDialogNoticesFacet::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         if (gestureWasPlaying && !gestureScrubActive)
             host_.Play(p2);
         gestureWasPlaying = gestureScrubActive = false;
-        KRFileWindow* window = host_.ActiveAudioFileWindow();
+        KRFileWindow* window = layout_.ActiveAudioFileWindow();
         const KREditDocument* d = window ? window->Document() : nullptr;
         const bool channelsOk = d && (!d->channelMode || d->firstChannel != d->lastChannel);
         if (d && d->selectionStart != d->selectionEnd && channelsOk && PlayRegionOn() &&
@@ -127,7 +128,7 @@ void MainDialogNoticesFacet::SelectTypedLength(int32_t code, int64_t ms)
 {
     if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document() || ms < 0)
         return;
     const KREditDocument& d = *window->Document();

@@ -17,6 +17,7 @@ class LDocumentHostMainWindow;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogWindowTabsFacet;
+class MainDialogWindowLayout;
 using LSoundTime = int64_t;
 
 class MainDialogNoticesFacet
@@ -24,9 +25,10 @@ class MainDialogNoticesFacet
 public:
     MainDialogNoticesFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogNoticesHost& host,
                            MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch,
-                           MainDialogWindowTabsFacet& windowTabs, MainDialogNoticesReadings& readings)
+                           MainDialogWindowTabsFacet& windowTabs, MainDialogNoticesReadings& readings,
+                           MainDialogWindowLayout& layout)
         : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch),
-          windowTabs_(windowTabs), shownReadings_(readings), readings_(&readings)
+          windowTabs_(windowTabs), shownReadings_(readings), readings_(&readings), layout_(layout)
     {
     }
     MainDialogNoticesFacet(const MainDialogNoticesFacet&) = delete;
@@ -64,4 +66,5 @@ private:
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogNoticesReadings& shownReadings_;
     MainDialogNoticesReadings* readings_;
+    MainDialogWindowLayout& layout_;
 };

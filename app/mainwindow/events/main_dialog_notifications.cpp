@@ -3,6 +3,7 @@
 // timers.
 
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/shown_notifications_dialogs.h"
@@ -228,7 +229,7 @@ void MainDialogNotificationsFacet::OnPlaybackStarted()
         host_.LevelMeter()->levels = meterLevels;
     if (host_.Scrubbing())
         return;
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (window && window->Document()) {
         trackStopped = false;
         window->playing = true;
@@ -263,7 +264,7 @@ void MainDialogNotificationsFacet::OnPlaybackStarted()
 
 void MainDialogNotificationsFacet::OnPlaybackStopped()
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window)
         return;
     if (dialogs_->PlayerStopReason() == LSoundPlayerLLCA::kErrorDeviceGone) {
@@ -561,7 +562,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
                 "Recording was very quiet. If recording is not working, try changing the device or "
                 "recording volume in Options",
                 "Recording Options", 9095, "Don't Show Again", 11020, "Help", 11007, 0);
-            host_.RequestArrange();
+            layout_.RequestArrange();
             host_.SetMessageBarKind(1);
         }
         break;

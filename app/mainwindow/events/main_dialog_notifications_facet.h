@@ -26,6 +26,7 @@ class LDocumentHostMainWindow;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
 class MainDialogToolEventsFacet;
+class MainDialogWindowLayout;
 
 class MainDialogNotificationsFacet
 {
@@ -36,9 +37,9 @@ public:
     MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
                                  MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
-                                 MainDialogRecordFacet& record)
+                                 MainDialogRecordFacet& record, MainDialogWindowLayout& layout)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
-          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record)
+          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), layout_(layout)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -171,4 +172,5 @@ private:
     MainDialogNotificationsDialogs* dialogs_;
     MainDialogPlayFacet& play_;
     MainDialogRecordFacet& record_;
+    MainDialogWindowLayout& layout_;
 };

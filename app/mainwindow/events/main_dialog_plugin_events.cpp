@@ -8,6 +8,7 @@
 
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 
 #include "audio/storage/cache_streams.h"
@@ -63,7 +64,7 @@ void MainDialogLifeFacet::ApplyPluginEffect(KRVSTWindow* pluginWindow)
 {
     if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = documents_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
+    KRFileWindow* window = documents_.HasActiveAudioFile() ? facets_.layout.ActiveAudioFileWindow() : nullptr;
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
@@ -116,7 +117,7 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
     auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
         facets_.dispatch.effectChainTargetMode = mode;
         if (documents_.GetOpenFileCount() == 1) {
-            KRFileWindow* window = documents_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
+            KRFileWindow* window = documents_.HasActiveAudioFile() ? facets_.layout.ActiveAudioFileWindow() : nullptr;
             auto& run = apply ? furniture_.windowUtilities.applyEffectChain
                               : furniture_.windowUtilities.previewEffectChain;
             if (window && run)

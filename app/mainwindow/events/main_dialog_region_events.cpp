@@ -9,6 +9,7 @@
 // counters, so each handler looks only at the kind it is about.
 
 #include "app/mainwindow/events/main_dialog_region_events_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 #include "app/mainwindow/events/shown_region_events_dialogs.h"
 
 #include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
@@ -116,7 +117,7 @@ RegionNode* MainDialogRegionEventsFacet::FindTrimRegion(uint32_t id)
 // The region changed on a waveform view (56).
 void MainDialogRegionEventsFacet::RegionChanged(const WaveformRegion* record)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!record || !window || !window->Document())
         return;
     RegionNode* region = FindUserRegion(record->id);
@@ -146,7 +147,7 @@ void MainDialogRegionEventsFacet::RegionChanged(const WaveformRegion* record)
 
 void MainDialogRegionEventsFacet::PlayRegion(uint32_t id)
 {
-    KRFileWindow* active = host_.ActiveAudioFileWindow();
+    KRFileWindow* active = layout_.ActiveAudioFileWindow();
     RegionNode* region = FindUserRegion(id);
     if (!region)
         region = FindTrimRegion(id);
@@ -191,7 +192,7 @@ void MainDialogRegionEventsFacet::TrimAt(KRFileWindow* window, uint32_t id, LSou
 
 void MainDialogRegionEventsFacet::TrimRegionMoved(const WaveformSuggestion* record)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!record || !window || !window->Document())
         return;
     RegionNode* region = FindTrimRegion(uint32_t(record->id));
@@ -292,8 +293,8 @@ void MainDialogRegionEventsFacet::OnRegionEvent(int32_t code, int64_t p1, int64_
 }
 
 ShownRegionEventsDialogs::ShownRegionEventsDialogs(LDocumentHostMainWindow& window,
-                                                   MainDialogRegionEventsHost& host)
-    : window_(window), host_(host)
+                                                   MainDialogWindowLayout& layout)
+    : window_(window), layout_(layout)
 {
 }
 
@@ -305,7 +306,7 @@ bool ShownRegionEventsDialogs::AskRegionName(std::string* name)
 {
     char text[kRegionNameLimit + 1] = {};
     strncpy(text, CutUtf8(*name, kRegionNameLimit).c_str(), kRegionNameLimit);
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     platform::View* owner =
         window && window->mainView.view ? window->mainView.view.get() : window_.view.get();
     if (!AskForText(text, "Enter Region Name", owner, nullptr, "bookmarks", "OK"))
@@ -316,7 +317,7 @@ bool ShownRegionEventsDialogs::AskRegionName(std::string* name)
 
 void MainDialogRegionEventsFacet::RenameRegion(uint32_t id, const char* given)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     RegionNode* region = FindUserRegion(id);
     if (!region)
         return;
@@ -528,7 +529,7 @@ void ShownRegionEventsDialogs::CloseSilenceProgress()
 
 void MainDialogRegionEventsFacet::RemoveSilences(bool deleteAudio)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     const std::string fileName = DocumentFileName(window);
@@ -585,7 +586,7 @@ void MainDialogRegionEventsFacet::SelectBetweenBookmarks(const char* name, int64
     // A name no open file holds selects nothing (position 0 is no bookmark).
     const bool found = name && BookmarkIsOpen(name);
     const LSoundTime position = name ? RegionCommands().GoToBookmark(name, false, false) : 0;
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
@@ -605,7 +606,7 @@ void MainDialogRegionEventsFacet::SelectBetweenBookmarks(const char* name, int64
 
 void MainDialogRegionEventsFacet::SelectCursorToBookmark(const char* name)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document() || !name)
         return;
     KREditDocument& d = *window->Document();
@@ -647,7 +648,7 @@ void MainDialogRegionEventsFacet::BookmarkDragged(int64_t index, const char* fil
 
 void MainDialogRegionEventsFacet::DeleteBookmarkAt(LSoundTime position)
 {
-    KRFileWindow* window = host_.ActiveAudioFileWindow();
+    KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     frame_.CreateUndoPointForActive("Delete Bookmark", true, nullptr);

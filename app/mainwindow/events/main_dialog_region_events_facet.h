@@ -25,6 +25,7 @@ class MainDialogDocuments;
 class MainDialogEventsFacet;
 class MainDialogFilesFacet;
 class MainDialogRefreshFacet;
+class MainDialogWindowLayout;
 struct WaveformRegion;
 struct WaveformSuggestion;
 
@@ -36,11 +37,11 @@ public:
                                 MainDialogFilesFacet& files, MainDialogEventsFacet& events,
                                 MainDialogClipboardFacet& clipboard, MainDialogRefreshFacet& refresh,
                                 MainDialogActiveRefreshFacet& activeRefresh, MainDialogRegionCommands& commands,
-                                MainDialogRegionEventsDialogs& dialogs)
+                                MainDialogRegionEventsDialogs& dialogs, MainDialogWindowLayout& layout)
         : window_(window), frame_(frame), host_(host), documents_(documents), files_(files), events_(events),
           clipboard_(clipboard), refresh_(refresh), activeRefresh_(activeRefresh), shownCommands_(commands),
           commands_(&commands),
-          shownDialogs_(dialogs), dialogs_(&dialogs)
+          shownDialogs_(dialogs), dialogs_(&dialogs), layout_(layout)
     {
     }
     MainDialogRegionEventsFacet(const MainDialogRegionEventsFacet&) = delete;
@@ -99,4 +100,5 @@ private:
     MainDialogRegionCommands* commands_;
     MainDialogRegionEventsDialogs& shownDialogs_;
     MainDialogRegionEventsDialogs* dialogs_;
+    MainDialogWindowLayout& layout_;
 };

@@ -127,7 +127,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             documents_.SetActiveContainer(container);
         facets_.play.RefreshAfterActivation();
         host_.UpdateFileWindowLayout();
-        host_.LayoutCommandBar();
+        facets_.layout.LayoutCommandBar();
         facets_.menubar.BuildWindowMenu();
         window_.UpdateControls();
         return;
@@ -146,7 +146,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         host_.UpdateFileLengthStatus();
         host_.UpdateFormatStatus();
         facets_.menubar.BuildWindowMenu();
-        host_.LayoutCommandBar();
+        facets_.layout.LayoutCommandBar();
         return;
     }
     case 78: {
@@ -235,7 +235,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     case 152: {
-        KRFileWindow* window = host_.ActiveAudioFileWindow();
+        KRFileWindow* window = facets_.layout.ActiveAudioFileWindow();
         KREditDocument* document = window ? window->Document() : nullptr;
         if (!document)
             return;
@@ -248,7 +248,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         }
         facets_.layout.RestartPlayback();
         IncrementUsageCounter("MuteChan");
-        host_.RedrawActiveWaveform();
+        facets_.layout.RedrawActiveWaveform();
         return;
     }
     case 223: {

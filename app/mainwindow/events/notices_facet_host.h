@@ -21,7 +21,6 @@ public:
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsAssistantBarShown() = 0;
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     // What the message bar shows (16 higher-bit-rate notice, 7 share message ...).
     virtual int32_t MessageBarKind() = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;

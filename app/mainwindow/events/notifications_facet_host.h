@@ -33,7 +33,6 @@ public:
     virtual void ScrubTick(bool forward) = 0;
 
     // The window around them.
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     virtual LDBDisplayHorizontal* LevelMeter() = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
     virtual int32_t MessageBarKind() = 0;
@@ -41,7 +40,6 @@ public:
     virtual void SetLastMessageBarText(const char* text) = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual void RequestArrange() = 0;
     virtual int AutoSaveProject() = 0;
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep() = 0;

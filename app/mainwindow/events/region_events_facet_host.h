@@ -17,5 +17,4 @@ public:
 
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsAssistantBarShown() = 0;
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
 };

@@ -9,12 +9,12 @@
 
 class LDocumentHostMainWindow;
 class LTaskWorker;
-class MainDialogRegionEventsHost;
+class MainDialogWindowLayout;
 
 class ShownRegionEventsDialogs : public MainDialogRegionEventsDialogs
 {
 public:
-    ShownRegionEventsDialogs(LDocumentHostMainWindow& window, MainDialogRegionEventsHost& host);
+    ShownRegionEventsDialogs(LDocumentHostMainWindow& window, MainDialogWindowLayout& layout);
     ~ShownRegionEventsDialogs() override;
 
     bool AskRegionName(std::string* name) override;
@@ -29,5 +29,5 @@ public:
 
 private:
     LDocumentHostMainWindow& window_;
-    MainDialogRegionEventsHost& host_;
+    MainDialogWindowLayout& layout_;
 };

@@ -8,6 +8,7 @@
 
 #include "app/mainwindow/frame/layout_facet_host.h"
 #include "app/mainwindow/frame/main_window_layout.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include <cstdint>
 #include <vector>
@@ -19,7 +20,7 @@ class MainDialogFurnitureFacet;
 class MainDialogStartScreenFacet;
 class MainDialogWindowTabsFacet;
 
-class MainDialogLayoutFacet
+class MainDialogLayoutFacet : public MainDialogWindowLayout
 {
 public:
     // The furniture facet may be built after this one: it is only referred to.
@@ -34,12 +35,12 @@ public:
     MainDialogLayoutFacet& operator=(const MainDialogLayoutFacet&) = delete;
 
     // The View menu's checks for the command bar, channel mode and spectrogram.
-    void LayoutCommandBar();
+    void LayoutCommandBar() override;
     void ToggleCommandBar();
     void ApplyDbLinesSetting();
     void ToggleBeatMarks();
     bool ClearAllChannelMutes();
-    void RedrawActiveWaveform();
+    void RedrawActiveWaveform() override;
     bool ToggleChannelMute(uint8_t channel);
     // Event 145: unmutes one channel (both of a stereo file).
     bool UnmuteChannel(uint8_t channel);
@@ -50,17 +51,17 @@ public:
     // Every file window of every container that is not recording.
     std::vector<KRFileWindow*> ViewableFileWindows();
     // The active file window unless it records.
-    KRFileWindow* ActiveAudioFileWindow();
+    KRFileWindow* ActiveAudioFileWindow() override;
     // While playing: stop the player and play again from the cursor, so a
     // changed mute or solo is heard.
     void RestartPlayback();
-    void RelayoutForCommandBar();
-    void SetBeatMarks(bool on);
+    void RelayoutForCommandBar() override;
+    void SetBeatMarks(bool on) override;
     // Only the start screen shows: no file, tool window or assistant bar.
     bool IsStartScreenOnly();
     // The key window is zoomed: the arrangement leaves its size alone.
     bool IsKeyWindowZoomed();
-    void RequestArrange() { arrangePending = true; }
+    void RequestArrange() override { arrangePending = true; }
     // The layout's figures for the client width and the height left between
     // top and the status bar; then the side bar and the arrangement after
     // the document area was placed.

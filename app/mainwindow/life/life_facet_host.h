@@ -30,7 +30,6 @@ public:
     virtual void OfferCrashRecovery() = 0;
     virtual void ShowStartScreen() = 0;
     virtual KRViewMDIStartScreen* StartScreenView() = 0;
-    virtual void RelayoutForCommandBar() = 0;
     virtual void NewFileIfNoneOpen() = 0;
     // The transport's record stand-by start.
     virtual void CallStartRecordStandby() = 0;
@@ -52,18 +51,15 @@ public:
     virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
 
     // The containers and file windows.
-    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
     virtual void TileHorizontally() = 0;
 
     // Refreshes after a container or window event.
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void LayoutCommandBar() = 0;
     virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual void RedrawActiveWaveform() = 0;
     virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
 
     // Edits and saves.

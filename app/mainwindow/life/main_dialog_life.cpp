@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "audio/analysis/analyzer_thread.h"
@@ -201,7 +202,7 @@ void MainDialogLifeFacet::OnReady()
     Note("cache scan");
 
     // 5.
-    host_.RelayoutForCommandBar();
+    facets_.layout.RelayoutForCommandBar();
 
     // 6.
     RankFeaturedItemsWithProgress();

@@ -46,7 +46,7 @@ public:
         MainDialogDispatchFacet& dispatch;             // the effect chain's target
         MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step
         MainDialogFrameFacet& frame;                   // the auto-save flag
-        MainDialogLayoutFacet& layout;                 // play again after a tab move
+        MainDialogLayoutFacet& layout;                 // the command bar, play again after a tab move
         MainDialogMenubarFacet& menubar;               // the window menu
         MainDialogPlayFacet& play;                     // activation, play with effects
         MainDialogSaveFacet& save;                     // the close's saves

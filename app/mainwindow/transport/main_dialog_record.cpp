@@ -4,6 +4,7 @@
 // clean-up. Everything here runs on the main thread.
 
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
+#include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
@@ -699,7 +700,7 @@ bool MainDialogRecordFacet::StopRecording(bool byUser)
     // Once the window is no longer the take's, it takes the marks.
     if (beatMarksRequested) {
         beatMarksRequested = false;
-        host_.SetBeatMarks(true);
+        layout_.SetBeatMarks(true);
     }
     frame_.UpdateFileDependentViews(true);
     host_.StartRecordStandby(0);

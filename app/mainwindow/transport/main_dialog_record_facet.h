@@ -36,6 +36,7 @@ class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogWindowLayout;
 
 class MainDialogRecordFacet
 {
@@ -52,10 +53,10 @@ public:
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
                           MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
                           MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
-                          MainDialogLifeFacet& life)
+                          MainDialogLifeFacet& life, MainDialogWindowLayout& layout)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
-          conversion_(conversion), notifications_(notifications), play_(play), life_(life)
+          conversion_(conversion), notifications_(notifications), play_(play), life_(life), layout_(layout)
     {
     }
     MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
@@ -196,4 +197,5 @@ private:
     MainDialogNotificationsFacet& notifications_;
     MainDialogPlayFacet& play_;
     MainDialogLifeFacet& life_;
+    MainDialogWindowLayout& layout_;
 };

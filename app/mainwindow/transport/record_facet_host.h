@@ -53,7 +53,6 @@ public:
     virtual void ShowDocumentArea() = 0;
     virtual void BeginWindowWalk() = 0;
     virtual void EndWindowWalk() = 0;
-    virtual void SetBeatMarks(bool on) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     // Expires when the window goes (the microphone's answer may come later).
     virtual std::weak_ptr<int> DeletionToken() = 0;

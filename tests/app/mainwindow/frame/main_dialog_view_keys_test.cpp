@@ -353,14 +353,14 @@ TEST_F(MainDialogViewKeys, FourChannelsKeepSeveralMutes)
 TEST_F(MainDialogViewKeys, ViewMenuChecksAndTheSeparateChannelHintAtMostThreeTimes)
 {
     // Without a file every check is cleared.
-    window_->LayoutCommandBar();
+    window_->layoutFacet.LayoutCommandBar();
     for (int command : {5012, 5013, 5014, 5018, 5019})
         EXPECT_FALSE(window_->checks[command]) << command;
     EXPECT_TRUE(window_->checks[10001]);
     EXPECT_EQ(window_->radio, (std::vector<int>{10002, 10003, 10002}));
     Store("ShowCommandBar", "0");
     Store("ShowCommandBarLeft", "0");
-    window_->LayoutCommandBar();
+    window_->layoutFacet.LayoutCommandBar();
     EXPECT_FALSE(window_->checks[10001]);
     EXPECT_EQ(window_->radio, (std::vector<int>{10002, 10003, 10003}));
 
@@ -387,7 +387,7 @@ TEST_F(MainDialogViewKeys, ViewMenuChecksAndTheSeparateChannelHintAtMostThreeTim
     EXPECT_TRUE(window_->checks[5019]);
     w->Document()->channelEditMode = 1;
     w->spectrogramScale = 0;
-    window_->LayoutCommandBar();
+    window_->layoutFacet.LayoutCommandBar();
     EXPECT_EQ(Setting("DisplayMode"), "1");
     EXPECT_TRUE(window_->checks[5013]);
     EXPECT_TRUE(window_->checks[5018]);

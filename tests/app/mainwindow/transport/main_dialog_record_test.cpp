@@ -451,7 +451,7 @@ TEST_F(MainDialogRecord, BeatMarksAskedDuringATakeWaitForTheStop)
     SetMode(3);
     window_.recordFacet.RecordCommand();
     ASSERT_EQ(window_.RecorderState(), 2);
-    window_.SetBeatMarks(true);
+    window_.layoutFacet.SetBeatMarks(true);
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "absent", value);
     EXPECT_STREQ(value, "absent");
