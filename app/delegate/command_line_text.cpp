@@ -10,6 +10,20 @@
 
 void HandleCommandLineText(MainDialog* window, const char* text)
 {
+    if (!window)
+        return;
+    HandleCommandLineText(*window, window->cmdlineFacet.hasLaunchProperty, text);
+}
+
+void HandleCommandLineWords(MainDialog* window, const char* const* words, int count)
+{
+    if (!window)
+        return;
+    HandleCommandLineWords(*window, window->cmdlineFacet.hasLaunchProperty, words, count);
+}
+
+void HandleCommandLineText(LMainWindow& window, bool& hasLaunchProperty, const char* text)
+{
     std::vector<std::string> words;
     LCommandLineTokenizer tokens(text ? text : "");
     while (tokens.Next())
@@ -18,18 +32,16 @@ void HandleCommandLineText(MainDialog* window, const char* text)
     std::vector<const char*> pointers;
     for (auto& w : words)
         pointers.push_back(w.c_str());
-    HandleCommandLineWords(window, pointers.data(), int(pointers.size()));
+    HandleCommandLineWords(window, hasLaunchProperty, pointers.data(), int(pointers.size()));
 }
 
-void HandleCommandLineWords(MainDialog* window, const char* const* words, int count)
+void HandleCommandLineWords(LMainWindow& window, bool& hasLaunchProperty, const char* const* words, int count)
 {
-    if (!window)
-        return;
-    window->cmdlineFacet.hasLaunchProperty = false;
+    hasLaunchProperty = false;
     if (count <= 0)
         return;
     if (count != 2 || strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) != 0) {
-        window->ProcessCommandLine(words, count);
+        window.ProcessCommandLine(words, count);
         return;
     }
     // A path without a registered waiter is dropped silently: the sign-in

@@ -253,7 +253,7 @@ public:
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
     // The document containers and the state the creation steps fill in.
-    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet};
+    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet, dispatchFacet};
     // The steps of Create in their order (documents/main_dialog_create.cpp).
     friend struct MainDialogCreationSteps;
     // Numbers of the steps run, in the order they ran.
@@ -278,10 +278,10 @@ public:
                                            playFacet, toolCommandsFacet}};
     bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
     MainDialogDevicesFacet devicesFacet{*this, *this};
-    void ReservedE() override { devicesFacet.ReservedE(); }
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
-    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet};
+    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
+                                  cmdlineFacet};
     bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
     KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
     KRFileWindow* FindWindowByFileName(const char* name) override { return filesFacet.FindWindowByFileName(name); }
@@ -330,8 +330,8 @@ public:
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
-                                  {conversionFacet, creationFacet, fileCommandsFacet, lifeFacet, logoFacet, eventsFacet,
-                                   frameFacet, layoutFacet}};
+                                  {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
+                                   lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet}};
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
@@ -353,7 +353,7 @@ public:
     std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override;
     // The editor frame: its own operations are the facet's; the rest of the
     // frame's overrides are the window's (their rooms define them).
-    MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(),
+    MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet}};
     void ShowHelp() override { frameFacet.ShowHelp(); }
     bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
@@ -399,10 +399,10 @@ public:
     void Play(LSoundTime position) override;
     int32_t GuideStep() override { return guideFacet.GuideStep(); }
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
-    void SetLastMessageBarText(const char* text) override { dispatchFacet.lastMessageBarText = text; }
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
-                                            {filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet, eventsFacet, layoutFacet}};
+                                            {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
+                                             eventsFacet, layoutFacet, speechFacet}};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
@@ -420,8 +420,8 @@ public:
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
                                        effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
-                                       layoutFacet, lifeFacet, pasteCommandsFacet, speechFacet, toolEventsFacet,
-                                       windowTabsFacet}};
+                                       layoutFacet, lifeFacet, pasteCommandsFacet, quickActionCommandsFacet,
+                                       speechFacet, toolEventsFacet, windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
@@ -464,19 +464,19 @@ public:
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
-                                              toolCommandsFacet};
+                                              toolCommandsFacet, dispatchFacet};
 
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the
     // recorder they call stay the window's (transport/main_dialog_play*.cpp).
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs,
-                                                    windowTabsFacet, refreshFacet, effectCommandsFacet, frameFacet};
+                                                    windowTabsFacet, refreshFacet, effectCommandsFacet, frameFacet,
+                                                    fileCommandsFacet, dispatchFacet};
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
     bool IsMetronomeOn(bool whileRecording) override;
     bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
-    void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& e) override { dispatchFacet.TrackPopupMenu(e); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
     // View toggles and the window's layout: the facet's.
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet};
@@ -506,20 +506,10 @@ public:
     // save all, projects, tags and CD, the recent files, the split markers
     // and Send File's question and preview.
     MainDialogFileCommandsFacet fileCommandsFacet{*this, *this, *this, *this, Documents(),
-                                                  {clipboardFacet, conversionFacet, effectCommandsFacet, eventsFacet,
+                                                  {clipboardFacet, conversionFacet, creationFacet, effectCommandsFacet, eventsFacet,
                                                    filesFacet, keysFacet, layoutFacet, saveFacet, servicesFacet,
                                                    windowTabsFacet}};
-    bool DetectKey(int flag) override { return fileCommandsFacet.DetectKey(flag); }
-    void CloseAllCommand() override { fileCommandsFacet.CloseAllCommand(); }
-    void RefreshRecentFiles() override { fileCommandsFacet.RefreshRecentFiles(); }
-    void UpdateProjectTitle() override { fileCommandsFacet.UpdateProjectTitle(); }
     bool IsRecordingPaused() override { return commandGroupsFacet.recordingPaused; }
-    void ReloadRecentFiles() override; // the creation step of the recent files (documents/main_dialog_create.cpp)
-    bool ConfirmSaveChanges(KRFileWindow* w) override { return fileCommandsFacet.ConfirmSaveChanges(w); }
-    bool PrepareSendFileRequest(KRFileWindow* w, const std::string& f, KRSendFileRequest* r) override
-    {
-        return fileCommandsFacet.PrepareSendFileRequest(w, f, r);
-    }
 
     // The command line, open requests, drops, recent files, crash recovery
     // and Batch Join: the facet's, with what it hands the desktop and its neighbours.
@@ -533,19 +523,10 @@ public:
     void OnSingleInstanceMessage(const SingleInstanceMessage& m) override { cmdlineFacet.OnSingleInstanceMessage(m); }
     void OpenRecentFile(const char* path) override { cmdlineFacet.OpenRecentFile(path); }
     void PreviewSavedFile() override { cmdlineFacet.PreviewSavedFile(); }
-    void LoadFolderOfFiles(const char* folder) override { cmdlineFacet.LoadFolderOfFiles(folder); }
-    void AddBatchFile(const char* path) override { cmdlineFacet.AddBatchFile(path); }
-    bool SaveFileWindowAs(KRFileWindow* w, const char* p, bool s = false) override
-    {
-        return cmdlineFacet.SaveFileWindowAs(w, p, s);
-    }
-    void OfferCrashRecovery() override { cmdlineFacet.Dialogs().OfferCrashRecovery(); }
-    void HandleCommandLineWords(const char* const* w, int n) override { ::HandleCommandLineWords(this, w, n); }
-    void HandleCommandLineText(const char* text) override { ::HandleCommandLineText(this, text); }
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
-                                                    layoutFacet};
+                                                    layoutFacet, dispatchFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
@@ -606,20 +587,21 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
-                                  {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet}};
+                                  {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, fileCommandsFacet,
+                                   dispatchFacet}};
     void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
     void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
     void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
     void ZoomKeepingPlayPosition(KRFileWindow* w) override { playFacet.ZoomKeepingPlayPosition(w); }
     // Title, status line and lookups over the open file windows: the facet's.
-    MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents()};
+    MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents(), speechFacet};
 
     // View, window and selection commands: the facet's; the overrides other
     // facets' hosts call forward to it.
     ShownViewDialogs shownViewDialogs{*this, creationFacet};
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs,
-                                                  toolCommandsFacet};
+                                                  toolCommandsFacet, fileCommandsFacet, quickActionCommandsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -630,7 +612,6 @@ public:
                                                                 {lifeFacet, editCommandsFacet, effectMenuFacet,
                                                                  conversionFacet}};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
-    void ClearActiveWindowHighlight() override { quickActionCommandsFacet.ClearActiveWindowHighlight(); }
     LSoundRecordDevice& RecordDevice() override { return notificationsFacet.recordDevice; }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
@@ -639,25 +620,15 @@ public:
     // live pane and the speech commands beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
-                                                  {eventsFacet, editCommandsFacet, refreshFacet, creationFacet, dispatchFacet,
-                                                   speechFacet, viewCommandsFacet, lifeFacet, effectMenuFacet, layoutFacet},
+                                                  {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
+                                                   dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
+                                                   effectMenuFacet, layoutFacet},
                                                   shownToolDialogs};
-    // The speech side (speech/main_dialog_speech_facet.h) and the window's
-    // forwards to it for the other facets' hosts.
+    // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
     MainDialogSpeechFacet speechFacet{*this, *this, eventsFacet, creationFacet, toolEventsFacet,
                                       saveFacet, frameFacet, shownSpeechDialogs};
-    bool RunTextToSpeechDialog(std::string* text) override { return speechFacet.RunTextToSpeechDialog(text); }
-    void TranscriptEditCommand() override { speechFacet.OpenTranscriptEditor(); }
-    void ShowSpeechNavigator() override { speechFacet.ShowSpeechNavigator(); }
-    void CloseSpeechNavigator() override { speechFacet.CloseSpeechNavigator(); }
-    void ToggleSpeechAnalysis(bool shown) override { speechFacet.ToggleSpeechAnalysis(shown); }
-    KRSpeechToTextDlg* SpeechNavigator() override { return speechFacet.SpeechNavigator(); }
-    void RemoveFillerWordsCommand() override { speechFacet.RemoveFillerWordsCommand(); }
-    void RemoveRepeatedPhrasesCommand() override { speechFacet.RemoveRepeatedPhrasesCommand(); }
-    void RemoveLongSilencesCommand(int fromEditor) override { speechFacet.RemoveLongSilencesCommand(fromEditor); }
     void ShowFrequencyAnalysis(bool create) override { toolCommandsFacet.ShowFrequencyAnalysis(create); }
-    void BatchConverterCommand(int mode) override { cmdlineFacet.Dialogs().OpenBatchConverter(mode); }
     void SurroundSoundCommand(bool needAudio) override { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
@@ -667,8 +638,8 @@ public:
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
-                                  {dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet, menubarFacet, playFacet,
-                                   saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet}};
+                                  {cmdlineFacet, dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet, menubarFacet,
+                                   playFacet, saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet, speechFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -681,13 +652,13 @@ public:
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
-                                                      conversionFacet, frameFacet, layoutFacet};
+                                                      conversionFacet, frameFacet, layoutFacet, fileCommandsFacet,
+                                                      cmdlineFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { MainDialogPlayFacet::CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
-    void OpenProjectWindows() override { cmdlineFacet.Dialogs().OpenProjectWindows(); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
@@ -701,16 +672,16 @@ public:
     // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet, cmdlineFacet};
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
-                                                    {commandGroupsFacet, creationFacet, frameFacet, keysFacet, layoutFacet,
-                                                     menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
+                                                    {cmdlineFacet, commandGroupsFacet, creationFacet, frameFacet, keysFacet,
+                                                     layoutFacet, menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
-                                              {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet}};
+                                              {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, speechFacet}};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
-                                                  {eventsFacet, playFacet, windowTabsFacet, refreshFacet, pasteMixFacet,
-                                                   pasteCommandsFacet, effectCommandsFacet, layoutFacet}};
+                                                  {eventsFacet, dispatchFacet, playFacet, windowTabsFacet, refreshFacet,
+                                                   pasteMixFacet, pasteCommandsFacet, effectCommandsFacet, layoutFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
@@ -724,12 +695,6 @@ private:
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
-
-    // Asked by one facet of another.
-    void ShowOpenFileFirstPrompt(int command) override
-    {
-        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
-    }
 
     // MainDialogToolEventsHost: the members the tool events read.
     void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
@@ -754,10 +719,6 @@ private:
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
     int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
-    void SetToolBarButtonChecked(int command, bool on) override
-    {
-        dispatchFacet.SetToolBarButtonChecked(command, on);
-    }
     // MainDialogWindowTabsHost: the player's holds.
     bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
     bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
@@ -787,8 +748,6 @@ private:
         if (refreshFacet.playerVolumeSeam)
             refreshFacet.playerVolumeSeam(this, db);
     }
-    bool& FileModCheckRunning() override { return fileCommandsFacet.fileModCheckRunning; }
-    void CheckFileModifiedOnDisk() override { fileCommandsFacet.CheckFileModifiedOnDisk(); }
     bool HasCurrentRegion(KRFileWindow* w) override { return refreshFacet.HasCurrentRegion(w); }
     bool HasCapturedNoiseSample() override { return refreshFacet.HasCapturedNoiseSample(); }
     void ActivateFileByName(const char* name) override { eventsFacet.ActivateFileByName(name); }

@@ -8,6 +8,7 @@
 // under a sanitised name: a remote name never becomes a path of its own.
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 
@@ -291,7 +292,7 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
         else if (files_.LoadProject(local.c_str()) && frame_.GetProject()->path == local) {
             // The copy goes with its folder: Save Project asks for a place.
             frame_.GetProject()->path.clear();
-            host_.UpdateProjectTitle();
+            fileCommands_.UpdateProjectTitle();
         }
         unlink(local.c_str());
         // The window's file is gone: what it shows has to be saved anew.

@@ -21,7 +21,6 @@ class KRProjectSaveTask;
 class LTaskContext;
 struct KRProjectSaveRequest;
 struct KRSaveState;
-struct KRSendFileRequest;
 
 class MainDialogCommandGroupsHost
 {
@@ -91,9 +90,7 @@ public:
     virtual bool StopRecording(bool userRequest) = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
-    // Prompts, menus and the message bar.
-    virtual void ShowOpenFileFirstPrompt(int command) = 0;
-    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries) = 0;
+    // Callouts and the message bar.
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t kind) = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
@@ -108,14 +105,8 @@ public:
     virtual bool SaveAsCommand(const char* folder) = 0;
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newContainer) = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool reuse) = 0;
-    virtual void UpdateProjectTitle() = 0;
     virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
     virtual KRSaveState& SaveState() = 0;
-    // "Save changes to ...?" for one window; false when cancelled or the save failed.
-    virtual bool ConfirmSaveChanges(KRFileWindow* window) = 0;
-    // What Send File hands its dialog; false when the preview could not be made.
-    virtual bool PrepareSendFileRequest(KRFileWindow* window, const std::string& folder,
-                                        KRSendFileRequest* request) = 0;
     virtual void OnEvent(int32_t code, int64_t p1, int64_t p2) = 0;
 
     // Edits: the neighbours they refresh and the progress window they run in.

@@ -22,8 +22,6 @@ class MainDialogEditCommandsHost
 public:
     virtual ~MainDialogEditCommandsHost() = default;
 
-    // The active file.
-    virtual void ShowOpenFileFirstPrompt(int command) = 0;
     // The view a command's questions open over.
     virtual platform::View* CommandView() = 0;
 

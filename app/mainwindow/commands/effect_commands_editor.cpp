@@ -6,6 +6,7 @@
 // undo step, processes under a progress window and keeps the usage records.
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
@@ -324,7 +325,7 @@ void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
     if (!IsUsableFileWindow(active))
         return;
     if (!active->Document()->keyText[0])
-        host_.DetectKey(0);
+        fileCommands_.DetectKey(0);
     KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
@@ -348,7 +349,7 @@ void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
     IncrementUsageCounter("AdjustPtch");
     RecordRecentEffect(4017);
     if (whole && IsKeyDetectionVariantOn())
-        host_.DetectKey(0);
+        fileCommands_.DetectKey(0);
 }
 
 void ShownEffectDialogs::RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result)

@@ -35,11 +35,9 @@ public:
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
-    virtual bool DetectKey(int flag) = 0;
 
     // Saving.
     virtual bool SaveFileWindow(KRFileWindow* window) = 0;
-    virtual bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings) = 0;
     virtual KRSaveState& SaveState() = 0;
 
     // The window's bars, status and players.

@@ -5,6 +5,7 @@
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
@@ -85,7 +86,7 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->Document() || !documents_.HasActiveAudioFile())
         return false;
-    if (!host_.ConfirmSaveChanges(window))
+    if (!fileCommands_.ConfirmSaveChanges(window))
         return false;
     // A Save As puts a new window in place of the old one.
     window = frame_.GetActiveFileWindow();
@@ -102,7 +103,7 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
     lastSendFolder = folder;
     KRSendFileRequest request;
     // A preview that could not be made leaves it empty; the file still goes.
-    host_.PrepareSendFileRequest(window, folder, &request);
+    fileCommands_.PrepareSendFileRequest(window, folder, &request);
     SetLastSendWentToMailProgram(false);
     const bool sent = dialogs_->RunSendFileDialog(request);
     // The mail program reads the attachment after it has been handed over:

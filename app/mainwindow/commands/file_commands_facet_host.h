@@ -35,6 +35,4 @@ public:
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
-    // The recent files read again and their menus rebuilt, as creation does.
-    virtual void ReloadRecentFiles() = 0;
 };

@@ -83,7 +83,7 @@ bool MainDialogEffectCommandsFacet::SaveAllAutomatically(const std::vector<KRFil
         // The counter moves on after failures too: names are never reused.
         const std::string path = folder + "/" + SaveAllFileName(name.c_str(), counter++, format.c_str());
         host_.SaveState().resultCode = kSaveCodeNone;
-        if (host_.SaveFileWindowAs(window, path.c_str(), ask)) {
+        if (cmdline_.SaveFileWindowAs(window, path.c_str(), ask)) {
             any = true;
             ask = false;
         } else if (WasCancelled(host_.SaveState().resultCode)) {

@@ -4,6 +4,7 @@
 // (2080, 2081); and Send File's preview.
 
 #include "app/mainwindow/commands/file_window_commands_b.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
@@ -197,7 +198,7 @@ void MainDialogFileCommandsFacet::RefreshRecentFiles()
     if (recentFilesRefreshing)
         return;
     recentFilesRefreshing = true;
-    host_.ReloadRecentFiles();
+    facets_.creation.ReloadRecentFiles();
     recentFilesRefreshing = false;
 }
 

@@ -34,7 +34,7 @@ void MainDialogEditCommandsFacet::EndGoToBracket()
 void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
 {
     if (!documents_.HasActiveAudioFile()) {
-        host_.ShowOpenFileFirstPrompt(-1);
+        facets_.dispatch.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
         return;
     }
     if (!facets_.play.PrepareRecorderForPlay(true))
@@ -91,7 +91,7 @@ bool MainDialogEditCommandsFacet::SelectToEnd()
 void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
 {
     if (!documents_.HasActiveAudioFile()) {
-        host_.ShowOpenFileFirstPrompt(117);
+        facets_.dispatch.OpenFilePrompt().ShowOpenFileFirstPrompt(117);
         return;
     }
     if (!facets_.play.PrepareRecorderForPlay(true))

@@ -22,9 +22,11 @@ class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandWindow;
+class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
+class MainDialogFileCommandsFacet;
 class MainDialogRefreshFacet;
 class MainDialogWindowTabsFacet;
 
@@ -38,10 +40,11 @@ public:
                                  MainDialogCommandGroupsHost& host, MainDialogDocuments& documents,
                                  MainDialogCommandGroupsDialogs& dialogs, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
-                                 MainDialogFrameFacet& frameFacet)
+                                 MainDialogFrameFacet& frameFacet, MainDialogFileCommandsFacet& fileCommands,
+                                 MainDialogDispatchFacet& dispatch)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
-          effectCommands_(effectCommands), frameFacet_(frameFacet)
+          effectCommands_(effectCommands), frameFacet_(frameFacet), fileCommands_(fileCommands), dispatch_(dispatch)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -152,4 +155,6 @@ private:
     MainDialogRefreshFacet& refresh_;
     MainDialogEffectCommandsFacet& effectCommands_;
     MainDialogFrameFacet& frameFacet_;
+    MainDialogFileCommandsFacet& fileCommands_;
+    MainDialogDispatchFacet& dispatch_;
 };

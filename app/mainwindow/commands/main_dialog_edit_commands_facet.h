@@ -21,6 +21,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
@@ -41,6 +42,7 @@ public:
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
+        MainDialogDispatchFacet& dispatch; // the open-a-file prompt
         MainDialogPlayFacet& play;
         MainDialogWindowTabsFacet& windowTabs;
         MainDialogRefreshFacet& refresh;

@@ -20,6 +20,8 @@ class KREditorFrame;
 class KREffectOperation;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogCmdlineFacet;
+class MainDialogFileCommandsFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
 class MainDialogWindowLayout;
@@ -34,9 +36,11 @@ public:
                                   MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
                                   MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
                                   MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
-                                  MainDialogWindowLayout& layout)
+                                  MainDialogWindowLayout& layout, MainDialogFileCommandsFacet& fileCommands,
+                                  MainDialogCmdlineFacet& cmdline)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
-          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet), layout_(layout)
+          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet), layout_(layout),
+          fileCommands_(fileCommands), cmdline_(cmdline)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -111,4 +115,6 @@ private:
     MainDialogConversionFacet& conversion_;
     MainDialogFrameFacet& frameFacet_;
     MainDialogWindowLayout& layout_;
+    MainDialogFileCommandsFacet& fileCommands_;
+    MainDialogCmdlineFacet& cmdline_;
 };

@@ -19,6 +19,7 @@ class LDocumentHostMainWindow;
 class LFileCommandHost;
 class MainDialogClipboardFacet;
 class MainDialogConversionFacet;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
@@ -39,6 +40,7 @@ public:
     {
         MainDialogClipboardFacet& clipboard;
         MainDialogConversionFacet& conversion;
+        MainDialogCreationFacet& creation; // the recent files
         MainDialogEffectCommandsFacet& effectCommands;
         MainDialogEventsFacet& events;
         MainDialogFilesFacet& files;

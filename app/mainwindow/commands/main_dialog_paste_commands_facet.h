@@ -28,6 +28,7 @@ class LAppSearchBar;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWizard;
+class MainDialogCmdlineFacet;
 class MainDialogCommandGroupsFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
@@ -49,6 +50,7 @@ public:
     // this one: only kept here).
     struct Neighbours
     {
+        MainDialogCmdlineFacet& cmdline;             // the batch's files
         MainDialogCommandGroupsFacet& commandGroups; // what follows a scrub
         MainDialogCreationFacet& creation;           // the command table, the presets, the bar attached
         MainDialogFrameFacet& frame;                 // the actions the guides count

@@ -23,6 +23,7 @@ class LDocumentHostMainWindow;
 class LFileWindowList;
 class LMenu;
 class MainDialogClipboardFacet;
+class MainDialogCmdlineFacet;
 class MainDialogDocuments;
 class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
@@ -31,6 +32,7 @@ class MainDialogEffectMenuFacet;
 class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogSpeechFacet;
+class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
 class MainDialogWindowLayout;
@@ -45,11 +47,13 @@ public:
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;       // the analysis panes, the region list's slot
+        MainDialogCmdlineFacet& cmdline;           // the batch converter
         MainDialogEditCommandsFacet& editCommands; // the region list, the bookmark questions
         MainDialogRefreshFacet& refresh;           // the tool bar, the project's marks, the clip type
         MainDialogCreationFacet& creation;         // the voice presets
         MainDialogDispatchFacet& dispatch;         // the tool bar's checked buttons
         MainDialogSpeechFacet& speech;             // the speech strip
+        MainDialogSpeechCommands& speechCommands;  // the speech commands handed on
         MainDialogViewCommandsFacet& viewCommands; // Zoom Full
         MainDialogLifeFacet& life;                 // lossless MP3 editing
         MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
@@ -60,7 +64,7 @@ public:
                                 MainDialogClipboardFacet& clipboard, Neighbours neighbours,
                                 MainDialogToolDialogs& dialogs)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents), clipboard_(clipboard),
-          facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs)
+          facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs), speech_(&neighbours.speechCommands)
     {
     }
     MainDialogToolCommandsFacet(const MainDialogToolCommandsFacet&) = delete;
@@ -69,6 +73,11 @@ public:
     // The modal runs from now on; null gives back the ones handed to the constructor.
     void SetDialogs(MainDialogToolDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &shownDialogs_; }
     MainDialogToolDialogs& Dialogs() { return *dialogs_; }
+    // The speech commands from now on; null gives back the ones handed to the constructor.
+    void SetSpeechCommands(MainDialogSpeechCommands* speech)
+    {
+        speech_ = speech ? speech : &facets_.speechCommands;
+    }
 
     // Tool and AI commands (commands/tool_commands_main.cpp, tool_commands_tfft.cpp).
     bool HandleToolCommand(int command);
@@ -152,4 +161,5 @@ private:
     Neighbours facets_;
     MainDialogToolDialogs& shownDialogs_;
     MainDialogToolDialogs* dialogs_;
+    MainDialogSpeechCommands* speech_;
 };

@@ -20,7 +20,9 @@ class LDocumentHostMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
+class MainDialogFileCommandsFacet;
 class MainDialogLayoutFacet;
+class MainDialogQuickActionCommandsFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogWindowTabsFacet;
 
@@ -33,10 +35,11 @@ public:
                                 MainDialogViewCommandsHost& host, MainDialogCreationFacet& creation,
                                 MainDialogLayoutFacet& layout, MainDialogDispatchFacet& dispatch,
                                 MainDialogClipboardFacet& clipboard, MainDialogWindowTabsFacet& windowTabs,
-                                MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands)
+                                MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
+                                MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), shownDialogs_(dialogs), dialogs_(&dialogs),
-          toolCommands_(toolCommands)
+          toolCommands_(toolCommands), fileCommands_(fileCommands), quickActions_(quickActions)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -95,4 +98,6 @@ private:
     MainDialogViewDialogs& shownDialogs_;
     MainDialogViewDialogs* dialogs_;
     MainDialogToolCommandsFacet& toolCommands_; // the frequency analysis a view change refreshes
+    MainDialogFileCommandsFacet& fileCommands_;
+    MainDialogQuickActionCommandsFacet& quickActions_;
 };

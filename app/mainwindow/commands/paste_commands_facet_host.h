@@ -33,7 +33,6 @@ public:
     virtual const std::map<int, bool>& CaptionButtonsEnabled() = 0;
 
     // The batch command and the assistant's guides.
-    virtual void AddBatchFile(const char* path) = 0;
     virtual bool IsAssistantBarShown() = 0;
     virtual void RefreshAssistantBar() = 0;
     virtual void UpdateFileWindowLayout() = 0;

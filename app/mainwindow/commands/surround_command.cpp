@@ -4,6 +4,7 @@
 // Sound" folder of the working folder.
 
 #include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
@@ -92,7 +93,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
     KRFileWindow* opened = frame_.GetActiveFileWindow();
     if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
         const std::string path = SurroundFolder() + "/" + name;
-        host_.SaveFileWindowAs(opened, path.c_str(), false);
+        cmdline_.SaveFileWindowAs(opened, path.c_str(), false);
         host_.RefreshTabTitle(opened);
     }
     host_.UpdateFormatStatus();

@@ -29,17 +29,9 @@ public:
 
     // The whole commands the tools branch hands on.
     virtual void ShowFrequencyAnalysis(bool create) = 0;
-    virtual void BatchConverterCommand(int mode) = 0;
     virtual void SurroundSoundCommand(bool needAudio) = 0;
     virtual void ShowLiveFft(bool open) = 0;
-    virtual void TranscriptEditCommand() = 0;
-    virtual void ShowSpeechNavigator() = 0;
-    virtual void CloseSpeechNavigator() = 0;
-    virtual void ToggleSpeechAnalysis(bool shown) = 0;
     virtual bool IsSpeechAnalysisShown() = 0;
-    virtual void RemoveFillerWordsCommand() = 0;
-    virtual void RemoveRepeatedPhrasesCommand() = 0;
-    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor) = 0;
     virtual void AudioEnhancerCommand() = 0;
 
     // The tool bar's callouts.
@@ -62,7 +54,6 @@ public:
     virtual void ShowDocumentArea() = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
-    virtual bool RunTextToSpeechDialog(std::string* text) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
@@ -111,10 +112,10 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         host_.ShowFrequencyAnalysis(true);
         return true;
     case 7003:
-        host_.BatchConverterCommand(0);
+        facets_.cmdline.Dialogs().OpenBatchConverter(0);
         return true;
     case 11012:
-        host_.BatchConverterCommand(1);
+        facets_.cmdline.Dialogs().OpenBatchConverter(1);
         return true;
     case 7004:
     case 7036:
@@ -142,7 +143,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         ClickPopRemovalCommand(command, true);
         return true;
     case 7011:
-        host_.ShowSpeechNavigator();
+        speech_->ShowSpeechNavigator();
         return true;
     case 7012:
         RingtoneCommand();
@@ -151,8 +152,8 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         LosslessMp3Command();
         return true;
     case 7016:
-        host_.CloseSpeechNavigator();
-        host_.ToggleSpeechAnalysis(host_.IsSpeechAnalysisShown());
+        speech_->CloseSpeechNavigator();
+        speech_->ToggleSpeechAnalysis(host_.IsSpeechAnalysisShown());
         return true;
     case 7017:
         SpeechPhrasesCommand();
@@ -164,7 +165,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         static const bool speechFeature =
             ChooseFeatureVariant("KLANGORNvispchdflton", "KLANGORNvispchdfltoff");
         if (speechFeature)
-            host_.ShowSpeechNavigator();
+            speech_->ShowSpeechNavigator();
         return true;
     }
     case 7023:
@@ -175,7 +176,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         return true;
     case 7025:
     case 7037:
-        host_.TranscriptEditCommand();
+        speech_->OpenTranscriptEditor();
         return true;
     // "Tone Generator..." of the Tools menu is the same tool as "Generate Tone".
     case 7002:
@@ -194,13 +195,13 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         host_.AudioEnhancerCommand();
         return true;
     case 7048:
-        host_.RemoveFillerWordsCommand();
+        speech_->RemoveFillerWordsCommand();
         return true;
     case 7051:
-        host_.RemoveRepeatedPhrasesCommand();
+        speech_->RemoveRepeatedPhrasesCommand();
         return true;
     case 7052:
-        host_.RemoveLongSilencesCommand(0);
+        speech_->RemoveLongSilencesCommand(0);
         return true;
     case 7056: {
         // The install theme orders the tabs: the callout goes to the tab that
@@ -373,7 +374,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     if (!scratch.Make())
         return;
     std::string text = StoredText("Settings", "TextToConvert", "");
-    if (!host_.RunTextToSpeechDialog(&text))
+    if (!speech_->RunTextToSpeechDialog(&text))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", text.c_str());
     if (!frame_.SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
@@ -122,7 +123,7 @@ void MainDialogCommandGroupsFacet::PauseOrScrub()
 void MainDialogCommandGroupsFacet::GoToStartButton()
 {
     if (!documents_.HasActiveAudioFile()) {
-        host_.ShowOpenFileFirstPrompt(114);
+        dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(114);
         return;
     }
     // The take keeps time with the metronome's clicks: the position holds.
@@ -219,7 +220,7 @@ bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
         return true;
     case 119:
         if (!documents_.HasActiveAudioFile()) {
-            host_.ShowOpenFileFirstPrompt(119);
+            dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
             return true;
         }
         frame_.SetLoopPlay(!frame_.IsLoopPlay());
@@ -229,14 +230,14 @@ bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
         return true;
     case 130: {
         if (!documents_.HasActiveAudioFile()) {
-            host_.ShowOpenFileFirstPrompt(-1);
+            dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
             return true;
         }
         std::vector<std::pair<int32_t, std::string>> rows;
         const int32_t ticked = GetPlaySpeedCommandId();
         for (const PlaySpeedRow& row : kPlaySpeedTable)
             rows.emplace_back(row.command, std::string(row.command == ticked ? "\u2713 " : "") + row.text);
-        host_.TrackPopupMenu(rows);
+        dispatch_.TrackPopupMenu(rows);
         return true;
     }
     case 150: {
@@ -250,7 +251,7 @@ bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
         add(3052, "Voice Activated");
         if (IsFeatureVariantOn("BW5j"))
             add(3053, "Punch and Roll");
-        host_.TrackPopupMenu(rows);
+        dispatch_.TrackPopupMenu(rows);
         return true;
     }
     case 3001:

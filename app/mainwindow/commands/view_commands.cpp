@@ -3,6 +3,7 @@
 // file window and do nothing without one.
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
@@ -233,7 +234,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         SelectAllCommand();
         return true;
     case 9404:
-        host_.CloseAllCommand();
+        fileCommands_.CloseAllCommand();
         return true;
     case 10001:
         commandBarBusy = true;
@@ -264,7 +265,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         ToggleClipTypeColoringSetting();
         return true;
     case 10011:
-        host_.DetectKey(0);
+        fileCommands_.DetectKey(0);
         return true;
     case 10012:
         // The pitch change command in its key-change form.

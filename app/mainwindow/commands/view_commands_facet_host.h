@@ -29,12 +29,10 @@ public:
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
 
     // The whole commands of other rooms the view commands hand on.
-    virtual bool DetectKey(int flag) = 0;
     virtual void ShowSettingsDialog(int page) = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool MixFile(const char* path, bool background) = 0;
-    virtual void ClearActiveWindowHighlight() = 0;
     virtual void RefreshBookmarkListDialog() = 0;
 
     // The message bar's kind of message, a bar with links and its hiding.
@@ -44,9 +42,7 @@ public:
     virtual void HideMessageBar() = 0;
 
     // Closing windows, their arrangement and the recent files.
-    virtual void CloseAllCommand() = 0;
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual void AutoArrangeIfEnabled() = 0;
-    virtual void RefreshRecentFiles() = 0;
 };

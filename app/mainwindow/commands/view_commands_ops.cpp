@@ -4,6 +4,8 @@
 // and the selection menu's commands.
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_view_dialogs.h"
 
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
@@ -190,7 +192,7 @@ void MainDialogViewCommandsFacet::MixOpenFileIntoActive(int n)
     const std::string path = source->Document()->path;
     active->MoveCursor(0);
     host_.MixFile(path.c_str(), false);
-    host_.ClearActiveWindowHighlight();
+    quickActions_.ClearActiveWindowHighlight();
 }
 
 void MainDialogViewCommandsFacet::MoveFilesToTabs()
@@ -273,7 +275,7 @@ void MainDialogViewCommandsFacet::ClearRecentFilesList()
         DeleteSettingsSection(kSettingsCurrentUser, "RecentFileList");
         ShowRecentFilesMenu(&window_);
     }
-    host_.RefreshRecentFiles();
+    fileCommands_.RefreshRecentFiles();
 }
 
 void MainDialogViewCommandsFacet::OpenSoundSettings()

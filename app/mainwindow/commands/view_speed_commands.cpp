@@ -214,7 +214,7 @@ void KRRecordSettingsWindow::OnSize(int32_t clientWidth, int32_t clientHeight)
 void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
 {
     if (!documents_.HasActiveAudioFile()) {
-        host_.ShowOpenFileFirstPrompt(-1);
+        facets_.dispatch.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
         return;
     }
     if (!facets_.play.PrepareRecorderForPlay(true))

@@ -203,7 +203,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     // Whole-file commands: the key of the selection, offered to change.
     case 10011:
-        DetectKey(1);
+        fileCommandsFacet.DetectKey(1);
         break;
     // Small dialogs over the active file: Select Specified Time and Zoom to dB Range.
     case 2014:

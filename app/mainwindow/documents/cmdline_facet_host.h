@@ -14,9 +14,6 @@ class MainDialogCmdlineHost
 public:
     virtual ~MainDialogCmdlineHost() = default;
 
-    // The shell's walk over a command line (a sign-in redirect goes to its waiter).
-    virtual void HandleCommandLineWords(const char* const* words, int count) = 0;
-    virtual void HandleCommandLineText(const char* text) = 0;
     // Expires with the window: the held command lines' timer checks it.
     virtual std::weak_ptr<int> DeletionToken() = 0;
 

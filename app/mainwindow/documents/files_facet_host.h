@@ -18,10 +18,8 @@ class MainDialogFilesHost
 public:
     virtual ~MainDialogFilesHost() = default;
 
-    // Opens and loads a dropped name goes to.
-    virtual void OpenDocument(const char* path) = 0;
+    // The project load a dropped name goes to.
     virtual bool LoadProject(const char* path) = 0;
-    virtual void LoadFolderOfFiles(const char* folder) = 0;
     virtual bool IsPlaying() = 0;
     virtual void StopPlayback() = 0;
 

@@ -25,13 +25,13 @@ class MainDialogBatch : public LBatchConvertHost
 {
 public:
     MainDialogBatch(MainDialogPasteCommandsFacet& facet, LMainWindow& window, KREditorFrame& frame,
-                    MainDialogPasteCommandsHost& host, MainDialogPasteDialogs& dialogs)
-        : w_(facet), window_(window), frame_(frame), host_(host), dialogs_(dialogs)
+                    MainDialogCmdlineFacet& cmdline, MainDialogPasteDialogs& dialogs)
+        : w_(facet), window_(window), frame_(frame), cmdline_(cmdline), dialogs_(dialogs)
     {
     }
     bool StopTransport() override { return frame_.StopTransport(true); }
     std::vector<std::string>& PendingBatchFiles() override { return w_.pendingBatchFiles; }
-    void AddBatchFile(const std::string& path) override { host_.AddBatchFile(path.c_str()); }
+    void AddBatchFile(const std::string& path) override { cmdline_.AddBatchFile(path.c_str()); }
     void RunBatchWizard() override
     {
         w_.quitAskedDuringBatch = false;
@@ -49,7 +49,7 @@ private:
     MainDialogPasteCommandsFacet& w_;
     LMainWindow& window_;
     KREditorFrame& frame_;
-    MainDialogPasteCommandsHost& host_;
+    MainDialogCmdlineFacet& cmdline_;
     MainDialogPasteDialogs& dialogs_;
 };
 
@@ -57,7 +57,7 @@ private:
 
 void MainDialogPasteCommandsFacet::BatchConvertCommand(bool takePendingFiles)
 {
-    MainDialogBatch host(*this, window_, frame_, host_, *dialogs_);
+    MainDialogBatch host(*this, window_, frame_, facets_.cmdline, *dialogs_);
     RunBatchConvertCommand(host, takePendingFiles);
 }
 

@@ -170,7 +170,7 @@ void MainDialogCmdlineFacet::OnSingleInstanceMessage(const SingleInstanceMessage
     if (ready) {
         // A sign-in redirect; everything else is the frame's (bring forward, command lines).
         if (words.size() == 2 && strncmp(words[1], kOwnUrlScheme, strlen(kOwnUrlScheme)) == 0)
-            host_.HandleCommandLineWords(words.data(), int(words.size()));
+            ::HandleCommandLineWords(window_, hasLaunchProperty, words.data(), int(words.size()));
         else if (MustHoldLaterCommandLine())
             HoldLaterCommandLine(message);
         else
@@ -208,14 +208,14 @@ void MainDialogCmdlineFacet::RunStartupCommand()
         hasPendingDocuments = false;
         // The program's own file arguments came first; they are not lost
         // when another start handed documents over meanwhile.
-        host_.HandleCommandLineWords(gProgramArgs, gProgramArgCount);
+        ::HandleCommandLineWords(window_, hasLaunchProperty, gProgramArgs, gProgramArgCount);
         for (auto& path : list)
             OnOpenDocumentEvent(path.c_str());
     } else if (hasLaunchProperty) {
         std::string text = launchProperty;
-        host_.HandleCommandLineText(text.c_str());
+        ::HandleCommandLineText(window_, hasLaunchProperty, text.c_str());
     } else {
-        host_.HandleCommandLineWords(gProgramArgs, gProgramArgCount);
+        ::HandleCommandLineWords(window_, hasLaunchProperty, gProgramArgs, gProgramArgCount);
     }
 }
 
@@ -454,13 +454,13 @@ void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
         if (!documents_.CheckOpenFileLimit())
             break;
         if (IsDirectory(path.c_str())) {
-            host_.LoadFolderOfFiles(path.c_str());
+            cmdline_.LoadFolderOfFiles(path.c_str());
             continue;
         }
         if (IsProjectExtension(ExtensionOf(path.c_str())))
             host_.LoadProject(path.c_str());
         else
-            host_.OpenDocument(path.c_str());
+            window_.OpenDocument(path.c_str());
         host_.UpdateFileDependentViews(false);
     }
 }

@@ -49,8 +49,9 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
 }
 
 MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host,
-                                                 MainDialogLogoFacet& logo, MainDialogLifeFacet& life)
-    : window_(window), host_(host), logo_(logo), life_(life)
+                                                 MainDialogLogoFacet& logo, MainDialogLifeFacet& life,
+                                                 MainDialogDispatchFacet& dispatch)
+    : window_(window), host_(host), logo_(logo), life_(life), dispatch_(dispatch)
 {
 }
 
@@ -220,7 +221,7 @@ bool MainDialogCreationFacet::RequireOpenFile(bool needAudio, int command)
     KRFileWindow* window = GetCurrentFileWindow();
     if (window && !window->closing && !IsDocumentAreaHidden() && (!needAudio || HasActiveAudioFile()))
         return true;
-    host_.ShowOpenFileFirstPrompt(command);
+    dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
     return false;
 }
 

@@ -299,7 +299,7 @@ void MainDialogCreationSteps::StepClipboard(MainDialog& w)
     if (GetClipboardPasteboard())
         SetClipboardPromiseKeeper(&w.devicesFacet.clipboardPromise);
     if (!w.devicesFacet.clipboardWatcher) {
-        w.devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([&w] { w.ReservedE(); });
+        w.devicesFacet.clipboardWatcher = std::make_unique<LCocoaPasteBoard>([&w] { w.devicesFacet.ReservedE(); });
         w.devicesFacet.clipboardWatcher->ScheduleEventMonitorHandle();
     }
 }
@@ -371,25 +371,25 @@ void MainDialogCreationSteps::StepMenuDelegate(MainDialog& w)
 
 void MainDialogCreationSteps::StepRecentFiles(MainDialog& w)
 {
-    w.creationFacet.recentFiles.clear();
+    w.creationFacet.ReloadRecentFiles();
+}
+
+void MainDialogCreationFacet::ReloadRecentFiles()
+{
+    recentFiles.clear();
     for (unsigned i = 0; i <= 9; ++i) {
         char name[16];
         FormatToBuffer(name, sizeof name, "File%u", i);
         LStringLongTemplate<char> value;
         ReadSettingLongString(kSettingsCurrentUser, "RecentFileList", name, "", &value);
         if (!value.IsEmpty())
-            w.creationFacet.recentFiles.emplace_back(value.Text());
+            recentFiles.emplace_back(value.Text());
     }
     // The record merges the desktop's documents in from now on.
     RecentFileRecord& record = MainRecentFileRecord();
-    if (!record.IsBoundTo(&w))
-        record.Bind(&w);
+    if (!record.IsBoundTo(&window_))
+        record.Bind(&window_);
     record.RefreshMenus();
-}
-
-void MainDialog::ReloadRecentFiles()
-{
-    MainDialogCreationSteps::StepRecentFiles(*this);
 }
 
 void MainDialogCreationSteps::StepAppActivation(MainDialog& w)

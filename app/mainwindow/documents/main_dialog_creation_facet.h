@@ -19,6 +19,7 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogDispatchFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
 
@@ -28,7 +29,7 @@ public:
     // The logo follows the containers; the life facet hears an attached
     // window's document (both built later: only kept here).
     MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host, MainDialogLogoFacet& logo,
-                            MainDialogLifeFacet& life);
+                            MainDialogLifeFacet& life, MainDialogDispatchFacet& dispatch);
     ~MainDialogCreationFacet() override;
 
     // Step 7's folder; empty takes the shared folder's "en/presets".
@@ -40,6 +41,9 @@ public:
     int32_t infoBarSuggestion = 0;
     bool speechFeature = false;
     std::vector<std::string> recentFiles;
+    // The recent files read again from the settings and their menus rebuilt
+    // (creation step 40, and the file commands' refresh).
+    void ReloadRecentFiles();
     std::vector<int32_t> removedMenuItems;
     uint64_t menuItemCount = 0; // the menu bar's items
     bool assistantBarAttached = false;
@@ -100,4 +104,5 @@ private:
     MainDialogCreationHost& host_;
     MainDialogLogoFacet& logo_;
     MainDialogLifeFacet& life_;
+    MainDialogDispatchFacet& dispatch_;
 };

@@ -26,6 +26,7 @@ class LCutListAudio;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWindow;
+class MainDialogCmdlineFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogLifeFacet;
@@ -44,9 +45,10 @@ public:
     // the logo follows the document area.
     MainDialogFilesFacet(LDocumentHostMainWindow& window, LFileCommandHost& commands,
                          MainDialogFilesHost& host, MainDialogDocuments& documents,
-                         MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo)
+                         MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo,
+                         MainDialogCmdlineFacet& cmdline)
         : window_(window), commands_(commands), host_(host), documents_(documents), creation_(creation), life_(life),
-          logo_(logo)
+          logo_(logo), cmdline_(cmdline)
     {
     }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
@@ -100,4 +102,5 @@ private:
     MainDialogCreationFacet& creation_;
     MainDialogLifeFacet& life_;
     MainDialogLogoFacet& logo_;
+    MainDialogCmdlineFacet& cmdline_;
 };

@@ -79,7 +79,7 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
 {
     furniture_.losslessContext.SetLossless(on);
     window_.CheckMenuItem(kLosslessCommand, on);
-    host_.SetToolBarButtonChecked(kLosslessCommand, on);
+    facets_.dispatch.SetToolBarButtonChecked(kLosslessCommand, on);
     KRProject& project = *host_.GetProject();
     project.losslessMode = on;
     project.losslessModeSet = true;

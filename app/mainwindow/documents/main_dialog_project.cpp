@@ -127,7 +127,7 @@ bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
         ShowErrorBox(commands_.CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
     // The project names its file even after a failed write, so Save Project tries it again.
     files_.project.path = path;
-    host_.UpdateProjectTitle();
+    facets_.fileCommands.UpdateProjectTitle();
     IncrementUsageCounter("SaveProj");
     return result == kProjectWritten;
 }

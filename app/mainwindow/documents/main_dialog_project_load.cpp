@@ -169,12 +169,12 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
             }
         }
     }
-    host_.OpenProjectWindows();
+    facets_.cmdline.Dialogs().OpenProjectWindows();
     facets_.life.SetLosslessMP3Mode(files_.project.losslessMode);
     if (files_.project.CountBookmarks() != 0 && files_.project.bookmarkListShown)
         host_.ShowBookmarkList();
     facets_.layout.RequestArrange();
-    host_.UpdateProjectTitle();
+    facets_.fileCommands.UpdateProjectTitle();
     frame_.UpdateFileDependentViews(false);
     commands_.AddRecentFile(path);
     IncrementUsageCounter("LdProject");

@@ -167,7 +167,7 @@ void MainDialogSaveFacet::ShowPostSaveMessage()
     if (!ChoosePostSaveMessage(&saveState, &message))
         return;
     host_.SetMessageBarKind(message.kind);
-    host_.SetLastMessageBarText(message.text.c_str());
+    facets_.dispatch.lastMessageBarText = message.text;
     if (!window_.view)
         return;
     if (!window_.messageBar.BarView())

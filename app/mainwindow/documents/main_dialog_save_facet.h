@@ -19,8 +19,10 @@ class KRTabbedFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWindowDeleteChildSafeListItemBase;
+class MainDialogCmdlineFacet;
 class MainDialogConversionFacet;
 class MainDialogCreationFacet;
+class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogFileCommandsFacet;
 class MainDialogFilesFacet;
@@ -38,9 +40,11 @@ public:
     // order: only kept here, never used while the window is being built).
     struct Neighbours
     {
+        MainDialogCmdlineFacet& cmdline;       // the loaded project's windows
         MainDialogConversionFacet& conversion; // a save's format match
         MainDialogCreationFacet& creation;     // the close state
-        MainDialogFileCommandsFacet& fileCommands; // the project's close
+        MainDialogDispatchFacet& dispatch;     // the message bar's last text
+        MainDialogFileCommandsFacet& fileCommands; // the project's close and title
         MainDialogLifeFacet& life;             // the lossless MP3 mode
         MainDialogLogoFacet& logo;             // the logo behind a new file
         MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown

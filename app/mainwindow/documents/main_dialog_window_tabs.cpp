@@ -5,6 +5,7 @@
 // players.
 
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
@@ -56,9 +57,10 @@ MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& wi
                                                      MainDialogScrubPlayer& scrubPlayer,
                                                      MainDialogToolWindows& toolWindows,
                                                      MainDialogRefreshFacet& refresh,
-                                                     MainDialogToolCommandsFacet& toolCommands)
+                                                     MainDialogToolCommandsFacet& toolCommands,
+                                                     MainDialogDispatchFacet& dispatch)
     : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), refresh_(refresh),
-      windowScrubPlayer_(scrubPlayer), toolCommands_(toolCommands), scrubPlayer_(&scrubPlayer)
+      dispatch_(dispatch), windowScrubPlayer_(scrubPlayer), toolCommands_(toolCommands), scrubPlayer_(&scrubPlayer)
 {
 }
 
@@ -297,7 +299,7 @@ void MainDialogWindowTabsFacet::SelectWindowTab(int32_t id, bool activate)
 void MainDialogWindowTabsFacet::ToggleScrub(bool start)
 {
     if (!refresh_.AnyFileHasAudio()) {
-        host_.ShowOpenFileFirstPrompt(112);
+        dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(112);
         return;
     }
     if (!host_.StopTransport(true))

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class MainDialogDispatchFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolCommandsFacet;
 namespace platform {
@@ -52,7 +53,7 @@ public:
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
                               MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer,
                               MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh,
-                              MainDialogToolCommandsFacet& toolCommands);
+                              MainDialogToolCommandsFacet& toolCommands, MainDialogDispatchFacet& dispatch);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -90,6 +91,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogToolWindows& toolWindows_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogDispatchFacet& dispatch_;
     MainDialogScrubPlayer& windowScrubPlayer_;
     MainDialogToolCommandsFacet& toolCommands_;
     MainDialogScrubPlayer* scrubPlayer_;

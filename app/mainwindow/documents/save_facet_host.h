@@ -30,9 +30,7 @@ public:
     // The progress tasks of a project's write and read (a test hands ones that cancel).
     virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
     virtual std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) = 0;
-    // The loaded project's windows, and what else shows it.
-    virtual void OpenProjectWindows() = 0;
-    virtual void UpdateProjectTitle() = 0;
+    // What else shows the loaded project.
     virtual void ShowBookmarkList() = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsGuideRunning() = 0;
@@ -40,9 +38,8 @@ public:
     // The conversions a save makes to fit its format, and the preview's player.
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
-    // The window's message bar kind and last text; a closed container's state.
+    // The window's message bar kind; a closed container's state.
     virtual void SetMessageBarKind(int32_t kind) = 0;
-    virtual void SetLastMessageBarText(const char* text) = 0;
     // Expires with the window: a posted deletion checks it.
     virtual std::weak_ptr<int> DeletionToken() = 0;
 };

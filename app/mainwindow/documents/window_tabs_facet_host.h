@@ -1,8 +1,8 @@
 #pragma once
 
 // What the window tab bar, the scrub toggle and a cursor move need of the
-// rest of the main window: the open-a-file prompt, the transport and
-// recorder around the player, and the views a cursor move refreshes.
+// rest of the main window: the transport and recorder around the player,
+// and the views a cursor move refreshes.
 
 #include <cstdint>
 #include <vector>
@@ -15,8 +15,6 @@ class MainDialogWindowTabsHost
 {
 public:
     virtual ~MainDialogWindowTabsHost() = default;
-
-    virtual void ShowOpenFileFirstPrompt(int command) = 0;
 
     // The transport and the recorder.
     virtual bool IsPlayerPlaying() = 0;

@@ -1,9 +1,8 @@
 #pragma once
 
 // What the clipboard edits, Split at Cursor and the region upkeep need of the
-// rest of the window: callouts and the message bar's last text, new files and
-// the project, the window's arrangement and refreshes, the transport and the
-// text to speech dialog.
+// rest of the window: callouts, new files and the project, the window's
+// arrangement and refreshes and the transport.
 
 #include <cstdint>
 #include <memory>
@@ -20,9 +19,8 @@ class MainDialogClipboardHost
 public:
     virtual ~MainDialogClipboardHost() = default;
 
-    // Callouts, tips, the message bar's last text and the assistant's actions.
+    // Callouts, tips and the assistant's actions.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void SetLastMessageBarText(const char* text) = 0;
     virtual void NoteAction(uint32_t action) = 0;
 
     // New files, the project and its regions.
@@ -40,7 +38,6 @@ public:
     virtual void UpdateFileDependentViews(bool newFile) = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
-    // The transport and the text to speech dialog (tests answer it).
+    // The transport (tests answer it).
     virtual bool StopTransport(bool userRequest) = 0;
-    virtual bool RunTextToSpeechDialog(std::string* text) = 0;
 };

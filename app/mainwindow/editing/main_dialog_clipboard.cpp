@@ -2,6 +2,7 @@
 // upkeep of the open project's regions and of bookmarks as audio moves.
 
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/dispatch/command_table.h"
@@ -153,7 +154,7 @@ void MainDialogClipboardFacet::DeleteCommand()
 
 void MainDialogClipboardFacet::ShowPlainMessageBar(const char* text, int32_t style)
 {
-    host_.SetLastMessageBarText(text);
+    facets_.dispatch.lastMessageBarText = text;
     if (!window_.view)
         return;
     if (!window_.messageBar.BarView())

@@ -16,11 +16,13 @@
 class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogFilesFacet;
 class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
+class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
 using LSoundTime = int64_t;
@@ -36,12 +38,14 @@ public:
     // kept here, never used while the window is being built).
     struct Neighbours
     {
+        MainDialogDispatchFacet& dispatch;       // the message bar's last text
         MainDialogFilesFacet& files;             // new windows, unique names
         MainDialogLogoFacet& logo;               // the logo behind the document area
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
         MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
         MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
+        MainDialogSpeechCommands& speech;        // the Text to Speech dialog
     };
     MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
                              MainDialogDocuments& documents, Neighbours neighbours)

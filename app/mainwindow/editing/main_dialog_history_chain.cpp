@@ -3,6 +3,7 @@
 // waveform's context menu and the alert for files changed on disk.
 
 #include "app/mainwindow/commands/effect_menu_facet_host.h"
+#include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/command_table.h"
@@ -199,7 +200,7 @@ void MainDialogPlayFacet::ShowChainTargetMenu()
                                          GetFileNamePart(w->Document()->Path()));
         }
     documents_.UnlockFileWindowList();
-    host_.TrackPopupMenu(chainTargetMenu);
+    facets_.dispatch.TrackPopupMenu(chainTargetMenu);
 }
 
 void MainDialogPlayFacet::PreviewEffectChain(KRFileWindow* window)
@@ -246,11 +247,11 @@ void MainDialogPlayFacet::RefreshAfterActivation()
 void MainDialogPlayFacet::ShowFileModifiedAlert()
 {
     // The alert itself is the activation's check; never two at once.
-    if (host_.FileModCheckRunning())
+    if (facets_.fileCommands.fileModCheckRunning)
         return;
-    host_.FileModCheckRunning() = true;
-    host_.CheckFileModifiedOnDisk();
-    host_.FileModCheckRunning() = false;
+    facets_.fileCommands.fileModCheckRunning = true;
+    facets_.fileCommands.CheckFileModifiedOnDisk();
+    facets_.fileCommands.fileModCheckRunning = false;
 }
 
 // The waveform's context menu -----------------------------------------------------

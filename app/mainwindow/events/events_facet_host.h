@@ -3,8 +3,8 @@
 // What the posted events, the suggestion menus, the search results and the
 // time displays need of the rest of the main window beyond the toolkit
 // window, the editor frame and the documents: the transport and the
-// recorder, the containers it closes, the region, bookmark, speech and
-// history events, the view toggles, the commands of other groups the events
+// recorder, the containers it closes, the region, bookmark and history
+// events, the view toggles, the commands of other groups the events
 // run and the message bar.
 
 #include "app/mainwindow/dispatch/command_table.h"
@@ -53,12 +53,11 @@ public:
     // The save commands' export menu, with the button's own rows.
     virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
 
-    // Region, bookmark, notice, gesture and history events, the speech navigator.
+    // Region, bookmark, notice, gesture and history events.
     virtual void OnRegionEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnGestureEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void CloseSpeechNavigator() = 0;
     virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
     virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
     virtual void DeleteAllBookmarks() = 0;
@@ -70,7 +69,6 @@ public:
 
     // Commands of other groups the events run.
     virtual void ShowSplitMenu(LMenu* menu) = 0;
-    virtual void ClearActiveWindowHighlight() = 0;
     virtual void JoinFiles() = 0;
     virtual void AudioEnhancerCommand() = 0;
     virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;

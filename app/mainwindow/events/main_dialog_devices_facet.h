@@ -33,7 +33,7 @@ public:
     int clipboardChanges = 0;
     // Device notices, from the monitor, on the main thread.
     void OnDeviceNotice(const platform::DeviceNotice& notice);
-    // The window's spare operation (LMainWindow::ReservedE): the clipboard changed.
+    // The clipboard changed (the clipboard watcher calls it).
     void ReservedE();
     // The data promised to other programs.
     MainWindowClipboardPromise clipboardPromise;

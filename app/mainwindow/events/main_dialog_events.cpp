@@ -154,7 +154,7 @@ void TemporalPaneReselect(R r, int64_t, int64_t)
 
 void CloseSpeechWindow(R r, int64_t, int64_t)
 {
-    r.host.CloseSpeechNavigator();
+    r.facets.speech.CloseSpeechNavigator();
 }
 
 void SpeechSelectionEvent(R r, int64_t p1, int64_t p2)

@@ -32,6 +32,7 @@ class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogLifeFacet;
 class MainDialogPasteCommandsFacet;
+class MainDialogQuickActionCommandsFacet;
 class MainDialogSpeechFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
@@ -61,6 +62,7 @@ public:
         MainDialogLayoutFacet& layout;
         MainDialogLifeFacet& life;
         MainDialogPasteCommandsFacet& pasteCommands;
+        MainDialogQuickActionCommandsFacet& quickActionCommands;
         MainDialogSpeechFacet& speech;
         MainDialogToolEventsFacet& toolEvents;
         MainDialogWindowTabsFacet& windowTabs;

@@ -3,6 +3,7 @@
 // timers.
 
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
@@ -149,7 +150,7 @@ void MainDialogNotificationsFacet::ShowMessageBarLinks(const char* text, const c
                                                        const char* link2, int32_t command2, const char* link3,
                                                        int32_t command3, int32_t style)
 {
-    host_.SetLastMessageBarText(text);
+    dispatch_.lastMessageBarText = text;
     if (!window_.view)
         return;
     if (!window_.messageBar.BarView())
@@ -159,7 +160,7 @@ void MainDialogNotificationsFacet::ShowMessageBarLinks(const char* text, const c
 
 void MainDialogNotificationsFacet::HideMessageBar()
 {
-    host_.SetLastMessageBarText("");
+    dispatch_.lastMessageBarText = "";
     if (window_.messageBar.BarView())
         window_.messageBar.Hide();
 }

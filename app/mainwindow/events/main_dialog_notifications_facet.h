@@ -23,6 +23,7 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogDispatchFacet;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
 class MainDialogToolEventsFacet;
@@ -37,9 +38,10 @@ public:
     MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
                                  MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
-                                 MainDialogRecordFacet& record, MainDialogWindowLayout& layout)
+                                 MainDialogRecordFacet& record, MainDialogWindowLayout& layout,
+                                 MainDialogDispatchFacet& dispatch)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
-          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), layout_(layout)
+          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), layout_(layout), dispatch_(dispatch)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -173,4 +175,5 @@ private:
     MainDialogPlayFacet& play_;
     MainDialogRecordFacet& record_;
     MainDialogWindowLayout& layout_;
+    MainDialogDispatchFacet& dispatch_;
 };

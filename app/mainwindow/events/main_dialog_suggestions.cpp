@@ -3,6 +3,7 @@
 // feature the search box found, pointed at and run.
 
 #include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/dispatch/command_table_quick_menu.h"
 #include "app/mainwindow/events/search_result.h"
 
@@ -468,7 +469,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         CheckSearchScreen();
         break;
     case 906:
-        routes_.host.ClearActiveWindowHighlight();
+        routes_.facets.quickActionCommands.ClearActiveWindowHighlight();
         routes_.host.JoinFiles();
         break;
     case 910:

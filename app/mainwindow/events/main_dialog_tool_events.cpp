@@ -131,13 +131,13 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
     }
     switch (code) {
     case 356:
-        host_.RemoveFillerWordsCommand();
+        facets_.speech.RemoveFillerWordsCommand();
         break;
     case 357:
-        host_.RemoveRepeatedPhrasesCommand();
+        facets_.speech.RemoveRepeatedPhrasesCommand();
         break;
     case 358:
-        host_.RemoveLongSilencesCommand(1);
+        facets_.speech.RemoveLongSilencesCommand(1);
         break;
     case 401:
         if (facets_.toolWindows.FftWindow())

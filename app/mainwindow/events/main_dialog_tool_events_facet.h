@@ -16,6 +16,7 @@ class KRFileWindow;
 class LMainWindow;
 class MainDialogFrameFacet;
 class MainDialogServicesFacet;
+class MainDialogSpeechCommands;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 using LSoundTime = int64_t;
@@ -33,6 +34,7 @@ public:
         MainDialogServicesFacet& services;
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogFrameFacet& frame;
+        MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

@@ -37,7 +37,6 @@ public:
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
     virtual int32_t MessageBarKind() = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;
-    virtual void SetLastMessageBarText(const char* text) = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     virtual int AutoSaveProject() = 0;

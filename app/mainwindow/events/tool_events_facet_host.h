@@ -32,9 +32,6 @@ public:
     virtual void ShowSettingsDialog(int page) = 0;
     virtual void ApplyRecordDeviceChange() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
-    virtual void RemoveFillerWordsCommand() = 0;
-    virtual void RemoveRepeatedPhrasesCommand() = 0;
-    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor) = 0;
 
     // The start screen while it is shown; taking it leaves none.
     virtual KRViewMDIStartScreen* StartScreen() = 0;

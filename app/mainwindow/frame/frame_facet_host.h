@@ -31,9 +31,8 @@ public:
     virtual void TileHorizontally() = 0;
     virtual int WriteProjectFile(const char* path) = 0;
 
-    // The message bar's kind and text, the tool bar and the transcript editor.
+    // The message bar's kind, the tool bar and the transcript editor.
     virtual void SetMessageBarKind(int32_t kind) = 0;
-    virtual void SetLastMessageBarText(const char* text) = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual KRTranscriptDlg* TranscriptDialog() = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_video_export_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -55,8 +56,8 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 
 MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                            MainDialogFrameHost& host, MainDialogDocuments& documents,
-                                           Wizards wizards)
-    : window_(window), frame_(frame), host_(host), documents_(documents), wizards_(wizards)
+                                           MainDialogDispatchFacet& dispatch, Wizards wizards)
+    : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards)
 {
 }
 
@@ -207,7 +208,7 @@ bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
 void MainDialogFrameFacet::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
 {
     host_.SetMessageBarKind(kind);
-    host_.SetLastMessageBarText(text);
+    dispatch_.lastMessageBarText = text;
     if (!window_.view)
         return;
     if (!window_.messageBar.BarView())

@@ -24,6 +24,7 @@ class MainDialogToolCommandsFacet;
 class MainDialogVideoExportFacet;
 class LPaintContext;
 class LPaintControlPrePaint;
+class MainDialogDispatchFacet;
 
 // The project's auto-save: the file written while working (A) and the
 // backup of what an earlier run left (B), whole paths.
@@ -49,7 +50,7 @@ public:
     };
 
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
-                         MainDialogDocuments& documents, Wizards wizards);
+                         MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards);
     ~MainDialogFrameFacet();
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
@@ -103,6 +104,7 @@ private:
     KREditorFrame& frame_;
     MainDialogFrameHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogDispatchFacet& dispatch_;
     Wizards wizards_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

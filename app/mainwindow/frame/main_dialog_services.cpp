@@ -2,6 +2,7 @@
 // status line, lookups over the open file windows and the promotion tests.
 
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
+#include "app/mainwindow/speech/speech_commands.h"
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -101,7 +102,7 @@ int MainDialogServicesFacet::RefreshSpeechOverlays(uint16_t cacheId)
         return 0;
     int refreshed = 0;
     // The window the Navigate Speech window works on keeps the phrases it draws.
-    const KRSpeechToTextDlg* navigator = host_.SpeechNavigator();
+    const KRSpeechToTextDlg* navigator = speech_.SpeechNavigator();
     const KRFileWindow* navigated = navigator && navigator->view ? navigator->ShownFileWindow() : nullptr;
     for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (const auto& w : container->windows) {

@@ -12,14 +12,16 @@ class KREditorProject;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
+class MainDialogSpeechCommands;
 class KRProject;
 
 class MainDialogServicesFacet
 {
 public:
     MainDialogServicesFacet(LDocumentHostMainWindow& window, KREditorProject& project,
-                            MainDialogServicesHost& host, MainDialogDocuments& documents)
-        : window_(window), project_(project), host_(host), documents_(documents)
+                            MainDialogServicesHost& host, MainDialogDocuments& documents,
+                            MainDialogSpeechCommands& speech)
+        : window_(window), project_(project), host_(host), documents_(documents), speech_(speech)
     {
     }
     MainDialogServicesFacet(const MainDialogServicesFacet&) = delete;
@@ -47,4 +49,5 @@ private:
     KREditorProject& project_;
     MainDialogServicesHost& host_;
     MainDialogDocuments& documents_;
+    MainDialogSpeechCommands& speech_;
 };

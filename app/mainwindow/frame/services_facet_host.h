@@ -1,10 +1,8 @@
 #pragma once
 
 // What the title, the status line and the lookups over the open file windows
-// need of the rest of the main window: the start screen and the Navigate
-// Speech window.
+// need of the rest of the main window: the start screen.
 
-class KRSpeechToTextDlg;
 class KRViewMDIStartScreen;
 
 class MainDialogServicesHost
@@ -15,6 +13,4 @@ public:
     // The start screen's view, made or not, and whether it shows.
     virtual KRViewMDIStartScreen* StartScreen() = 0;
     virtual bool HasStartScreenWindow() = 0;
-    // The Navigate Speech window, null when it was never opened.
-    virtual KRSpeechToTextDlg* SpeechNavigator() = 0;
 };

@@ -27,7 +27,6 @@ public:
     virtual ~MainDialogLifeHost() = default;
 
     // After creation.
-    virtual void OfferCrashRecovery() = 0;
     virtual void ShowStartScreen() = 0;
     virtual KRViewMDIStartScreen* StartScreenView() = 0;
     virtual void NewFileIfNoneOpen() = 0;
@@ -42,7 +41,6 @@ public:
     virtual bool IsProjectOpen() = 0;
     virtual KRProject* GetProject() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
-    virtual void CloseSpeechNavigator() = 0;
     virtual void StopRecordStandby() = 0;
     // The volume slider's range and the player's volume, in dB.
     virtual int8_t PlayerVolumeDb() = 0;
@@ -60,7 +58,6 @@ public:
     virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
 
     // Edits and saves.
     virtual bool SaveCommand() = 0;

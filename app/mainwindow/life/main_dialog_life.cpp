@@ -3,6 +3,8 @@
 // background threads and saves the volume.
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
+#include "app/mainwindow/speech/speech_commands.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
@@ -166,7 +168,7 @@ void MainDialogLifeFacet::OnReady()
 {
     // 1. The previous run's work, after an unclean end.
     workRestored = false;
-    host_.OfferCrashRecovery();
+    facets_.cmdline.Dialogs().OfferCrashRecovery();
     const bool restored = workRestored;
     Note("crash recovery");
 
@@ -301,7 +303,7 @@ void MainDialogLifeFacet::RunShutdown()
 
     // The Navigate Speech worker is told to stop before the window goes.
     if (facets_.toolWindows.SpeechWindow() != nullptr) {
-        host_.CloseSpeechNavigator();
+        facets_.speech.CloseSpeechNavigator();
         Note("speech window");
     }
 

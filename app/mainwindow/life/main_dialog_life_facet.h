@@ -25,6 +25,7 @@ class LDocumentHostMainWindow;
 class KREditorFrame;
 class LTaskContext;
 class MainDialogAssistantBarOwner;
+class MainDialogCmdlineFacet;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
@@ -33,6 +34,7 @@ class MainDialogMenubarFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
 class MainDialogSaveFacet;
+class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogWindowTabsFacet;
 
@@ -43,6 +45,7 @@ public:
     // window's member order: only kept here, never used while it is built).
     struct Neighbours
     {
+        MainDialogCmdlineFacet& cmdline;               // the crash offer
         MainDialogDispatchFacet& dispatch;             // the effect chain's target
         MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step
         MainDialogFrameFacet& frame;                   // the auto-save flag
@@ -53,6 +56,7 @@ public:
         MainDialogToolWindows& toolWindows;            // the speech window
         MainDialogWindowTabsFacet& windowTabs;         // the tab a container selects
         MainDialogAssistantBarOwner& assistantBar;     // the bar the shutdown takes down
+        MainDialogSpeechCommands& speech;              // the speech window's close
     };
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.

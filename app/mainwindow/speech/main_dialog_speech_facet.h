@@ -10,6 +10,7 @@
 // handed in (tests hand stand-ins).
 
 #include "app/mainwindow/dispatch/speech_key_targets.h"
+#include "app/mainwindow/speech/speech_commands.h"
 #include "app/mainwindow/speech/speech_dialogs.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class MainDialogSaveFacet;
 class MainDialogToolEventsFacet;
 struct LKey;
 
-class MainDialogSpeechFacet : public MainDialogSpeechKeyTargets
+class MainDialogSpeechFacet : public MainDialogSpeechKeyTargets, public MainDialogSpeechCommands
 {
 public:
     MainDialogSpeechFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogEventsFacet& events,
@@ -47,26 +48,26 @@ public:
 
     // The Synthesize Speech dialog over the text; true when it made a file,
     // which SynthesizeSpeechToFile then hands over (speech/main_dialog_text_to_speech.cpp).
-    bool RunTextToSpeechDialog(std::string* text);
+    bool RunTextToSpeechDialog(std::string* text) override;
 
     // 7025 and 7037: components first (a failed download ends it quietly),
     // then the window's transcript made current and the editor shown anew
     // (editing/transcript_editor_host.cpp).
-    void OpenTranscriptEditor();
+    void OpenTranscriptEditor() override;
     // Sends the command to the active file window's view (event 905).
     void ForwardCommandToActiveFile(int commandId);
 
     // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
-    void ShowSpeechNavigator();
-    void CloseSpeechNavigator();
-    void ToggleSpeechAnalysis(bool shown);
+    void ShowSpeechNavigator() override;
+    void CloseSpeechNavigator() override;
+    void ToggleSpeechAnalysis(bool shown) override;
     // 7011 (Navigate Speech) and 7016 (the overlay; extra: turn it over
     // without the tip).
     void OnSpeechNavigatorCommand(int commandId, bool extra);
     void SetSpeechAnalysisShown(bool shown);
     // Recognition again in the Navigate Speech window when it shows the active window.
     void RestartSpeechNavigator(bool showInWave);
-    KRSpeechToTextDlg* SpeechNavigator();
+    KRSpeechToTextDlg* SpeechNavigator() override;
     bool IsSpeechNavigationOpen();
     // A key for the Navigate Speech window while it is the key window; false when it took none.
     bool SpeechWindowKey(LKey key) override;
@@ -88,13 +89,13 @@ public:
     bool IsSpeechVoiceOverlayOn();
 
     // The speech clean-up commands (speech/main_dialog_speech_cleanup.cpp).
-    void RemoveFillerWordsCommand();
-    void RemoveRepeatedPhrasesCommand();
+    void RemoveFillerWordsCommand() override;
+    void RemoveRepeatedPhrasesCommand() override;
     // From the transcript editor (1) or the menu (0): asks for the minimum
     // length, then cuts the pauses in the editor's transcript, the Navigate
     // Speech phrases or a fresh recognition (the editor's request: only its
     // own transcript).
-    void RemoveLongSilencesCommand(int fromTranscriptEditor);
+    void RemoveLongSilencesCommand(int fromTranscriptEditor) override;
 
 private:
     // The active window's speech edit target: open, not closing, with a document.

@@ -89,7 +89,7 @@ bool MainDialogClipboardFacet::SynthesizeSpeechToFile(const char* text, const ch
     PendingSpeech& pending = Pending();
     if (pending.file.empty() || pending.text != text) {
         std::string edited = text;
-        if (!host_.RunTextToSpeechDialog(&edited))
+        if (!facets_.speech.RunTextToSpeechDialog(&edited))
             return false;
     }
     const std::string made = pending.file;

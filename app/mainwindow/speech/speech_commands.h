@@ -19,7 +19,7 @@ public:
     virtual void ShowSpeechNavigator() = 0;
     virtual void CloseSpeechNavigator() = 0;
     virtual void ToggleSpeechAnalysis(bool shown) = 0;
-    // The Navigate Speech window while it is open, else null.
+    // The Navigate Speech window, null when it was never opened.
     virtual KRSpeechToTextDlg* SpeechNavigator() = 0;
     virtual void RemoveFillerWordsCommand() = 0;
     virtual void RemoveRepeatedPhrasesCommand() = 0;

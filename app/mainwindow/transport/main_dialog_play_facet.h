@@ -27,6 +27,8 @@ class KRHistoryManagerDlg;
 class KRSoundProcessMulti;
 class LDocumentHostMainWindow;
 class LScrubSource;
+class MainDialogDispatchFacet;
+class MainDialogFileCommandsFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
@@ -46,6 +48,8 @@ public:
         MainDialogRegionsFacet& regions;
         MainDialogKeysFacet& keys;
         MainDialogToolCommandsFacet& toolCommands;
+        MainDialogFileCommandsFacet& fileCommands; // the modified-on-disk check on activation
+        MainDialogDispatchFacet& dispatch;         // the chain's target menu
     };
     // The window tab facet holds the scrub's toggle state and the history window;
     // the notifications facet the player, the main timers and the follower's tick.

@@ -51,14 +51,11 @@ public:
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void AutoArrangeIfEnabled() = 0;
-    virtual bool& FileModCheckRunning() = 0;
-    virtual void CheckFileModifiedOnDisk() = 0;
 
     // Tool windows, effect runs and menus.
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual void ActivateFileByName(const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries) = 0;
     virtual void ShowSplitMenu(LMenu* menu) = 0;
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
 

@@ -82,9 +82,13 @@ public:
     {
         dispatchFacet.SetOpenFilePrompt(&prompt);
         toolCommandsFacet.SetDialogs(&dialogs);
+        toolCommandsFacet.SetSpeechCommands(&speech);
+        cmdlineFacet.SetDialogs(&batch);
     }
     ~ToolCommandsDialog() override
     {
+        cmdlineFacet.SetDialogs(nullptr);
+        toolCommandsFacet.SetSpeechCommands(nullptr);
         toolCommandsFacet.SetDialogs(nullptr);
         dispatchFacet.SetOpenFilePrompt(nullptr);
     }
@@ -128,14 +132,50 @@ public:
     private:
         ToolCommandsDialog& owner_;
     };
-    bool RunTextToSpeechDialog(std::string* text) override
+    // The batch converter the command line's hand-overs open: noted.
+    class BatchConverter : public ShownCmdlineDialogs
     {
-        shownTexts.push_back(*text);
-        if (!ttsAnswer)
-            return false;
-        *text = ttsText;
-        return true;
-    }
+    public:
+        explicit BatchConverter(ToolCommandsDialog& owner)
+            : ShownCmdlineDialogs(owner, owner, owner.cmdlineFacet, owner.pasteCommandsFacet,
+                                  owner.quickActionCommandsFacet, owner.recordFacet),
+              owner_(owner)
+        {
+        }
+        void OpenBatchConverter(int mode) override { owner_.calls.push_back("Batch " + std::to_string(mode)); }
+
+    private:
+        ToolCommandsDialog& owner_;
+    };
+    // The speech side's commands: the Text to Speech dialog answered from
+    // the fields below, the whole commands noted in order.
+    class SpeechCommands : public MainDialogSpeechCommands
+    {
+    public:
+        explicit SpeechCommands(ToolCommandsDialog& owner) : owner_(owner) {}
+        bool RunTextToSpeechDialog(std::string* text) override
+        {
+            owner_.shownTexts.push_back(*text);
+            if (!owner_.ttsAnswer)
+                return false;
+            *text = owner_.ttsText;
+            return true;
+        }
+        void OpenTranscriptEditor() override { owner_.calls.push_back("Transcript"); }
+        void RemoveFillerWordsCommand() override { owner_.calls.push_back("Fillers"); }
+        void ShowSpeechNavigator() override { owner_.calls.push_back("Navigator"); }
+        void CloseSpeechNavigator() override { owner_.calls.push_back("CloseNavigator"); }
+        void ToggleSpeechAnalysis(bool shown) override
+        {
+            owner_.calls.push_back("SpeechAnalysis " + std::to_string(shown));
+        }
+        KRSpeechToTextDlg* SpeechNavigator() override { return owner_.speechFacet.SpeechNavigator(); }
+        void RemoveRepeatedPhrasesCommand() override { owner_.calls.push_back("Repeats"); }
+        void RemoveLongSilencesCommand(int n) override { owner_.calls.push_back("Silences " + std::to_string(n)); }
+
+    private:
+        ToolCommandsDialog& owner_;
+    };
     bool SynthesizeSpeechToFile(const char* text, const char* path) override
     {
         spokenTexts.push_back(text);
@@ -146,20 +186,9 @@ public:
 
     // The whole commands other parts own: the calls in order.
     void ShowFrequencyAnalysis(bool b) override { calls.push_back("FFT " + std::to_string(b)); }
-    void BatchConverterCommand(int mode) override { calls.push_back("Batch " + std::to_string(mode)); }
     void SurroundSoundCommand(bool b) override { calls.push_back("Surround " + std::to_string(b)); }
     void ShowLiveFft(bool b) override { calls.push_back("LiveFFT " + std::to_string(b)); }
-    void TranscriptEditCommand() override { calls.push_back("Transcript"); }
-    void RemoveFillerWordsCommand() override { calls.push_back("Fillers"); }
-    void ShowSpeechNavigator() override { calls.push_back("Navigator"); }
-    void CloseSpeechNavigator() override { calls.push_back("CloseNavigator"); }
-    void ToggleSpeechAnalysis(bool shown) override
-    {
-        calls.push_back("SpeechAnalysis " + std::to_string(shown));
-    }
     bool IsSpeechAnalysisShown() override { return speechShown; }
-    void RemoveRepeatedPhrasesCommand() override { calls.push_back("Repeats"); }
-    void RemoveLongSilencesCommand(int n) override { calls.push_back("Silences " + std::to_string(n)); }
     void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
     std::vector<std::string> calls;
     bool speechShown = true;
@@ -179,6 +208,8 @@ public:
     std::string stockClip;
     int stockResult = 0;
     ToolDialogs dialogs{*this};
+    SpeechCommands speech{*this};
+    BatchConverter batch{*this};
 };
 
 // What the scripted job saw and answers.

@@ -98,7 +98,7 @@ TEST_F(TrimEdges, WhatLiesOutsideTheSelectionOrCursorGoes)
         dialog->SetActiveSelection(w, c.start, c.end, c.cursor);
         dialog->OnCommand(c.command, 0);
         const std::string saved = root_ + "/trimmed.wav";
-        ASSERT_TRUE(dialog->SaveFileWindowAs(w, saved.c_str()));
+        ASSERT_TRUE(dialog->cmdlineFacet.SaveFileWindowAs(w, saved.c_str(), false));
         const std::vector<float> kept = SoxSamples(saved);
         const std::vector<float> want(original.begin() + long(c.from), original.begin() + long(c.to));
         EXPECT_EQ(kept.size(), want.size());
@@ -106,7 +106,7 @@ TEST_F(TrimEdges, WhatLiesOutsideTheSelectionOrCursorGoes)
 
         dialog->OnCommand(9401, 0); // Undo
         const std::string undone = root_ + "/undone.wav";
-        ASSERT_TRUE(dialog->SaveFileWindowAs(w, undone.c_str()));
+        ASSERT_TRUE(dialog->cmdlineFacet.SaveFileWindowAs(w, undone.c_str(), false));
         EXPECT_TRUE(SoxSamples(undone) == original) << "Undo did not bring the whole file back";
     }
 }

@@ -105,12 +105,31 @@ private:
 class LifeDialog : public MainDialog
 {
 public:
-    LifeDialog() { lifeFacet.SetHelpOverlay(&overlay); }
-    void OfferCrashRecovery() override
+    LifeDialog()
     {
-        calls.push_back("recover");
-        lifeFacet.workRestored = restores;
+        lifeFacet.SetHelpOverlay(&overlay);
+        cmdlineFacet.SetDialogs(&crashOffer);
     }
+    ~LifeDialog() override { cmdlineFacet.SetDialogs(nullptr); }
+    // The crash offer is a person's answer: recorded, the work restored as the case says.
+    class CrashOffer : public ShownCmdlineDialogs
+    {
+    public:
+        explicit CrashOffer(LifeDialog& owner)
+            : ShownCmdlineDialogs(owner, owner, owner.cmdlineFacet, owner.pasteCommandsFacet,
+                                  owner.quickActionCommandsFacet, owner.recordFacet),
+              owner_(owner)
+        {
+        }
+        void OfferCrashRecovery() override
+        {
+            owner_.calls.push_back("recover");
+            owner_.lifeFacet.workRestored = owner_.restores;
+        }
+
+    private:
+        LifeDialog& owner_;
+    };
     void CallTransport(TransportCall call, int value) override
     {
         if (call == TransportCall::kStartRecordStandby)
@@ -132,6 +151,7 @@ public:
     bool overlayShows = false;
     std::vector<std::string> calls;
     NotedOverlay overlay{calls, overlayShows};
+    CrashOffer crashOffer{*this};
 };
 
 class MainDialogLife : public ShellSandbox
