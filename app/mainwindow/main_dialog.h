@@ -311,7 +311,6 @@ public:
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
     void UpdateCommandBar() override { UpdateCommandBarStates(); }
     void RefreshAssistantBar() override { guideFacet.RefreshAssistantBar(); }
-    virtual bool UpdateScrubState(); // a stopped player clears the scrub state here
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
     virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
     virtual bool IsSpeechNavigationOpen() { return speechFacet.IsSpeechNavigationOpen(); }
@@ -402,7 +401,7 @@ public:
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
-                                             eventsFacet, layoutFacet, speechFacet}};
+                                             playFacet, eventsFacet, layoutFacet, speechFacet}};
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
@@ -420,8 +419,9 @@ public:
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
                                        effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
-                                       layoutFacet, lifeFacet, pasteCommandsFacet, quickActionCommandsFacet,
-                                       speechFacet, toolEventsFacet, windowTabsFacet}};
+                                       layoutFacet, lifeFacet, notificationsFacet, pasteCommandsFacet,
+                                       playFacet, quickActionCommandsFacet, speechFacet, toolEventsFacet,
+                                       windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
@@ -433,9 +433,9 @@ public:
     ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet};
     MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
                                               {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
-                                               toolEventsFacet, conversionFacet, toolCommandsFacet}};
+                                               notificationsFacet, toolEventsFacet, conversionFacet, toolCommandsFacet,
+                                               recordFacet}};
     bool ApplyStreamToSelection(KRFileWindow* w, const char* u, bool t, const char* n, const std::function<void(LSoundSource&, const LSoundSource&)>& b) override { return effectMenuFacet.ApplyStreamToSelection(w, u, t, n, b); }
-    bool IsBlockedBySafeRecordMode() override { return recordFacet.IsBlockedBySafeRecordMode(); }
     int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu) override;
@@ -444,7 +444,8 @@ public:
     void ShowStartScreen() override { startScreenFacet.ShowStartScreen(); }
     void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar.
-    MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet};
+    MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
+                                                    playFacet};
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
     void RunSilenceDetection() override { activeRefreshFacet.RunSilenceDetection(); }
@@ -471,25 +472,23 @@ public:
     // recorder they call stay the window's (transport/main_dialog_play*.cpp).
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs,
-                                                    windowTabsFacet, refreshFacet, effectCommandsFacet, frameFacet,
-                                                    fileCommandsFacet, dispatchFacet};
+                                                    windowTabsFacet, refreshFacet, effectCommandsFacet,
+                                                    frameFacet, playFacet, fileCommandsFacet, dispatchFacet};
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
-    bool IsMetronomeOn(bool whileRecording) override;
     bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
+    MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet,
+                                    playFacet, recordFacet};
+    // MainDialogLayoutHost: the side strip's bars and the band's buttons.
     // View toggles and the window's layout: the facet's.
-    MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet};
-    // MainDialogLayoutHost: the side strip's bars, the band's buttons, the scrub and the take.
     bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
     int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
-    bool HasScrubSource() override { return playFacet.scrubSource != nullptr; }
-    void RequestBeatMarksAfterTake() override { recordFacet.beatMarksRequested = true; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the key targets are the facets that own the commands
     // (the fades the effect menu facet's); the window answers the rest:
     // Command-J is Batch Join, as command 2041 (the command-line facet's).
-    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet,
+    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, playFacet,
                                   {this, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet, &speechFacet},
                                   effectMenuFacet};
     void JoinFiles() override { cmdlineFacet.BatchJoin(); }
@@ -500,16 +499,16 @@ public:
     // 2151, with the split dialog they ask.
     ShownSplitDialogs shownSplitDialogs{*this};
     MainDialogSplitFacet splitFacet{*this, *this, *this, Documents(), clipboardFacet, dispatchFacet,
-                                    pasteCommandsFacet, shownSplitDialogs, effectCommandsFacet, toolCommandsFacet};
+                                    pasteCommandsFacet, shownSplitDialogs, effectCommandsFacet, toolCommandsFacet,
+                                    recordFacet};
 
     // File and window commands: the notices, new, open, close, save as and
     // save all, projects, tags and CD, the recent files, the split markers
     // and Send File's question and preview.
     MainDialogFileCommandsFacet fileCommandsFacet{*this, *this, *this, *this, Documents(),
-                                                  {clipboardFacet, conversionFacet, creationFacet, effectCommandsFacet, eventsFacet,
-                                                   filesFacet, keysFacet, layoutFacet, saveFacet, servicesFacet,
-                                                   windowTabsFacet}};
-    bool IsRecordingPaused() override { return commandGroupsFacet.recordingPaused; }
+                                                  {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet,
+                                                   effectCommandsFacet, eventsFacet, filesFacet, keysFacet, layoutFacet,
+                                                   saveFacet, servicesFacet, windowTabsFacet}};
 
     // The command line, open requests, drops, recent files, crash recovery
     // and Batch Join: the facet's, with what it hands the desktop and its neighbours.
@@ -526,13 +525,12 @@ public:
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
-                                                    layoutFacet, dispatchFacet};
+                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
     // The other commands' message bar links (a test watches them here).
     virtual void ShowMessageBarLinks(const char* t, const char* l1, int32_t c1, const char* l2, int32_t c2, const char* l3, int32_t c3, int32_t style) { notificationsFacet.ShowMessageBarLinks(t, l1, c1, l2, c2, l3, c3, style); }
-    void HideMessageBar() override { notificationsFacet.HideMessageBar(); }
     // Tests: receives the steps of ~MainDialog in their order when set.
     static std::vector<std::string>* teardownTrace;
     // The recent files written at exit: read at creation, grown by every open.
@@ -587,12 +585,8 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
-                                  {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, fileCommandsFacet,
-                                   dispatchFacet}};
-    void MoveCursorTo(LSoundTime p, bool b, bool f, bool s) override { playFacet.MoveCursorTo(p, b, f, s); }
-    void UpdateHistoryDialog() override { playFacet.UpdateHistoryDialog(); }
-    void OnHistoryEvent(int32_t code, int64_t p1) override { playFacet.OnHistoryEvent(code, p1); }
-    void ZoomKeepingPlayPosition(KRFileWindow* w) override { playFacet.ZoomKeepingPlayPosition(w); }
+                                  {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
+                                   fileCommandsFacet, dispatchFacet}};
     // Title, status line and lookups over the open file windows: the facet's.
     MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents(), speechFacet};
 
@@ -600,8 +594,9 @@ public:
     // facets' hosts call forward to it.
     ShownViewDialogs shownViewDialogs{*this, creationFacet};
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
-                                                  dispatchFacet, clipboardFacet, windowTabsFacet, shownViewDialogs,
-                                                  toolCommandsFacet, fileCommandsFacet, quickActionCommandsFacet};
+                                                  dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
+                                                  notificationsFacet, shownViewDialogs, toolCommandsFacet,
+                                                  fileCommandsFacet, quickActionCommandsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -610,9 +605,9 @@ public:
                                                                 viewCommandsFacet, shownQuickActionDialogs, keysFacet,
                                                                 eventsFacet,
                                                                 {lifeFacet, editCommandsFacet, effectMenuFacet,
-                                                                 conversionFacet}};
+                                                                 conversionFacet},
+                                                                notificationsFacet};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
-    LSoundRecordDevice& RecordDevice() override { return notificationsFacet.recordDevice; }
     // The region list's view while it is open (message 122 goes there).
     platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
     // The tool and AI commands, the frequency analysis pane, the drop-down
@@ -622,7 +617,7 @@ public:
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
-                                                   effectMenuFacet, layoutFacet},
+                                                   effectMenuFacet, notificationsFacet, layoutFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -652,10 +647,9 @@ public:
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
-                                                      conversionFacet, frameFacet, layoutFacet, fileCommandsFacet,
-                                                      cmdlineFacet};
+                                                      conversionFacet, frameFacet, recordFacet, layoutFacet,
+                                                      fileCommandsFacet, cmdlineFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
-    void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { MainDialogPlayFacet::CreatePlaybackSource(out, window); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
@@ -663,7 +657,7 @@ public:
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
     MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
-                                      lifeFacet, layoutFacet};
+                                      lifeFacet, commandGroupsFacet, layoutFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
@@ -673,25 +667,26 @@ public:
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet, cmdlineFacet};
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
                                                     {cmdlineFacet, commandGroupsFacet, creationFacet, frameFacet, keysFacet,
-                                                     layoutFacet, menubarFacet, refreshFacet, toolEventsFacet, windowTabsFacet}};
+                                                     layoutFacet, menubarFacet, playFacet, refreshFacet, toolEventsFacet,
+                                                     windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
-                                              {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, speechFacet}};
+                                              {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
+                                               speechFacet}};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
                                                   {eventsFacet, dispatchFacet, playFacet, windowTabsFacet, refreshFacet,
-                                                   pasteMixFacet, pasteCommandsFacet, effectCommandsFacet, layoutFacet}};
+                                                   pasteMixFacet, pasteCommandsFacet, effectCommandsFacet, recordFacet,
+                                                   layoutFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
                                      eventsFacet}};
 
 private:
-    // MainDialogRecordHost: the take's flags and the countdown's start.
+    // MainDialogRecordHost: the countdown's start.
     void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
-    bool& RecordingPaused() override { return commandGroupsFacet.recordingPaused; }
-    bool& CountdownRunning() override { return commandGroupsFacet.countdownRunning; }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
@@ -708,9 +703,6 @@ private:
     // MainDialogPasteCommandsHost: the members the paste facet reads.
     const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
-    // MainDialogToolCommandsHost: the members the tool commands read.
-    void StartMainTimer(uint32_t id, uint32_t delayMs) override { notificationsFacet.timers.SetTimer(id, delayMs); }
-    void SetMainTimer(uint32_t id, uint32_t ms) override { notificationsFacet.timers.SetTimer(id, ms); }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenFacet.startScreenView.get(); }
     void StartNoticePoller() override;
@@ -719,19 +711,14 @@ private:
     int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
     int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
     int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
-    // MainDialogWindowTabsHost: the player's holds.
-    bool IsPlayFollowerHeld() override { return playFacet.follower.hold; }
-    bool IsPlayerFeederHeld() override { return notificationsFacet.player && notificationsFacet.player->IsFeederHeld(); }
     // MainDialogEventsHost: the members the posted events reach.
-    bool& Scrubbing() override { return commandGroupsFacet.scrubbing; }
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
     bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
     // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
-    // MainDialogNotificationsHost: the transport's steps and the take's members the reports reach.
+    // MainDialogNotificationsHost: the transport's steps and the meter the reports reach.
     LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
-    bool& ScrubActive() override { return windowTabsFacet.scrubActive; }
     void AdvancePlayCursor() override { CallTransport(TransportCall::kAdvancePlayCursor, 0); }
     void MoveCursorToPunchIn() override { CallTransport(TransportCall::kMoveCursorTo, 0); }
     void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }

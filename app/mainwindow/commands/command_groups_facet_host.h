@@ -82,9 +82,6 @@ public:
     // 1 waiting, 2 recording.
     virtual int32_t RecorderState() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
-    // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
-    // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
-    virtual bool IsMetronomeOn(bool whileRecording) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual void StopPlayback() = 0;
     virtual bool StopRecording(bool userRequest) = 0;

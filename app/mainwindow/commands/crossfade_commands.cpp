@@ -7,6 +7,7 @@
 
 #include "app/mainwindow/commands/edit_commands_facet_host.h"
 #include "app/mainwindow/commands/insert_repeat_trim.h"
+#include "app/mainwindow/transport/safe_record_guard.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -45,7 +46,7 @@ bool ShownEditDialogs::RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor
 
 void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
 {
-    if (!documents_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || facets_.safeRecord.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))

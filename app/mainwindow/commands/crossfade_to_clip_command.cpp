@@ -4,6 +4,7 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
+#include "app/mainwindow/transport/safe_record_guard.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/time_text.h"
@@ -50,7 +51,7 @@ void MainDialogEffectCommandsFacet::NormalizeAfterCrossfade()
 
 void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
 {
-    if (!documents_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || host_.IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || safeRecord_.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))

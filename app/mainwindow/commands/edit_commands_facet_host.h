@@ -26,7 +26,6 @@ public:
     virtual platform::View* CommandView() = 0;
 
     // Running edits.
-    virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual void DeleteRegion(uint32_t id, bool recordUndo) = 0;
 
@@ -39,5 +38,4 @@ public:
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
 };

@@ -27,10 +27,8 @@ public:
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual void RefreshTabTitle(KRFileWindow* window) = 0;
     virtual void CascadeFileWindows() = 0;
-    virtual void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) = 0;
 
     // Running edits.
-    virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,

@@ -22,7 +22,6 @@ public:
 
     // One processing step under a progress window titled title.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual bool IsBlockedBySafeRecordMode() = 0;
 
     // The transport: the recorder's state (1 waiting, 2 recording), its stop, play.
     virtual int32_t RecorderState() = 0;
@@ -31,10 +30,9 @@ public:
     virtual LSoundPlayer& Player() = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
-    // The window's bars, timers and menus.
+    // The window's bars and menus.
     virtual void UpdateFileWindowLayout() = 0;
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
-    virtual void SetMainTimer(uint32_t id, uint32_t ms) = 0;
 
     // What the effect sub-menus are built from.
     virtual bool HasCapturedNoiseSample() = 0;

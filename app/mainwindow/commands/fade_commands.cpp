@@ -9,7 +9,9 @@
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+#include "app/mainwindow/transport/safe_record_guard.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -121,8 +123,8 @@ bool MainDialogEffectMenuFacet::RequireFadeSelection()
         LWindow::ShowBubbleTipAt(window, MainDialogToolEventsFacet::kFadeSelectionTip, x + width / 2,
                                  y + height / 2);
     }
-    host_.SetMainTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer,
-                       MainDialogToolEventsFacet::kFadeSelectionTipMs);
+    facets_.notifications.timers.SetTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer,
+                                          MainDialogToolEventsFacet::kFadeSelectionTipMs);
     return false;
 }
 
@@ -158,7 +160,7 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
     case 4068:
     case 4069: {
         if (!documents_.RequireOpenFile(true, -1) || !RequireFadeSelection() ||
-            host_.IsBlockedBySafeRecordMode())
+            facets_.safeRecord.IsBlockedBySafeRecordMode())
             return true;
         KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
@@ -174,7 +176,7 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
     case 4070:
     case 4071:
     case 4072: {
-        if (host_.IsBlockedBySafeRecordMode())
+        if (facets_.safeRecord.IsBlockedBySafeRecordMode())
             return true;
         KRFileWindow* window = frame_.GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
@@ -206,7 +208,7 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
 
 void MainDialogEffectMenuFacet::CrossfadeLoopCommand()
 {
-    if (!documents_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
+    if (!documents_.RequireOpenFile(true, -1) || facets_.safeRecord.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
@@ -519,10 +521,10 @@ void SelectForFade(KREditorFrame& frame, KRFileWindow* window, LSoundTime start,
 // The opening the four fade commands share: an open audio file (command
 // names the file prompt's id, -1 none), no take in safe record mode, and the
 // active window with a document.
-KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogToolEventsHost& host, MainDialogDocuments& documents,
-                                int command)
+KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogSafeRecordGuard& safeRecord,
+                                MainDialogDocuments& documents, int command)
 {
-    if (!documents.RequireOpenFile(true, command) || host.IsBlockedBySafeRecordMode())
+    if (!documents.RequireOpenFile(true, command) || safeRecord.IsBlockedBySafeRecordMode())
         return nullptr;
     KRFileWindow* window = frame.GetActiveFileWindow();
     return IsUsableFileWindow(window) ? window : nullptr;
@@ -558,7 +560,7 @@ bool MainDialogToolEventsFacet::FadeClipEdge(bool fadeIn)
 
 void MainDialogToolEventsFacet::FadeInCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, 4006);
+    KRFileWindow* window = FadeCommandWindow(frame_, facets_.safeRecord, documents_, 4006);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -574,7 +576,7 @@ void MainDialogToolEventsFacet::FadeInCommand()
 
 void MainDialogToolEventsFacet::FadeOutCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, 4007);
+    KRFileWindow* window = FadeCommandWindow(frame_, facets_.safeRecord, documents_, 4007);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -591,7 +593,7 @@ void MainDialogToolEventsFacet::FadeOutCommand()
 
 void MainDialogToolEventsFacet::FadeInAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, facets_.safeRecord, documents_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -613,7 +615,7 @@ void MainDialogToolEventsFacet::FadeInAndTrimCommand()
 
 void MainDialogToolEventsFacet::FadeOutAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(frame_, host_, documents_, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, facets_.safeRecord, documents_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -653,7 +655,7 @@ void MainDialogToolEventsFacet::FadeAutoCommand()
         facets_.toolCommands.ShowDropDownMenu(2112);
         return;
     }
-    if (host_.IsBlockedBySafeRecordMode())
+    if (facets_.safeRecord.IsBlockedBySafeRecordMode())
         return;
     if (pick == FadeAutoPick::kFadeInAndTrim)
         FrameFadeInAndTrim();

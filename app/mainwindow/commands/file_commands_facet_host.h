@@ -22,7 +22,6 @@ public:
     // The player and the recorder (1 waiting, 2 recording) as the notices check them.
     virtual bool IsPlayerPlaying() = 0;
     virtual int32_t RecorderState() = 0;
-    virtual bool IsRecordingPaused() = 0;
     virtual void Play(LSoundTime position) = 0;
 
     virtual void TileHorizontally() = 0;

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
@@ -179,7 +180,7 @@ void MainDialogFileCommandsFacet::CheckFileModifiedOnDisk()
 void MainDialogFileCommandsFacet::NewMediaConnected()
 {
     const int32_t recorder = host_.RecorderState();
-    if (host_.IsPlayerPlaying() || recorder == 1 || recorder == 2 || host_.IsRecordingPaused())
+    if (host_.IsPlayerPlaying() || recorder == 1 || recorder == 2 || facets_.commandGroups.recordingPaused)
         return;
     if (!SettingIsOn("Settings", "WarnWhenCdIsLoaded"))
         return;

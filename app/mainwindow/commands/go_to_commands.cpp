@@ -132,12 +132,12 @@ void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
         // The last three seconds before the target are heard.
         const LSoundTime lead = 3 * LSoundTime(d.sound.GetRate());
         if (target > lead && target - lead > cursor) {
-            host_.MoveCursorTo(target - lead, false, false, false);
+            facets_.play.MoveCursorTo(target - lead, false, false, false);
             host_.Play(-1);
             IncrementUsageCounter("CmEnd");
             return;
         }
     }
-    host_.MoveCursorTo(target, false, false, false);
+    facets_.play.MoveCursorTo(target, false, false, false);
     IncrementUsageCounter("CmEnd");
 }

@@ -26,6 +26,7 @@ class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
+class MainDialogPlayFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogRefreshFacet;
 class MainDialogWindowTabsFacet;
@@ -40,11 +41,12 @@ public:
                                  MainDialogCommandGroupsHost& host, MainDialogDocuments& documents,
                                  MainDialogCommandGroupsDialogs& dialogs, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
-                                 MainDialogFrameFacet& frameFacet, MainDialogFileCommandsFacet& fileCommands,
-                                 MainDialogDispatchFacet& dispatch)
+                                 MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
+                                 MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
-          effectCommands_(effectCommands), frameFacet_(frameFacet), fileCommands_(fileCommands), dispatch_(dispatch)
+          effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
+          dispatch_(dispatch)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -150,11 +152,13 @@ private:
     MainDialogDocuments& documents_;
     MainDialogCommandGroupsDialogs& shownDialogs_;
     MainDialogCommandGroupsDialogs* dialogs_;
-    // The scrub's position (the tab bar's) and the player panel (the refresh facet's).
+    // The scrub's position (the tab bar's), the player panel (the refresh facet's) and the
+    // metronome's state (the play facet's).
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogRefreshFacet& refresh_;
     MainDialogEffectCommandsFacet& effectCommands_;
     MainDialogFrameFacet& frameFacet_;
+    MainDialogPlayFacet& play_;
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogDispatchFacet& dispatch_;
 };

@@ -27,6 +27,7 @@ class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogSafeRecordGuard;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
 class MainDialogWindowTabsFacet;
@@ -49,6 +50,7 @@ public:
         MainDialogPasteMixFacet& pasteMix;
         MainDialogPasteCommandsFacet& pasteCommands;
         MainDialogEffectCommandsFacet& effectCommands;
+        MainDialogSafeRecordGuard& safeRecord;
         MainDialogWindowLayout& layout; // the active audio window
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,

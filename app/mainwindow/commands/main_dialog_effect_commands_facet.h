@@ -26,6 +26,8 @@ class MainDialogConversionFacet;
 class MainDialogFrameFacet;
 class MainDialogWindowLayout;
 
+class MainDialogSafeRecordGuard;
+
 class MainDialogEffectCommandsFacet
 {
 public:
@@ -36,11 +38,11 @@ public:
                                   MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
                                   MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
                                   MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
-                                  MainDialogWindowLayout& layout, MainDialogFileCommandsFacet& fileCommands,
-                                  MainDialogCmdlineFacet& cmdline)
+                                  MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
+                                  MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
-          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet), layout_(layout),
-          fileCommands_(fileCommands), cmdline_(cmdline)
+          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
+          safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -114,6 +116,8 @@ private:
     MainDialogEffectEngines* engines_;
     MainDialogConversionFacet& conversion_;
     MainDialogFrameFacet& frameFacet_;
+    // Whether a safe take keeps Crossfade to Other Clip from running (the record facet's).
+    MainDialogSafeRecordGuard& safeRecord_;
     MainDialogWindowLayout& layout_;
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogCmdlineFacet& cmdline_;

@@ -28,6 +28,8 @@ class MainDialogDocuments;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
+class MainDialogNotificationsFacet;
+class MainDialogSafeRecordGuard;
 class MainDialogToolCommandsFacet;
 class MainDialogToolEventsFacet;
 
@@ -42,9 +44,11 @@ public:
         MainDialogEditCommandsFacet& editCommands;
         MainDialogEffectCommandsFacet& effectCommands;
         MainDialogEventsFacet& events;
+        MainDialogNotificationsFacet& notifications; // the main timers
         MainDialogToolEventsFacet& toolEvents;
         MainDialogConversionFacet& conversion;     // mono to stereo before a stereo effect
         MainDialogToolCommandsFacet& toolCommands; // the pop-ups under the tool bar's buttons
+        MainDialogSafeRecordGuard& safeRecord;
     };
 
     MainDialogEffectMenuFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEffectMenuHost& host,

@@ -18,6 +18,7 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class MainDialogClipboardFacet;
+class MainDialogCommandGroupsFacet;
 class MainDialogConversionFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
@@ -39,6 +40,7 @@ public:
     struct Neighbours
     {
         MainDialogClipboardFacet& clipboard;
+        MainDialogCommandGroupsFacet& commandGroups;
         MainDialogConversionFacet& conversion;
         MainDialogCreationFacet& creation; // the recent files
         MainDialogEffectCommandsFacet& effectCommands;

@@ -36,6 +36,7 @@ class MainDialogFrameFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogMenubarFacet;
+class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
@@ -57,6 +58,7 @@ public:
         MainDialogKeysFacet& keys;                   // the macros, the search field
         MainDialogLayoutFacet& layout;               // the side strip
         MainDialogMenubarFacet& menubar;             // the menu's description
+        MainDialogPlayFacet& play;                   // the history window
         MainDialogRefreshFacet& refresh;             // the tool bar
         MainDialogToolEventsFacet& toolEvents;       // Play Again's start, the channel check
         MainDialogWindowTabsFacet& windowTabs;       // the scrub

@@ -27,6 +27,7 @@ class MainDialogEditCommandsFacet;
 class MainDialogEffectMenuFacet;
 class MainDialogKeysFacet;
 class MainDialogLifeFacet;
+class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
@@ -50,10 +51,11 @@ public:
                                        MainDialogQuickActionCommandsHost& host, MainDialogCreationFacet& creation,
                                        MainDialogRefreshFacet& refresh, MainDialogViewCommandsFacet& viewCommands,
                                        MainDialogQuickActionDialogs& dialogs, MainDialogKeysFacet& keys,
-                                       MainDialogToolWindows& toolWindows, Neighbours neighbours)
+                                       MainDialogToolWindows& toolWindows, Neighbours neighbours,
+                                       MainDialogNotificationsFacet& notifications)
         : window_(window), frame_(frame), host_(host), creation_(creation), refresh_(refresh),
           viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs), keys_(keys),
-          toolWindows_(toolWindows), facets_(neighbours)
+          toolWindows_(toolWindows), facets_(neighbours), notifications_(notifications)
     {
     }
     MainDialogQuickActionCommandsFacet(const MainDialogQuickActionCommandsFacet&) = delete;
@@ -112,4 +114,6 @@ private:
     MainDialogKeysFacet& keys_;
     MainDialogToolWindows& toolWindows_;
     Neighbours facets_;
+    // The record device the record page sets (the notifications facet's).
+    MainDialogNotificationsFacet& notifications_;
 };

@@ -30,6 +30,7 @@ class MainDialogDispatchFacet;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectMenuFacet;
 class MainDialogLifeFacet;
+class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
 class MainDialogSpeechFacet;
 class MainDialogSpeechCommands;
@@ -57,6 +58,7 @@ public:
         MainDialogViewCommandsFacet& viewCommands; // Zoom Full
         MainDialogLifeFacet& life;                 // lossless MP3 editing
         MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
+        MainDialogNotificationsFacet& notifications; // the main timers
         MainDialogWindowLayout& layout;            // the active waveform redrawn
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,

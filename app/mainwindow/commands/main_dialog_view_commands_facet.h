@@ -22,6 +22,8 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogLayoutFacet;
+class MainDialogNotificationsFacet;
+class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogWindowTabsFacet;
@@ -30,16 +32,19 @@ class MainDialogViewCommandsFacet
 {
 public:
     // The creation facet is the documents, with the command table and the
-    // selection menu's flags.
+    // selection menu's flags; the play facet zooms around the play position,
+    // the notifications facet hides the message bar.
     MainDialogViewCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                 MainDialogViewCommandsHost& host, MainDialogCreationFacet& creation,
                                 MainDialogLayoutFacet& layout, MainDialogDispatchFacet& dispatch,
                                 MainDialogClipboardFacet& clipboard, MainDialogWindowTabsFacet& windowTabs,
+                                MainDialogPlayFacet& play, MainDialogNotificationsFacet& notifications,
                                 MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
                                 MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
-          clipboard_(clipboard), windowTabs_(windowTabs), shownDialogs_(dialogs), dialogs_(&dialogs),
-          toolCommands_(toolCommands), fileCommands_(fileCommands), quickActions_(quickActions)
+          clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
+          shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
+          fileCommands_(fileCommands), quickActions_(quickActions)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -95,6 +100,8 @@ private:
     MainDialogDispatchFacet& dispatch_;
     MainDialogClipboardFacet& clipboard_;
     MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogPlayFacet& play_;
+    MainDialogNotificationsFacet& notifications_;
     MainDialogViewDialogs& shownDialogs_;
     MainDialogViewDialogs* dialogs_;
     MainDialogToolCommandsFacet& toolCommands_; // the frequency analysis a view change refreshes

@@ -98,7 +98,7 @@ bool MainDialogPasteCommandsFacet::PasteAsNewCommand()
                           !active->Document()->modified;
     host_.NewFileWindowForSound(sound);
     SetFirstHistoryName(&files_, 3); // "Paste to New File"
-    host_.UpdateHistoryDialog();
+    facets_.play.UpdateHistoryDialog();
     const bool arrange = AutoArrangeWindows();
     if (arrange)
         window_.CascadeMDIChildren();

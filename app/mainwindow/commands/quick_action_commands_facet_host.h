@@ -36,5 +36,4 @@ public:
     virtual bool StartRecordStandby(bool force) = 0;
     virtual void TileHorizontally() = 0;
     virtual void UpdateFormatStatus() = 0;
-    virtual LSoundRecordDevice& RecordDevice() = 0;
 };

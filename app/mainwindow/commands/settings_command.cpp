@@ -10,6 +10,7 @@
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/frame/status_variants.h"
@@ -228,7 +229,7 @@ void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefo
     host_.UpdateFormatStatus();
     frame_.UpdateFileDependentViews(false);
     // 10.
-    LSoundRecordDevice& recordDevice = host_.RecordDevice();
+    LSoundRecordDevice& recordDevice = notifications_.recordDevice;
     if (choice.deviceIndex != recordDevice.deviceIndex || choice.channel != recordDevice.firstChannel ||
         (choice.stereo ? choice.channel + 1 : choice.channel) != recordDevice.secondChannel) {
         recordDevice = LSoundRecordDevice{choice.deviceIndex, choice.channel,

@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
@@ -68,7 +69,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
             if (!window || window->closing || !window->Document())
                 continue;
             LSoundSource stream;
-            host_.PlaybackSourceOf(stream, window);
+            MainDialogPlayFacet::CreatePlaybackSource(stream, window);
             AddSurroundFile(&plan, stream, window->Document()->Path(), window == active);
         }
     }

@@ -63,7 +63,6 @@ public:
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual void AutoArrangeIfEnabled() = 0;
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void StartMainTimer(uint32_t id, uint32_t delayMs) = 0;
 
     // The main player (the sound library's previews) and the preview player.
     virtual LSoundPlayer& Player() = 0;

@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
@@ -572,7 +573,7 @@ void MainDialogToolCommandsFacet::PlaylistCommand()
     if (!Dialogs().RunPlaylistDialog(paths))
         return;
     clipboard_.ShowPlainMessageBar("Playlist file created successfully.", 0);
-    host_.StartMainTimer(14, 1500); // hides the bar again
+    facets_.notifications.timers.SetTimer(14, 1500); // hides the bar again
 }
 
 bool ShownToolDialogs::RunPlaylistDialog(const std::vector<std::string>& paths)

@@ -11,6 +11,7 @@
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 
 #include "core/settings/feature_flags.h"
 #include "editor/commands/editor_frame.h"
@@ -127,7 +128,7 @@ void MainDialogCommandGroupsFacet::GoToStartButton()
         return;
     }
     // The take keeps time with the metronome's clicks: the position holds.
-    if (host_.IsMetronomeOn(true))
+    if (play_.IsMetronomeOn(true))
         return;
     if (!host_.IsPlayerPlaying()) {
         host_.CallTransport(Call::kGoToStart, IsVariantGonearOn() ? 2 : 1);

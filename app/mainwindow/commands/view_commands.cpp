@@ -9,7 +9,9 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/shell/recent_files.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -90,7 +92,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
     case 5007:
         if (active && creation_.HasActiveAudioFile()) {
             active->ZoomToSelection();
-            host_.ZoomKeepingPlayPosition(active);
+            play_.ZoomKeepingPlayPosition(active);
             IncrementUsageCounter("Zoom2Sel");
         }
         return true;
@@ -223,7 +225,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         // so one shown since may still carry 14.
         if (window_.messageBar.IsShown() && host_.MessageBarKind() == 14 &&
             std::string(window_.messageBar.Text()).rfind("You are running out of disk space", 0) == 0)
-            host_.HideMessageBar();
+            notifications_.HideMessageBar();
         return true;
     case 9097:
         LWindow::HideBubbleTip(&window_, &window_.bubbleTip);

@@ -24,7 +24,6 @@ public:
     // The active file and its views.
     virtual void ZoomIn() = 0;
     virtual void ZoomOut() = 0;
-    virtual void ZoomKeepingPlayPosition(KRFileWindow* window) = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
 
@@ -35,11 +34,11 @@ public:
     virtual bool MixFile(const char* path, bool background) = 0;
     virtual void RefreshBookmarkListDialog() = 0;
 
+    // The message bar's kind of message.
     // The message bar's kind of message, a bar with links and its hiding.
     virtual int32_t MessageBarKind() = 0;
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
-    virtual void HideMessageBar() = 0;
 
     // Closing windows, their arrangement and the recent files.
     virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;

@@ -13,6 +13,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/shell/recent_files.h"
 #include "app/shell/recent_files_merge.h"
 #include "core/files/process.h"
@@ -93,7 +94,7 @@ void MainDialogViewCommandsFacet::ZoomFull()
     if (!window || !window->Document())
         return;
     window->SetVisibleRange(0, window->Length(), 4, false);
-    host_.ZoomKeepingPlayPosition(window);
+    play_.ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomFull");
 }
 

@@ -167,7 +167,7 @@ void KRRecordSettingsWindow::OnCommand(int command, int extraDetail)
         RunListenWhileRecordingDialog(LWindow::view.get());
         break;
     case kRecordPopupSettingsLink:
-        if (!owner || !host || host->IsBlockedBySafeRecordMode())
+        if (!owner || !safeRecord || safeRecord->IsBlockedBySafeRecordMode())
             break;
         owner->OnCommand(3006, 0);
         if (owner->view)
@@ -305,7 +305,7 @@ void MainDialogEditCommandsFacet::ShowRecordSettingsWindow()
             manager->SetResizableHandler(made.get());
         made->fixedHeight = height;
         made->owner = &window_;
-        made->host = &host_;
+        made->safeRecord = &facets_.safeRecord;
         made->RestorePlacement(title, width, height, width / 2, height);
         made->Create();
         made->OnSize(width, height);

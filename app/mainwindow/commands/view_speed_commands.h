@@ -15,7 +15,7 @@
 // outside 0-8 read as normal speed.
 void PlayButtonTexts(int32_t index, std::string* longText, std::string* shortText);
 
-class MainDialogEditCommandsHost;
+class MainDialogSafeRecordGuard;
 
 // Controls of the Record Settings window.
 inline constexpr int32_t kRecordPopupDeviceLabel = 1000;
@@ -55,7 +55,7 @@ public:
     // The main window the links send their commands to, and what tells
     // whether safe record mode blocks the Settings link.
     LWindow* owner = nullptr;
-    MainDialogEditCommandsHost* host = nullptr;
+    MainDialogSafeRecordGuard* safeRecord = nullptr;
     // "com.orvosoftware.klangor.<title>_<process-unique string>".
     std::string uniqueName;
     int32_t fixedHeight = 0;

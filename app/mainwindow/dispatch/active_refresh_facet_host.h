@@ -24,7 +24,6 @@ public:
     virtual void UpdateCommandBar() = 0;
     virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual void UpdateHistoryDialog() = 0;
     virtual LWindow* TemporalFftWindow() = 0;
     virtual void TileHorizontally() = 0;
 

@@ -24,7 +24,6 @@ public:
     virtual bool IsAssistantBarShown() = 0;
     virtual void NoteAction(uint32_t action) = 0;
 
-    // The history window's close event and the transcript editor.
-    virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
+    // The transcript editor.
     virtual KRTranscriptDlg* TranscriptDialog() = 0;
 };

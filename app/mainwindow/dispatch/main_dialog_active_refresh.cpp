@@ -43,9 +43,10 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            KREditorFrame& frame, MainDialogDocuments& documents,
                                                            MainDialogRefreshFacet& refresh,
                                                            MainDialogEffectCommandsFacet& effectCommands,
-                                                           MainDialogPasteCommandsFacet& pasteCommands)
+                                                           MainDialogPasteCommandsFacet& pasteCommands,
+                                                           MainDialogPlayFacet& play)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
-      effectCommands_(effectCommands), pasteCommands_(pasteCommands)
+      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play)
 {
 }
 
@@ -105,7 +106,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
     host_.UpdateSelectionStatus(true);
     host_.UpdateFileLengthStatus();
     UpdateFormatStatus();
-    host_.UpdateHistoryDialog();
+    play_.UpdateHistoryDialog();
 }
 
 void MainDialogActiveRefreshFacet::AutoArrangeIfEnabled()

@@ -20,6 +20,7 @@ class LMainWindow;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
+class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class TagSet;
 
@@ -27,11 +28,11 @@ class MainDialogActiveRefreshFacet
 {
 public:
     // The effect commands set the frequency-over-time view's scale; the paste
-    // commands hold the caption tool bar.
+    // commands hold the caption tool bar; the play facet the history window.
     MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
-                                 MainDialogPasteCommandsFacet& pasteCommands);
+                                 MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play);
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
@@ -84,4 +85,5 @@ private:
     MainDialogRefreshFacet& refresh_;
     MainDialogEffectCommandsFacet& effectCommands_;
     MainDialogPasteCommandsFacet& pasteCommands_;
+    MainDialogPlayFacet& play_;
 };

@@ -13,6 +13,7 @@
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
@@ -305,7 +306,7 @@ bool MainDialogKeysFacet::CloseKeyToolWindow()
     else if (slot == &events_.regionListWindow)
         events_.OnEvent(84, 0, 0);
     else if (slot == &windowTabs_.historyWindow)
-        host_.OnHistoryEvent(kEventHistoryClosed, 0);
+        play_.OnHistoryEvent(kEventHistoryClosed, 0);
     else if (slot == &events_.temporalFftWindow)
         events_.OnEvent(50, 0, 0);
     else if (slot == &events_.fftWindow)

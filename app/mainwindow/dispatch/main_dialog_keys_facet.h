@@ -24,6 +24,7 @@ class LWindow;
 class MainDialogCreationFacet;
 class MainDialogEventsFacet;
 class MainDialogFrameFacet;
+class MainDialogPlayFacet;
 class MainDialogWindowTabsFacet;
 using LSoundTime = int64_t;
 
@@ -33,9 +34,10 @@ public:
     MainDialogKeysFacet(LDocumentHostMainWindow& window, MainDialogKeysHost& host,
                         MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
                         MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
-                        const MainDialogKeyTargetSet& targets, MainDialogFadeKeyTargets& fades)
+                        MainDialogPlayFacet& play, const MainDialogKeyTargetSet& targets,
+                        MainDialogFadeKeyTargets& fades)
         : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
-          windowTabs_(windowTabs), windowTargets_(targets), targets_(targets), fadeTargets_(fades),
+          windowTabs_(windowTabs), play_(play), windowTargets_(targets), targets_(targets), fadeTargets_(fades),
           fades_(&fades)
     {
     }
@@ -93,6 +95,7 @@ private:
     MainDialogFrameFacet& frame_;
     MainDialogEventsFacet& events_;
     MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogPlayFacet& play_;
     const MainDialogKeyTargetSet windowTargets_;
     MainDialogKeyTargetSet targets_;
     MainDialogKeyWindowTargets* keyWindow_ = this;

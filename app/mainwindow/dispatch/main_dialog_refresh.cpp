@@ -450,7 +450,7 @@ void MainDialog::UpdateControls()
     // 9. Edit-mode checks, the classification submenu, the transcript button.
     s = evaluate();
     CheckMenuItem(2047, s.sh && s.sep);
-    CheckMenuItem(112, UpdateScrubState());
+    CheckMenuItem(112, playFacet.UpdateScrubState());
     const uint32_t clipType = s.wl ? refreshFacet.ClipTypeAtCursor(s.window) : kAudioTypeUnknown;
     {
         LMenu holder;

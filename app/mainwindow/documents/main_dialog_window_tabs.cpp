@@ -11,6 +11,7 @@
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
@@ -54,13 +55,14 @@ platform::View* (*MainDialogWindowTabsFacet::keyWindowSeam)() = nullptr;
 MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& window,
                                                      MainDialogWindowTabsHost& host,
                                                      MainDialogDocuments& documents,
-                                                     MainDialogScrubPlayer& scrubPlayer,
+                                                     MainDialogPlayFacet& play,
                                                      MainDialogToolWindows& toolWindows,
                                                      MainDialogRefreshFacet& refresh,
                                                      MainDialogToolCommandsFacet& toolCommands,
                                                      MainDialogDispatchFacet& dispatch)
     : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), refresh_(refresh),
-      dispatch_(dispatch), windowScrubPlayer_(scrubPlayer), toolCommands_(toolCommands), scrubPlayer_(&scrubPlayer)
+      dispatch_(dispatch), toolCommands_(toolCommands), scrubPlayer_(&play), play_(play),
+      windowScrubPlayer_(play)
 {
 }
 
@@ -254,7 +256,7 @@ void MainDialogWindowTabsFacet::LayoutFileWindows()
 
 bool MainDialogWindowTabsFacet::IsPlayerHeld()
 {
-    return host_.IsPlayFollowerHeld() || host_.IsPlayerFeederHeld();
+    return play_.IsPlayerHeld();
 }
 
 void MainDialogWindowTabsFacet::SelectWindowTab(int32_t id, bool activate)

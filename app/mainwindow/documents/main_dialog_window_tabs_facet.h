@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class MainDialogPlayFacet;
 class MainDialogDispatchFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolCommandsFacet;
@@ -48,10 +49,12 @@ WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
 class MainDialogWindowTabsFacet
 {
 public:
-    // The tool windows are the events facet's; the refresh answers whether any file has audio;
-    // the tool commands refresh the frequency analysis after a cursor move.
+    // The play facet is the scrub player and answers the player's holds; the
+    // tool windows are the events facet's; the refresh answers whether any
+    // file has audio; the tool commands refresh the frequency analysis after a
+    // cursor move.
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
-                              MainDialogDocuments& documents, MainDialogScrubPlayer& scrubPlayer,
+                              MainDialogDocuments& documents, MainDialogPlayFacet& play,
                               MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh,
                               MainDialogToolCommandsFacet& toolCommands, MainDialogDispatchFacet& dispatch);
 
@@ -91,6 +94,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogToolWindows& toolWindows_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogPlayFacet& play_;
     MainDialogDispatchFacet& dispatch_;
     MainDialogScrubPlayer& windowScrubPlayer_;
     MainDialogToolCommandsFacet& toolCommands_;

@@ -18,10 +18,6 @@ public:
 
     // The transport and the recorder.
     virtual bool IsPlayerPlaying() = 0;
-    // The play-position follower holds still; a live re-render holds the
-    // main player's feeder.
-    virtual bool IsPlayFollowerHeld() = 0;
-    virtual bool IsPlayerFeederHeld() = 0;
     virtual bool StopTransport(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsRecording() = 0;

@@ -33,7 +33,6 @@ public:
     virtual void ShowDocumentArea() = 0;
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
-    virtual void UpdateHistoryDialog() = 0;
     virtual void RefreshRegionListDialog() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;

@@ -10,6 +10,7 @@
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/files/file_names.h"
 #include "toolkit/window/frames/main_window.h"
@@ -98,7 +99,7 @@ void MainDialogClipboardFacet::CopySelectionToNewFile()
     if (part.GetLength() == 0 || !documents_.CheckOpenFileLimit())
         return;
     facets_.files.NewFileWindowForSound(part);
-    host_.UpdateHistoryDialog();
+    facets_.play.UpdateHistoryDialog();
     facets_.layout.RequestArrange();
     IncrementUsageCounter("CopyToNew");
 }
@@ -198,7 +199,7 @@ void MainDialogClipboardFacet::DuplicateFileWindow(KRFileWindow* source)
     if (arrange[0] != 0 && arrange[0] != '0')
         host_.CascadeFileWindows();
     LResizable::FitToScreen(&window_, &window_);
-    host_.UpdateHistoryDialog();
+    facets_.play.UpdateHistoryDialog();
     frame_.FinishEditAction(copy, nullptr);
     IncrementUsageCounter("Duplicate");
     if (source->mainView.showBeatMarks)

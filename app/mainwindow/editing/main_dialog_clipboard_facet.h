@@ -22,6 +22,7 @@ class MainDialogFilesFacet;
 class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
+class MainDialogPlayFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
@@ -43,6 +44,7 @@ public:
         MainDialogLogoFacet& logo;               // the logo behind the document area
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
         MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
+        MainDialogPlayFacet& play;               // the history window
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
         MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
         MainDialogSpeechCommands& speech;        // the Text to Speech dialog

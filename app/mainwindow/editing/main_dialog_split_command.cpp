@@ -12,6 +12,7 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/transport/safe_record_guard.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/shown_split_dialogs.h"
 #include "audio/stream/sound_source.h"
@@ -83,7 +84,7 @@ bool ShownSplitDialogs::RunSplitFileDialog(KRFileWindow* window, KRSplitRequest*
 void MainDialogSplitFacet::SplitCommand(uint32_t kind)
 {
     // A take in safe record mode goes on: the split would stop it.
-    if (host_.IsBlockedBySafeRecordMode())
+    if (safeRecord_.IsBlockedBySafeRecordMode())
         return;
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->closing || !FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))

@@ -24,6 +24,7 @@ class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
+class MainDialogSafeRecordGuard;
 class MainDialogToolCommandsFacet;
 using LSoundTime = int64_t;
 
@@ -34,10 +35,10 @@ public:
                          MainDialogDocuments& documents, MainDialogClipboardFacet& clipboard,
                          MainDialogDispatchFacet& dispatch, MainDialogPasteCommandsFacet& pasteCommands,
                          MainDialogSplitDialogs& dialogs, MainDialogEffectCommandsFacet& effectCommands,
-                         MainDialogToolCommandsFacet& toolCommands)
+                         MainDialogToolCommandsFacet& toolCommands, MainDialogSafeRecordGuard& safeRecord)
         : window_(window), frame_(frame), host_(host), documents_(documents), clipboard_(clipboard),
           dispatch_(dispatch), pasteCommands_(pasteCommands), shownDialogs_(dialogs), dialogs_(&dialogs),
-          effectCommands_(effectCommands), toolCommands_(toolCommands)
+          effectCommands_(effectCommands), toolCommands_(toolCommands), safeRecord_(safeRecord)
     {
     }
     MainDialogSplitFacet(const MainDialogSplitFacet&) = delete;
@@ -78,4 +79,5 @@ private:
     MainDialogSplitDialogs* dialogs_;
     MainDialogEffectCommandsFacet& effectCommands_; // the assistant bar's feature code
     MainDialogToolCommandsFacet& toolCommands_;     // the split menu under the tool bar
+    MainDialogSafeRecordGuard& safeRecord_;
 };

@@ -17,8 +17,6 @@ class MainDialogSplitHost
 public:
     virtual ~MainDialogSplitHost() = default;
 
-    // A take in safe record mode goes on: commands that would stop it refuse.
-    virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     // The split menu's entries into the menu, and a built menu under the bar's buttons.
     virtual void ShowSplitMenu(LMenu* menu) = 0;

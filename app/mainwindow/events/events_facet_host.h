@@ -33,10 +33,8 @@ public:
     virtual bool RecorderActive() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
-    virtual bool& Scrubbing() = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
 
     // Containers and files: their closes and the files the events open or save.
@@ -49,7 +47,6 @@ public:
     virtual bool SaveAsCommand(const char* folder) = 0;
     virtual void DeleteCommand() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
-    virtual void UpdateHistoryDialog() = 0;
     // The save commands' export menu, with the button's own rows.
     virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
 
@@ -58,7 +55,6 @@ public:
     virtual void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
     virtual void OnGestureEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void OnHistoryEvent(int32_t code, int64_t p1) = 0;
     virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
     virtual void DeleteAllBookmarks() = 0;
     virtual void SelectTypedLength(int32_t code, int64_t ms) = 0;
@@ -76,6 +72,5 @@ public:
     // The tool bar, the message bar and their callouts.
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void HideMessageBar() = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;
 };

@@ -27,6 +27,7 @@
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/speech/main_dialog_speech_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
@@ -144,7 +145,7 @@ void CloseTemporalFFT(R r, int64_t, int64_t)
 // selected again.
 void TemporalPanePosition(R r, int64_t, int64_t position)
 {
-    r.host.MoveCursorTo(position, false, false, false);
+    r.facets.play.MoveCursorTo(position, false, false, false);
 }
 
 void TemporalPaneReselect(R r, int64_t, int64_t)
@@ -623,7 +624,7 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     // The history window: closed (820), jump to a state (821), show a file (822).
     if (code >= 820 && code <= 822) {
-        routes_.host.OnHistoryEvent(code, p1);
+        routes_.facets.play.OnHistoryEvent(code, p1);
         return;
     }
     // A row of the waveform's quick menu: its command goes the way a menu
@@ -826,11 +827,11 @@ void MainDialogEventsFacet::ApplyEditedTimes(int64_t fieldChanged)
     if (routes_.host.RecorderState() == 1 || routes_.host.RecorderState() == 2)
         return;
     if ((routes_.frame.IsPlaying() ||
-         (routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive() && routes_.host.Scrubbing())) &&
+         (routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive() && routes_.facets.commandGroups.scrubbing)) &&
         !routes_.frame.StopTransport(true))
         return;
     if (!routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive()) {
-        routes_.host.Scrubbing() = false;
+        routes_.facets.commandGroups.scrubbing = false;
         routes_.facets.windowTabs.scrubPosition = 0;
     }
     KRFileWindow* window = routes_.documents.GetActiveFileWindow();

@@ -6,6 +6,8 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
+#include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/shown_notifications_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
@@ -228,7 +230,7 @@ void MainDialogNotificationsFacet::OnPlaybackStarted()
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
     if (host_.LevelMeter())
         host_.LevelMeter()->levels = meterLevels;
-    if (host_.Scrubbing())
+    if (commandGroups_.scrubbing)
         return;
     KRFileWindow* window = layout_.ActiveAudioFileWindow();
     if (window && window->Document()) {
@@ -280,8 +282,8 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
         }
     }
     window->playing = false;
-    host_.Scrubbing() = false;
-    host_.ScrubActive() = false;
+    commandGroups_.scrubbing = false;
+    windowTabs_.scrubActive = false;
     ++meterPeakResets;
     // The player's last report carries the sound's last levels: left as
     // they are, the meter would stay lit after the sound ended.
@@ -299,7 +301,7 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
     host_.AdvancePlayCursor();
     host_.UpdatePauseScrubButton();
     if (play_.punchPhase == 1) {
-        host_.CountdownRunning() = false;
+        commandGroups_.countdownRunning = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
         host_.MoveCursorToPunchIn(); // to the punch-in
@@ -313,7 +315,7 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
 
 void MainDialogNotificationsFacet::OnPlaybackPosition(LSoundTime position)
 {
-    if (host_.RecorderActive() || host_.ScrubActive() || host_.Scrubbing())
+    if (host_.RecorderActive() || windowTabs_.scrubActive || commandGroups_.scrubbing)
         return;
     if (position == trackStart)
         return;
@@ -382,7 +384,7 @@ void MainDialogNotificationsFacet::OnRecordingStopped()
 
 void MainDialogNotificationsFacet::OnRecordingProgress(int64_t milliseconds)
 {
-    if (host_.CountdownRunning())
+    if (commandGroups_.countdownRunning)
         return;
     KRFileWindow* target = recordingTarget;
     if (!target) {
@@ -538,7 +540,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
         break;
     case kTimerScrubForward:
     case kTimerScrubBack:
-        if (host_.Scrubbing() && host_.IsScrubPlayerRunning()) {
+        if (commandGroups_.scrubbing && host_.IsScrubPlayerRunning()) {
             host_.ScrubTick(id == kTimerScrubForward);
             timers.SetTimer(id, 20);
         }

@@ -23,10 +23,12 @@
 
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class MainDialogCommandGroupsFacet;
 class MainDialogDispatchFacet;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
 class MainDialogToolEventsFacet;
+class MainDialogWindowTabsFacet;
 class MainDialogWindowLayout;
 
 class MainDialogNotificationsFacet
@@ -38,10 +40,12 @@ public:
     MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
                                  MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
-                                 MainDialogRecordFacet& record, MainDialogWindowLayout& layout,
+                                 MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
+                                 MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
                                  MainDialogDispatchFacet& dispatch)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
-          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), layout_(layout), dispatch_(dispatch)
+          shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
+          commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -174,6 +178,8 @@ private:
     MainDialogNotificationsDialogs* dialogs_;
     MainDialogPlayFacet& play_;
     MainDialogRecordFacet& record_;
+    MainDialogWindowTabsFacet& windowTabs_;
+    MainDialogCommandGroupsFacet& commandGroups_;
     MainDialogWindowLayout& layout_;
     MainDialogDispatchFacet& dispatch_;
 };

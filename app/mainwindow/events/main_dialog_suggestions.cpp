@@ -12,8 +12,10 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -183,7 +185,7 @@ void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
             path.replace(at, 3, " > ");
         const std::string text = std::string("\"") + item.name + "\" is in " + path;
         if (routes_.window.messageBar.IsShown()) {
-            routes_.host.HideMessageBar();
+            routes_.facets.notifications.HideMessageBar();
             routes_.host.SetMessageBarKind(kNoticeNone);
         }
         routes_.facets.frame.ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
@@ -338,7 +340,7 @@ void MainDialogEventsFacet::ActivateFileByName(const char* name)
             if (std::strcmp(GetFileNamePart(w->Document()->Path()), name) != 0)
                 continue;
             routes_.documents.ActivateFileWindow(w.get());
-            routes_.host.UpdateHistoryDialog();
+            routes_.facets.play.UpdateHistoryDialog();
             break; // the next container
         }
     }

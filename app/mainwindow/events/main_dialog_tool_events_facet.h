@@ -15,6 +15,7 @@ class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
 class MainDialogFrameFacet;
+class MainDialogSafeRecordGuard;
 class MainDialogServicesFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolCommandsFacet;
@@ -34,6 +35,7 @@ public:
         MainDialogServicesFacet& services;
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogFrameFacet& frame;
+        MainDialogSafeRecordGuard& safeRecord;
         MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,

@@ -21,10 +21,7 @@ public:
     virtual int32_t RecorderState() = 0;
     virtual bool RecorderActive() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
-    virtual bool& Scrubbing() = 0;
-    virtual bool& ScrubActive() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
-    virtual bool& CountdownRunning() = 0;
     // The transport's steps the reports and timers trigger.
     virtual void AdvancePlayCursor() = 0;
     virtual void MoveCursorToPunchIn() = 0;

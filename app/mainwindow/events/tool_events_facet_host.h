@@ -54,6 +54,5 @@ public:
     // Edit commands the transcript and fade commands run.
     virtual void DeleteCommand() = 0;
     virtual void SplitAtCursor(bool twoNewFiles) = 0;
-    virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 };

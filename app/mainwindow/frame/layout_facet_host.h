@@ -2,7 +2,7 @@
 
 // What the view toggles and the window's layout need of the rest of the main
 // window: the start screen, the side and assistant bars, the arrangement, the
-// file windows' tips and layout, the player and the record take.
+// file windows' tips and layout and the player.
 
 #include <cstdint>
 
@@ -24,11 +24,8 @@ public:
     virtual void TileHorizontally() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text) = 0;
-    // The player, and whether a scrub reads the sound.
+    // The player.
     virtual bool IsPlayerPlaying() = 0;
     virtual void StopPlayback() = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual bool HasScrubSource() = 0;
-    // Beat marks asked for during a take: turned on when it stops.
-    virtual void RequestBeatMarksAfterTake() = 0;
 };

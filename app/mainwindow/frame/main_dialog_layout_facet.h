@@ -17,18 +17,22 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogFurnitureFacet;
+class MainDialogPlayFacet;
+class MainDialogRecordFacet;
 class MainDialogStartScreenFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogLayoutFacet : public MainDialogWindowLayout
 {
 public:
-    // The furniture facet may be built after this one: it is only referred to.
+    // The furniture, play and record facets may be built after this one: they
+    // are only referred to (the scrub's source, the beat marks after a take).
     MainDialogLayoutFacet(LDocumentHostMainWindow& window, MainDialogLayoutHost& host,
                           MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
-                          MainDialogFurnitureFacet& furniture, MainDialogStartScreenFacet& startScreen)
+                          MainDialogFurnitureFacet& furniture, MainDialogStartScreenFacet& startScreen,
+                          MainDialogPlayFacet& play, MainDialogRecordFacet& record)
         : window_(window), host_(host), documents_(documents), windowTabs_(windowTabs), furniture_(furniture),
-          startScreen_(startScreen)
+          startScreen_(startScreen), play_(play), record_(record)
     {
     }
     MainDialogLayoutFacet(const MainDialogLayoutFacet&) = delete;
@@ -89,4 +93,6 @@ private:
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogFurnitureFacet& furniture_;
     MainDialogStartScreenFacet& startScreen_;
+    MainDialogPlayFacet& play_;
+    MainDialogRecordFacet& record_;
 };

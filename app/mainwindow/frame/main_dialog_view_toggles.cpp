@@ -8,6 +8,8 @@
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+#include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "app/mainwindow/transport/main_dialog_record_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -118,7 +120,7 @@ void MainDialogLayoutFacet::SetBeatMarks(bool on)
     // Asked for during a take: turned on when the take stops.
     KRFileWindow* active = documents_.GetActiveFileWindow();
     if (on && active && active->recording) {
-        host_.RequestBeatMarksAfterTake();
+        record_.beatMarksRequested = true;
         return;
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", on ? "1" : "0");
@@ -136,7 +138,7 @@ void MainDialogLayoutFacet::RestartPlayback()
 {
     // The player alone: an overdub's recording goes on. A scrub reads the
     // sound without the mutes and is left as it is.
-    if (!host_.IsPlayerPlaying() || (windowTabs_.scrubActive && host_.HasScrubSource()))
+    if (!host_.IsPlayerPlaying() || (windowTabs_.scrubActive && play_.scrubSource != nullptr))
         return;
     host_.StopPlayback();
     host_.Play(-1);

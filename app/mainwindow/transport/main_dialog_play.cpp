@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/documents/open_file_prompt.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/audio_mixer.h"
@@ -64,9 +65,9 @@ KRFileWindow* MainDialogPlayFacet::TransportWindow()
     return window && window->Document() ? window : nullptr;
 }
 
-bool MainDialog::IsMetronomeOn(bool whileRecording)
+bool MainDialogPlayFacet::IsMetronomeOn(bool whileRecording)
 {
-    const int32_t state = RecorderState();
+    const int32_t state = host_.RecorderState();
     if (whileRecording && state != 1 && state != 2)
         return false;
     return MainDialogFrameFacet::RecordMode() != 1 && SettingOn("Settings", "MetronomeEnabled");
@@ -80,7 +81,7 @@ bool MainDialog::IsPlayerPlaying()
 bool MainDialogPlayFacet::PrepareRecorderForPlay(bool byUser)
 {
     const int32_t state = host_.RecorderState();
-    if (state != 1 && state != 2 && !host_.IsRecordingPaused())
+    if (state != 1 && state != 2 && !facets_.commandGroups.recordingPaused)
         return true;
     if (ReadSettingInt("Recorder", "Mode", 3) == 1)
         return true;
@@ -323,6 +324,11 @@ void MainDialog::StopPlayback()
     notificationsFacet.timers.KillTimer(kPlayPositionTimer);
 }
 
+bool MainDialogPlayFacet::IsPlayerHeld()
+{
+    return follower.hold || (notifications_.player && notifications_.player->IsFeederHeld());
+}
+
 void MainDialogPlayFacet::ArmPlayPositionTimer(uint32_t ms)
 {
     notifications_.timers.SetTimer(kPlayPositionTimer, ms);
@@ -449,16 +455,16 @@ bool MainDialogPlayFacet::IsScrubPlayerActive()
     return host_.IsScrubPlayerRunning();
 }
 
-bool MainDialog::UpdateScrubState()
+bool MainDialogPlayFacet::UpdateScrubState()
 {
-    if (!IsPlayerPlaying()) {
+    if (!host_.IsPlayerPlaying()) {
         // The scrub ended with the player: its source goes now.
-        windowTabsFacet.scrubActive = false;
-        playFacet.scrubSource = nullptr;
-        playFacet.scrubStream = LSoundSource();
+        windowTabs_.scrubActive = false;
+        scrubSource = nullptr;
+        scrubStream = LSoundSource();
         return false;
     }
-    return windowTabsFacet.scrubActive && IsScrubPlayerRunning();
+    return windowTabs_.scrubActive && host_.IsScrubPlayerRunning();
 }
 
 bool MainDialogPlayFacet::ScrubSourceCanDeliver()
@@ -490,12 +496,12 @@ void MainDialogPlayFacet::StartScrubAt(LSoundTime position, KRFileWindow* window
                                      : length >= 0 ? (length + width / 2) / width
                                                    : (length - width / 2) / width;
     windowTabs_.scrubActive = true;
-    host_.Scrubbing() = true;
+    facets_.commandGroups.scrubbing = true;
     auto* source = new LScrubSource(stream, position, minimumWindow);
     scrubStream = LSoundSource(source);
     scrubSource = source;
     if (!notifications_.Player().Play(scrubStream, LSoundPlayer::kPlayNow)) {
-        windowTabs_.scrubActive = host_.Scrubbing() = false;
+        windowTabs_.scrubActive = facets_.commandGroups.scrubbing = false;
         scrubSource = nullptr;
         scrubStream = LSoundSource();
         return;
@@ -511,7 +517,7 @@ void MainDialogPlayFacet::StopScrubPlayer()
         notifications_.player.get()->Stop();
     scrubSource = nullptr;
     scrubStream = LSoundSource();
-    host_.Scrubbing() = false;
+    facets_.commandGroups.scrubbing = false;
 }
 
 void MainDialogPlayFacet::SetScrubPosition(LSoundTime position)

@@ -27,6 +27,7 @@ class KRHistoryManagerDlg;
 class KRSoundProcessMulti;
 class LDocumentHostMainWindow;
 class LScrubSource;
+class MainDialogCommandGroupsFacet;
 class MainDialogDispatchFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogKeysFacet;
@@ -40,14 +41,16 @@ class MainDialogPlayFacet : public MainDialogScrubPlayer, public MainDialogTrans
 public:
     // What play reaches beside the player: the audio window the shuttle plays
     // (layout), the Stop that Play Again starts with (regions), where a
-    // Shift-selection started (keys) and the frequency analysis a move
-    // refreshes (tool commands).
+    // Shift-selection started (keys), the frequency analysis a move
+    // refreshes (tool commands) and the take's pause and the scrub's flag
+    // (command groups).
     struct Neighbours
     {
         MainDialogLayoutFacet& layout;
         MainDialogRegionsFacet& regions;
         MainDialogKeysFacet& keys;
         MainDialogToolCommandsFacet& toolCommands;
+        MainDialogCommandGroupsFacet& commandGroups;
         MainDialogFileCommandsFacet& fileCommands; // the modified-on-disk check on activation
         MainDialogDispatchFacet& dispatch;         // the chain's target menu
     };
@@ -64,6 +67,8 @@ public:
     MainDialogPlayFacet& operator=(const MainDialogPlayFacet&) = delete;
 
     // The scrub on the main player.
+    // Whether a scrub plays; a stopped player clears the scrub state here.
+    bool UpdateScrubState();
     bool ScrubSourceCanDeliver() override;
     bool IsScrubPlayerActive() override;
     void StartScrub() override;
@@ -77,11 +82,17 @@ public:
     KRFileWindow* TransportWindow();
     // False when a take must stop first and would not.
     bool PrepareRecorderForPlay(bool byUser);
+    // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
+    // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
+    bool IsMetronomeOn(bool whileRecording);
     // The stream that plays a file window: selection, muted channels, offset.
     static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
     // The document stretch [start, end) in document positions, sought to start.
     static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
                                     LSoundTime end);
+    // The play-position follower holds still, or a live re-render holds the
+    // main player's feeder.
+    bool IsPlayerHeld();
     // Timer 12's tick of the play-position follower.
     void OnPlayPositionTimer();
     // Arms main-window timer 12, the follower's tick.

@@ -119,7 +119,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         recordFacet.StartRecording();
         break;
     case TransportCall::kMoveCursorTo:
-        MoveCursorTo(playFacet.punchPositions[2], false, false, false);
+        playFacet.MoveCursorTo(playFacet.punchPositions[2], false, false, false);
         break;
     case TransportCall::kStopRecorder:
         recordFacet.PauseRecorder();

@@ -6,6 +6,7 @@
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
@@ -123,7 +124,7 @@ void MainDialogRecordFacet::RecordCommand()
         StartPunchAndRoll();
         return;
     }
-    if (host_.RecordingPaused()) {
+    if (commandGroups_.recordingPaused) {
         if (ResumeRecording())
             ContinueRecording();
         return;
@@ -308,9 +309,9 @@ void MainDialogRecordFacet::ClearTakeMembers()
     recordPosition = 0;
     clipFlag = false;
     endBookmarkFlag = false;
-    host_.RecordingPaused() = false;
+    commandGroups_.recordingPaused = false;
     frameFacet_.recordingInProgress = false;
-    host_.CountdownRunning() = false;
+    commandGroups_.countdownRunning = false;
     notifications_.countdownSeconds = 0;
 }
 
@@ -391,14 +392,14 @@ void MainDialogRecordFacet::StartOverdub()
 
 bool MainDialogRecordFacet::ResumeRecording()
 {
-    if (!host_.RecordingPaused() || !notifications_.recordingTarget)
+    if (!commandGroups_.recordingPaused || !notifications_.recordingTarget)
         return false;
     host_.StopRecordStandby();
-    host_.RecordingPaused() = false;
+    commandGroups_.recordingPaused = false;
     notifications_.recordedLength = notifications_.flushedLength = 0;
     if (!CheckRecordDiskSpace()) {
         // The take stays paused: it can be resumed once there is room.
-        host_.RecordingPaused() = true;
+        commandGroups_.recordingPaused = true;
         return false;
     }
     notifications_.measuredLength = 0;
@@ -460,7 +461,7 @@ void MainDialogRecordFacet::StartRecordingCommand()
 
 void MainDialogRecordFacet::StartPunchAndRoll()
 {
-    if (host_.RecordingPaused()) {
+    if (commandGroups_.recordingPaused) {
         if (ResumeRecording())
             ContinueRecording();
         return;
@@ -555,7 +556,7 @@ void MainDialogRecordFacet::HideRecordCountdown()
 
 void MainDialogRecordFacet::StartRecordCountdown()
 {
-    host_.CountdownRunning() = true;
+    commandGroups_.countdownRunning = true;
     const int32_t count = ReadSettingInt("Recorder", "PrerollCount", 3);
     notifications_.countdownSeconds = count - 1;
     ShowRecordCountdown(count);
@@ -566,7 +567,7 @@ void MainDialogRecordFacet::OnRecordCountdownTick()
 {
     if (notifications_.countdownSeconds < 1) {
         HideRecordCountdown();
-        host_.CountdownRunning() = false;
+        commandGroups_.countdownRunning = false;
         host_.CallStartRecording();
         return;
     }
@@ -614,10 +615,10 @@ void MainDialogRecordFacet::StopRecorderEngine()
 
 void MainDialogRecordFacet::PauseRecorder()
 {
-    if (host_.CountdownRunning()) {
+    if (commandGroups_.countdownRunning) {
         notifications_.timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
-        host_.CountdownRunning() = false;
+        commandGroups_.countdownRunning = false;
     }
     StopRecorderEngine();
     MergeRecordedAudio();
@@ -627,10 +628,10 @@ void MainDialogRecordFacet::PauseRecorder()
 
 void MainDialogRecordFacet::EndRecording(bool clearSink, bool wasPaused)
 {
-    if (host_.CountdownRunning()) {
+    if (commandGroups_.countdownRunning) {
         notifications_.timers.KillTimer(kTimerCountdown);
         HideRecordCountdown();
-        host_.CountdownRunning() = false;
+        commandGroups_.countdownRunning = false;
     }
     const int32_t state = host_.RecorderState();
     LSoundRecorder* recorder = notifications_.recorder.get();
@@ -654,7 +655,7 @@ void MainDialogRecordFacet::EndRecording(bool clearSink, bool wasPaused)
             refresh_.spectrumDisplay->Reset();
     }
     UpdateRecordButtonForMode(false);
-    if (!host_.RecordingPaused())
+    if (!commandGroups_.recordingPaused)
         panelButtonStates[112] = 0;
 }
 
@@ -672,8 +673,8 @@ bool MainDialogRecordFacet::StopRecording(bool byUser)
         host_.StopPlayback();
     if (SettingOn("Settings", "MetronomeEnabled"))
         host_.StopPlayback();
-    const bool wasPaused = host_.RecordingPaused();
-    host_.RecordingPaused() = false;
+    const bool wasPaused = commandGroups_.recordingPaused;
+    commandGroups_.recordingPaused = false;
     EndRecording(true, wasPaused);
     if (endBookmarkFlag)
         AddBookmarkAtSelectionEdge(false);

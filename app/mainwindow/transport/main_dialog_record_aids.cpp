@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
@@ -126,7 +127,7 @@ void ComputeFftSpectrum(const char* section, const LSoundSource& input, std::vec
 // Destructive edits wait while a safe take runs or is paused.
 bool MainDialogRecordFacet::IsBlockedBySafeRecordMode()
 {
-    if (!(host_.RecorderActive() || host_.RecordingPaused()) || !refresh_.playerPanel ||
+    if (!(host_.RecorderActive() || commandGroups_.recordingPaused) || !refresh_.playerPanel ||
         !IsSafeRecordModeOn())
         return false;
     ShowPlayerButtonCallout(113, "Safe Record Mode Enabled", "Action can't be completed.");

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
@@ -242,7 +243,7 @@ bool MainDialogRecordFacet::StartRecorder(KRFileWindow* target, int32_t mode, co
     // The take has the input to itself.
     host_.StopRecordStandby();
     uint16_t flags = LSoundRecorder::kFlagStandby;
-    if (!host_.CountdownRunning())
+    if (!commandGroups_.countdownRunning)
         flags = mode == 0 ? 0 : LSoundRecorder::kFlagRecordNow;
     int32_t threshold = ReadSettingInt("Recorder", "Threshold", -24);
     threshold = threshold > 127 ? 127 : threshold < -126 ? -127 : threshold;

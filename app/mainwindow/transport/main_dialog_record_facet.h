@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/transport/record_dialogs.h"
 #include "app/mainwindow/transport/record_facet_host.h"
+#include "app/mainwindow/transport/safe_record_guard.h"
 #include "audio/analysis/silence_detect.h"
 #include "audio/stream/sound_sink.h"
 #include "playback/devices/audio_devices.h"
@@ -30,6 +31,7 @@ class LCutListAudio;
 class LDocumentHostMainWindow;
 class LSoundSinkBase;
 class MainDialogClipboardFacet;
+class MainDialogCommandGroupsFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
 class MainDialogLifeFacet;
@@ -38,7 +40,7 @@ class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class MainDialogWindowLayout;
 
-class MainDialogRecordFacet
+class MainDialogRecordFacet : public MainDialogSafeRecordGuard
 {
 public:
     // The frame facet keeps the take's running flag; the refresh facet the
@@ -53,10 +55,12 @@ public:
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
                           MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
                           MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
-                          MainDialogLifeFacet& life, MainDialogWindowLayout& layout)
+                          MainDialogLifeFacet& life, MainDialogCommandGroupsFacet& commandGroups,
+                          MainDialogWindowLayout& layout)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
-          conversion_(conversion), notifications_(notifications), play_(play), life_(life), layout_(layout)
+          conversion_(conversion), notifications_(notifications), play_(play), life_(life),
+          commandGroups_(commandGroups), layout_(layout)
     {
     }
     MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
@@ -122,7 +126,7 @@ public:
     // The tip over the waveform at the cursor (style 4).
     void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
     // Destructive edits wait while a safe take runs or is paused (the callout says so).
-    bool IsBlockedBySafeRecordMode();
+    bool IsBlockedBySafeRecordMode() override;
 
     // Recording: the take's state (main_dialog_record*.cpp).
     int64_t refreshInterval = 21; // the merge timer's ms
@@ -197,5 +201,6 @@ private:
     MainDialogNotificationsFacet& notifications_;
     MainDialogPlayFacet& play_;
     MainDialogLifeFacet& life_;
+    MainDialogCommandGroupsFacet& commandGroups_;
     MainDialogWindowLayout& layout_;
 };

@@ -33,8 +33,6 @@ public:
     virtual bool StopRecording(bool userRequest) = 0;
     // 1 waiting, 2 recording.
     virtual int32_t RecorderState() = 0;
-    virtual bool IsRecordingPaused() = 0;
-    virtual bool& Scrubbing() = 0;
     virtual void UpdatePauseScrubButton() = 0;
     // True when the command must stop for want of an audio file (the callout shows).
     virtual bool StopsForOpenFilePrompt(int32_t command) = 0;

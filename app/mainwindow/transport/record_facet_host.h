@@ -29,9 +29,6 @@ public:
     virtual void StopPlayback() = 0;
     virtual bool StopTransport(bool userRequest) = 0;
 
-    // The take's pause and the pre-roll countdown's flag.
-    virtual bool& RecordingPaused() = 0;
-    virtual bool& CountdownRunning() = 0;
     // The pause button.
     virtual void UpdatePauseScrubButton() = 0;
 

@@ -1088,7 +1088,7 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
         ASSERT_TRUE(window.IsPlayerPlaying());
         window.UpdateControls();
         EXPECT_TRUE(Checked(112));
-        EXPECT_TRUE(window.UpdateScrubState());
+        EXPECT_TRUE(window.playFacet.UpdateScrubState());
 
         window.notificationsFacet.player->Stop();
         for (int i = 0; i < 20000 && window.IsPlayerPlaying(); ++i)
