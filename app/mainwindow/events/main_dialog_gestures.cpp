@@ -33,6 +33,23 @@ bool PlayRegionOn()
 
 } // namespace
 
+bool MainDialogNoticesFacet::EndTabScrub()
+{
+    MainDialogScrubPlayer& player = windowTabs_.ScrubPlayer();
+    if (!player.IsScrubPlayerActive()) {
+        windowTabs_.scrubActive = false;
+        windowTabs_.scrubPosition = 0;
+        return false;
+    }
+    if (!windowTabs_.scrubActive)
+        return false;
+    player.StopScrubPlayer();
+    windowTabs_.scrubActive = false;
+    windowTabs_.scrubPosition = 0;
+    window_.CheckMenuItem(kScrubCommand, false);
+    return true;
+}
+
 void MainDialogNoticesFacet::StartScrubAtPosition(LSoundTime position)
 {
     windowTabs_.scrubPosition = position;
@@ -72,35 +89,16 @@ void MainDialogNoticesFacet::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         begin(false);
         break;
     case 28:
-        if (!gestureScrubActive) {
-            if (!windowTabs_.ScrubPlayer().IsScrubPlayerActive()) {
-                windowTabs_.scrubActive = false;
-                windowTabs_.scrubPosition = 0;
-            } else if (windowTabs_.scrubActive) {
-                windowTabs_.ScrubPlayer().StopScrubPlayer();
-                windowTabs_.scrubActive = false;
-                windowTabs_.scrubPosition = 0;
-                window_.CheckMenuItem(kScrubCommand, false);
-            }
-        }
+        if (!gestureScrubActive)
+            EndTabScrub();
         if (gestureWasPlaying && !gestureScrubActive)
             host_.Play(-1);
         gestureWasPlaying = gestureScrubActive = false;
         break;
     case 229:
         begin(true);
-        if (host_.IsPlayerPlaying()) {
-            if (!windowTabs_.ScrubPlayer().IsScrubPlayerActive()) {
-                windowTabs_.scrubActive = false;
-                windowTabs_.scrubPosition = 0;
-            } else if (windowTabs_.scrubActive) {
-                windowTabs_.ScrubPlayer().StopScrubPlayer();
-                windowTabs_.scrubActive = false;
-                windowTabs_.scrubPosition = 0;
-                window_.CheckMenuItem(kScrubCommand, false);
-                StartScrubAtPosition(p2);
-            }
-        }
+        if (host_.IsPlayerPlaying() && EndTabScrub())
+            StartScrubAtPosition(p2);
         break;
     case 230: {
         if (host_.IsAssistantBarShown() && assistantCursorMoved) {

@@ -51,6 +51,9 @@ public:
     // 601 fade in, 602 fade out, 603 crossfade: ms of the file selected and shown.
     void SelectTypedLength(int32_t code, int64_t ms);
     void StartScrubAtPosition(LSoundTime position);
+    // The tab bar's scrub ends: with its player idle it is only forgotten, a
+    // running one stops and Scrub is unchecked (true then).
+    bool EndTabScrub();
 
     // What ran when the gesture began, and the assistant bar's cursor-moved mark.
     bool gestureWasPlaying = false;
