@@ -272,7 +272,6 @@ public:
     std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return creationFacet.LockFileWindowList(); }
     void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
     int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
-    bool IsDocumentAreaHidden() override { return creationFacet.IsDocumentAreaHidden(); }
     MainDialogDispatchFacet dispatchFacet{*this, *this, Documents(),
                                           {creationFacet, effectCommandsFacet, editCommandsFacet, pasteCommandsFacet,
                                            playFacet, toolCommandsFacet}};
@@ -280,27 +279,20 @@ public:
     MainDialogDevicesFacet devicesFacet{*this, *this};
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
-    MainDialogFilesFacet filesFacet{*this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
-                                  cmdlineFacet};
+    MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
+                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet}};
+    // The file commands' window list, document area and window.
+    LFileWindowList& FileWindowList() override { return filesFacet; }
+    LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
+    LFileCommandWindow& FileCommandWindow() override { return filesFacet; }
     bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
     KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
-    KRFileWindow* FindWindowByFileName(const char* name) override { return filesFacet.FindWindowByFileName(name); }
     void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
     platform::View* CommandView() override { return filesFacet.CommandView(); }
-    LWindow* CommandWindow() override { return filesFacet.CommandWindow(); }
-    bool CanLoadFiles() override { return filesFacet.CanLoadFiles(); }
-    bool ShowLoadedDocument(const KREditDocumentPtr& d, bool n, bool r) override { return filesFacet.ShowLoadedDocument(d, n, r); }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return filesFacet.OpenFileWindows(); }
     void BeginWindowWalk() override { filesFacet.BeginWindowWalk(); }
     void EndWindowWalk() override { filesFacet.EndWindowWalk(); }
-    KRFileWindow* ActiveFileWindow() override { return filesFacet.ActiveFileWindow(); }
-    void BringFileWindowForward(KRFileWindow* window) override { filesFacet.BringFileWindowForward(window); }
     void RefreshTabTitle(KRFileWindow* window) override { filesFacet.RefreshTabTitle(window); }
-    int CountOpenFiles() override { return filesFacet.CountOpenFiles(); }
-    bool AllowAnotherFile() override { return filesFacet.AllowAnotherFile(); }
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
-    void ShowWrongExtensionNotice(const char* f, const char* b) override { filesFacet.ShowWrongExtensionNotice(f, b); }
-    void ShowOpenNotice(const char* text) override { clipboardFacet.ShowPlainMessageBar(text, 0); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, *this, Documents(), eventsFacet,
                                         {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet}};
@@ -340,10 +332,8 @@ public:
     bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
     bool NewFile(bool quiet) override { return saveFacet.NewFile(quiet); }
     bool ShowOpenDialog(const char* t, bool p, bool n) override { return saveFacet.ShowOpenDialog(t, p, n); }
-    void ShowDocumentArea() override { saveFacet.ShowDocumentArea(); }
-    bool HasActiveContainer() override { return saveFacet.HasActiveContainer(); }
-    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override; // forwards
-    bool IsClosing() override { return saveFacet.IsClosing(); }
+    void ShowDocumentArea() override { filesFacet.ShowDocumentArea(); }
+    bool IsClosing() override { return filesFacet.IsClosing(); }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
     // MainDialogSaveHost: the neighbours a test stands in for (a transport that
     // refuses, tasks that cancel) stay the window's virtuals.
@@ -359,7 +349,6 @@ public:
     void RenameProjectFile(const char* n, const char* o) override { frameFacet.RenameProjectFile(n, o); }
     int AutoSaveProject() override { return frameFacet.AutoSaveProject(); }
     bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
-    bool StopTransport() override { return StopTransport(true); }
     bool IsPlaying() override { return frameFacet.IsPlaying(); }
     bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
     void SetLoopPlay(bool on) override { frameFacet.SetLoopPlay(on); }
@@ -470,8 +459,8 @@ public:
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the
     // recorder they call stay the window's (transport/main_dialog_play*.cpp).
-    ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, *this, *this};
-    MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, *this, *this, Documents(), shownCommandGroupsDialogs,
+    ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, filesFacet, *this};
+    MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
                                                     frameFacet, playFacet, fileCommandsFacet, dispatchFacet};
     void CallTransport(TransportCall call, int value) override;
@@ -540,7 +529,7 @@ public:
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs,
                                               toolCommandsFacet};
-    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return OpenFileWindows(); }
+    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return filesFacet.OpenFileWindows(); }
 
     // Message-bar notices, playback gestures and typed-length selections,
     // with the system's readings.
@@ -614,7 +603,7 @@ public:
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
-    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, *this, *this, Documents(), clipboardFacet,
+    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
                                                    effectMenuFacet, notificationsFacet, layoutFacet},

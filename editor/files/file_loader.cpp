@@ -485,9 +485,9 @@ int AddCueSheetBookmarks(KREditDocument* document, const std::vector<FlacCueTrac
 bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool promptSettings,
                              bool newTabContainer, bool readOnly)
 {
-    if (!host->CanLoadFiles())
+    if (!host->FileCommandWindow().CanLoadFiles())
         return false;
-    platform::View* view = host->CommandView();
+    platform::View* view = host->FileCommandWindow().CommandView();
     KREditDocumentPtr document = KREditDocumentPtr::Adopt(new KREditDocument("", LCutListAudio()));
     const std::string extension = LowerExtension(path);
     int result = kLoadFailed;
@@ -505,9 +505,9 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
         request.path = path;
         request.sound = &document->sound;
         request.promptSettings = promptSettings;
-        request.owner = host->CommandWindow();
+        request.owner = host->FileCommandWindow().CommandWindow();
         request.eventView = view;
-        LoadTask task(host->CommandWindow(), &request);
+        LoadTask task(host->FileCommandWindow().CommandWindow(), &request);
         task.RunWithProgress(view);
         result = task.result;
         if (result != kLoadCancelled) {
@@ -517,7 +517,7 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
             }
             std::string brand;
             if (extension == ".mp3" && FindMP4FileTypeBox(path, &brand))
-                host->ShowWrongExtensionNotice(FileNamePart(path), brand.c_str());
+                host->FileCommandWindow().ShowWrongExtensionNotice(FileNamePart(path), brand.c_str());
         }
     }
 
@@ -570,10 +570,10 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
             "File Size Limit Exceeded");
         box.Show();
     }
-    if (!host->ShowLoadedDocument(document, newTabContainer, readOnly))
+    if (!host->FileWindowList().ShowLoadedDocument(document, newTabContainer, readOnly))
         return false;
     if (!request.notice.empty()) {
-        host->ShowOpenNotice(request.notice.c_str());
+        host->FileCommandWindow().ShowOpenNotice(request.notice.c_str());
         // A run nobody watches still hears of it, and goes on.
         if (IsUnattendedRun())
             ReportUnattendedAnswer(request.path, request.notice);
@@ -581,9 +581,9 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "PlayWhenOpen", "", value);
     if (value[0] && value[0] != '0')
-        host->PlayFromCursor();
+        host->FileCommandWindow().PlayFromCursor();
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", value);
-    if (host->CountOpenFiles() >= 2 && value[0] && value[0] != '0')
-        host->TileHorizontally();
+    if (host->FileWindowList().CountOpenFiles() >= 2 && value[0] && value[0] != '0')
+        host->FileDocumentArea().TileHorizontally();
     return true;
 }

@@ -64,10 +64,10 @@ std::unique_ptr<KRFileWindow> MakeEmptyFileWindow(LFileCommandHost* host, bool w
     LCutListAudio sound;
     sound.SetFormat(format.rate, format.channels);
     const std::string name = ExpandFileNameFormat(true, nullptr, 0);
-    auto window = std::make_unique<KRFileWindow>(host->CommandView(), name.c_str(), &sound);
+    auto window = std::make_unique<KRFileWindow>(host->FileCommandWindow().CommandView(), name.c_str(), &sound);
     std::string unique;
     if (MakeUniqueFileName(&unique, name.c_str(), wholeName,
-                           [host](const char* n) { return host->FindWindowByFileName(n) != nullptr; }))
+                           [host](const char* n) { return host->FileWindowList().FindWindowByFileName(n) != nullptr; }))
         window->Document()->path = unique;
     return window;
 }
@@ -257,15 +257,15 @@ bool RunNewFileDialog(platform::View* ownerView, bool defaultsUse)
 
 bool AskNewFileFormat(LFileCommandHost* host)
 {
-    if (!host->AllowAnotherFile()) {
+    if (!host->FileWindowList().AllowAnotherFile()) {
         RecordNewFileFailure("Max Files Reached");
         return false;
     }
-    if (!host->StopTransport())
+    if (!host->FileCommandWindow().StopTransport())
         return false;
     if (!PromptsNewFileFormat())
         return true;
-    if (RunNewFileDialog(host->CommandView(), false))
+    if (RunNewFileDialog(host->FileCommandWindow().CommandView(), false))
         return true;
     RecordNewFileFailure("User Cancelled Settings Dialogue");
     return false;
@@ -273,33 +273,33 @@ bool AskNewFileFormat(LFileCommandHost* host)
 
 void NewFileInNewContainer(LFileCommandHost* host)
 {
-    host->AddNewFileWindow(MakeEmptyFileWindow(host, false), true);
+    host->FileWindowList().AddNewFileWindow(MakeEmptyFileWindow(host, false), true);
 }
 
 bool CreateNewFileWindow(LFileCommandHost* host, bool quiet)
 {
     const bool arrange = SettingOn("Settings", "AutoArrangeWindows");
-    if (arrange && !host->IsActiveFrameZoomed())
-        host->CascadeWindows();
-    if (!host->HasActiveContainer()) {
-        if (!host->AddNewFileWindow(MakeEmptyFileWindow(host, false), true))
+    if (arrange && !host->FileDocumentArea().IsActiveFrameZoomed())
+        host->FileDocumentArea().CascadeWindows();
+    if (!host->FileDocumentArea().HasActiveContainer()) {
+        if (!host->FileWindowList().AddNewFileWindow(MakeEmptyFileWindow(host, false), true))
             return false;
-    } else if (!host->AddNewFileWindow(MakeEmptyFileWindow(host, true), false)) {
+    } else if (!host->FileWindowList().AddNewFileWindow(MakeEmptyFileWindow(host, true), false)) {
         return false;
     }
     SetFirstHistoryName(host, 1);
-    if (arrange && !host->IsActiveFrameZoomed())
-        host->TileHorizontally();
+    if (arrange && !host->FileDocumentArea().IsActiveFrameZoomed())
+        host->FileDocumentArea().TileHorizontally();
     if (!quiet)
-        host->UpdateFileDependentViews(false);
+        host->FileCommandWindow().UpdateFileDependentViews(false);
     return true;
 }
 
 bool NewFileCommand(LFileCommandHost* host, bool quiet)
 {
-    if (host->IsDocumentAreaHidden()) {
-        host->ShowDocumentArea();
-        KRFileWindow* active = host->ActiveFileWindow();
+    if (host->FileDocumentArea().IsDocumentAreaHidden()) {
+        host->FileDocumentArea().ShowDocumentArea();
+        KRFileWindow* active = host->FileWindowList().ActiveFileWindow();
         const bool activeAudio = active && active->Document() && active->Document()->sound.GetLength() > 0;
         // The untouched window the area was hiding is the new file.
         if (!activeAudio && (!active || !active->Document() || !active->Document()->modified))
@@ -315,7 +315,7 @@ namespace {
 
 int RunTask(LFileCommandHost* host, const char* title, std::function<int(LTaskContext*)> run)
 {
-    return RunFunctionWithProgress(host->CommandWindow(), host->CommandView(), title, run, kLoadCancelled);
+    return RunFunctionWithProgress(host->FileCommandWindow().CommandWindow(), host->FileCommandWindow().CommandView(), title, run, kLoadCancelled);
 }
 
 } // namespace
@@ -326,7 +326,7 @@ bool JoinIntoNewFile(LFileCommandHost* host, const std::vector<std::string>& pat
         return true;
     if (!AskNewFileFormat(host) || !CreateNewFileWindow(host, true))
         return false;
-    KRFileWindow* window = host->ActiveFileWindow();
+    KRFileWindow* window = host->FileWindowList().ActiveFileWindow();
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!document)
         return false;
@@ -340,8 +340,8 @@ bool JoinIntoNewFile(LFileCommandHost* host, const std::vector<std::string>& pat
         request.path = path;
         request.sound = &part;
         request.promptSettings = true; // each raw or VOX entry asks
-        request.owner = host->CommandWindow();
-        request.eventView = host->CommandView();
+        request.owner = host->FileCommandWindow().CommandWindow();
+        request.eventView = host->FileCommandWindow().CommandView();
         const int status = RunTask(host, "Loading Audio File Source", [&request](LTaskContext* task) {
             return LoadAudioFileIntoCutList(task, &request);
         });
@@ -350,7 +350,7 @@ bool JoinIntoNewFile(LFileCommandHost* host, const std::vector<std::string>& pat
         if (status == kLoadFailed) {
             char text[1200];
             FormatToBuffer(text, sizeof text, "%s %s", "Can't load the file ", path.c_str());
-            LMessageBox box(host->CommandView(), text, "Loading File Error");
+            LMessageBox box(host->FileCommandWindow().CommandView(), text, "Loading File Error");
             box.Show();
             continue;
         }
@@ -397,7 +397,7 @@ bool JoinIntoNewFile(LFileCommandHost* host, const std::vector<std::string>& pat
         if (document->sound.GetLength() > 0)
             window->SetVisibleRange(0, document->sound.GetLength(), kSourceOther, false);
     }
-    host->RefreshTabTitle(window);
-    host->UpdateFileDependentViews(false);
+    host->FileWindowList().RefreshTabTitle(window);
+    host->FileCommandWindow().UpdateFileDependentViews(false);
     return true;
 }

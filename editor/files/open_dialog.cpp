@@ -105,9 +105,9 @@ const std::string& OpenProjectFilesFilter()
 bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const char* title, bool projectsOnly,
                     bool newTabContainer, std::vector<std::string>* opened)
 {
-    if (!host->StopTransport())
+    if (!host->FileCommandWindow().StopTransport())
         return false;
-    platform::View* view = host->CommandView();
+    platform::View* view = host->FileCommandWindow().CommandView();
     const char* folderName = projectsOnly ? "OpenProjectDir" : "OpenFileDir";
     std::string folder = ReadFolderSetting(folderName);
     LStringListTemplate<char> chosen;
@@ -152,7 +152,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
                 FormatToBuffer(text, sizeof text,
                                "%s can only load one project at a time. Would you like to close the current "
                                "project '%s' and load the new project '%s'?",
-                               "Klangor", host->ProjectTitle().c_str(), TitleOf(path).c_str());
+                               "Klangor", host->FileCommandWindow().ProjectTitle().c_str(), TitleOf(path).c_str());
                 LMessageBox box(view, text, "Load New Project?");
                 strcpy(box.button1, "Load New Project");
                 strcpy(box.button2, "Cancel");
@@ -168,7 +168,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
                 }
             }
             WriteSettingString(kSettingsCurrentUser, "Settings", "OpenProjectDir", folder.c_str());
-            if (host->LoadProject(path.c_str())) {
+            if (host->FileCommandWindow().LoadProject(path.c_str())) {
                 IncrementUsageCounter("OpenProj");
                 projectLoaded = true;
             }
@@ -201,18 +201,18 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
             continue;
         if (!mixedAup && playlistChosen && IsPlaylistFile(path.c_str())) {
             command->OpenPlaylist(host, path.c_str(), askRaw, separately);
-            if (!host->CanLoadFiles())
+            if (!host->FileCommandWindow().CanLoadFiles())
                 return false;
             continue;
         }
         WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
         // The limit message comes from the check; the pass ends quietly.
-        if (!host->AllowAnotherFile())
+        if (!host->FileWindowList().AllowAnotherFile())
             break;
         if (!command->OpenFile(host, path.c_str(), askRaw, newTabContainer, false))
             continue;
-        host->HideBubbleTip();
-        if (host->IsClosing())
+        host->FileCommandWindow().HideBubbleTip();
+        if (host->FileCommandWindow().IsClosing())
             return false;
         if (opened)
             opened->push_back(path);
@@ -223,7 +223,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
         WriteSettingString(kSettingsCurrentUser, "HelpOverlay", "IsClipAddedSinceInstall", "1");
         gHelpOverlayMarked = true;
     }
-    host->UpdateFileDependentViews(false);
+    host->FileCommandWindow().UpdateFileDependentViews(false);
     IncrementUsageCounter("CmOpenFile");
     return true;
 }

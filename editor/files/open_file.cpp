@@ -126,7 +126,7 @@ const char* FirstHistoryName(int kind)
 void SetFirstHistoryName(LFileCommandHost* host, int kind)
 {
     const char* name = FirstHistoryName(kind);
-    KRFileWindow* window = host->ActiveFileWindow();
+    KRFileWindow* window = host->FileWindowList().ActiveFileWindow();
     if (!name || !window || window->closing || !window->Document())
         return;
     window->Document()->PushUndoState(name, false);
@@ -143,19 +143,19 @@ void SuffixDuplicateName(LFileCommandHost* host, KRFileWindow* window, const cha
     const std::string wanted = std::string(title) + suffix + extension;
     std::string unique;
     MakeUniqueFileName(&unique, wanted.c_str(), false,
-                       [host](const char* name) { return host->FindWindowByFileName(name) != nullptr; });
+                       [host](const char* name) { return host->FileWindowList().FindWindowByFileName(name) != nullptr; });
     // The document keeps its folder and extension.
     const size_t ext = strlen(extension);
     if (ext && unique.size() > ext && unique.compare(unique.size() - ext, ext, extension) == 0)
         unique.resize(unique.size() - ext);
     document->SetFilePath(unique.c_str());
-    host->RefreshTabTitle(window);
+    host->FileWindowList().RefreshTabTitle(window);
 }
 
 bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool promptSettings,
                                 bool newTabContainer, bool readOnly)
 {
-    platform::View* view = host->CommandView();
+    platform::View* view = host->FileCommandWindow().CommandView();
     if (!path || !FileExists(path)) {
         char text[600];
         FormatToBuffer(text, sizeof text, "File Not Found: \"%s\".", path ? path : "");
@@ -187,7 +187,7 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
         return OpenPlaylist(host, path, promptSettings, answer == 1);
     }
 
-    host->AddRecentFile(path);
+    host->FileCommandWindow().AddRecentFile(path);
     IncrementUsageCounter("LoadFile");
     const bool running = !pending.empty();
     pending.emplace_back(path);
@@ -196,15 +196,15 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
 
     bool loaded = false;
     while (!pending.empty()) {
-        if (!host->CanLoadFiles()) {
+        if (!host->FileCommandWindow().CanLoadFiles()) {
             // The main window is going: what is queued is not opened.
             pending.clear();
             break;
         }
         const std::string head = pending.front();
-        host->BeginWindowWalk();
+        host->FileWindowList().BeginWindowWalk();
         bool handled = false;
-        for (const auto& container : host->OpenFileWindows()) {
+        for (const auto& container : host->FileWindowList().OpenFileWindows()) {
             for (KRFileWindow* window : container) {
                 // Exact paths: two names that differ in letter case are two files here.
                 if (window->closing || !window->Document() || window->Document()->path != head)
@@ -230,18 +230,18 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
                 }
                 handled = true;
                 if (!duplicate) {
-                    host->BringFileWindowForward(window);
+                    host->FileWindowList().BringFileWindowForward(window);
                 } else {
                     if (SettingOn("Settings", "AutoArrangeWindows"))
-                        host->CascadeWindows();
+                        host->FileDocumentArea().CascadeWindows();
                     // A new window: only below the open-file limit.
-                    if (host->AllowAnotherFile() &&
+                    if (host->FileWindowList().AllowAnotherFile() &&
                         LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, false)) {
                         loaded = true;
                         // The new window is the duplicate: it takes the "_1" name.
-                        SuffixDuplicateName(host, host->ActiveFileWindow(), "_1");
+                        SuffixDuplicateName(host, host->FileWindowList().ActiveFileWindow(), "_1");
                         SetFirstHistoryName(host, 5);
-                        host->RefreshHistory();
+                        host->FileCommandWindow().RefreshHistory();
                     }
                 }
                 break;
@@ -251,17 +251,17 @@ bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool p
         }
         if (!handled) {
             if (SettingOn("Settings", "AutoArrangeWindows"))
-                host->CascadeWindows();
-            if (host->AllowAnotherFile() &&
+                host->FileDocumentArea().CascadeWindows();
+            if (host->FileWindowList().AllowAnotherFile() &&
                 LoadAudioFileIntoWindow(host, head.c_str(), promptSettings, newTabContainer, readOnly)) {
                 loaded = true;
                 SetFirstHistoryName(host, 0);
             }
         }
         pending.pop_front();
-        host->EndWindowWalk();
+        host->FileWindowList().EndWindowWalk();
     }
-    host->UpdateSelectionStatus();
+    host->FileCommandWindow().UpdateSelectionStatus();
     return loaded;
 }
 
@@ -373,8 +373,8 @@ bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bo
             void Run() override { items = ReadPlaylist(path, this); }
             const char* path;
             std::vector<PlaylistItem> items;
-        } task(host->CommandWindow(), path);
-        task.RunWithProgress(host->CommandView());
+        } task(host->FileCommandWindow().CommandWindow(), path);
+        task.RunWithProgress(host->FileCommandWindow().CommandView());
         items = std::move(task.items);
     }
     if (items.empty())
@@ -386,10 +386,10 @@ bool LOpenFileCommand::OpenPlaylist(LFileCommandHost* host, const char* path, bo
         return JoinIntoNewFile(host, paths);
     }
     for (const PlaylistItem& item : items) {
-        if (!host->AllowAnotherFile())
+        if (!host->FileWindowList().AllowAnotherFile())
             break;
         OpenFile(host, item.path.c_str(), promptSettings, true, false);
-        if (!host->CanLoadFiles())
+        if (!host->FileCommandWindow().CanLoadFiles())
             return false;
     }
     return true;

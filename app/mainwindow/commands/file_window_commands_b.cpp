@@ -109,7 +109,7 @@ bool MainDialogFileCommandsFacet::NewFileInNewWindowCommand()
 {
     bool reuse = false;
     if (documents_.IsDocumentAreaHidden()) {
-        facets_.save.ShowDocumentArea();
+        facets_.files.ShowDocumentArea();
         // The untouched empty window the area was hiding becomes the new file.
         KRFileWindow* active = documents_.GetActiveFileWindow();
         reuse = !documents_.HasActiveAudioFile() && active && active->Document() && !active->Document()->modified;

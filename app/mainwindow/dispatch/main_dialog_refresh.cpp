@@ -261,7 +261,7 @@ void MainDialog::UpdateControls()
         s.document = s.window ? s.window->Document() : nullptr;
         s.wl = s.w && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty();
         s.hasAudio = creationFacet.HasActiveAudioFile();
-        s.shown = s.w && !IsDocumentAreaHidden();
+        s.shown = s.w && !creationFacet.IsDocumentAreaHidden();
         if (s.document) {
             const KREditDocument& d = *s.document;
             s.length = d.sound.GetLength();

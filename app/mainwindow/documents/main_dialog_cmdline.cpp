@@ -382,7 +382,7 @@ void MainDialogCmdlineFacet::ProcessCommandLine(const char* const* words, int co
             if (!frame_.StopTransport(true))
                 break;
             if (IsProjectExtension(extension)) {
-                files_.LoadProject(word);
+                files_.FileCommandWindow().LoadProject(word);
             } else if (strcasecmp(extension.c_str(), ".krb") == 0) {
                 if (dialogs_->IsActiveWindow() && !host_.RecorderActive() &&
                     !facets_.frame.recordingInProgress) {
@@ -439,11 +439,11 @@ void MainDialogCmdlineFacet::OnOpenDocumentEvent(const char* path)
         return;
     // OpenFile applies its own checks; the limit is not tested first here.
     if (strcasecmp(ExtensionOf(path).c_str(), ".krp") == 0) {
-        files_.LoadProject(path);
+        files_.FileCommandWindow().LoadProject(path);
         return;
     }
     window_.OpenDocument(path);
-    files_.UpdateFileDependentViews(false);
+    files_.FileCommandWindow().UpdateFileDependentViews(false);
 }
 
 void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
@@ -470,7 +470,7 @@ void MainDialogCmdlineFacet::OpenRecentFile(const char* path)
     if (!path || !*path || !frame_.StopTransport(true) || !documents_.CheckOpenFileLimit())
         return;
     if (IsProjectExtension(ExtensionOf(path))) {
-        files_.LoadProject(path);
+        files_.FileCommandWindow().LoadProject(path);
     } else {
         if (!facets_.files.OpenFile(path, true, false, false))
             return;
@@ -481,7 +481,7 @@ void MainDialogCmdlineFacet::OpenRecentFile(const char* path)
             host_.RefreshAssistantBar();
         }
     }
-    files_.UpdateFileDependentViews(false);
+    files_.FileCommandWindow().UpdateFileDependentViews(false);
     IncrementUsageCounter("OpenRcntF");
 }
 

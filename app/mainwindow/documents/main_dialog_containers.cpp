@@ -259,11 +259,6 @@ void MainDialogCreationFacet::AttachFileWindow(std::unique_ptr<KRFileWindow> win
     }
 }
 
-bool MainDialog::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
-{
-    return saveFacet.AddNewFileWindow(std::move(window), newContainer);
-}
-
 void MainDialogCreationFacet::ActivateFileWindow(KRFileWindow* window)
 {
     for (KRTabbedFileWindow* container : containerList) {

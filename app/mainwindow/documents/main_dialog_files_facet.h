@@ -4,11 +4,15 @@
 // containers and what they report (main_dialog_tabs.cpp), and dropped files
 // (main_dialog_cmdline.cpp). The opens are the file commands'; the facet
 // hands them the window's LFileCommandHost and owns the open command, the
-// project and the drop handler. It is the containers' owner.
+// project and the drop handler. It is the containers' owner, so it answers
+// the commands' file window list, document area and window.
 
 #include "app/mainwindow/documents/files_facet_host.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/files/file_command_window.h"
+#include "editor/files/file_document_area.h"
 #include "editor/files/file_names.h"
+#include "editor/files/file_window_list.h"
 #include "editor/files/open_file.h"
 #include "editor/filewindow/edit_document.h"
 #include "toolkit/window/transfer/drag_drop.h"
@@ -21,34 +25,47 @@
 namespace platform {
 class View;
 }
+class KREditorFrame;
 class KRFileWindow;
 class LCutListAudio;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWindow;
+class MainDialogClipboardFacet;
 class MainDialogCmdlineFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogViewCommandsFacet;
 
 // The recent-files list: "RecentFileList"/"File0".."File9", newest first
 // (the places the main window's creation reads).
 constexpr int kRecentFileCount = 10;
 void AddToRecentFileList(const char* path);
 
-class MainDialogFilesFacet : public KRTabContainerOwner
+class MainDialogFilesFacet : public KRTabContainerOwner,
+                             public LFileWindowList,
+                             public LFileDocumentArea,
+                             public LFileCommandWindow
 {
 public:
+    // The facets an open reaches beyond the containers: the message bar
+    // shows its notes, the view commands arrange the panes.
+    struct Neighbours {
+        MainDialogClipboardFacet& clipboard;
+        MainDialogViewCommandsFacet& viewCommands;
+    };
     // The creation facet keeps the containers and the recent names; the
     // life facet answers the tab menu's entries and hears a shown document;
-    // the logo follows the document area.
-    MainDialogFilesFacet(LDocumentHostMainWindow& window, LFileCommandHost& commands,
+    // the logo follows the document area; the frame stops the transport and
+    // refreshes the views around an open.
+    MainDialogFilesFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                          MainDialogFilesHost& host, MainDialogDocuments& documents,
                          MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo,
-                         MainDialogCmdlineFacet& cmdline)
-        : window_(window), commands_(commands), host_(host), documents_(documents), creation_(creation), life_(life),
-          logo_(logo), cmdline_(cmdline)
+                         MainDialogCmdlineFacet& cmdline, Neighbours facets)
+        : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents),
+          creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets)
     {
     }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
@@ -66,7 +83,6 @@ public:
     bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName);
     // A window for a sound without a file (new file, paste to new ...).
     void NewFileWindowForSound(const LCutListAudio& sound);
-    KRFileWindow* FindWindowByFileName(const char* name);
     void OnFilesDropped(const std::vector<std::string>& files);
     // Files dropped on the window open through OpenFile.
     void InstallFileDrop();
@@ -74,21 +90,36 @@ public:
     bool HandleContainerCommand(int command, int64_t value);
     void OnContainerEvent(int32_t event, KRTabbedFileWindow* container, KRFileWindow* window) override;
     void OnContainerCommand(int32_t command) override;
-    // The commands' view of the main window.
-    platform::View* CommandView();
-    LWindow* CommandWindow();
-    bool CanLoadFiles();
-    bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly);
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows();
-    void BeginWindowWalk();
-    void EndWindowWalk();
-    KRFileWindow* ActiveFileWindow();
-    void BringFileWindowForward(KRFileWindow* window);
-    void RefreshTabTitle(KRFileWindow* window);
-    int CountOpenFiles();
-    bool AllowAnotherFile();
-    void AddRecentFile(const char* path);
-    void ShowWrongExtensionNotice(const char* fileName, const char* brand);
+    // The commands' view of the main window: the file window list.
+    bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override;
+    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override;
+    void BeginWindowWalk() override;
+    void EndWindowWalk() override;
+    KRFileWindow* ActiveFileWindow() override;
+    void BringFileWindowForward(KRFileWindow* window) override;
+    KRFileWindow* FindWindowByFileName(const char* name) override;
+    void RefreshTabTitle(KRFileWindow* window) override;
+    int CountOpenFiles() override;
+    bool AllowAnotherFile() override;
+    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override;
+    // The document area.
+    bool IsDocumentAreaHidden() override;
+    void ShowDocumentArea() override;
+    bool HasActiveContainer() override;
+    void TileHorizontally() override;
+    // The window around the files.
+    platform::View* CommandView() override;
+    LWindow* CommandWindow() override;
+    bool CanLoadFiles() override;
+    bool IsClosing() override;
+    void AddRecentFile(const char* path) override;
+    void ShowWrongExtensionNotice(const char* fileName, const char* brand) override;
+    void ShowOpenNotice(const char* text) override;
+    bool StopTransport() override;
+    void PlayFromCursor() override;
+    void UpdateSelectionStatus() override;
+    void UpdateFileDependentViews(bool newFile) override;
+    bool LoadProject(const char* path) override;
 
     LOpenFileCommand openCommand;
     KRProject project;
@@ -96,6 +127,7 @@ public:
 
 private:
     LDocumentHostMainWindow& window_;
+    KREditorFrame& frame_;
     LFileCommandHost& commands_;
     MainDialogFilesHost& host_;
     MainDialogDocuments& documents_;
@@ -103,4 +135,5 @@ private:
     MainDialogLifeFacet& life_;
     MainDialogLogoFacet& logo_;
     MainDialogCmdlineFacet& cmdline_;
+    Neighbours facets_;
 };

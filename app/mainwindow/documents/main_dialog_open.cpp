@@ -1,14 +1,19 @@
 // The main window's side of opening files: thin members over the file
-// commands, the commands' view of the window, and dropped files.
+// commands, the commands' view of the window and its document area, and
+// dropped files.
 
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 
+#include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/shell/recent_files_merge.h"
 
 #include "core/files/process.h"
 #include "core/text/formatter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/files/file_command_host.h"
 #include "editor/files/file_loader.h"
 #include "editor/filewindow/file_window.h"
@@ -167,4 +172,77 @@ void MainDialogFilesFacet::ShowWrongExtensionNotice(const char* fileName, const 
     std::strcpy(box.button2, "More Info");
     if (box.Show() == 2)
         OpenURL("https://www.klangor.example/formats");
+}
+
+void MainDialogFilesFacet::ShowDocumentArea()
+{
+    if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer()) {
+        activeContainer->Show();
+        logo_.LayoutLogoBackground();
+    }
+}
+
+bool MainDialogFilesFacet::HasActiveContainer()
+{
+    return documents_.ActiveContainer() != nullptr;
+}
+
+bool MainDialogFilesFacet::AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer)
+{
+    if (!window)
+        return false;
+    KREditDocumentPtr document = window->document;
+    if (newContainer)
+        CreateTabContainer();
+    documents_.AttachFileWindow(std::move(window));
+    project.AddDocument(document, true);
+    if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer())
+        activeContainer->RefreshTitle();
+    return true;
+}
+
+bool MainDialogFilesFacet::IsClosing()
+{
+    return documents_.GetCloseState() == 1;
+}
+
+bool MainDialogFilesFacet::IsDocumentAreaHidden()
+{
+    return documents_.IsDocumentAreaHidden();
+}
+
+void MainDialogFilesFacet::TileHorizontally()
+{
+    facets_.viewCommands.TileHorizontally();
+}
+
+void MainDialogFilesFacet::ShowOpenNotice(const char* text)
+{
+    facets_.clipboard.ShowPlainMessageBar(text, 0);
+}
+
+bool MainDialogFilesFacet::StopTransport()
+{
+    return frame_.StopTransport(true);
+}
+
+void MainDialogFilesFacet::PlayFromCursor()
+{
+    frame_.PlayFromCursor();
+}
+
+void MainDialogFilesFacet::UpdateSelectionStatus()
+{
+    frame_.UpdateSelectionStatus();
+}
+
+void MainDialogFilesFacet::UpdateFileDependentViews(bool newFile)
+{
+    host_.UpdateFileDependentViews(newFile);
+}
+
+// Through the window: a project load is the save facet's.
+bool MainDialogFilesFacet::LoadProject(const char* path)
+{
+    return host_.LoadProject(path);
 }

@@ -120,11 +120,11 @@ bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
     request.windows = &walk;
     request.autoSave = false;
     std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
-    task->RunWithProgress(commands_.CommandView());
+    task->RunWithProgress(commands_.FileCommandWindow().CommandView());
     const int result = task->result;
     task.reset();
     if (result != kProjectWritten)
-        ShowErrorBox(commands_.CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
+        ShowErrorBox(commands_.FileCommandWindow().CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
     // The project names its file even after a failed write, so Save Project tries it again.
     files_.project.path = path;
     facets_.fileCommands.UpdateProjectTitle();
@@ -139,7 +139,7 @@ bool MainDialogSaveFacet::SaveOpenProject()
     KRTabbedFileWindow* activeContainer = documents_.ActiveContainer();
     KRFileWindow* active = activeContainer ? activeContainer->current : nullptr;
     if (!active || active->closing) {
-        LMessageBox box(commands_.CommandView(), "This project does not contain any files. Do you want to continue to save it?",
+        LMessageBox box(commands_.FileCommandWindow().CommandView(), "This project does not contain any files. Do you want to continue to save it?",
                         kProductCaption);
         snprintf(box.button1, sizeof box.button1, "%s", "Save");
         snprintf(box.button2, sizeof box.button2, "%s", "Cancel");

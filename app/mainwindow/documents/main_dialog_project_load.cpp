@@ -110,7 +110,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
     if (!path || !*path)
         return false;
     if (projectLoading) {
-        LMessageBox box(commands_.CommandView(),
+        LMessageBox box(commands_.FileCommandWindow().CommandView(),
                         "Klangor does not support to open two or more projects at the same time. Please open new "
                         "project after previous one is loaded",
                         "Information");
@@ -149,7 +149,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
             request.project = &files_.project;
             request.autoSave = false;
             std::unique_ptr<KRProjectLoadTask> task = host_.MakeProjectLoadTask(request);
-            task->RunWithProgress(commands_.CommandView());
+            task->RunWithProgress(commands_.FileCommandWindow().CommandView());
             const int result = task->result;
             task.reset();
             if (result != kProjectWritten) {
@@ -161,7 +161,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
                 return false;
             if (result != kProjectWritten) {
                 RecordLoadFailure("LoadProject");
-                ShowErrorBox(commands_.CommandView(),
+                ShowErrorBox(commands_.FileCommandWindow().CommandView(),
                              "Klangor Audio Editor cannot load the project. The project may be corrupted or damaged. "
                              "Please try again.",
                              kProductCaption);
@@ -176,7 +176,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
     facets_.layout.RequestArrange();
     facets_.fileCommands.UpdateProjectTitle();
     frame_.UpdateFileDependentViews(false);
-    commands_.AddRecentFile(path);
+    commands_.FileCommandWindow().AddRecentFile(path);
     IncrementUsageCounter("LdProject");
     if (SettingIsOn("PlayWhenOpen"))
         host_.Play(-1);
@@ -189,13 +189,13 @@ int MainDialogSaveFacet::RunAudacityImport(const char* path)
     request.project = &files_.project;
     request.path = path ? path : "";
     KRAupImportTask task(&window_, request);
-    task.RunWithProgress(commands_.CommandView());
+    task.RunWithProgress(commands_.FileCommandWindow().CommandView());
     return task.result;
 }
 
 int MainDialogSaveFacet::RunLayronImport(const char* path)
 {
-    if (!RunLayronImportTypeDialog(commands_.CommandView()))
+    if (!RunLayronImportTypeDialog(commands_.FileCommandWindow().CommandView()))
         return -1;
     LayronImportRequest request;
     request.project = &files_.project;
@@ -205,6 +205,6 @@ int MainDialogSaveFacet::RunLayronImport(const char* path)
     request.type = uint32_t(strtoul(type, nullptr, 10));
     request.renderMidi = SettingIsOn("LayronImportMidi");
     KRLayronImportTask task(&window_, request);
-    task.RunWithProgress(commands_.CommandView());
+    task.RunWithProgress(commands_.FileCommandWindow().CommandView());
     return task.result;
 }

@@ -41,14 +41,14 @@ public:
     void OpenProjectWindows() override { dialogs_.OpenProjectWindows(); }
     void RequestArrange() override { facets_.layout.RequestArrange(); }
     void SetWindowTitle() override { facets_.services.SetWindowTitle(); }
-    void UpdateFileDependentViews() override { files_.UpdateFileDependentViews(false); }
+    void UpdateFileDependentViews() override { files_.FileCommandWindow().UpdateFileDependentViews(false); }
     void UpdateControls() override { window_.UpdateControls(); }
     void LockFileWindows() override { documents_.LockFileWindowList(); }
     void UnlockFileWindows() override { documents_.UnlockFileWindowList(); }
     std::vector<KRFileWindow*> OpenFileWindows() override
     {
         std::vector<KRFileWindow*> all;
-        for (const auto& container : files_.OpenFileWindows())
+        for (const auto& container : files_.FileWindowList().OpenFileWindows())
             all.insert(all.end(), container.begin(), container.end());
         return all;
     }
@@ -75,7 +75,7 @@ public:
     {
     }
     bool CheckOpenFileLimit() override { return documents_.CheckOpenFileLimit(); }
-    void LoadProject(const std::string& path) override { files_.LoadProject(path.c_str()); }
+    void LoadProject(const std::string& path) override { files_.FileCommandWindow().LoadProject(path.c_str()); }
     void OpenFile(const std::string& path) override { window_.OpenDocument(path.c_str()); }
 
 private:

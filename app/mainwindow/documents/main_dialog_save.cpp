@@ -40,12 +40,12 @@ public:
         : window_(window), frame_(frame), commands_(commands), host_(host), saves_(saves), facets_(facets)
     {
     }
-    platform::View* CommandView() override { return commands_.CommandView(); }
-    LWindow* CommandWindow() override { return commands_.CommandWindow(); }
+    platform::View* CommandView() override { return commands_.FileCommandWindow().CommandView(); }
+    LWindow* CommandWindow() override { return commands_.FileCommandWindow().CommandWindow(); }
     bool StopTransport() override { return host_.StopTransportForSave(); }
     bool SaveProjectToPath(const char* path) override { return saves_.SaveOpenProjectToPath(path); }
-    void AddRecentFile(const char* path) override { commands_.AddRecentFile(path); }
-    void OnDocumentSaved(KRFileWindow* w) override { commands_.RefreshTabTitle(w); }
+    void AddRecentFile(const char* path) override { commands_.FileCommandWindow().AddRecentFile(path); }
+    void OnDocumentSaved(KRFileWindow* w) override { commands_.FileWindowList().RefreshTabTitle(w); }
     void RenameFileInRegions(const char* newName, const char* oldName) override
     {
         facets_.frame.RenameFileInRegions(newName, oldName);
@@ -199,7 +199,7 @@ bool MainDialogSaveFacet::CloseFileWindow(KRTabbedFileWindow* container, KRFileW
         return false;
     KREditDocument* document = window->Document();
     if (document && !document->regions.empty()) {
-        const int answer = AskRegionsWarning(commands_.CommandView());
+        const int answer = AskRegionsWarning(commands_.FileCommandWindow().CommandView());
         if (answer == 2)
             return false;
         if (answer == 1)
@@ -307,7 +307,7 @@ bool MainDialogSaveFacet::PromptSaveProject(bool onlyWithFile)
         changed = changed || (d && d->modified);
     if (!changed || documents_.GetOpenFileCount() == 0)
         return true;
-    const int answer = AskSaveProject(commands_.CommandView());
+    const int answer = AskSaveProject(commands_.FileCommandWindow().CommandView());
     if (answer == 2)
         return false;
     // A save that failed or was cancelled counts as a cancel.

@@ -109,10 +109,6 @@ public:
     bool AskNewFileFormat();
     void NewFileInNewContainer();
     bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer);
-    void ShowDocumentArea();
-    bool HasActiveContainer();
-    bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer);
-    bool IsClosing();
     // The files the last use of the Open File dialog opened.
     std::vector<std::string> dialogOpenedFiles;
 

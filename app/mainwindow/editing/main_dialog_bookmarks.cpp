@@ -62,27 +62,27 @@ public:
     RegionList* Regions() override { return &files_.project.regions; }
     RegionList* TrimRegions() override { return &files_.project.trimRegions; }
     void MarkProjectModified() override { files_.project.modified = true; }
-    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return fileHost_.OpenFileWindows(); }
-    void BeginWindowWalk() override { fileHost_.BeginWindowWalk(); }
-    void EndWindowWalk() override { fileHost_.EndWindowWalk(); }
-    platform::View* CommandView() override { return fileHost_.CommandView(); }
-    bool AllowAnotherFile() override { return fileHost_.AllowAnotherFile(); }
+    std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return fileHost_.FileWindowList().OpenFileWindows(); }
+    void BeginWindowWalk() override { fileHost_.FileWindowList().BeginWindowWalk(); }
+    void EndWindowWalk() override { fileHost_.FileWindowList().EndWindowWalk(); }
+    platform::View* CommandView() override { return fileHost_.FileCommandWindow().CommandView(); }
+    bool AllowAnotherFile() override { return fileHost_.FileWindowList().AllowAnotherFile(); }
     void CascadeWindows() override { window_.CascadeMDIChildren(); }
     int SaveSoundToFile(const LCutListAudio& sound, const char* path) override
     {
         SaveRequest request;
         request.sound = &sound;
         request.path = path;
-        request.owner = fileHost_.CommandView();
+        request.owner = fileHost_.FileCommandWindow().CommandView();
         request.lowDiskDialog = MakeLowDiskSpacePromptMaker(&window_);
-        RegionSaveTask task(fileHost_.CommandWindow(), &request);
-        task.RunWithProgress(fileHost_.CommandView());
+        RegionSaveTask task(fileHost_.FileCommandWindow().CommandWindow(), &request);
+        task.RunWithProgress(fileHost_.FileCommandWindow().CommandView());
         return task.result;
     }
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override
     {
         auto window = std::make_unique<KRFileWindow>(window_.view.get(), name, &sound);
-        fileHost_.AddNewFileWindow(std::move(window), false);
+        fileHost_.FileWindowList().AddNewFileWindow(std::move(window), false);
     }
     void ShowSaveFormatSettings(platform::View* owner, const char* extension, uint32_t rate,
                                 uint8_t channels) override
@@ -203,7 +203,7 @@ void MainDialogRegionsFacet::BeginBookmarkRename()
 void MainDialogRegionsFacet::ShowBookmarkList()
 {
     bool hasWindow = false, hasBookmark = false;
-    for (const auto& group : fileHost_.OpenFileWindows())
+    for (const auto& group : fileHost_.FileWindowList().OpenFileWindows())
         for (KRFileWindow* w : group) {
             hasWindow = true;
             hasBookmark = hasBookmark || (w->Document() && !w->Document()->bookmarks.empty());
@@ -219,7 +219,7 @@ void MainDialogRegionsFacet::ShowBookmarkList()
     } else {
         if (!list) {
             documents_.LockFileWindowList();
-            auto made = std::make_unique<BookmarkDlg>([this] { return fileHost_.OpenFileWindows(); });
+            auto made = std::make_unique<BookmarkDlg>([this] { return fileHost_.FileWindowList().OpenFileWindows(); });
             documents_.UnlockFileWindowList();
             list = made.get();
             events_.bookmarkListWindow = std::move(made);

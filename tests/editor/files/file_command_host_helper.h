@@ -22,9 +22,15 @@ public:
     LWindow* CommandWindow() override { return nullptr; }
 };
 
-class StandInFileHost : public LFileCommandHost
+class StandInFileHost : public LFileCommandHost,
+                        public LFileWindowList,
+                        public LFileDocumentArea,
+                        public LFileCommandWindow
 {
 public:
+    LFileWindowList& FileWindowList() override { return *this; }
+    LFileDocumentArea& FileDocumentArea() override { return *this; }
+    LFileCommandWindow& FileCommandWindow() override { return *this; }
     platform::View* CommandView() override { return nullptr; }
     LWindow* CommandWindow() override { return nullptr; }
     bool CanLoadFiles() override { return true; }

@@ -605,7 +605,7 @@ TEST_F(BookmarkListCommands, AssembleRegionsOpensTheJoinedSoundAsANewFile)
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoGapTime", "500"); // 4,000 frames at 8 kHz
     auto windows = [this] {
         std::vector<KRFileWindow*> all;
-        for (const auto& group : window_.OpenFileWindows())
+        for (const auto& group : window_.filesFacet.OpenFileWindows())
             all.insert(all.end(), group.begin(), group.end());
         return all;
     };

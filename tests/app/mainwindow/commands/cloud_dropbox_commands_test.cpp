@@ -47,7 +47,7 @@ using dropboxtest::TestBrowser;
 class DropboxWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
-    DropboxWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    DropboxWindow() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~DropboxWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }

@@ -193,7 +193,7 @@ public:
 class CloudDialog : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
-    CloudDialog() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    CloudDialog() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~CloudDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }

@@ -54,7 +54,7 @@ std::string Setting(const char* section, const char* name)
 class DriveWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
-    DriveWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    DriveWindow() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~DriveWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }

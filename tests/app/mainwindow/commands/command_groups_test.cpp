@@ -70,7 +70,7 @@ public:
 
     struct Answers : ShownCommandGroupsDialogs
     {
-        explicit Answers(SeamDialog& d) : ShownCommandGroupsDialogs(d, d, d), d(d) {}
+        explicit Answers(SeamDialog& d) : ShownCommandGroupsDialogs(d, d.filesFacet, d), d(d) {}
         uint32_t RecordDeviceCount() override { return d.devices; }
         uint32_t RecordDeviceChannelCount(int32_t) override { return 2; }
         bool AskLineOfText(const char*, std::string* text) override

@@ -49,7 +49,7 @@ using filecommandtest::Setting;
 class FileLevelDialog : public MainDialog, public ShownEffectDialogs, public ShownCommandGroupsDialogs
 {
 public:
-    FileLevelDialog() : ShownEffectDialogs(*this, *this, effectCommandsFacet), ShownCommandGroupsDialogs(*this, *this, *this)
+    FileLevelDialog() : ShownEffectDialogs(*this, *this, effectCommandsFacet), ShownCommandGroupsDialogs(*this, filesFacet, *this)
     {
         effectCommandsFacet.SetDialogs(this);
         commandGroupsFacet.SetDialogs(this);
@@ -577,7 +577,7 @@ TEST_F(FileLevelCommands, CdTracksReadBeforeAnUnreadableOneOpenAsWindows)
         EXPECT_FALSE(leftOpen) << "the dialog ends after the box";
         EXPECT_EQ(boxes, c.boxes);
         std::vector<KRFileWindow*> opened;
-        for (const std::vector<KRFileWindow*>& group : dialog->OpenFileWindows())
+        for (const std::vector<KRFileWindow*>& group : dialog->filesFacet.OpenFileWindows())
             opened.insert(opened.end(), group.begin(), group.end());
         ASSERT_EQ(opened.size(), c.windows);
         for (size_t k = 0; k < opened.size(); ++k) {

@@ -57,7 +57,7 @@ std::string ReadBytes(const std::string& path)
 class SeamDialog : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
-    SeamDialog() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    SeamDialog() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~SeamDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
     bool RunSendFileDialog(const KRSendFileRequest& request) override

@@ -50,7 +50,7 @@ std::string Setting(const char* section, const char* name)
 class SoundCloudWindow : public MainDialog, public ShownCommandGroupsDialogs
 {
 public:
-    SoundCloudWindow() : ShownCommandGroupsDialogs(*this, *this, *this) { commandGroupsFacet.SetDialogs(this); }
+    SoundCloudWindow() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~SoundCloudWindow() override { commandGroupsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }

@@ -286,7 +286,7 @@ protected:
     int OpenWindowCount()
     {
         int n = 0;
-        for (const auto& group : window_.OpenFileWindows())
+        for (const auto& group : window_.filesFacet.OpenFileWindows())
             n += int(group.size());
         return n;
     }

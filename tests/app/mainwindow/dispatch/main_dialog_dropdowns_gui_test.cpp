@@ -105,7 +105,7 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         const KRFileWindow* before = window->GetActiveFileWindow();
         // Still open: one of the windows the main window lists (compared, never used).
         auto open = [&] {
-            for (const auto& group : window->OpenFileWindows())
+            for (const auto& group : window->filesFacet.OpenFileWindows())
                 for (KRFileWindow* w : group)
                     if (w == before)
                         return true;

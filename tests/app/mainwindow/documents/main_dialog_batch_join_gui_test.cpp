@@ -45,7 +45,7 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
     ASSERT_TRUE(window_->OpenFile(two.c_str()));
     const int before = [&] {
         int n = 0;
-        for (const auto& c : window_->OpenFileWindows())
+        for (const auto& c : window_->filesFacet.OpenFileWindows())
             n += int(c.size());
         return n;
     }();
@@ -84,7 +84,7 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
     EXPECT_EQ(reordered, (std::vector<std::string>{two, one}));
     EXPECT_TRUE(clicked);
     int after = 0;
-    for (const auto& c : window_->OpenFileWindows())
+    for (const auto& c : window_->filesFacet.OpenFileWindows())
         after += int(c.size());
     ASSERT_EQ(after, before + 1);
     KRFileWindow* joined = window_->GetActiveFileWindow();

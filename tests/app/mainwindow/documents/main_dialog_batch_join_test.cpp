@@ -49,7 +49,7 @@ protected:
     int WindowCount()
     {
         int count = 0;
-        for (const auto& container : window_.OpenFileWindows())
+        for (const auto& container : window_.filesFacet.OpenFileWindows())
             count += int(container.size());
         return count;
     }

@@ -184,10 +184,10 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     const std::string questionShot = testfonts::SnapshotPath("new_file_uncommon_rate_gui.png");
     // The untouched empty file the start-up left hidden is the first New
     // File, without a question; the next one asks.
-    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
     window_->OnCommand(1001, 0);
     Settle();
-    ASSERT_FALSE(window_->IsDocumentAreaHidden());
+    ASSERT_FALSE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(rawdialogs::FindOpenDialog<NewFileDialog>(), nullptr);
     const std::string first = FileNames(window_->creationFacet.containerList[0]);
@@ -297,7 +297,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     // Close All with nothing open: the quiet empty file behind a hidden area.
     window_->OnCommand(1034, 0);
     Settle();
-    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
     KRFileWindow* hidden = window_->GetActiveFileWindow();
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->Document()->modified, 0) << "nobody asked for it: no change to save";
@@ -306,7 +306,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
 
     ASSERT_TRUE(window_->OpenFile(take.c_str()));
     Settle();
-    EXPECT_FALSE(window_->IsDocumentAreaHidden());
+    EXPECT_FALSE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     EXPECT_EQ(FileNames(window_->creationFacet.containerList[0]), "take.wav")
         << "the opened file took the empty one's place";
@@ -321,7 +321,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     // No file left: a quiet empty file behind a hidden document area.
     window_->NewFileIfNoneOpen();
     Settle();
-    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     // Its creation counts as a change; an empty file without changes is what is reused.
     KRFileWindow* hidden = window_->GetActiveFileWindow();
@@ -330,7 +330,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     const int32_t before = newCount();
     window_->OnCommand(1054, 0);
     Settle();
-    EXPECT_FALSE(window_->IsDocumentAreaHidden());
+    EXPECT_FALSE(window_->creationFacet.IsDocumentAreaHidden());
     EXPECT_EQ(window_->creationFacet.containerList.size(), 1u) << "the untouched empty file became the new one";
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window_->GetActiveFileWindow(), hidden);

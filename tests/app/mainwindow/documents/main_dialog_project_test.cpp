@@ -352,7 +352,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     ASSERT_EQ(window_.filesFacet.project.documents.size(), 2u);
     EXPECT_EQ(window_.creationFacet.containerList.size(), containers);
     std::vector<std::string> names;
-    for (const auto& container : window_.OpenFileWindows())
+    for (const auto& container : window_.filesFacet.OpenFileWindows())
         for (KRFileWindow* w : container) {
             KREditDocument* d = w->Document();
             names.push_back(d->path);
@@ -394,8 +394,8 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         EXPECT_FALSE(window_.LoadProject(path.c_str())) << c.what;
         EXPECT_EQ(window_.loadTasks, tasks + 1) << c.what;
         EXPECT_FALSE(window_.saveFacet.projectLoading) << c.what;
-        EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.OpenFileWindows().empty() ||
-                    window_.OpenFileWindows()[0].empty())
+        EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.filesFacet.OpenFileWindows().empty() ||
+                    window_.filesFacet.OpenFileWindows()[0].empty())
             << c.what;
         EXPECT_TRUE(window_.filesFacet.project.documents.empty()) << c.what;
         if (c.alert) {

@@ -172,7 +172,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     EXPECT_FALSE(window.filesFacet.ReuseEmptyActiveWindow(loaded));
 
     empty->Document()->modified = 0;
-    EXPECT_TRUE(window.ShowLoadedDocument(loaded, false, false));
+    EXPECT_TRUE(window.filesFacet.ShowLoadedDocument(loaded, false, false));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     EXPECT_EQ(window.GetActiveFileWindow(), empty);
     EXPECT_EQ(empty->Document(), loaded.Get());
@@ -183,7 +183,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     // A window with audio is not taken: the next file gets its own.
     KREditDocumentPtr next = KREditDocumentPtr::Adopt(new KREditDocument("/music/next.wav", sound));
     loaded->sound = Window("/x", 10)->Document()->sound;
-    EXPECT_TRUE(window.ShowLoadedDocument(next, false, true));
+    EXPECT_TRUE(window.filesFacet.ShowLoadedDocument(next, false, true));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(window.GetActiveFileWindow()->Document(), next.Get());
     EXPECT_EQ(next->readOnly, 1);
@@ -193,7 +193,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     KREditDocumentPtr third = KREditDocumentPtr::Adopt(new KREditDocument("/music/third.wav", sound));
     third->sound = loaded->sound;
     third->modified = 0; // unchanged since loading: no save question
-    EXPECT_TRUE(window.ShowLoadedDocument(third, true, false));
+    EXPECT_TRUE(window.filesFacet.ShowLoadedDocument(third, true, false));
     ASSERT_EQ(window.creationFacet.containerList.size(), 2u);
     EXPECT_TRUE(window.filesFacet.HandleContainerCommand(kContainerCloseEvent, window.creationFacet.containerList[1]->serial));
     EXPECT_EQ(window.creationFacet.containerList.size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(TabbedFileWindow, UniqueNamesLookAtEveryOpenWindow)
     EXPECT_TRUE(window.filesFacet.MakeUniqueFileName(&out, "song_12.wav", false));
     EXPECT_EQ(out, "song_13.wav");
     EXPECT_FALSE(window.filesFacet.MakeUniqueFileName(&out, "Song_13.wav", false));
-    EXPECT_EQ(window.FindWindowByFileName("SONG_12.WAV"), window.GetActiveFileWindow());
+    EXPECT_EQ(window.filesFacet.FindWindowByFileName("SONG_12.WAV"), window.GetActiveFileWindow());
 
     // A sound without a file: a free untitled name.
     LCutListAudio sound;

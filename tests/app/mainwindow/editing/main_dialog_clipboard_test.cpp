@@ -452,7 +452,7 @@ TEST_F(MainDialogClipboard, SplitAtCursorRefusesTheEndsAndKeepsTheHistoryInBothP
     w->SetCursorPosition(20000, kSourceOther);
     window_.OnCommand(2021, 0);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
-    KRFileWindow* part = window_.FindWindowByFileName("split_1.wav");
+    KRFileWindow* part = window_.filesFacet.FindWindowByFileName("split_1.wav");
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(d->sound.GetLength(), 20000);
     EXPECT_EQ(part->Length(), 44000 - 20000);
@@ -589,14 +589,14 @@ TEST_F(MainDialogClipboard, NewFileIfNoneOpenMakesAQuietHiddenFileOnlyWhenNoneIs
     ASSERT_NE(w, nullptr);
     window_.NewFileIfNoneOpen();
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
-    EXPECT_FALSE(window_.IsDocumentAreaHidden());
+    EXPECT_FALSE(window_.creationFacet.IsDocumentAreaHidden());
 
     window_.creationFacet.CloseFileWindow(w);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 0);
     window_.NewFileIfNoneOpen();
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     EXPECT_TRUE(alerts_.empty()) << "the quiet form asks nothing";
-    EXPECT_TRUE(window_.IsDocumentAreaHidden());
+    EXPECT_TRUE(window_.creationFacet.IsDocumentAreaHidden());
 }
 
 } // namespace

@@ -403,7 +403,7 @@ TEST_F(MainDialogHistory, TheTargetMenuListsTheOpenFilesUpTo45)
     EXPECT_EQ(window_.playFacet.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f0.wav")));
     EXPECT_EQ(window_.playFacet.chainTargetMenu.back(), std::make_pair(int32_t(545), std::string("f44.wav")));
     // A closing window is no target.
-    KRFileWindow* firstWindow = window_.OpenFileWindows().front().front();
+    KRFileWindow* firstWindow = window_.filesFacet.OpenFileWindows().front().front();
     firstWindow->closing = true;
     window_.playFacet.ShowChainTargetMenu();
     ASSERT_EQ(window_.playFacet.chainTargetMenu.size(), 44u);
@@ -459,7 +459,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     EXPECT_EQ(again->Document()->path, path);
     EXPECT_EQ(again->Document()->firstMark, 0) << "a fresh document";
     size_t open = 0;
-    for (const auto& group : window_.OpenFileWindows())
+    for (const auto& group : window_.filesFacet.OpenFileWindows())
         open += group.size();
     EXPECT_EQ(open, 1u);
     EXPECT_EQ(Setting("Settings", "FileModAlert"), "<absent>");

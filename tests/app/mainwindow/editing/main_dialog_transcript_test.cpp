@@ -415,7 +415,7 @@ TEST_F(MainDialogTranscript, TheSplitPointIsTheCursorTimeAtTheDocumentsRate)
     t->cursor = 1999;
     window_.OnEvent(355, 0, 0);
     std::vector<LSoundTime> lengths;
-    for (const auto& group : window_.OpenFileWindows())
+    for (const auto& group : window_.filesFacet.OpenFileWindows())
         for (KRFileWindow* f : group)
             if (f != w)
                 lengths.push_back(f->Length());

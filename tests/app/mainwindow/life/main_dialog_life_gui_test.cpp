@@ -246,7 +246,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         // The ready steps end with the notice poller; the empty file is up by then.
         EXPECT_TRUE(xtest::Await([&] { return count("notice poller") == 1 && window->GetActiveFileWindow(); }))
             << "the ready steps never ended";
-        EXPECT_TRUE(window->IsDocumentAreaHidden());
+        EXPECT_TRUE(window->creationFacet.IsDocumentAreaHidden());
         EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
         KRFileWindow* empty = window->GetActiveFileWindow();
         ASSERT_NE(empty, nullptr);
@@ -262,7 +262,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         })) << "the containers' ready steps never ran";
         EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 2) << "the first file took the empty one's place";
         EXPECT_EQ(window->creationFacet.containerList.size(), 2u);
-        EXPECT_FALSE(window->IsDocumentAreaHidden());
+        EXPECT_FALSE(window->creationFacet.IsDocumentAreaHidden());
         EXPECT_EQ(count("crash recovery"), 1);
         EXPECT_EQ(count("featured"), 1);
         EXPECT_EQ(count("cache scan"), 1);

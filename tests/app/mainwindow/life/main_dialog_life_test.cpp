@@ -569,7 +569,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         window.refreshFacet.playerVolumeDb = -48;
         // Documents open in a shown document area: the auto-save record notes it.
         Add(window, "open.wav", false);
-        ASSERT_FALSE(window.IsDocumentAreaHidden());
+        ASSERT_FALSE(window.creationFacet.IsDocumentAreaHidden());
         window.lifeFacet.RunShutdown();
         EXPECT_TRUE(window.frameFacet.autoSave.flag);
         EXPECT_EQ(Setting("Player", "Volume"), "-127");
