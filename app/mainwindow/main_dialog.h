@@ -244,9 +244,6 @@ public:
     void CreateApplicationMenus();
     platform::Ref<platform::Menu> mainMenu;
 
-    // Also the dispatch facet's host operation (public: it hides the frame's).
-    KRFileWindow* GetEditableFileWindow() override { return KREditorFrame::GetEditableFileWindow(); }
-
     // The open documents, as a facet is handed them.
     MainDialogDocuments& Documents() { return creationFacet; }
 
@@ -272,7 +269,7 @@ public:
     std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return creationFacet.LockFileWindowList(); }
     void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
     int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
-    MainDialogDispatchFacet dispatchFacet{*this, *this, Documents(),
+    MainDialogDispatchFacet dispatchFacet{*this, *this, *this, Documents(),
                                           {creationFacet, effectCommandsFacet, editCommandsFacet, pasteCommandsFacet,
                                            playFacet, toolCommandsFacet}};
     bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
@@ -289,8 +286,6 @@ public:
     KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
     void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
     platform::View* CommandView() override { return filesFacet.CommandView(); }
-    void BeginWindowWalk() override { filesFacet.BeginWindowWalk(); }
-    void EndWindowWalk() override { filesFacet.EndWindowWalk(); }
     void RefreshTabTitle(KRFileWindow* window) override { filesFacet.RefreshTabTitle(window); }
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
@@ -332,8 +327,6 @@ public:
     bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
     bool NewFile(bool quiet) override { return saveFacet.NewFile(quiet); }
     bool ShowOpenDialog(const char* t, bool p, bool n) override { return saveFacet.ShowOpenDialog(t, p, n); }
-    void ShowDocumentArea() override { filesFacet.ShowDocumentArea(); }
-    bool IsClosing() override { return filesFacet.IsClosing(); }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
     // MainDialogSaveHost: the neighbours a test stands in for (a transport that
     // refuses, tasks that cancel) stay the window's virtuals.
@@ -603,7 +596,7 @@ public:
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
     ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
-    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, *this, Documents(), clipboardFacet,
+    MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
                                                    effectMenuFacet, notificationsFacet, layoutFacet},
@@ -645,7 +638,7 @@ public:
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
-    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
+    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), filesFacet, filesFacet, shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
                                       lifeFacet, commandGroupsFacet, layoutFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the

@@ -734,7 +734,7 @@ bool MainDialogEffectMenuFacet::PrepareVoiceChange()
 
 bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
 {
-    KRFileWindow* window = host.GetEditableFileWindow();
+    KRFileWindow* window = frame.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     const char* shown = name ? name : "";

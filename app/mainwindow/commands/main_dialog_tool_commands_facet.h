@@ -20,6 +20,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
+class LFileDocumentArea;
 class LFileWindowList;
 class LMenu;
 class MainDialogClipboardFacet;
@@ -62,11 +63,12 @@ public:
         MainDialogWindowLayout& layout;            // the active waveform redrawn
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
-                                MainDialogToolCommandsHost& host, MainDialogDocuments& documents,
-                                MainDialogClipboardFacet& clipboard, Neighbours neighbours,
-                                MainDialogToolDialogs& dialogs)
-        : window_(window), frame_(frame), files_(files), host_(host), documents_(documents), clipboard_(clipboard),
-          facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs), speech_(&neighbours.speechCommands)
+                                LFileDocumentArea& documentArea, MainDialogToolCommandsHost& host,
+                                MainDialogDocuments& documents, MainDialogClipboardFacet& clipboard,
+                                Neighbours neighbours, MainDialogToolDialogs& dialogs)
+        : window_(window), frame_(frame), files_(files), documentArea_(documentArea), host_(host),
+          documents_(documents), clipboard_(clipboard), facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs),
+          speech_(&neighbours.speechCommands)
     {
     }
     MainDialogToolCommandsFacet(const MainDialogToolCommandsFacet&) = delete;
@@ -157,6 +159,7 @@ private:
     LDocumentHostMainWindow& window_;
     KREditorFrame& frame_;
     LFileWindowList& files_;
+    LFileDocumentArea& documentArea_;
     MainDialogToolCommandsHost& host_;
     MainDialogDocuments& documents_;
     MainDialogClipboardFacet& clipboard_;

@@ -47,7 +47,7 @@ void MainDialogClipboardFacet::PasteCommand()
     }
     const bool areaHidden = documents_.IsDocumentAreaHidden();
     if (areaHidden)
-        host_.ShowDocumentArea();
+        facets_.files.ShowDocumentArea();
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const bool pasted = CheckDiskSpaceForEdit(window) && frame_.Paste(window, -1);

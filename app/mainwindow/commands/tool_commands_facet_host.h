@@ -51,7 +51,6 @@ public:
 
     // New files, edits and what they refresh.
     virtual bool NewFile(bool quiet) = 0;
-    virtual void ShowDocumentArea() = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;

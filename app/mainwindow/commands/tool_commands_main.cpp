@@ -34,6 +34,7 @@
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/undo/undo_transaction.h"
+#include "editor/files/file_document_area.h"
 #include "editor/files/file_window_list.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
@@ -366,7 +367,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     if (!IsUsableFileWindow(documents_.GetActiveFileWindow()) && !host_.NewFile(true))
         return;
     if (documents_.IsDocumentAreaHidden())
-        host_.ShowDocumentArea();
+        documentArea_.ShowDocumentArea();
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;

@@ -1,8 +1,7 @@
 #pragma once
 
-// What the dispatch facet needs of the rest of the main window: the editable
-// file window, Play for the region list's actions while it is closed and the
-// open-a-file callout.
+// What the dispatch facet needs of the rest of the main window: Play for the
+// region list's actions while it is closed and the open-a-file callout.
 
 #include "app/mainwindow/dispatch/command_table.h"
 
@@ -10,15 +9,12 @@
 #include <string>
 #include <vector>
 
-class KRFileWindow;
 class KRTabbedFileWindow;
 
 class MainDialogDispatchHost
 {
 public:
     virtual ~MainDialogDispatchHost() = default;
-
-    virtual KRFileWindow* GetEditableFileWindow() = 0;
 
     // What the region list's actions do while it is closed.
     virtual void Play(int64_t position) = 0;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogCreationFacet;
@@ -38,9 +39,10 @@ public:
         MainDialogPlayFacet& play;                     // the effect chain over a file
         MainDialogToolCommandsFacet& toolCommands;     // the region list opened, commands to the file
     };
-    MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host,
+    // The frame picks the window an edit may act on.
+    MainDialogDispatchFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogDispatchHost& host,
                             MainDialogDocuments& documents, Facets facets)
-        : mainWindow(window), host(host), documents(documents), facets(facets)
+        : mainWindow(window), frame(frame), host(host), documents(documents), facets(facets)
     {
     }
     MainDialogDispatchFacet(const MainDialogDispatchFacet&) = delete;
@@ -79,6 +81,7 @@ private:
     bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name) override;
 
     LDocumentHostMainWindow& mainWindow;
+    KREditorFrame& frame;
     MainDialogDispatchHost& host;
     MainDialogDocuments& documents;
     Facets facets;

@@ -27,10 +27,8 @@ public:
     virtual KRProject* GetProject() = 0;
     virtual bool NewFile(bool quiet) = 0;
     virtual void AddRegion(bool quiet, bool pastedClip) = 0;
-    virtual bool IsClosing() = 0;
 
     // The window's arrangement and refreshes.
-    virtual void ShowDocumentArea() = 0;
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
     virtual void RefreshRegionListDialog() = 0;

@@ -262,7 +262,7 @@ void MainDialogClipboardFacet::SplitAtCursor(bool twoNewFiles)
 void MainDialogClipboardFacet::NewFileIfNoneOpen()
 {
     // A main window on its way out opens nothing.
-    if (host_.IsClosing())
+    if (facets_.files.IsClosing())
         return;
     for (KRTabbedFileWindow* container : documents_.ContainerList())
         if (!container->windows.empty())

@@ -22,6 +22,8 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/files/file_document_area.h"
+#include "editor/files/file_window_list.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "playback/devices/audio_devices.h"
@@ -360,7 +362,7 @@ void MainDialogRecordFacet::StartRecording()
         frame_.RunSilenceDetection();
     IncrementUsageCounter(mode == 2 ? "RecPunch" : mode == 0 ? "RecVoicAct" : "RecNormal");
     if (documents_.IsDocumentAreaHidden())
-        host_.ShowDocumentArea();
+        documentArea_.ShowDocumentArea();
     IncrementUsageCounter("CmRecord");
 }
 
@@ -386,7 +388,7 @@ void MainDialogRecordFacet::StartOverdub()
         frame_.RunSilenceDetection();
     IncrementUsageCounter("RecOverdub");
     if (documents_.IsDocumentAreaHidden())
-        host_.ShowDocumentArea();
+        documentArea_.ShowDocumentArea();
     IncrementUsageCounter("CmRecord");
 }
 
@@ -740,13 +742,13 @@ bool MainDialogRecordFacet::DetectRecordedSilences(KRFileWindow* window, LSoundT
 
 void MainDialogRecordFacet::SetFileWindowsRecording(bool on)
 {
-    host_.BeginWindowWalk();
+    files_.BeginWindowWalk();
     for (const std::vector<KRFileWindow*>& container : frame_.FileWindowsByContainer())
         for (KRFileWindow* window : container) {
             window->mainView.recordingLock = on;
             window->overviewView.recordingLock = on;
         }
-    host_.EndWindowWalk();
+    files_.EndWindowWalk();
 }
 
 // Callouts and tips -------------------------------------------------------------

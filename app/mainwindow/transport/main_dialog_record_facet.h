@@ -29,6 +29,8 @@ class KRFileWindow;
 class KROverdubSink;
 class LCutListAudio;
 class LDocumentHostMainWindow;
+class LFileDocumentArea;
+class LFileWindowList;
 class LSoundSinkBase;
 class MainDialogClipboardFacet;
 class MainDialogCommandGroupsFacet;
@@ -51,13 +53,15 @@ public:
     // state its reports share; the play facet the punch's phase and positions;
     // the life facet the cache scan a take waits for.
     MainDialogRecordFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogRecordHost& host,
-                          MainDialogDocuments& documents, MainDialogRecordDialogs& dialogs,
+                          MainDialogDocuments& documents, LFileWindowList& files, LFileDocumentArea& documentArea,
+                          MainDialogRecordDialogs& dialogs,
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
                           MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
                           MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
                           MainDialogLifeFacet& life, MainDialogCommandGroupsFacet& commandGroups,
                           MainDialogWindowLayout& layout)
-        : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs),
+        : window_(window), frame_(frame), host_(host), documents_(documents), files_(files),
+          documentArea_(documentArea), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
           conversion_(conversion), notifications_(notifications), play_(play), life_(life),
           commandGroups_(commandGroups), layout_(layout)
@@ -192,6 +196,8 @@ private:
     KREditorFrame& frame_;
     MainDialogRecordHost& host_;
     MainDialogDocuments& documents_;
+    LFileWindowList& files_;
+    LFileDocumentArea& documentArea_;
     MainDialogRecordDialogs& shownDialogs_;
     MainDialogRecordDialogs* dialogs_;
     MainDialogFrameFacet& frameFacet_;

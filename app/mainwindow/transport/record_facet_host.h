@@ -47,9 +47,6 @@ public:
 
     // Files and views.
     virtual bool NewFile(bool quiet) = 0;
-    virtual void ShowDocumentArea() = 0;
-    virtual void BeginWindowWalk() = 0;
-    virtual void EndWindowWalk() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     // Expires when the window goes (the microphone's answer may come later).
     virtual std::weak_ptr<int> DeletionToken() = 0;
