@@ -352,9 +352,6 @@ public:
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
-    void AutoTrim() override { activeRefreshFacet.AutoTrim(); }
-    void DisableAutoTrimRegions() override { activeRefreshFacet.DisableAutoTrimRegions(); }
-    void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
     bool ConformToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.ConformToSaveFormat(p, s); }
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
@@ -384,13 +381,13 @@ public:
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
                                              playFacet, eventsFacet, layoutFacet, speechFacet}};
+    KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
     void NewFileIfNoneOpen() override { clipboardFacet.NewFileIfNoneOpen(); }
     void DeleteRegionsInRange(LSoundTime s, LSoundTime e) override { clipboardFacet.DeleteRegionsInRange(s, e); }
     void ShiftProjectRegions(LSoundTime at, int64_t delta) override { clipboardFacet.ShiftProjectRegions(at, delta); }
-    bool SynthesizeSpeechToFile(const char* t, const char* p) override { return clipboardFacet.SynthesizeSpeechToFile(t, p); }
     void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
     platform::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }
@@ -427,11 +424,10 @@ public:
     void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar.
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet};
+                                                    playFacet, regionsFacet};
+    KREditorTools& EditorTools() override { return activeRefreshFacet; }
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
-    void RunSilenceDetection() override { activeRefreshFacet.RunSilenceDetection(); }
-    void RunTrimAnalysis() override { activeRefreshFacet.RunTrimAnalysis(); }
     bool ShowTrimSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowTrimSuggestions(t, w, id); }
     bool ShowMiddleSilenceSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowMiddleSilenceSuggestions(t, w, id); }
     void UpdateFormatStatus() override { activeRefreshFacet.UpdateFormatStatus(); }
@@ -456,9 +452,9 @@ public:
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
                                                     frameFacet, playFacet, fileCommandsFacet, dispatchFacet};
+    KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
-    bool RunSelectRegionDialog(KRFileWindow* w, const char* a) override { return commandGroupsFacet.RunSelectRegionDialog(w, a); }
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet,
                                     playFacet, recordFacet};

@@ -12,6 +12,8 @@
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_documents.h"
 #include "editor/commands/editor_project.h"
+#include "editor/commands/editor_region_picker.h"
+#include "editor/commands/editor_speech_synthesis.h"
 #include "editor/commands/editor_tools.h"
 #include "editor/commands/editor_transport.h"
 #include "editor/commands/editor_views.h"
@@ -45,12 +47,18 @@ constexpr int kUndoNewest = -1;
 class KREditorFrame : public KREditorDocuments,
                       public KREditorTransport,
                       public KREditorProject,
-                      public KREditorViews,
-                      public KREditorTools
+                      public KREditorViews
 {
 public:
     KREditorFrame();
     ~KREditorFrame() override;
+
+    // The trims and analyses an edit calls on.
+    virtual KREditorTools& EditorTools() = 0;
+    // The select-region question before an edit of a typed range.
+    virtual KREditorRegionPicker& EditorRegionPicker() = 0;
+    // Speech synthesis into a file.
+    virtual KREditorSpeechSynthesis& EditorSpeechSynthesis() = 0;
 
     // Undo points ---------------------------------------------------------
     // Saves the window's state as the newest undo state; in separate-channel

@@ -1,8 +1,7 @@
 #pragma once
 
-// The analyses and questions of the main window an edit calls on: trims,
-// silence and trim analysis, bookmarks of an inserted file, the region
-// picker and speech synthesis.
+// The analyses of the main window an edit calls on: trims, silence and trim
+// analysis, and the bookmarks offered at both ends of an inserted file.
 
 #include "audio/storage/cut_list.h"
 
@@ -17,10 +16,6 @@ public:
     virtual void DisableAutoTrimRegions() = 0;
     virtual void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) = 0;
     // Steps the refresh of the active file runs.
-    virtual void RunSilenceDetection() {}
-    virtual void RunTrimAnalysis() {}
-    // The select-region dialog with the action in its title; false when dismissed.
-    virtual bool RunSelectRegionDialog(KRFileWindow* /*window*/, const char* /*action*/) { return false; }
-    // Speech synthesis of text into a WAV file; false when cancelled or absent.
-    virtual bool SynthesizeSpeechToFile(const char* /*text*/, const char* /*path*/) { return false; }
+    virtual void RunSilenceDetection() = 0;
+    virtual void RunTrimAnalysis() = 0;
 };

@@ -124,7 +124,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
     frame_.UpdateFileDependentViews(false);
     if (SettingOn("Bookmark")) {
         const int32_t rate = d.sound.GetRate();
-        frame_.BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),
+        frame_.EditorTools().BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),
                                     StoredTimeFrames("BookmarkEnd", rate));
     }
     if (SettingOn("Normalize"))

@@ -271,7 +271,7 @@ bool MainDialogCommandGroupsFacet::RevertToLastSave()
     frame_.RefreshActiveFileState(window);
     IncrementUsageCounter("CmUndoSave");
     if (ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0)
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
     return true;
 }
 

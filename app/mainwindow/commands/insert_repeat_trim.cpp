@@ -325,7 +325,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
     frame_.ShiftCursorAndSelection(at, length);
     facets_.effectCommands.NoteEffectFeature(kFeatureInsertFile);
     IncrementUsageCounter("InsertFile");
-    frame_.BookmarkInsertedFile(window, at, at + length);
+    frame_.EditorTools().BookmarkInsertedFile(window, at, at + length);
     edit.End();
 }
 

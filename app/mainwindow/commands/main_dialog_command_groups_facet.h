@@ -10,6 +10,7 @@
 #include "app/mainwindow/commands/command_groups_dialogs.h"
 #include "app/mainwindow/commands/command_groups_facet_host.h"
 #include "audio/storage/cut_list.h"
+#include "editor/commands/editor_region_picker.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ class MainDialogFileCommandsFacet;
 class MainDialogRefreshFacet;
 class MainDialogWindowTabsFacet;
 
-class MainDialogCommandGroupsFacet
+class MainDialogCommandGroupsFacet : public KREditorRegionPicker
 {
 public:
     // The effect commands check the playback device after a device came and
@@ -117,7 +118,7 @@ public:
 
     // Select Specified Time (editing/main_dialog_select_time.cpp) -----------
     // The select-region dialog over the active file and its live events.
-    bool RunSelectRegionDialog(KRFileWindow* window, const char* action);
+    bool RunSelectRegionDialog(KRFileWindow* window, const char* action) override;
     // Command 2014: OK keeps the typed range, Cancel puts the old one back.
     void SelectSpecifiedTimeCommand();
     // Event 400 (p1 -> SelectTimeRange, p2 = cursor) and 402 (p2 = play position).

@@ -104,7 +104,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
     RecordRecentEffect(7007);
     conversion_.ApplyRecordSettings();
     if (SettingIsOn("Settings", "SilenceDetectionEnable", "1"))
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
     return true;
 }
 

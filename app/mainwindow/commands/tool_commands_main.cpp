@@ -379,7 +379,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     if (!speech_->RunTextToSpeechDialog(&text))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", text.c_str());
-    if (!frame_.SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))
+    if (!frame_.EditorSpeechSynthesis().SynthesizeSpeechToFile(text.c_str(), scratch.File().c_str()))
         return;
     LCutListAudio speech;
     if (host_.RunEffectTask("Loading Audio File Source", [&](LTaskContext* task) {

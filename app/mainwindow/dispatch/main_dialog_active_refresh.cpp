@@ -44,9 +44,9 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogRefreshFacet& refresh,
                                                            MainDialogEffectCommandsFacet& effectCommands,
                                                            MainDialogPasteCommandsFacet& pasteCommands,
-                                                           MainDialogPlayFacet& play)
+                                                           MainDialogPlayFacet& play, MainDialogRegionsFacet& regions)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
-      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play)
+      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions)
 {
 }
 

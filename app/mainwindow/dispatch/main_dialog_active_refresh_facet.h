@@ -4,10 +4,12 @@
 // silence suggestions of its segments and Auto Trim, the status bar's format
 // items and tempo, and the command bar's topics and items with the caption tool
 // bar's buttons (dispatch/main_dialog_active_refresh.cpp, frame/main_dialog_status.cpp,
-// documents/main_dialog_lossless.cpp).
+// documents/main_dialog_lossless.cpp). It is the editor's tools: the trims,
+// the analyses and the bookmarks of an inserted file.
 
 #include "app/mainwindow/dispatch/active_refresh_facet_host.h"
 #include "audio/storage/cut_list.h"
+#include "editor/commands/editor_tools.h"
 
 #include <cstdint>
 #include <map>
@@ -22,23 +24,26 @@ class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class TagSet;
 
-class MainDialogActiveRefreshFacet
+class MainDialogActiveRefreshFacet : public KREditorTools
 {
 public:
     // The effect commands set the frequency-over-time view's scale; the paste
-    // commands hold the caption tool bar; the play facet the history window.
+    // commands hold the caption tool bar; the play facet the history window;
+    // the regions facet holds the bookmark list.
     MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
-                                 MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play);
+                                 MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
+                                 MainDialogRegionsFacet& regions);
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
     void AutoArrangeIfEnabled();
-    void RunSilenceDetection();
-    void RunTrimAnalysis();
+    void RunSilenceDetection() override;
+    void RunTrimAnalysis() override;
     // The trim and (withMiddle) middle-silence suggestions of the window's
     // segments, then its overlays.
     void SuggestSilences(KRFileWindow* window, bool withMiddle);
@@ -52,9 +57,11 @@ public:
     void DropSilenceSuggestions(KRProject* target);
     // Auto Trim: both analyses of every segment of the active file now, and
     // their suggestions under one undo state (none left when nothing new came).
-    void AutoTrim();
+    void AutoTrim() override;
     // The active file's suggestions hidden: they and the trim regions go.
-    void DisableAutoTrimRegions();
+    void DisableAutoTrimRegions() override;
+    // The offer of bookmarks at both ends of a file inserted into the window.
+    void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
 
     // Status items.
     void UpdateFormatStatus();
@@ -86,4 +93,5 @@ private:
     MainDialogEffectCommandsFacet& effectCommands_;
     MainDialogPasteCommandsFacet& pasteCommands_;
     MainDialogPlayFacet& play_;
+    MainDialogRegionsFacet& regions_;
 };

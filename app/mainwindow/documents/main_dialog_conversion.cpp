@@ -102,7 +102,7 @@ void MainDialogConversionFacet::AfterFormatChange()
 {
     ApplyRecordSettings();
     if (SilenceDetectionOn())
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
 }
 
 bool MainDialogConversionFacet::ConvertChannels(int channels)

@@ -177,7 +177,7 @@ void MainDialogActiveRefreshFacet::AutoTrim()
     host_.SyncRegionOverlays(window);
 }
 
-void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end)
+void MainDialogActiveRefreshFacet::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end)
 {
     if (!MainDialogLifeFacet::IsInsertNewFileBookmarkOn() || !IsUsableFileWindow(window))
         return;
@@ -186,22 +186,21 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
     std::string startName = MakeBookmarkName(*document, kBookmarkNamePasteStart);
     window->SetCursorPosition(end, kSourceOther);
     std::string endName = MakeBookmarkName(*document, kBookmarkNamePasteEnd);
-    const KRFileWindowGroups groups = FileWindowsByContainer();
-    LockFileWindowList();
-    if (RunBookmarkNewFileDialog(view.get(), groups, &startName, &endName) &&
+    const KRFileWindowGroups groups = frame_.FileWindowsByContainer();
+    frame_.LockFileWindowList();
+    if (RunBookmarkNewFileDialog(window_.view.get(), groups, &startName, &endName) &&
         (!startName.empty() || !endName.empty())) {
-        CreateUndoPoint(window, "Bookmark", true, true, nullptr);
+        frame_.CreateUndoPoint(window, "Bookmark", true, true, nullptr);
         if (!startName.empty())
             document->AddBookmark(startName.c_str(), start);
         if (!endName.empty())
             document->AddBookmark(endName.c_str(), end);
         window->RefreshBookmarks();
-        FinishEditAction(window, nullptr);
-        if (eventsFacet.bookmarkListWindow)
-            RefreshBookmarkListDialog();
+        frame_.FinishEditAction(window, nullptr);
+        regions_.RefreshBookmarkListDialog();
         IncrementUsageCounter("BMInsrtdFl");
     }
-    UnlockFileWindowList();
+    frame_.UnlockFileWindowList();
 }
 
 bool MainDialogLifeFacet::ToggleLosslessMp3Editing()

@@ -112,7 +112,7 @@ bool MainDialogClipboardFacet::EnsureSelectionForEdit(const char* actionName)
     KREditDocument& d = *window->Document();
     if (d.IsSelectionValid())
         return true;
-    if (frame_.RunSelectRegionDialog(window, actionName))
+    if (frame_.EditorRegionPicker().RunSelectRegionDialog(window, actionName))
         return true;
     frame_.SetActiveSelection(window, d.cursor, d.cursor, d.cursor);
     return false;

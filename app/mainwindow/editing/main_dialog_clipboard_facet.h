@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/dispatch/paste_key_targets.h"
 #include "app/mainwindow/editing/clipboard_facet_host.h"
+#include "editor/commands/editor_speech_synthesis.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ namespace platform {
 class View;
 }
 
-class MainDialogClipboardFacet : public MainDialogPasteKeyTargets
+class MainDialogClipboardFacet : public MainDialogPasteKeyTargets, public KREditorSpeechSynthesis
 {
 public:
     // The facets the edits reach (built in the window's member order: only
@@ -89,7 +90,7 @@ public:
     bool HandleClipboardCommand(int command);
     // Text to speech: the file a Synthesize Speech dialog made for this text,
     // else the dialog over the text, as 16-bit WAV at path.
-    bool SynthesizeSpeechToFile(const char* text, const char* path);
+    bool SynthesizeSpeechToFile(const char* text, const char* path) override;
     // Re-synchronises the window's overlays with the project's regions.
     void SyncRegionOverlays(KRFileWindow* window);
     // The message bar with plain text, no links, close command 11001.

@@ -82,7 +82,7 @@ void MainDialogNoticesFacet::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
         break;
     }
     case 131:
-        frame_.DisableAutoTrimRegions();
+        frame_.EditorTools().DisableAutoTrimRegions();
         ShowEventNotice("Automatic Trim Region Tool Disabled. To turn it on again, please use the Trim menu.",
                         nullptr, -1, nullptr, -1, -1);
         break;

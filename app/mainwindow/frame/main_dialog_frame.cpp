@@ -201,7 +201,7 @@ bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
     char silence[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", silence);
     if (silence[0] != '0')
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
     return true;
 }
 

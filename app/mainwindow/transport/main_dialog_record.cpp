@@ -359,7 +359,7 @@ void MainDialogRecordFacet::StartRecording()
     if (SettingOn("Settings", "MetronomeEnabled"))
         host_.Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
     IncrementUsageCounter(mode == 2 ? "RecPunch" : mode == 0 ? "RecVoicAct" : "RecNormal");
     if (documents_.IsDocumentAreaHidden())
         documentArea_.ShowDocumentArea();
@@ -385,7 +385,7 @@ void MainDialogRecordFacet::StartOverdub()
     }
     host_.Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
-        frame_.RunSilenceDetection();
+        frame_.EditorTools().RunSilenceDetection();
     IncrementUsageCounter("RecOverdub");
     if (documents_.IsDocumentAreaHidden())
         documentArea_.ShowDocumentArea();

@@ -121,7 +121,7 @@ int ReadClipboardAudio(LCutListAudio* out, KREditorFrame* frame)
         int status = 1;
         LStringLongTemplate<char> text;
         GetClipboardText(&text);
-        if (!path.empty() && frame->SynthesizeSpeechToFile(text.Text(), path.c_str()))
+        if (!path.empty() && frame->EditorSpeechSynthesis().SynthesizeSpeechToFile(text.Text(), path.c_str()))
             status = RunProgressTask(frame, "Loading Audio File Source", [&](LTaskContext* task) {
                 return RenderWaveFile(task, path.c_str(), out);
             });

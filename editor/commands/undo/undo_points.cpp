@@ -147,9 +147,9 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     IncrementUsageCounter("CmUndo");
     if (SettingNotZero("Settings", "SilenceDetectionEnable")) {
         if (d->undoRing[Before(d->undoIndex)].HoldsState())
-            RunSilenceDetection();
+            EditorTools().RunSilenceDetection();
         else
-            RunTrimAnalysis();
+            EditorTools().RunTrimAnalysis();
     }
     return true;
 }
@@ -190,7 +190,7 @@ bool KREditorFrame::RedoUndoState(int target)
     RefreshRegions();
     IncrementUsageCounter("CmRedo");
     if (SettingNotZero("Settings", "SilenceDetectionEnable"))
-        RunSilenceDetection();
+        EditorTools().RunSilenceDetection();
     return true;
 }
 

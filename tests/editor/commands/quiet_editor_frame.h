@@ -10,11 +10,21 @@
 #include <utility>
 #include <vector>
 
-class QuietEditorFrame : public KREditorFrame
+class QuietEditorFrame : public KREditorFrame,
+                         public KREditorTools,
+                         public KREditorRegionPicker,
+                         public KREditorSpeechSynthesis
 {
 public:
+    KREditorTools& EditorTools() override { return *this; }
+    KREditorRegionPicker& EditorRegionPicker() override { return *this; }
+    KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
+    void RunSilenceDetection() override {}
+    void RunTrimAnalysis() override {}
+    bool RunSelectRegionDialog(KRFileWindow*, const char*) override { return false; }
+    bool SynthesizeSpeechToFile(const char*, const char*) override { return false; }
     void PreviewSavedFile() override {}
     void BookmarkInsertedFile(KRFileWindow*, LSoundTime, LSoundTime) override {}
     std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return list; }

@@ -4,6 +4,7 @@
 // the usage records.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
@@ -203,7 +204,13 @@ public:
     }
     bool transportStops = true;
     void CascadeFileWindows() override {}
-    void RunSilenceDetection() override {}
+    // No silence analysis of the opened downloads.
+    struct Tools : EditorToolsOver
+    {
+        using EditorToolsOver::EditorToolsOver;
+        void RunSilenceDetection() override {}
+    } tools{activeRefreshFacet};
+    KREditorTools& EditorTools() override { return tools; }
     bool RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
                                CloudFileEntry** listed, std::vector<uint32_t>* chosen) override
     {

@@ -5,6 +5,7 @@
 // service checks. Only the save and browser dialogs are answered by the test.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
 #include "app/shell/shell_sandbox_helper.h"
@@ -59,7 +60,13 @@ public:
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     void CascadeFileWindows() override {}
-    void RunSilenceDetection() override {}
+    // No silence analysis of the opened downloads.
+    struct Tools : EditorToolsOver
+    {
+        using EditorToolsOver::EditorToolsOver;
+        void RunSilenceDetection() override {}
+    } tools{activeRefreshFacet};
+    KREditorTools& EditorTools() override { return tools; }
     void BringForwardAfterSignIn() override { ++broughtForward; }
     bool RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what) override
     {

@@ -5,6 +5,7 @@
 // normalising as stored.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
@@ -66,10 +67,19 @@ public:
         effectCommandsFacet.SetDialogs(this);
     }
     ~CrossfadeWindow() override { effectCommandsFacet.SetDialogs(nullptr); }
-    void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
+    struct Tools : EditorToolsOver
     {
-        offers.push_back({start, end});
-    }
+        Tools(KREditorTools& real, std::vector<std::pair<LSoundTime, LSoundTime>>& offers)
+            : EditorToolsOver(real), offers_(offers)
+        {
+        }
+        void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
+        {
+            offers_.push_back({start, end});
+        }
+        std::vector<std::pair<LSoundTime, LSoundTime>>& offers_;
+    } tools{activeRefreshFacet, offers};
+    KREditorTools& EditorTools() override { return tools; }
     bool RunNormalizeDialog(KRFileWindow*, const LCutListAudio&, NormalizeSettings*) override
     {
         ++normalizeDialogs;

@@ -4,6 +4,7 @@
 // alert presenter.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
@@ -76,10 +77,19 @@ public:
         return run(&task);
     }
     // The offer of bookmarks at the inserted clip (its dialog is not run here).
-    void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
+    struct Tools : EditorToolsOver
     {
-        offers.push_back({start, end});
-    }
+        Tools(KREditorTools& real, std::vector<std::pair<LSoundTime, LSoundTime>>& offers)
+            : EditorToolsOver(real), offers_(offers)
+        {
+        }
+        void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
+        {
+            offers_.push_back({start, end});
+        }
+        std::vector<std::pair<LSoundTime, LSoundTime>>& offers_;
+    } tools{activeRefreshFacet, offers};
+    KREditorTools& EditorTools() override { return tools; }
     bool IsAssistantBarShown() override { return true; }
 
     int repeatCount = 0;

@@ -75,9 +75,10 @@ std::vector<std::string> AnalyzerValues()
     return values;
 }
 
-class ToolCommandsDialog : public MainDialog
+class ToolCommandsDialog : public MainDialog, public KREditorSpeechSynthesis
 {
 public:
+    KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
     ToolCommandsDialog()
     {
         dispatchFacet.SetOpenFilePrompt(&prompt);

@@ -301,7 +301,7 @@ TEST_F(MainDialogLossless, InsertedFileBookmarksOnlyWithANameLeft)
                 rawdialogs::Press(dialog, box);
             rawdialogs::Press(dialog, c.button);
         });
-        window_.BookmarkInsertedFile(w, 8000, 16000);
+        window_.activeRefreshFacet.BookmarkInsertedFile(w, 8000, 16000);
         Pump();
         EXPECT_EQ(d.bookmarks.size(), before + c.bookmarks);
         EXPECT_EQ(d.UndoIndex() != undo, c.bookmarks > 0);

@@ -30,14 +30,17 @@
 
 namespace {
 
-class ClipDialog : public MainDialog
+// The select-region question and the speech synthesis the edits ask, watched.
+class ClipDialog : public MainDialog, public KREditorRegionPicker, public KREditorSpeechSynthesis
 {
 public:
+    KREditorRegionPicker& EditorRegionPicker() override { return *this; }
+    KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
     bool RunSelectRegionDialog(KRFileWindow* window, const char* action) override
     {
         selectDialogs.push_back(action);
         if (realSelectDialog)
-            return MainDialog::RunSelectRegionDialog(window, action);
+            return commandGroupsFacet.RunSelectRegionDialog(window, action);
         return false; // dismissed
     }
     bool realSelectDialog = false;

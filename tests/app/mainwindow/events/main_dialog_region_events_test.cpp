@@ -4,6 +4,7 @@
 // prompts, message boxes, progress window and the mount table are scripted.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 
 #include "app/mainwindow/events/disk_volumes.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -113,7 +114,13 @@ public:
             once();
         }
     }
-    void DisableAutoTrimRegions() override { log.push_back("auto trim off"); }
+    struct Tools : EditorToolsOver
+    {
+        Tools(KREditorTools& real, std::vector<std::string>& log) : EditorToolsOver(real), log_(log) {}
+        void DisableAutoTrimRegions() override { log_.push_back("auto trim off"); }
+        std::vector<std::string>& log_;
+    } tools{activeRefreshFacet, log};
+    KREditorTools& EditorTools() override { return tools; }
 
     // The region commands and the list rows the events reach, watched; the
     // deletes, copies, the region list and the selected row are the real ones.

@@ -4,6 +4,7 @@
 // the project's auto-save with its backup.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_tools_over.h"
 #include "batch/batch_converter.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -74,7 +75,14 @@ public:
         log.push_back(newFile ? "views (new file)" : "views");
         MainDialog::UpdateFileDependentViews(newFile);
     }
-    void RunSilenceDetection() override { log.push_back("silence"); }
+    // The silence detection after an undo or a redo, watched.
+    struct Tools : EditorToolsOver
+    {
+        Tools(KREditorTools& real, std::vector<std::string>& log) : EditorToolsOver(real), log_(log) {}
+        void RunSilenceDetection() override { log_.push_back("silence"); }
+        std::vector<std::string>& log_;
+    } tools{activeRefreshFacet, log};
+    KREditorTools& EditorTools() override { return tools; }
     int WriteProjectFile(const char* path) override
     {
         ++writes;

@@ -47,9 +47,17 @@ struct HostEvents : LWindowEventHandler
 };
 
 // The frame as the main window would be, recording what the editing code asks.
-class RecordingFrame : public KREditorFrame
+class RecordingFrame : public KREditorFrame,
+                       public KREditorTools,
+                       public KREditorRegionPicker,
+                       public KREditorSpeechSynthesis
 {
 public:
+    KREditorTools& EditorTools() override { return *this; }
+    KREditorRegionPicker& EditorRegionPicker() override { return *this; }
+    KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
+    bool RunSelectRegionDialog(KRFileWindow*, const char*) override { return false; }
+    bool SynthesizeSpeechToFile(const char*, const char*) override { return false; }
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
     void PreviewSavedFile() override {}
