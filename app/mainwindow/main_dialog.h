@@ -318,6 +318,7 @@ public:
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
                                    lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet}};
+    KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
     bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
@@ -352,8 +353,6 @@ public:
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
-    bool ConformToSaveFormat(const char* p, LCutListAudio* s) override { return conversionFacet.ConformToSaveFormat(p, s); }
-    int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound, LMP3LosslessContext* context) override;
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     KRProject* GetProject() override { return &filesFacet.project; }
@@ -363,9 +362,6 @@ public:
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     // The overlays of every window and the region list, after an undo or redo.
     void RefreshRegions() override { furnitureFacet.RefreshRegionsInAllWindows(); RefreshRegionListDialog(); }
-    bool SaveProject() override { return saveFacet.SaveOpenProject(); }
-    bool SaveProjectToPath(const char* path) override { return saveFacet.SaveOpenProjectToPath(path); }
-    bool SaveProjectAs() override;
     void ExportToVideo() override { videoExportFacet.ExportToVideo("", "", false); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
@@ -518,6 +514,7 @@ public:
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs,
                                               toolCommandsFacet};
+    KREditorSaveFormat& EditorSaveFormat() override { return conversionFacet; }
     std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return filesFacet.OpenFileWindows(); }
 
     // Message-bar notices, playback gestures and typed-length selections,

@@ -12,7 +12,9 @@
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_documents.h"
 #include "editor/commands/editor_project.h"
+#include "editor/commands/editor_project_saves.h"
 #include "editor/commands/editor_region_picker.h"
+#include "editor/commands/editor_save_format.h"
 #include "editor/commands/editor_speech_synthesis.h"
 #include "editor/commands/editor_tools.h"
 #include "editor/commands/editor_transport.h"
@@ -53,6 +55,10 @@ public:
     KREditorFrame();
     ~KREditorFrame() override;
 
+    // The open project's saves.
+    virtual KREditorProjectSaves& EditorProjectSaves() = 0;
+    // The format a file's save conforms to.
+    virtual KREditorSaveFormat& EditorSaveFormat() = 0;
     // The trims and analyses an edit calls on.
     virtual KREditorTools& EditorTools() = 0;
     // The select-region question before an edit of a typed range.

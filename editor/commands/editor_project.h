@@ -1,16 +1,14 @@
 #pragma once
 
-// The open project and the saving of its files, as the editing code sees
-// them: its regions follow the edits, renames and deletions.
+// The open project as the editing code sees it: its regions follow the
+// edits, renames and deletions.
 
 #include "audio/storage/cut_list.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>
 
-class KRFileWindow;
 class KRProject;
-class LMP3LosslessContext;
 
 class KREditorProject
 {
@@ -23,9 +21,6 @@ public:
     virtual void RenameProjectFile(const char* newPath, const char* oldPath) = 0;
     // 0 on success, else an error number.
     virtual int AutoSaveProject() = 0;
-    virtual bool SaveProject() = 0;
-    virtual bool SaveProjectToPath(const char* path) = 0;
-    virtual bool SaveProjectAs() = 0;
     virtual void ExportToVideo() = 0;
     virtual void RefreshRegions() = 0;
     virtual void DeleteRegionsInRange(LSoundTime start, LSoundTime end) = 0;
@@ -34,10 +29,4 @@ public:
     // Moves the open project's regions of the active file after at by delta.
     virtual void ShiftProjectRegions(LSoundTime /*at*/, int64_t /*delta*/) {}
     virtual void PreviewSavedFile() = 0;
-    // Converts the active file to what the save path's format takes; false
-    // when nothing was converted.
-    virtual bool ConformToSaveFormat(const char* path, LCutListAudio* sound) = 0;
-    // 0 done, 1 cancelled, 2 failed (or not done).
-    virtual int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
-                                       LMP3LosslessContext* context) = 0;
 };

@@ -85,10 +85,10 @@ bool MainDialogFileCommandsFacet::HandleFileWindowCommandA(int command)
         }
         return true;
     case 1013:
-        facets_.save.SaveOpenProject();
+        facets_.save.SaveProject();
         return true;
     case 1014:
-        frame_.SaveProjectAs();
+        frame_.EditorProjectSaves().SaveProjectAs();
         return true;
     case 1015:
         facets_.conversion.ConvertSampleRateCommand();

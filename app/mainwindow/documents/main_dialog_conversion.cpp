@@ -373,16 +373,16 @@ bool ShownConversionDialogs::RunConvertChannelsDialog(int* channels)
     return true;
 }
 
-int MainDialog::BuildSoundCacheForSave(const char* path, KRFileWindow*, LCutListAudio* sound,
-                                       LMP3LosslessContext*)
+int MainDialogConversionFacet::BuildSoundCacheForSave(const char* path, KRFileWindow*, LCutListAudio* sound,
+                                                      LMP3LosslessContext*)
 {
     if (!sound)
         return 2;
     int32_t rate = 44100;
     uint8_t channels = 2;
     GetEncoderTargetFormat(ExtensionOf(path), sound, &rate, &channels);
-    SaveCacheTask task(this, sound, rate, channels);
-    task.RunWithProgress(view.get());
+    SaveCacheTask task(&window_, sound, rate, channels);
+    task.RunWithProgress(window_.view.get());
     return task.status;
 }
 

@@ -108,7 +108,7 @@ std::unique_ptr<KRProjectSaveTask> MainDialog::MakeProjectSaveTask(const KRProje
     return std::make_unique<KRProjectSaveTask>(this, request);
 }
 
-bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
+bool MainDialogSaveFacet::SaveProjectToPath(const char* path)
 {
     if (!path || !*path)
         return false;
@@ -132,7 +132,7 @@ bool MainDialogSaveFacet::SaveOpenProjectToPath(const char* path)
     return result == kProjectWritten;
 }
 
-bool MainDialogSaveFacet::SaveOpenProject()
+bool MainDialogSaveFacet::SaveProject()
 {
     if (!frame_.StopTransport(true))
         return false;
@@ -151,11 +151,11 @@ bool MainDialogSaveFacet::SaveOpenProject()
     }
     if (!files_.project.path.empty()) {
         const std::string path = files_.project.path;
-        const bool saved = SaveOpenProjectToPath(path.c_str());
+        const bool saved = SaveProjectToPath(path.c_str());
         IncrementUsageCounter("SaveProj");
         return saved;
     }
-    const bool saved = frame_.SaveProjectAs();
+    const bool saved = frame_.EditorProjectSaves().SaveProjectAs();
     IncrementUsageCounter("SavePrjNew");
     return saved;
 }
@@ -179,18 +179,18 @@ std::string MainDialogSaveFacet::ProjectSaveFolder(const std::string& name)
     return sub;
 }
 
-bool MainDialog::SaveProjectAs()
+bool MainDialogSaveFacet::SaveProjectAs()
 {
     const std::string name = DefaultProjectName();
-    std::string folder = saveFacet.ProjectSaveFolder(name);
+    std::string folder = ProjectSaveFolder(name);
     std::string path = name;
     int32_t group = 0;
     static const char kProjectFilter[] = "Klangor Audio Editor Project (.krp)\0*.krp\0";
-    if (!ShowSaveFileDialog(CommandView(), &path, "Save Project As", &folder, kProjectFilter, "krp", &group))
+    if (!ShowSaveFileDialog(commands_.FileCommandWindow().CommandView(), &path, "Save Project As", &folder, kProjectFilter, "krp", &group))
         return false;
     WriteSettingString(kSettingsCurrentUser, "Settings", "SaveProjectDir", GetFolderOfPath(path.c_str()).c_str());
-    const bool saved = saveFacet.SaveOpenProjectToPath(path.c_str());
-    AddRecentFile(path.c_str());
+    const bool saved = SaveProjectToPath(path.c_str());
+    commands_.FileCommandWindow().AddRecentFile(path.c_str());
     IncrementUsageCounter("SaveProjAs");
     return saved;
 }

@@ -43,7 +43,7 @@ public:
     platform::View* CommandView() override { return commands_.FileCommandWindow().CommandView(); }
     LWindow* CommandWindow() override { return commands_.FileCommandWindow().CommandWindow(); }
     bool StopTransport() override { return host_.StopTransportForSave(); }
-    bool SaveProjectToPath(const char* path) override { return saves_.SaveOpenProjectToPath(path); }
+    bool SaveProjectToPath(const char* path) override { return saves_.SaveProjectToPath(path); }
     void AddRecentFile(const char* path) override { commands_.FileCommandWindow().AddRecentFile(path); }
     void OnDocumentSaved(KRFileWindow* w) override { commands_.FileWindowList().RefreshTabTitle(w); }
     void RenameFileInRegions(const char* newName, const char* oldName) override
@@ -203,7 +203,7 @@ bool MainDialogSaveFacet::CloseFileWindow(KRTabbedFileWindow* container, KRFileW
         if (answer == 2)
             return false;
         if (answer == 1)
-            frame_.SaveProject();
+            frame_.EditorProjectSaves().SaveProject();
     }
     if (document && document->modified) {
         if (!PromptSaveChanges(SaveHost(), &saveState, window, answers)) {
@@ -312,7 +312,7 @@ bool MainDialogSaveFacet::PromptSaveProject(bool onlyWithFile)
         return false;
     // A save that failed or was cancelled counts as a cancel.
     if (answer == 1)
-        return files_.project.path.empty() ? frame_.SaveProjectAs() : frame_.SaveProject();
+        return files_.project.path.empty() ? frame_.EditorProjectSaves().SaveProjectAs() : frame_.EditorProjectSaves().SaveProject();
     return true;
 }
 

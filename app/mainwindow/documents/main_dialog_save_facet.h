@@ -7,6 +7,7 @@
 // saves are handed.
 
 #include "app/mainwindow/documents/save_facet_host.h"
+#include "editor/commands/editor_project_saves.h"
 #include "editor/files/save_commands.h"
 
 #include <memory>
@@ -33,7 +34,7 @@ class MainDialogToolWindows;
 class MainDialogWindowLayout;
 struct CloseAnswers;
 
-class MainDialogSaveFacet
+class MainDialogSaveFacet : public KREditorProjectSaves
 {
 public:
     // The facets saving and loading reach (built in the window's member
@@ -85,10 +86,12 @@ public:
     // The save commands' view of the window.
     LSaveCommandHost* SaveHost();
     // The Save Project command: the project's own file, else Save Project As.
-    bool SaveOpenProject();
+    bool SaveProject() override;
     // Writes the project to path in a progress window; false when the write
     // failed or was cancelled (the project then keeps its former file).
-    bool SaveOpenProjectToPath(const char* path);
+    bool SaveProjectToPath(const char* path) override;
+    // The save panel in the project folder; false when it was cancelled.
+    bool SaveProjectAs() override;
     // The folder Save Project As opens in, made when the variant asks for a
     // sub-folder; name is the default file name.
     std::string ProjectSaveFolder(const std::string& name);

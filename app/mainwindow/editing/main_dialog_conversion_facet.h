@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/editing/conversion_dialogs.h"
 #include "app/mainwindow/editing/conversion_facet_host.h"
+#include "editor/commands/editor_save_format.h"
 
 #include <cstdint>
 #include <vector>
@@ -24,7 +25,7 @@ class MainDialogDocuments;
 class MainDialogEventsFacet;
 class MainDialogToolCommandsFacet;
 
-class MainDialogConversionFacet
+class MainDialogConversionFacet : public KREditorSaveFormat
 {
 public:
     MainDialogConversionFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogConversionHost& host,
@@ -66,7 +67,10 @@ public:
     KRFileWindow* ConversionTarget();
     // The record probe and the silence detection after every format change.
     void AfterFormatChange();
-    bool ConformToSaveFormat(const char* path, LCutListAudio* sound);
+    bool ConformToSaveFormat(const char* path, LCutListAudio* sound) override;
+    // The sound cache in the save path's format, under a progress window.
+    int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
+                               LMP3LosslessContext* context) override;
     int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound); // one undo step each conversion
 
     // The Auto Normalize menu (editing/main_dialog_normalize.cpp).

@@ -11,11 +11,15 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorProjectSaves,
+                         public KREditorSaveFormat,
                          public KREditorTools,
                          public KREditorRegionPicker,
                          public KREditorSpeechSynthesis
 {
 public:
+    KREditorProjectSaves& EditorProjectSaves() override { return *this; }
+    KREditorSaveFormat& EditorSaveFormat() override { return *this; }
     KREditorTools& EditorTools() override { return *this; }
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }

@@ -354,7 +354,7 @@ TEST_F(ConversionCommands, SavingConformsTheFileToTheEncodersFormat)
     // The cache for a save: the sound itself is rendered in the save's format.
     LCutListAudio copy = d->sound;
     WriteSettingInt("OggEncoder", "Channels", 1);
-    EXPECT_EQ(window_.BuildSoundCacheForSave("/x/out.ogg", w, &copy, nullptr), 0);
+    EXPECT_EQ(window_.conversionFacet.BuildSoundCacheForSave("/x/out.ogg", w, &copy, nullptr), 0);
     EXPECT_EQ(copy.GetChannels(), 1);
     EXPECT_EQ(copy.GetLength(), d->sound.GetLength());
     EXPECT_EQ(d->sound.GetChannels(), 2);

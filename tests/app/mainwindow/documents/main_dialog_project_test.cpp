@@ -188,7 +188,7 @@ TEST_F(MainDialogProject, SaveProjectAsWritesTheChosenFileAndRemembersIt)
     chosen_ = folder_ + "/Mine.krp";
     EXPECT_FALSE(window_.IsProjectOpen());
 
-    ASSERT_TRUE(window_.SaveProjectAs());
+    ASSERT_TRUE(window_.saveFacet.SaveProjectAs());
 
     ASSERT_EQ(panels_.size(), 1u);
     EXPECT_EQ(panels_[0], "Save Project As|" + folder_ + "/Music|" + Today() + " tester.krp");
@@ -235,7 +235,7 @@ TEST_F(MainDialogProject, AnEmptyProjectIsSavedOnlyAfterTheQuestion)
         panels_.clear();
         alertAnswer_ = c.answer;
         chosen_ = folder_ + "/empty.krp";
-        EXPECT_EQ(window_.saveFacet.SaveOpenProject(), c.saved);
+        EXPECT_EQ(window_.saveFacet.SaveProject(), c.saved);
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(alerts_[0],
                   "Klangor Audio Editor|This project does not contain any files. Do you want to continue to save it?");
@@ -259,7 +259,7 @@ TEST_F(MainDialogProject, WithTheVariantOnTheDialogOpensInADatedSubFolder)
     setenv("LOGNAME", "", 1);
     setenv("USER", "someone", 1);
     ASSERT_NE(Open("a.wav", "-r 8000 -c 1", "synth 0.1 sine 300"), nullptr);
-    EXPECT_FALSE(window_.SaveProjectAs()); // cancelled in the panel
+    EXPECT_FALSE(window_.saveFacet.SaveProjectAs()); // cancelled in the panel
     const std::string sub = folder_ + "/Music/" + Today() + " someone";
     ASSERT_EQ(panels_.size(), 1u);
     EXPECT_EQ(panels_[0], "Save Project As|" + sub + "|" + Today() + " someone.krp");
@@ -273,12 +273,12 @@ TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
 {
     ASSERT_NE(Open("long.wav", "-r 44100 -c 2", "synth 3 sine 440"), nullptr);
     const std::string path = folder_ + "/keep.krp";
-    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     const std::string former = ReadProjectBytes(path);
     window_.GetActiveFileWindow()->Document()->cursor = 777;
     // One test in the file loop, then one before each block of samples.
     window_.cancelAt = 4;
-    EXPECT_FALSE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
+    EXPECT_FALSE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Klangor Audio Editor|Klangor Audio Editor could not save the project.");
     EXPECT_EQ(ReadProjectBytes(path), former);
@@ -301,7 +301,7 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
             windowsAtClose += container->windows.size();
     };
     const std::string path = folder_ + "/two.krp";
-    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     const ProjectChunk tree = ReadProjectTree(path);
     ASSERT_EQ(tree.Child(1001)->children.size(), 1u);
     EXPECT_EQ(tree.Child(1001)->children[0].Child(2001)->Text(), folder_ + "/one.wav");
@@ -341,7 +341,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     window_.GetActiveFileWindow()->Document()->cursor = 1234;
     const size_t containers = window_.creationFacet.containerList.size();
     const std::string path = folder_ + "/both.krp";
-    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     alerts_.clear();
 
     ASSERT_TRUE(window_.LoadProject(path.c_str()));
@@ -383,7 +383,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
         {"capital AUP", "song.AUP", "<project projname=\"x\"/>", false, kCorrupted},
         {"cancelled", "fine.krp", "", true, nullptr},
     };
-    ASSERT_TRUE(window_.saveFacet.SaveOpenProjectToPath((folder_ + "/fine.krp").c_str()));
+    ASSERT_TRUE(window_.saveFacet.SaveProjectToPath((folder_ + "/fine.krp").c_str()));
     for (const Case& c : cases) {
         alerts_.clear();
         const std::string path = folder_ + "/" + c.name;

@@ -42,9 +42,12 @@ std::string Shell(const std::string& command)
 }
 
 // Counts the transport stops and the project saves the closes ask for.
-class CloseDialog : public MainDialog
+class CloseDialog : public MainDialog, public KREditorProjectSaves
 {
 public:
+    KREditorProjectSaves& EditorProjectSaves() override { return *this; }
+    bool SaveProjectToPath(const char* path) override { return saveFacet.SaveProjectToPath(path); }
+    bool SaveProjectAs() override { return saveFacet.SaveProjectAs(); }
     bool StopTransportForSave() override
     {
         ++stops;

@@ -48,11 +48,15 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorProjectSaves,
+                       public KREditorSaveFormat,
                        public KREditorTools,
                        public KREditorRegionPicker,
                        public KREditorSpeechSynthesis
 {
 public:
+    KREditorProjectSaves& EditorProjectSaves() override { return *this; }
+    KREditorSaveFormat& EditorSaveFormat() override { return *this; }
     KREditorTools& EditorTools() override { return *this; }
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
