@@ -338,10 +338,9 @@ public:
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet}};
+    KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
     bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
-    void RenameProjectFile(const char* n, const char* o) override { frameFacet.RenameProjectFile(n, o); }
-    int AutoSaveProject() override { return frameFacet.AutoSaveProject(); }
     bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
     bool IsPlaying() override { return frameFacet.IsPlaying(); }
     bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
@@ -353,6 +352,7 @@ public:
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
+    KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     KRProject* GetProject() override { return &filesFacet.project; }
@@ -362,7 +362,6 @@ public:
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     // The overlays of every window and the region list, after an undo or redo.
     void RefreshRegions() override { furnitureFacet.RefreshRegionsInAllWindows(); RefreshRegionListDialog(); }
-    void ExportToVideo() override { videoExportFacet.ExportToVideo("", "", false); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
@@ -491,15 +490,15 @@ public:
     MainDialogCmdlineFacet cmdlineFacet{*this, *this, *this, *this, Documents(), shownCmdlineDialogs,
                                         {filesFacet, frameFacet, furnitureFacet, lifeFacet,
                                          pasteCommandsFacet, saveFacet, servicesFacet, layoutFacet}};
+    KREditorSavedFilePreview& EditorSavedFilePreview() override { return cmdlineFacet; }
     void ProcessCommandLine(const char* const* w, int n) override { cmdlineFacet.ProcessCommandLine(w, n); }
     void OpenDocument(const char* path) override { cmdlineFacet.OpenDocument(path); }
     void OnSingleInstanceMessage(const SingleInstanceMessage& m) override { cmdlineFacet.OnSingleInstanceMessage(m); }
     void OpenRecentFile(const char* path) override { cmdlineFacet.OpenRecentFile(path); }
-    void PreviewSavedFile() override { cmdlineFacet.PreviewSavedFile(); }
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
-                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet};
+                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }

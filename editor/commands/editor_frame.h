@@ -12,12 +12,15 @@
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_documents.h"
 #include "editor/commands/editor_project.h"
+#include "editor/commands/editor_project_file.h"
 #include "editor/commands/editor_project_saves.h"
 #include "editor/commands/editor_region_picker.h"
 #include "editor/commands/editor_save_format.h"
+#include "editor/commands/editor_saved_file_preview.h"
 #include "editor/commands/editor_speech_synthesis.h"
 #include "editor/commands/editor_tools.h"
 #include "editor/commands/editor_transport.h"
+#include "editor/commands/editor_video_export.h"
 #include "editor/commands/editor_views.h"
 #include "editor/filewindow/edit_document.h"
 
@@ -55,10 +58,15 @@ public:
     KREditorFrame();
     ~KREditorFrame() override;
 
+    // The open project's file: its auto-save and renamed files.
+    virtual KREditorProjectFile& EditorProjectFile() = 0;
     // The open project's saves.
     virtual KREditorProjectSaves& EditorProjectSaves() = 0;
     // The format a file's save conforms to.
     virtual KREditorSaveFormat& EditorSaveFormat() = 0;
+    // The preview of the file last saved, and Export to Video.
+    virtual KREditorSavedFilePreview& EditorSavedFilePreview() = 0;
+    virtual KREditorVideoExport& EditorVideoExport() = 0;
     // The trims and analyses an edit calls on.
     virtual KREditorTools& EditorTools() = 0;
     // The select-region question before an edit of a typed range.

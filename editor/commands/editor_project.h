@@ -1,7 +1,7 @@
 #pragma once
 
 // The open project as the editing code sees it: its regions follow the
-// edits, renames and deletions.
+// edits and deletions.
 
 #include "audio/storage/cut_list.h"
 #include "editor/filewindow/edit_document.h"
@@ -17,16 +17,10 @@ public:
 
     virtual KRProject* GetProject() = 0;
     virtual const KRProject* GetProject() const = 0;
-    // A file of the project was renamed: its regions follow.
-    virtual void RenameProjectFile(const char* newPath, const char* oldPath) = 0;
-    // 0 on success, else an error number.
-    virtual int AutoSaveProject() = 0;
-    virtual void ExportToVideo() = 0;
     virtual void RefreshRegions() = 0;
     virtual void DeleteRegionsInRange(LSoundTime start, LSoundTime end) = 0;
     // The open project's region list (undo states keep a copy), or null.
     virtual RegionList* ProjectRegions() { return nullptr; }
     // Moves the open project's regions of the active file after at by delta.
     virtual void ShiftProjectRegions(LSoundTime /*at*/, int64_t /*delta*/) {}
-    virtual void PreviewSavedFile() = 0;
 };

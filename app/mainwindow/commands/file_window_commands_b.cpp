@@ -156,7 +156,7 @@ bool MainDialogFileCommandsFacet::PreviewPreviousSave()
     }
     if (!frame_.StopTransport(true))
         return false;
-    frame_.PreviewSavedFile();
+    frame_.EditorSavedFilePreview().PreviewSavedFile();
     return true;
 }
 
@@ -235,7 +235,7 @@ bool MainDialogFileCommandsFacet::HandleFileWindowCommandB(int command)
         PreviewPreviousSave();
         return true;
     case 1030:
-        frame_.ExportToVideo();
+        frame_.EditorVideoExport().ExportToVideo();
         return true;
     case 1031:
         DetectKey(0);

@@ -6,13 +6,14 @@
 // facet keeps the written file's path for its "Open video" link.
 
 #include "app/mainwindow/commands/video_export_facet_host.h"
+#include "editor/commands/editor_video_export.h"
 
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogQuickActionCommandsFacet;
 struct ExportVideoOptions;
 
-class MainDialogVideoExportFacet
+class MainDialogVideoExportFacet : public KREditorVideoExport
 {
 public:
     // The quick-action facet may be built after this one: it is only referred to.
@@ -26,6 +27,7 @@ public:
 
     // Empty texts mean "not given"; a given path only pre-fills the folder.
     void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
+    void ExportToVideo() override { ExportToVideo("", "", false); }
     bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder); // false: cancelled
 
     bool videoExportRunning = false; // while the wizard or the export's progress window runs

@@ -60,7 +60,7 @@ void MainDialogActiveRefreshFacet::DropSilenceSuggestions(KRProject* target)
 
 void MainDialog::UpdateFileDependentViews(bool isNewFile)
 {
-    AutoSaveProject();
+    EditorProjectFile().AutoSaveProject();
     if (eventsFacet.bookmarkListWindow)
         RefreshBookmarkListDialog();
     if (eventsFacet.regionListWindow)

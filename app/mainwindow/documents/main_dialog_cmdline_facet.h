@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/cmdline_dialogs.h"
 #include "app/mainwindow/documents/cmdline_facet_host.h"
 #include "core/threads/single_instance.h"
+#include "editor/commands/editor_saved_file_preview.h"
 
 #include <cstdint>
 #include <deque>
@@ -33,7 +34,7 @@ class MainDialogSaveFacet;
 class MainDialogServicesFacet;
 class MainDialogWindowLayout;
 
-class MainDialogCmdlineFacet
+class MainDialogCmdlineFacet : public KREditorSavedFilePreview
 {
 public:
     // The facets the requests open, save and recover through.
@@ -81,7 +82,7 @@ public:
     void OnOpenDocumentEvent(const char* path);
     void OpenRecentFile(const char* path);
     // The "Preview" link after a save: the preview player on the last saved file.
-    void PreviewSavedFile();
+    void PreviewSavedFile() override;
     // A folder's projects and audio files, in name order, while the limit allows.
     void LoadFolderOfFiles(const char* folder);
     void AddBatchFile(const char* path);

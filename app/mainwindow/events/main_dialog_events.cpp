@@ -310,7 +310,7 @@ void CloseFileInContainer(R r, int64_t p1, int64_t p2)
 
 void AutoSaveProjectEvent(R r, int64_t, int64_t)
 {
-    r.frame.AutoSaveProject();
+    r.frame.EditorProjectFile().AutoSaveProject();
 }
 
 void ReleasePluginWindows(R r, int64_t, int64_t)

@@ -589,7 +589,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
         break;
     case kTimerAutoSave:
         if (taking) {
-            host_.AutoSaveProject();
+            projectFile_.AutoSaveProject();
             if (!recorder || recorder->input.error.load() == 0)
                 timers.SetTimer(kTimerAutoSave, kAutoSaveMs);
         }

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+class KREditorProjectFile;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogCommandGroupsFacet;
@@ -42,10 +43,10 @@ public:
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
                                  MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
-                                 MainDialogDispatchFacet& dispatch)
+                                 MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
           shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
-          commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch)
+          commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -182,4 +183,5 @@ private:
     MainDialogCommandGroupsFacet& commandGroups_;
     MainDialogWindowLayout& layout_;
     MainDialogDispatchFacet& dispatch_;
+    KREditorProjectFile& projectFile_; // the take's auto-save
 };

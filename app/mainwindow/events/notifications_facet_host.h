@@ -36,7 +36,6 @@ public:
     virtual void SetMessageBarKind(int32_t kind) = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual int AutoSaveProject() = 0;
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep() = 0;
     // Expires with the window.

@@ -37,7 +37,7 @@ struct KRAutoSave
     bool flag = false;
 };
 
-class MainDialogFrameFacet
+class MainDialogFrameFacet : public KREditorProjectFile
 {
 public:
     // The owners of the wizards and dialogs whose help topic wins over the index.
@@ -63,11 +63,11 @@ public:
     // layout and kept as large as the window's content.
     void LayoutBackgroundPainter();
     bool IsAllFilesSelected() const { return allFilesSelected; }
-    void RenameProjectFile(const char* newPath, const char* oldPath);
+    void RenameProjectFile(const char* newPath, const char* oldPath) override;
     // Regions of the file oldName (letter case ignored) move to newName.
     void RenameFileInRegions(const char* newName, const char* oldName);
     // The auto-save's write over its backup: 0 on success, else an error number.
-    int AutoSaveProject();
+    int AutoSaveProject() override;
     bool StopTransport(bool userRequest);
     bool IsPlaying();
     bool IsLoopPlay() const { return loopPlay; }

@@ -186,7 +186,7 @@ bool KREditorFrame::RedoUndoState(int target)
     RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
-    AutoSaveProject();
+    EditorProjectFile().AutoSaveProject();
     RefreshRegions();
     IncrementUsageCounter("CmRedo");
     if (SettingNotZero("Settings", "SilenceDetectionEnable"))
@@ -242,7 +242,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
     if (!window->HasEnoughDiskSpace(folder.c_str(), message))
         ShowLowDiskSpaceMessage();
     RefreshActiveFileState(window);
-    AutoSaveProject();
+    EditorProjectFile().AutoSaveProject();
     if (SettingSetAndNotZero("Settings", "AutoPlaybackAfterEffects"))
         PlayFromCursor();
     NoteAction(kActionFinishedEdit);

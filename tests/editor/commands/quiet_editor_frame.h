@@ -11,6 +11,9 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorProjectFile,
+                         public KREditorSavedFilePreview,
+                         public KREditorVideoExport,
                          public KREditorProjectSaves,
                          public KREditorSaveFormat,
                          public KREditorTools,
@@ -18,6 +21,9 @@ class QuietEditorFrame : public KREditorFrame,
                          public KREditorSpeechSynthesis
 {
 public:
+    KREditorProjectFile& EditorProjectFile() override { return *this; }
+    KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
+    KREditorVideoExport& EditorVideoExport() override { return *this; }
     KREditorProjectSaves& EditorProjectSaves() override { return *this; }
     KREditorSaveFormat& EditorSaveFormat() override { return *this; }
     KREditorTools& EditorTools() override { return *this; }

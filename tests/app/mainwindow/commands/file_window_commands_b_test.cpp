@@ -54,9 +54,10 @@ std::string ReadBytes(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-class SeamDialog : public MainDialog, public ShownCommandGroupsDialogs
+class SeamDialog : public MainDialog, public ShownCommandGroupsDialogs, public KREditorSavedFilePreview
 {
 public:
+    KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
     SeamDialog() : ShownCommandGroupsDialogs(*this, filesFacet, *this) { commandGroupsFacet.SetDialogs(this); }
     ~SeamDialog() override { commandGroupsFacet.SetDialogs(nullptr); }
     void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }

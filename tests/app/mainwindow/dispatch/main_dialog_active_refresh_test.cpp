@@ -25,13 +25,19 @@
 
 namespace {
 
-class RefreshDialog : public MainDialog
+class RefreshDialog : public MainDialog, public KREditorProjectFile
 {
 public:
+    // The auto-save watched, then the frame facet's own.
+    KREditorProjectFile& EditorProjectFile() override { return *this; }
     int AutoSaveProject() override
     {
         log.push_back("auto-save");
-        return MainDialog::AutoSaveProject();
+        return frameFacet.AutoSaveProject();
+    }
+    void RenameProjectFile(const char* newPath, const char* oldPath) override
+    {
+        frameFacet.RenameProjectFile(newPath, oldPath);
     }
     void UpdateFileWindowLayout() override
     {

@@ -322,7 +322,7 @@ TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
     window_.frameFacet.autoSave.overwriteAllowed = true;
     KREditDocument* doc = window_.GetActiveFileWindow()->Document();
     doc->projectModified = 1;
-    ASSERT_EQ(window_.AutoSaveProject(), 0);
+    ASSERT_EQ(window_.frameFacet.AutoSaveProject(), 0);
     const ProjectChunk tree = ReadProjectTree(folder_ + "/auto.krp");
     EXPECT_EQ(tree.Ids(), (std::vector<uint16_t>{1001, 1002, 1003, 1010, 3009}));
     EXPECT_EQ(tree.Child(1003)->Text(), folder_ + "/real.krp");

@@ -328,7 +328,7 @@ TEST_F(MainDialogFrame, RenamedFileCarriesItsRegionsByFileName)
         region("Other", "other.wav"),
         region("Case", "TAKE.WAV"), // letter case is not a different file here
     };
-    window.RenameProjectFile((folder + "take-final.wav").c_str(), (folder + "take.wav").c_str());
+    window.frameFacet.RenameProjectFile((folder + "take-final.wav").c_str(), (folder + "take.wav").c_str());
     auto it = window.filesFacet.project.regions.begin();
     EXPECT_EQ(it->fileName, "take-final.wav");
     EXPECT_EQ(it->name, "take-final.wav@0:00:01.00-0:00:02.00 of take-final.wav") << "every occurrence";
@@ -537,7 +537,7 @@ TEST_F(MainDialogAutoSave, BackupOfAnUncleanExitSurvivesUntilOverwritingIsAllowe
     Write(a_, "last auto-save\n");
     Write(b_, "backup left by a crash\n");
     for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(window_.AutoSaveProject(), EEXIST);
+        EXPECT_EQ(window_.frameFacet.AutoSaveProject(), EEXIST);
         EXPECT_EQ(Contents(a_), "last auto-save\n") << "not rewritten";
         EXPECT_EQ(Contents(b_), "backup left by a crash\n");
         EXPECT_EQ(window_.writes, 0);
@@ -545,11 +545,11 @@ TEST_F(MainDialogAutoSave, BackupOfAnUncleanExitSurvivesUntilOverwritingIsAllowe
     // A write that fails still keeps the backup.
     window_.frameFacet.autoSave.overwriteAllowed = true;
     window_.writeError = ENOSPC;
-    EXPECT_EQ(window_.AutoSaveProject(), ENOSPC);
+    EXPECT_EQ(window_.frameFacet.AutoSaveProject(), ENOSPC);
     EXPECT_EQ(Contents(b_), "backup left by a crash\n");
     EXPECT_EQ(Contents(a_), "<missing>");
     window_.writeError = 0;
-    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(window_.frameFacet.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "project 2\n");
     EXPECT_EQ(Contents(b_), "<missing>") << "deleted after a good write";
 }
@@ -580,20 +580,20 @@ TEST_F(MainDialogAutoSave, EarlierAutoSaveBecomesTheBackupUntilTheWriteSucceeds)
         window_.writes = 0;
         Write(a_, "earlier auto-save\n");
         window_.writeError = EIO;
-        EXPECT_EQ(window_.AutoSaveProject(), EIO);
+        EXPECT_EQ(window_.frameFacet.AutoSaveProject(), EIO);
         EXPECT_EQ(Contents(a_), "<missing>");
         EXPECT_EQ(Contents(b_), "earlier auto-save\n") << "kept while no good write exists";
         // The next attempt finds the backup: it waits for overwriting.
         window_.writeError = 0;
-        EXPECT_EQ(window_.AutoSaveProject(), EEXIST);
+        EXPECT_EQ(window_.frameFacet.AutoSaveProject(), EEXIST);
         window_.frameFacet.autoSave.overwriteAllowed = true;
-        EXPECT_EQ(window_.AutoSaveProject(), 0);
+        EXPECT_EQ(window_.frameFacet.AutoSaveProject(), 0);
         EXPECT_EQ(Contents(a_), "project 2\n");
         EXPECT_EQ(Contents(b_), "<missing>");
         window_.frameFacet.autoSave.overwriteAllowed = false;
         // A good first write leaves no backup behind.
         Write(a_, "earlier auto-save\n");
-        EXPECT_EQ(window_.AutoSaveProject(), 0);
+        EXPECT_EQ(window_.frameFacet.AutoSaveProject(), 0);
         EXPECT_EQ(Contents(a_), "project 3\n");
         EXPECT_EQ(Contents(b_), "<missing>");
         if (c.otherDevice) {
@@ -607,10 +607,10 @@ TEST_F(MainDialogAutoSave, WithoutDocumentsTheAutoSaveGoesOnlyWhenOverwritingIsA
 {
     window_.filesFacet.project.documents.clear();
     Write(a_, "old\n");
-    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(window_.frameFacet.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "old\n");
     window_.frameFacet.autoSave.overwriteAllowed = true;
-    EXPECT_EQ(window_.AutoSaveProject(), 0);
+    EXPECT_EQ(window_.frameFacet.AutoSaveProject(), 0);
     EXPECT_EQ(Contents(a_), "<missing>");
     EXPECT_EQ(window_.writes, 0);
 }

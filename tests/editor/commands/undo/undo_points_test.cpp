@@ -48,6 +48,9 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorProjectFile,
+                       public KREditorSavedFilePreview,
+                       public KREditorVideoExport,
                        public KREditorProjectSaves,
                        public KREditorSaveFormat,
                        public KREditorTools,
@@ -55,6 +58,9 @@ class RecordingFrame : public KREditorFrame,
                        public KREditorSpeechSynthesis
 {
 public:
+    KREditorProjectFile& EditorProjectFile() override { return *this; }
+    KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
+    KREditorVideoExport& EditorVideoExport() override { return *this; }
     KREditorProjectSaves& EditorProjectSaves() override { return *this; }
     KREditorSaveFormat& EditorSaveFormat() override { return *this; }
     KREditorTools& EditorTools() override { return *this; }
