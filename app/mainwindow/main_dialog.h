@@ -360,8 +360,6 @@ public:
     void PlayFromCursor() override { Play(-1); }
     void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
-    // The overlays of every window and the region list, after an undo or redo.
-    void RefreshRegions() override { furnitureFacet.RefreshRegionsInAllWindows(); RefreshRegionListDialog(); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
@@ -375,14 +373,13 @@ public:
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
-                                             playFacet, eventsFacet, layoutFacet, speechFacet}};
+                                             playFacet, eventsFacet, layoutFacet, speechFacet, furnitureFacet}};
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
+    KREditorProjectRegions& EditorProjectRegions() override { return clipboardFacet; }
     void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
     void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
     void NewFileIfNoneOpen() override { clipboardFacet.NewFileIfNoneOpen(); }
-    void DeleteRegionsInRange(LSoundTime s, LSoundTime e) override { clipboardFacet.DeleteRegionsInRange(s, e); }
-    void ShiftProjectRegions(LSoundTime at, int64_t delta) override { clipboardFacet.ShiftProjectRegions(at, delta); }
     void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
     platform::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }

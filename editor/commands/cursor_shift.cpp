@@ -45,7 +45,7 @@ void ShiftMarkersAfterTrim(KREditorFrame* frame, KRFileWindow* window, const std
             continue;
         const LSoundTime position = base + span.start + offset;
         d.ShiftBookmarks(position, change);
-        frame->ShiftProjectRegions(position, change);
+        frame->EditorProjectRegions().ShiftProjectRegions(position, change);
         offset += change;
     }
     window->RefreshBookmarks();

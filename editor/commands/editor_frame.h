@@ -13,6 +13,7 @@
 #include "editor/commands/editor_documents.h"
 #include "editor/commands/editor_project.h"
 #include "editor/commands/editor_project_file.h"
+#include "editor/commands/editor_project_regions.h"
 #include "editor/commands/editor_project_saves.h"
 #include "editor/commands/editor_region_picker.h"
 #include "editor/commands/editor_save_format.h"
@@ -60,6 +61,8 @@ public:
 
     // The open project's file: its auto-save and renamed files.
     virtual KREditorProjectFile& EditorProjectFile() = 0;
+    // The project's regions as edits move them.
+    virtual KREditorProjectRegions& EditorProjectRegions() = 0;
     // The open project's saves.
     virtual KREditorProjectSaves& EditorProjectSaves() = 0;
     // The format a file's save conforms to.

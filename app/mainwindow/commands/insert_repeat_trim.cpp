@@ -160,7 +160,7 @@ void MainDialogEditCommandsFacet::RepeatLoopCommand()
         frame_.FinishEditAction(window, nullptr);
         if (grown > 0) {
             d.ShiftBookmarks(e, grown);
-            frame_.ShiftProjectRegions(e, grown);
+            frame_.EditorProjectRegions().ShiftProjectRegions(e, grown);
             window->RefreshBookmarks();
         }
         return;
@@ -169,7 +169,7 @@ void MainDialogEditCommandsFacet::RepeatLoopCommand()
     frame_.SetActiveSelection(window, s, e + grown, d.cursor);
     d.ShiftBookmarks(e, grown);
     window->RefreshBookmarks();
-    frame_.ShiftProjectRegions(e, grown);
+    frame_.EditorProjectRegions().ShiftProjectRegions(e, grown);
     IncrementUsageCounter("RepeatLoop");
 }
 
@@ -220,7 +220,7 @@ void MainDialogEditCommandsFacet::InsertSilence(int32_t kind)
     window->SyncWithDocument();
     if (!edit.Commit())
         return;
-    frame_.ShiftProjectRegions(p, frames);
+    frame_.EditorProjectRegions().ShiftProjectRegions(p, frames);
     frame_.ShiftCursorAndSelection(p, frames);
     if (wholeInView)
         window->SetVisibleRange(0, d.sound.GetLength(), kSourceOther, false);
@@ -319,7 +319,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
         window->SyncWithDocument();
     }
     frame_.RefreshActiveFileState(window);
-    frame_.ShiftProjectRegions(at, length);
+    frame_.EditorProjectRegions().ShiftProjectRegions(at, length);
     if (!edit.Commit())
         return;
     frame_.ShiftCursorAndSelection(at, length);

@@ -410,7 +410,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     }
     const LSoundTime length = speech.GetLength();
     d.ShiftBookmarks(at, length);
-    frame_.RefreshRegions();
+    frame_.EditorProjectRegions().RefreshRegions();
     d.selectionStart = at;
     d.selectionEnd = at + length;
     window->SyncWithDocument();

@@ -9,6 +9,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "editor/commands/editor_frame.h"
@@ -294,6 +295,12 @@ void MainDialogClipboardFacet::DeleteRegion(uint32_t id, bool recordUndo)
             if (!w->closing)
                 SyncRegionOverlays(w.get());
     documents_.UnlockFileWindowList();
+}
+
+void MainDialogClipboardFacet::RefreshRegions()
+{
+    facets_.furniture.RefreshRegionsInAllWindows();
+    host_.RefreshRegionListDialog();
 }
 
 void MainDialogClipboardFacet::DeleteRegionsInRange(LSoundTime start, LSoundTime end)

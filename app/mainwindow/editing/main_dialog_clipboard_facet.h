@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/dispatch/paste_key_targets.h"
 #include "app/mainwindow/editing/clipboard_facet_host.h"
+#include "editor/commands/editor_project_regions.h"
 #include "editor/commands/editor_speech_synthesis.h"
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class LDocumentHostMainWindow;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogFilesFacet;
+class MainDialogFurnitureFacet;
 class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
@@ -33,7 +35,9 @@ namespace platform {
 class View;
 }
 
-class MainDialogClipboardFacet : public MainDialogPasteKeyTargets, public KREditorSpeechSynthesis
+class MainDialogClipboardFacet : public MainDialogPasteKeyTargets,
+                                 public KREditorSpeechSynthesis,
+                                 public KREditorProjectRegions
 {
 public:
     // The facets the edits reach (built in the window's member order: only
@@ -49,6 +53,7 @@ public:
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
         MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
         MainDialogSpeechCommands& speech;        // the Text to Speech dialog
+        MainDialogFurnitureFacet& furniture;     // the region overlays of every window
     };
     MainDialogClipboardFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogClipboardHost& host,
                              MainDialogDocuments& documents, Neighbours neighbours)
@@ -82,8 +87,10 @@ public:
     void DeleteRegion(uint32_t id, bool recordUndo);
     // With no file window left: a quiet New File, its container hidden.
     void NewFileIfNoneOpen();
-    void DeleteRegionsInRange(LSoundTime start, LSoundTime end);
-    void ShiftProjectRegions(LSoundTime at, int64_t delta);
+    void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
+    void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
+    // The overlays of every window and the region list, after an undo or redo.
+    void RefreshRegions() override;
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);
     void CloseFFTWindow(platform::View* host);
     // The commands above; false for other commands.

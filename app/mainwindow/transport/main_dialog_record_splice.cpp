@@ -150,7 +150,7 @@ void MainDialogRecordFacet::MergeRecordedAudio()
         if (mode != 1 && growth != 0) {
             const LSoundTime at = s + std::min(removed, inserted);
             clipboard_.ShiftBookmarksOfActiveFile(at, growth);
-            frame_.ShiftProjectRegions(at, growth);
+            frame_.EditorProjectRegions().ShiftProjectRegions(at, growth);
         }
     }
     SelectRange(target, s, end);

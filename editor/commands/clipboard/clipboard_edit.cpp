@@ -256,7 +256,7 @@ bool KREditorFrame::Paste(KRFileWindow* window, LSoundTime position)
     if (change != 0) {
         if (!d.bookmarks.empty())
             d.ShiftBookmarks(s, change);
-        ShiftProjectRegions(position >= 0 ? position : s, change);
+        EditorProjectRegions().ShiftProjectRegions(position >= 0 ? position : s, change);
     }
     const LSoundTime p = position >= 0 ? position : s;
     window->SyncWithDocument();
@@ -304,8 +304,8 @@ bool KREditorFrame::DeleteSelectionIn(KRFileWindow* window, bool recordUndo)
     } else {
         d.sound.DeleteRange(s, e);
         d.ShiftBookmarks(s, s - e);
-        DeleteRegionsInRange(s, e);
-        ShiftProjectRegions(s, s - e);
+        EditorProjectRegions().DeleteRegionsInRange(s, e);
+        EditorProjectRegions().ShiftProjectRegions(s, s - e);
         window->SyncWithDocument();
     }
     if (transaction.Begun() && !transaction.Commit())
@@ -339,7 +339,7 @@ void KREditorFrame::DeleteFromStart(KRFileWindow* window, LSoundTime n)
         return;
     KREditDocument& d = *window->Document();
     d.ShiftBookmarks(0, -n);
-    ShiftProjectRegions(0, -n);
+    EditorProjectRegions().ShiftProjectRegions(0, -n);
     AdjustSelectionAfterDelete(0, n, window);
     if (n >= 1)
         d.sound.DeleteRange(0, n);
@@ -353,7 +353,7 @@ void KREditorFrame::DeleteToEnd(KRFileWindow* window, LSoundTime p)
     KREditDocument& d = *window->Document();
     const LSoundTime length = d.sound.GetLength();
     d.ShiftBookmarks(p, p - length);
-    ShiftProjectRegions(p, p - length);
+    EditorProjectRegions().ShiftProjectRegions(p, p - length);
     AdjustSelectionAfterDelete(p, length, window);
     d.sound.DeleteRange(p, length);
     window->SyncWithDocument();

@@ -294,7 +294,7 @@ bool ApplyEffectChainPreset(const ChainPresetRequest& request)
         const int64_t delta = newEnd - end;
         if (delta != 0) {
             d.ShiftBookmarks(end, delta);
-            frame->ShiftProjectRegions(end, delta);
+            frame->EditorProjectRegions().ShiftProjectRegions(end, delta);
         }
         frame->SetActiveSelection(window, start, newEnd, start);
     }

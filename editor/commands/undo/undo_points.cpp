@@ -143,7 +143,7 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
-    RefreshRegions();
+    EditorProjectRegions().RefreshRegions();
     IncrementUsageCounter("CmUndo");
     if (SettingNotZero("Settings", "SilenceDetectionEnable")) {
         if (d->undoRing[Before(d->undoIndex)].HoldsState())
@@ -187,7 +187,7 @@ bool KREditorFrame::RedoUndoState(int target)
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectFile().AutoSaveProject();
-    RefreshRegions();
+    EditorProjectRegions().RefreshRegions();
     IncrementUsageCounter("CmRedo");
     if (SettingNotZero("Settings", "SilenceDetectionEnable"))
         EditorTools().RunSilenceDetection();
@@ -222,7 +222,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
-    RefreshRegions();
+    EditorProjectRegions().RefreshRegions();
 }
 
 bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorProjectRegions,
                          public KREditorProjectFile,
                          public KREditorSavedFilePreview,
                          public KREditorVideoExport,
@@ -22,6 +23,7 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProjectFile& EditorProjectFile() override { return *this; }
+    KREditorProjectRegions& EditorProjectRegions() override { return *this; }
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
     KREditorVideoExport& EditorVideoExport() override { return *this; }
     KREditorProjectSaves& EditorProjectSaves() override { return *this; }

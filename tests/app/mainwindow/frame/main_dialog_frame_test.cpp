@@ -66,7 +66,18 @@ public:
     void StopPlayback() override { log.push_back("stop playback"); }
     void UpdatePauseScrubButton() override { log.push_back("pause/scrub"); }
     int32_t GuideStep() override { return guideStep; }
-    void RefreshRegions() override { log.push_back("regions"); }
+    // The refresh of the regions after an undo or a redo, watched; the edits'
+    // deletes and shifts are the clipboard facet's.
+    struct Regions : KREditorProjectRegions
+    {
+        Regions(MainDialogClipboardFacet& real, std::vector<std::string>& log) : real_(real), log_(log) {}
+        void RefreshRegions() override { log_.push_back("regions"); }
+        void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override { real_.DeleteRegionsInRange(start, end); }
+        void ShiftProjectRegions(LSoundTime at, int64_t delta) override { real_.ShiftProjectRegions(at, delta); }
+        MainDialogClipboardFacet& real_;
+        std::vector<std::string>& log_;
+    } regions{clipboardFacet, log};
+    KREditorProjectRegions& EditorProjectRegions() override { return regions; }
     void RefreshRegionListDialog() override { log.push_back("region list"); }
     void UpdateUndoRedoLabels() override { ++labelRefreshes; }
     void TileHorizontally() override { log.push_back("tile"); }

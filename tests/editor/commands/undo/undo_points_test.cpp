@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorProjectRegions,
                        public KREditorProjectFile,
                        public KREditorSavedFilePreview,
                        public KREditorVideoExport,
@@ -59,6 +60,7 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProjectFile& EditorProjectFile() override { return *this; }
+    KREditorProjectRegions& EditorProjectRegions() override { return *this; }
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
     KREditorVideoExport& EditorVideoExport() override { return *this; }
     KREditorProjectSaves& EditorProjectSaves() override { return *this; }
@@ -110,6 +112,7 @@ public:
     void UpdateCommandBarStates() override {}
     void UpdatePlaySpeedChecks() override {}
     void RefreshRegions() override { log.push_back("regions"); }
+    void ShiftProjectRegions(LSoundTime, int64_t) override {}
     bool SaveProject() override { return false; }
     bool SaveProjectToPath(const char*) override { return false; }
     bool SaveProjectAs() override { return false; }
