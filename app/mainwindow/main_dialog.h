@@ -250,7 +250,7 @@ public:
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
     // The document containers and the state the creation steps fill in.
-    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet, dispatchFacet};
+    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet, dispatchFacet, filesFacet};
     // The steps of Create in their order (documents/main_dialog_create.cpp).
     friend struct MainDialogCreationSteps;
     // Numbers of the steps run, in the order they ran.
@@ -278,6 +278,7 @@ public:
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
                                     cmdlineFacet, {clipboardFacet, viewCommandsFacet}};
+    KREditorProject& EditorProject() override { return filesFacet; }
     // The file commands' window list, document area and window.
     LFileWindowList& FileWindowList() override { return filesFacet; }
     LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
@@ -290,7 +291,7 @@ public:
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, *this, Documents(), eventsFacet,
-                                        {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet}};
+                                        {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet, filesFacet}};
     bool HasStartScreenWindow() override { return refreshFacet.HasStartScreenWindow(); }
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
@@ -355,13 +356,10 @@ public:
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
-    KRProject* GetProject() override { return &filesFacet.project; }
-    const KRProject* GetProject() const override { return &filesFacet.project; }
     void PlayFromCursor() override { Play(-1); }
     void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
-    RegionList* ProjectRegions() override { return &filesFacet.project.regions; }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
@@ -559,7 +557,7 @@ public:
                                   {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
                                    fileCommandsFacet, dispatchFacet}};
     // Title, status line and lookups over the open file windows: the facet's.
-    MainDialogServicesFacet servicesFacet{*this, *this, *this, Documents(), speechFacet};
+    MainDialogServicesFacet servicesFacet{*this, filesFacet, *this, Documents(), speechFacet};
 
     // View, window and selection commands: the facet's; the overrides other
     // facets' hosts call forward to it.
@@ -611,7 +609,7 @@ public:
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
     MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(),
-                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet}};
+                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet, filesFacet}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.

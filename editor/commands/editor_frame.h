@@ -52,13 +52,14 @@ constexpr int kUndoNewest = -1;
 
 class KREditorFrame : public KREditorDocuments,
                       public KREditorTransport,
-                      public KREditorProject,
                       public KREditorViews
 {
 public:
     KREditorFrame();
     ~KREditorFrame() override;
 
+    // The open project and its region list.
+    virtual KREditorProject& EditorProject() = 0;
     // The open project's file: its auto-save and renamed files.
     virtual KREditorProjectFile& EditorProjectFile() = 0;
     // The project's regions as edits move them.

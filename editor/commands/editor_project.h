@@ -15,5 +15,5 @@ public:
     virtual KRProject* GetProject() = 0;
     virtual const KRProject* GetProject() const = 0;
     // The open project's region list (undo states keep a copy), or null.
-    virtual RegionList* ProjectRegions() { return nullptr; }
+    virtual RegionList* ProjectRegions() = 0;
 };

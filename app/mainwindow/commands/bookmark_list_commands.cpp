@@ -165,7 +165,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
         documents_.ActivateFileWindow(window);
     RegionDlg* list = facets_.editCommands.RegionListDialog();
     if (!list) {
-        auto made = std::make_unique<RegionDlg>(frame_.ProjectRegions());
+        auto made = std::make_unique<RegionDlg>(frame_.EditorProject().ProjectRegions());
         list = made.get();
         list->exportToFolder = [this](RegionDlg& dialog, bool all) {
             ExportRegionListToFolder(host_.RegionCommandHost(), dialog, all);

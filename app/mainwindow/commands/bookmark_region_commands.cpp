@@ -66,7 +66,7 @@ void MainDialogToolCommandsFacet::ForwardCommandToFileWindow(int code)
 bool MainDialogToolCommandsFacet::AssembleRegions()
 {
     frame_.StopTransport(true);
-    return RunAssembleRegionsDialog(window_.view.get(), frame_.ProjectRegions(), &host_.RegionCommandHost());
+    return RunAssembleRegionsDialog(window_.view.get(), frame_.EditorProject().ProjectRegions(), &host_.RegionCommandHost());
 }
 
 void MainDialogToolCommandsFacet::BookmarkListCommand(int action)
@@ -99,7 +99,7 @@ bool ShownToolDialogs::AskBookmarkName(std::string* name)
 
 bool MainDialogRefreshFacet::ProjectHasRegions()
 {
-    return !host_.GetProject()->regions.empty();
+    return !facets_.project.GetProject()->regions.empty();
 }
 
 bool MainDialogRefreshFacet::HasCurrentRegion(KRFileWindow* window)

@@ -289,9 +289,9 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
         }
         if (audio)
             host_.OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
-        else if (files_.LoadProject(local.c_str()) && frame_.GetProject()->path == local) {
+        else if (files_.LoadProject(local.c_str()) && frame_.EditorProject().GetProject()->path == local) {
             // The copy goes with its folder: Save Project asks for a place.
-            frame_.GetProject()->path.clear();
+            frame_.EditorProject().GetProject()->path.clear();
             fileCommands_.UpdateProjectTitle();
         }
         unlink(local.c_str());
@@ -322,7 +322,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
         if (KRFileWindow* window = frame_.GetActiveFileWindow(); IsUsableFileWindow(window))
             defaultName = CloudPathTitle(window->Document()->Path());
     } else if (mode == 1) {
-        defaultName = frame_.GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.GetProject()->path.c_str());
+        defaultName = frame_.EditorProject().GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.EditorProject().GetProject()->path.c_str());
     }
     std::vector<const char*> types;
     if (mode == 1)
@@ -355,7 +355,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
         KRContainerWalk walk(&documents_);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = frame_.GetProject();
+        request.project = frame_.EditorProject().GetProject();
         request.windows = &walk;
         request.autoSave = false;
         std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
@@ -507,7 +507,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
     std::string proposed;
     std::vector<const char*> types;
     if (what == 1) {
-        proposed = frame_.GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.GetProject()->path.c_str());
+        proposed = frame_.EditorProject().GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.EditorProject().GetProject()->path.c_str());
         types.push_back(".krp");
     } else {
         KRFileWindow* window = frame_.GetActiveFileWindow();
@@ -537,7 +537,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
         KRContainerWalk walk(&documents_);
         KRProjectSaveRequest request;
         request.path = local;
-        request.project = frame_.GetProject();
+        request.project = frame_.EditorProject().GetProject();
         request.windows = &walk;
         request.autoSave = false;
         std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);

@@ -222,7 +222,7 @@ void MainDialogCommandGroupsFacet::SplitIntoComponentChannels()
         KRFileWindow* raw = part.get();
         KREditDocumentPtr document = part->document;
         documents_.AttachFileWindow(std::move(part));
-        frame_.GetProject()->AddDocument(document, true);
+        frame_.EditorProject().GetProject()->AddDocument(document, true);
         if (!frame_.CreateUndoPoint(raw, "Split into Component Channels", true, true, nullptr))
             break;
         if (ExtractChannelAudio(nullptr, &raw->Document()->sound, i) != 0) {
@@ -259,12 +259,12 @@ bool MainDialogCommandGroupsFacet::RevertToLastSave()
     present.viewStart = d->viewStart;
     present.viewEnd = d->viewEnd;
     CopyBookmarkList(&present.bookmarks, d->bookmarks);
-    if (frame_.ProjectRegions())
-        CopyRegionList(&present.regions, *frame_.ProjectRegions());
+    if (frame_.EditorProject().ProjectRegions())
+        CopyRegionList(&present.regions, *frame_.EditorProject().ProjectRegions());
     snprintf(present.actionName, sizeof present.actionName, "%s", "Revert");
     for (uint32_t offset : {kUndoRingSize - 2, 1u, 2u})
         d->undoRing[(t + offset) % kUndoRingSize].Empty();
-    d->CopyStateFrom(t, false, frame_.ProjectRegions());
+    d->CopyStateFrom(t, false, frame_.EditorProject().ProjectRegions());
     d->undoIndex = p;
     window->SyncWithDocument();
     frame_.UpdateUndoRedoLabels();
@@ -341,7 +341,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
         return true;
     case 2057: {
         // The automatic trim regions go from every window; detection stays on.
-        KRProject& project = *frame_.GetProject();
+        KRProject& project = *frame_.EditorProject().GetProject();
         const bool any = std::any_of(project.regions.begin(), project.regions.end(),
                                      [](const RegionNode& r) { return IsSilenceSuggestion(r); });
         if (!any)

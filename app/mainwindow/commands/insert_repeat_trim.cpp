@@ -304,7 +304,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
         const char* fileName = GetFileNamePart(d.Path());
         for (RegionNode& r : d.regions)
             RescaleRegionToRate(&r, target);
-        for (RegionNode& r : frame_.GetProject()->regions)
+        for (RegionNode& r : frame_.EditorProject().GetProject()->regions)
             if (r.fileName == fileName)
                 RescaleRegionToRate(&r, target);
         // Selection and view are frames too: the same times at the new rate.
@@ -347,7 +347,7 @@ bool MainDialogEditCommandsFacet::TrimDetectedSilence(int32_t kind)
     if (!window || !window->Document())
         return false;
     const char* name = GetFileNamePart(window->Document()->Path());
-    for (const RegionNode& r : frame_.GetProject()->regions) {
+    for (const RegionNode& r : frame_.EditorProject().GetProject()->regions) {
         if (!IsSilenceSuggestion(r) || r.value2 != kind || strcasecmp(r.fileName.c_str(), name) != 0)
             continue;
         // The record goes with the region list, so keep what is needed.

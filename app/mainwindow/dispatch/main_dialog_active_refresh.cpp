@@ -141,9 +141,9 @@ void MainDialogActiveRefreshFacet::SuggestSilences(KRFileWindow* window, bool wi
             continue;
         // Each reader answers false without its chunk, so the side file is
         // locked once per result and not again for a presence test.
-        ran |= ShowTrimSuggestions(frame_.GetProject(), window, segment.id);
+        ran |= ShowTrimSuggestions(frame_.EditorProject().GetProject(), window, segment.id);
         if (withMiddle && SettingOn("MiddleSilenceDetectionEnable"))
-            ran |= ShowMiddleSilenceSuggestions(frame_.GetProject(), window, segment.id);
+            ran |= ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, segment.id);
     }
     if (ran)
         host_.SyncRegionOverlays(window);
@@ -268,9 +268,9 @@ void MainDialogClipboardFacet::SyncRegionOverlays(KRFileWindow* window)
         return;
     // The suggestions have overlays of their own, not region overlays.
     RegionList regions;
-    for (const RegionNode& region : host_.GetProject()->regions)
+    for (const RegionNode& region : frame_.EditorProject().GetProject()->regions)
         if (!IsSilenceSuggestion(region))
             regions.push_back(region);
     window->RefreshRegions(regions, true, 0, true, 0);
-    SyncSuggestionOverlays(window, host_.GetProject()->regions, SettingOn("MiddleSilenceDetectionEnable"));
+    SyncSuggestionOverlays(window, frame_.EditorProject().GetProject()->regions, SettingOn("MiddleSilenceDetectionEnable"));
 }

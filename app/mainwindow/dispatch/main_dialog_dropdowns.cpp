@@ -269,7 +269,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
         Separator(m);
         // As in the menu bar: hiding the automatic trim regions wants some to hide.
         Row(m, 2057, "Ignore (Hide) Automatic Trim Regions",
-            detection && std::any_of(frame_.ProjectRegions()->begin(), frame_.ProjectRegions()->end(),
+            detection && std::any_of(frame_.EditorProject().ProjectRegions()->begin(), frame_.EditorProject().ProjectRegions()->end(),
                                      [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
         Row(m, 2058, "Enable Automatic Trim Region Detection", hasAudio, detection);
         Row(m, 1003, "Close File");

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class KREditorProject;
 class KRFileWindow;
 class LMainWindow;
 class LMenu;
@@ -43,6 +44,7 @@ public:
         MainDialogFurnitureFacet& furniture;
         MainDialogViewCommandsFacet& viewCommands;
         MainDialogWindowTabsFacet& windowTabs;
+        KREditorProject& project; // whether it has regions
     };
     MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents,
                            MainDialogToolWindows& toolWindows, Neighbours neighbours);

@@ -13,5 +13,4 @@ public:
     virtual ~MainDialogRefreshHost() = default;
 
     virtual KRViewMDIStartScreen* StartScreen() = 0;
-    virtual KRProject* GetProject() = 0;
 };

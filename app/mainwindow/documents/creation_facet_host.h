@@ -16,7 +16,6 @@ public:
     // A new container, made the active one.
     virtual KRTabbedFileWindow* CreateTabContainer() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
-    virtual KRProject* GetProject() = 0;
     // The transcript dialog lets go of a window that is closing.
     virtual void ForgetTranscriptWindow(KRFileWindow* window) = 0;
     // The last file went: the windows about the files close with it.

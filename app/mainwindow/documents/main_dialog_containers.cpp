@@ -50,8 +50,8 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
 
 MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host,
                                                  MainDialogLogoFacet& logo, MainDialogLifeFacet& life,
-                                                 MainDialogDispatchFacet& dispatch)
-    : window_(window), host_(host), logo_(logo), life_(life), dispatch_(dispatch)
+                                                 MainDialogDispatchFacet& dispatch, KREditorProject& project)
+    : window_(window), host_(host), logo_(logo), life_(life), dispatch_(dispatch), project_(project)
 {
 }
 
@@ -274,7 +274,7 @@ void MainDialogCreationFacet::CloseFileWindow(KRFileWindow* window)
     if (!window)
         return;
     if (!window->closing)
-        host_.GetProject()->RemoveDocument(window->Document());
+        project_.GetProject()->RemoveDocument(window->Document());
     window->closing = true;
     if (listUseCount > 0) {
         closeState = 2;

@@ -230,7 +230,7 @@ void MainDialogConversionFacet::RescaleRegionsForRate(KRFileWindow* window, int3
     if (!window || !window->Document())
         return;
     const std::string name = GetFileNamePart(window->Document()->Path());
-    RegionList& regions = frame_.GetProject()->regions;
+    RegionList& regions = frame_.EditorProject().GetProject()->regions;
     for (RegionNode& region : regions)
         if (region.fileName == name)
             RescaleRegionToRate(&region, rate);

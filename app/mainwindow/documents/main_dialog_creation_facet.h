@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+class KREditorProject;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDispatchFacet;
@@ -28,8 +29,9 @@ class MainDialogCreationFacet : public MainDialogDocuments
 public:
     // The logo follows the containers; the life facet hears an attached
     // window's document (both built later: only kept here).
+    // The project is the one whose documents a closed window leaves.
     MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host, MainDialogLogoFacet& logo,
-                            MainDialogLifeFacet& life, MainDialogDispatchFacet& dispatch);
+                            MainDialogLifeFacet& life, MainDialogDispatchFacet& dispatch, KREditorProject& project);
     ~MainDialogCreationFacet() override;
 
     // Step 7's folder; empty takes the shared folder's "en/presets".
@@ -105,4 +107,5 @@ private:
     MainDialogLogoFacet& logo_;
     MainDialogLifeFacet& life_;
     MainDialogDispatchFacet& dispatch_;
+    KREditorProject& project_;
 };

@@ -5,10 +5,12 @@
 // (main_dialog_cmdline.cpp). The opens are the file commands'; the facet
 // hands them the window's LFileCommandHost and owns the open command, the
 // project and the drop handler. It is the containers' owner, so it answers
-// the commands' file window list, document area and window.
+// the commands' file window list, document area and window; it is also the
+// editor's view of the open project.
 
 #include "app/mainwindow/documents/files_facet_host.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/commands/editor_project.h"
 #include "editor/files/file_command_window.h"
 #include "editor/files/file_document_area.h"
 #include "editor/files/file_names.h"
@@ -47,7 +49,8 @@ void AddToRecentFileList(const char* path);
 class MainDialogFilesFacet : public KRTabContainerOwner,
                              public LFileWindowList,
                              public LFileDocumentArea,
-                             public LFileCommandWindow
+                             public LFileCommandWindow,
+                             public KREditorProject
 {
 public:
     // The facets an open reaches beyond the containers: the message bar
@@ -123,6 +126,9 @@ public:
 
     LOpenFileCommand openCommand;
     KRProject project;
+    KRProject* GetProject() override { return &project; }
+    const KRProject* GetProject() const override { return &project; }
+    RegionList* ProjectRegions() override { return &project.regions; }
     std::unique_ptr<LDragDropHandler> fileDropHandler;
 
 private:

@@ -80,7 +80,7 @@ void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
     furniture_.losslessContext.SetLossless(on);
     window_.CheckMenuItem(kLosslessCommand, on);
     facets_.dispatch.SetToolBarButtonChecked(kLosslessCommand, on);
-    KRProject& project = *host_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     project.losslessMode = on;
     project.losslessModeSet = true;
     // The views draw and snap from their own copies of the edit lists, which
@@ -125,7 +125,7 @@ void MainDialogActiveRefreshFacet::DisableAutoTrimRegions()
     if (!window || window->suggestionsDismissed)
         return;
     window->suggestionsDismissed = true;
-    KRProject& project = *frame_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     // Only the suggestions go: the user's own regions share the list.
     DropSilenceSuggestions(&project);
     project.trimRegions.clear();
@@ -138,10 +138,10 @@ void MainDialogActiveRefreshFacet::AutoTrim()
         return;
     KRFileWindow* window = documents_.GetActiveFileWindow();
     KREditDocument* document = window->Document();
-    KRProject& project = *frame_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     // The command's own undo state, pushed without taking a channel out: it
     // is the one dropped again when nothing was suggested.
-    document->PushUndoState("Auto Trim", false, frame_.ProjectRegions());
+    document->PushUndoState("Auto Trim", false, frame_.EditorProject().ProjectRegions());
     frame_.UpdateUndoRedoLabels();
     DisableAutoTrimRegions();
     window->suggestionsDismissed = false;

@@ -24,7 +24,6 @@ public:
     virtual void NoteAction(uint32_t action) = 0;
 
     // New files, the project and its regions.
-    virtual KRProject* GetProject() = 0;
     virtual bool NewFile(bool quiet) = 0;
     virtual void AddRegion(bool quiet, bool pastedClip) = 0;
 

@@ -184,7 +184,7 @@ KRFileWindow* MainDialogClipboardFacet::CreateFileWindowFrom(KRFileWindow* sourc
     }
     KRFileWindow* result = window.get();
     documents_.AttachFileWindow(std::move(window));
-    host_.GetProject()->AddDocument(result->document, true);
+    frame_.EditorProject().GetProject()->AddDocument(result->document, true);
     return result;
 }
 
@@ -281,7 +281,7 @@ void MainDialogClipboardFacet::NewFileIfNoneOpen()
 
 void MainDialogClipboardFacet::DeleteRegion(uint32_t id, bool recordUndo)
 {
-    KRProject& project = *host_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     frame_.CreateUndoPointForActive("Delete Region", recordUndo, nullptr);
     for (auto it = project.regions.begin(); it != project.regions.end(); ++it) {
         if (it->id == id) {
@@ -305,7 +305,7 @@ void MainDialogClipboardFacet::RefreshRegions()
 
 void MainDialogClipboardFacet::DeleteRegionsInRange(LSoundTime start, LSoundTime end)
 {
-    KRProject& project = *host_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->closing)
         return;
@@ -315,7 +315,7 @@ void MainDialogClipboardFacet::DeleteRegionsInRange(LSoundTime start, LSoundTime
 
 void MainDialogClipboardFacet::ShiftProjectRegions(LSoundTime at, int64_t delta)
 {
-    KRProject& project = *host_.GetProject();
+    KRProject& project = *frame_.EditorProject().GetProject();
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;

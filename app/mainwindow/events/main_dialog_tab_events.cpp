@@ -84,7 +84,7 @@ KRFileWindow* MainDialogFurnitureFacet::OpenSecondWindow(KRFileWindow* source)
     KRFileWindow* made = second.get();
     host_.CreateTabContainer();
     documents_.AttachFileWindow(std::move(second));
-    host_.GetProject()->AddDocument(source->document, true);
+    facets_.project.GetProject()->AddDocument(source->document, true);
     if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer())
         activeContainer->RefreshTitle();
     made->mainView.Redraw();

@@ -285,9 +285,9 @@ void MainDialogToolEventsFacet::ShowAnalysisSilences(uint16_t id, bool middle)
     if (!window || window->suggestionsDismissed)
         return;
     if (middle)
-        host_.ShowMiddleSilenceSuggestions(frame_.GetProject(), window, id);
+        host_.ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, id);
     else
-        host_.ShowTrimSuggestions(frame_.GetProject(), window, id);
+        host_.ShowTrimSuggestions(frame_.EditorProject().GetProject(), window, id);
     host_.SyncRegionOverlays(window);
 }
 

@@ -174,7 +174,7 @@ void MainDialogFrameFacet::RenameFileInRegions(const char* newName, const char* 
     if (!newName || !oldName || !oldName[0])
         return;
     bool changed = false;
-    for (RegionNode& region : frame_.GetProject()->regions) {
+    for (RegionNode& region : frame_.EditorProject().GetProject()->regions) {
         if (strcasecmp(region.fileName.c_str(), oldName) != 0)
             continue;
         region.fileName = newName;

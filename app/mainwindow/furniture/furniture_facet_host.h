@@ -24,8 +24,7 @@ public:
     virtual void CallStartRecordStandby() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
-    // The file windows and the project.
+    // The file windows and their region overlays.
     virtual KRTabbedFileWindow* CreateTabContainer() = 0;
-    virtual KRProject* GetProject() = 0;
     virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
 };

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class KREditorProject;
 class KRFileWindow;
 class LMainWindow;
 class MainDialogAssistantStarter;
@@ -36,6 +37,7 @@ public:
         MainDialogRefreshFacet& refresh;
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogAssistantStarter& assistant; // the guides' starter
+        KREditorProject& project; // a second window's document joins it
     };
     MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
                              Neighbours neighbours);

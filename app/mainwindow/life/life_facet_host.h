@@ -39,7 +39,6 @@ public:
 
     // The close query and the shut-down.
     virtual bool IsProjectOpen() = 0;
-    virtual KRProject* GetProject() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual void StopRecordStandby() = 0;
     // The volume slider's range and the player's volume, in dB.

@@ -295,7 +295,7 @@ void MainDialogLifeFacet::RunShutdown()
     ring.count = 0;
     Note("clipboard ring");
 
-    if (!host_.GetProject()->documents.empty() && !documents_.IsDocumentAreaHidden())
+    if (!frame_.EditorProject().GetProject()->documents.empty() && !documents_.IsDocumentAreaHidden())
         facets_.frame.autoSave.flag = true;
 
     host_.StopTransport(false);

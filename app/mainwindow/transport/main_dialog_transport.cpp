@@ -57,7 +57,7 @@ int MainDialogFrameFacet::AutoSaveProject()
     const std::string& b = autoSave.backupPath;
     if (a.empty())
         return EINVAL;
-    if (frame_.GetProject()->documents.empty()) {
+    if (frame_.EditorProject().GetProject()->documents.empty()) {
         if (Exists(a) && autoSave.overwriteAllowed)
             unlink(a.c_str());
         return 0;

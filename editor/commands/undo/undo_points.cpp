@@ -91,7 +91,7 @@ bool KREditorFrame::CreateUndoPoint(KRFileWindow* window, const char* name, bool
         return false;
     KREditDocument* document = window->Document();
     if (push) {
-        document->PushUndoState(name, markModified, ProjectRegions());
+        document->PushUndoState(name, markModified, EditorProject().ProjectRegions());
         if (markModified) {
             document->modified = 1;
             document->projectModified = 1;
@@ -127,14 +127,14 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     }
     if (!d->undoRing[After(i, 1)].HoldsState()) {
         // The state from before the Undo, for Redo.
-        d->PushUndoState("Redo", true, ProjectRegions());
+        d->PushUndoState("Redo", true, EditorProject().ProjectRegions());
         d->undoIndex = i;
     }
     if (target < 0) {
-        d->CopyStateFrom(uint32_t(d->undoIndex), false, ProjectRegions());
+        d->CopyStateFrom(uint32_t(d->undoIndex), false, EditorProject().ProjectRegions());
         d->undoIndex = Before(d->undoIndex);
     } else {
-        d->CopyStateFrom(uint32_t(target), true, ProjectRegions());
+        d->CopyStateFrom(uint32_t(target), true, EditorProject().ProjectRegions());
         d->undoIndex = Before(uint64_t(target));
     }
     d->AdvanceOldestIfEmpty();
@@ -174,10 +174,10 @@ bool KREditorFrame::RedoUndoState(int target)
     if (!d->undoRing[After(d->undoIndex, 2)].HoldsState())
         return false;
     if (target < 0) {
-        d->CopyStateFrom(After(d->undoIndex, 2), false, ProjectRegions());
+        d->CopyStateFrom(After(d->undoIndex, 2), false, EditorProject().ProjectRegions());
         d->undoIndex = After(d->undoIndex, 1);
     } else {
-        d->CopyStateFrom(uint32_t(target), true, ProjectRegions());
+        d->CopyStateFrom(uint32_t(target), true, EditorProject().ProjectRegions());
         d->undoIndex = Before(uint64_t(target));
     }
     d->AdvanceOldestIfEmpty();
@@ -215,7 +215,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     if (!window || !window->Document())
         return;
     KREditDocument* d = window->Document();
-    d->CopyStateFrom(uint32_t(d->undoIndex), false, ProjectRegions());
+    d->CopyStateFrom(uint32_t(d->undoIndex), false, EditorProject().ProjectRegions());
     DiscardLastUndoState(window);
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     UpdateUndoRedoLabels();

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorProject,
                          public KREditorProjectRegions,
                          public KREditorProjectFile,
                          public KREditorSavedFilePreview,
@@ -22,6 +23,7 @@ class QuietEditorFrame : public KREditorFrame,
                          public KREditorSpeechSynthesis
 {
 public:
+    KREditorProject& EditorProject() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
     KREditorProjectRegions& EditorProjectRegions() override { return *this; }
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
@@ -55,6 +57,7 @@ public:
     KRFileWindow* GetCurrentFileWindow() override { return active; }
     KRProject* GetProject() override { return nullptr; }
     const KRProject* GetProject() const override { return nullptr; }
+    RegionList* ProjectRegions() override { return nullptr; }
     bool StopTransport(bool) override
     {
         ++stops;
