@@ -340,6 +340,7 @@ public:
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet}};
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
+    KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
     bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
     bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
@@ -347,9 +348,6 @@ public:
     bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
     void SetLoopPlay(bool on) override { frameFacet.SetLoopPlay(on); }
     bool IsRecording() override { return frameFacet.IsRecording(); }
-    void UpdatePlaySpeedChecks() override { frameFacet.UpdatePlaySpeedChecks(); }
-    void NoteAction(uint32_t action) override { frameFacet.NoteAction(action); }
-    void ShowLowDiskSpaceMessage() override { frameFacet.ShowLowDiskSpaceMessage(); }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};

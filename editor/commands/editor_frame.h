@@ -23,6 +23,7 @@
 #include "editor/commands/editor_transport.h"
 #include "editor/commands/editor_video_export.h"
 #include "editor/commands/editor_views.h"
+#include "editor/commands/editor_window_notes.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>
@@ -71,6 +72,8 @@ public:
     // The preview of the file last saved, and Export to Video.
     virtual KREditorSavedFilePreview& EditorSavedFilePreview() = 0;
     virtual KREditorVideoExport& EditorVideoExport() = 0;
+    // The action record, the play-speed checks and the low-disk message.
+    virtual KREditorWindowNotes& EditorWindowNotes() = 0;
     // The trims and analyses an edit calls on.
     virtual KREditorTools& EditorTools() = 0;
     // The select-region question before an edit of a typed range.

@@ -1,8 +1,7 @@
 #pragma once
 
 // What an edit refreshes around the document and where its messages and
-// progress windows go: the status items, labels, command bars, the action
-// record of the assistant bar.
+// progress windows go: the status items, labels and command bars.
 
 #include <cstdint>
 
@@ -23,10 +22,7 @@ public:
     virtual void UpdateUndoRedoLabels() = 0;
     virtual void UpdateSelectionStatus() = 0;
     virtual void UpdateCommandBarStates() = 0;
-    virtual void UpdatePlaySpeedChecks() = 0;
     virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
-    virtual void NoteAction(uint32_t action) = 0;
-    virtual void ShowLowDiskSpaceMessage() = 0;
     // Whether the assistant bar is shown (Delete records its action only then).
     virtual bool IsAssistantBarActive() { return false; }
     // Owners of message boxes and progress windows; null before the window exists.

@@ -147,7 +147,7 @@ bool ShownEffectDialogs::RunPitchDialog(KRFileWindow*, const LCutListAudio& sele
 void MainDialogEffectCommandsFacet::NoteEffectFeature(uint32_t code)
 {
     if (host_.IsAssistantBarShown())
-        frame_.NoteAction(code);
+        frame_.EditorWindowNotes().NoteAction(code);
 }
 
 bool ShownEffectDialogs::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection,
@@ -378,7 +378,7 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
     if (!IsUsableFileWindow(window))
         return;
     if (host_.IsAssistantBarShown()) {
-        frame_.NoteAction(0x200000);
+        frame_.EditorWindowNotes().NoteAction(0x200000);
         layout_.RelayoutForCommandBar();
         LResizable::FitToScreen(&window_, &window_);
     }

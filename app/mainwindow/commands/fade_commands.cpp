@@ -373,7 +373,7 @@ bool MainDialogToolEventsFacet::ApplyFadeAsUndoStep(KRFileWindow* window, bool f
     // A failed or cancelled fade: the transaction's end puts the document back.
     if (RunFadeOperation(window, fadeIn) != kEffectDone || !undo.Commit())
         return false;
-    frame_.NoteAction(16384);
+    frame_.EditorWindowNotes().NoteAction(16384);
     IncrementUsageCounter(fadeIn ? "CmFadeIn" : "CmFadeOut");
     RecordRecentEffect(fadeIn ? 4006 : 4007);
     undo.End();

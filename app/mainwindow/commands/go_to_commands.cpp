@@ -61,7 +61,7 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
     facets_.play.SetPlayPosition(target, false, false, false);
     EndGoToBracket();
     if (frame_.IsAssistantBarActive())
-        frame_.NoteAction(8);
+        frame_.EditorWindowNotes().NoteAction(8);
     IncrementUsageCounter("CmStart");
 }
 

@@ -230,7 +230,7 @@ void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
         window_.LayoutFrame(width, height);
     }
     host_.Play(-1);
-    frame_.UpdatePlaySpeedChecks();
+    frame_.EditorWindowNotes().UpdatePlaySpeedChecks();
     RecordUsageChoice("PlaySpeed", index);
 }
 

@@ -22,7 +22,6 @@ public:
     virtual bool RecorderActive() = 0;
     virtual bool StopTransport(bool userRequest) = 0;
     virtual bool IsAssistantBarShown() = 0;
-    virtual void NoteAction(uint32_t action) = 0;
 
     // The transcript editor.
     virtual KRTranscriptDlg* TranscriptDialog() = 0;

@@ -496,7 +496,7 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         if (host_.IsPlayerPlaying() || host_.RecorderActive()) {
             host_.StopTransport(false);
             if (host_.IsAssistantBarShown())
-                host_.NoteAction(4);
+                frame_.NoteAction(4);
         } else {
             targets_.selection->SelectNone();
         }

@@ -477,7 +477,7 @@ void MainDialogCmdlineFacet::OpenRecentFile(const char* path)
         const std::unique_ptr<LAssistantBar>& bar = facets_.pasteCommands.assistantBar;
         if (bar && bar->shown) {
             // The guided task's "open a file" step is done.
-            frame_.NoteAction(1);
+            frame_.EditorWindowNotes().NoteAction(1);
             host_.RefreshAssistantBar();
         }
     }

@@ -133,7 +133,7 @@ bool MainDialogSaveFacet::SaveAsCommand(const char* folder)
         return false;
     // A running guide's last step is the save.
     if (host_.IsGuideRunning())
-        frame_.NoteAction(kActionSaved);
+        frame_.EditorWindowNotes().NoteAction(kActionSaved);
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)
         return false;

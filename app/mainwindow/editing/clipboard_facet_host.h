@@ -21,7 +21,6 @@ public:
 
     // Callouts, tips and the assistant's actions.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void NoteAction(uint32_t action) = 0;
 
     // New files, the project and its regions.
     virtual bool NewFile(bool quiet) = 0;

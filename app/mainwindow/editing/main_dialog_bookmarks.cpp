@@ -110,7 +110,7 @@ public:
     bool IsRecorderActive() override { return host_.RecorderActive(); }
     void NoteStopInAssistant() override
     {
-        frame_.NoteAction(4);
+        frame_.EditorWindowNotes().NoteAction(4);
         // The stop-recording hint may show again.
         if (pasteCommands_.assistantBar)
             pasteCommands_.assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = false;

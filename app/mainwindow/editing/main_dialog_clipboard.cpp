@@ -151,7 +151,7 @@ void MainDialogClipboardFacet::DeleteCommand()
         return;
     frame_.DeleteSelection();
     if (frame_.IsAssistantBarActive())
-        host_.NoteAction(kActionDelete);
+        frame_.EditorWindowNotes().NoteAction(kActionDelete);
 }
 
 void MainDialogClipboardFacet::ShowPlainMessageBar(const char* text, int32_t style)
@@ -256,7 +256,7 @@ void MainDialogClipboardFacet::SplitAtCursor(bool twoNewFiles)
         host_.TileHorizontally();
     host_.UpdateFileDependentViews(false);
     if (frame_.IsAssistantBarActive())
-        host_.NoteAction(kActionSplit);
+        frame_.EditorWindowNotes().NoteAction(kActionSplit);
     IncrementUsageCounter("CmSplit");
 }
 

@@ -79,7 +79,7 @@ void MainDialogNoticesFacet::OnGestureEvent(int32_t code, int64_t, int64_t p2)
     case 5:
         windowTabs_.OnCursorMoved(p2, false);
         if (host_.IsAssistantBarShown()) {
-            frame_.NoteAction(kActionCursorMoved);
+            frame_.EditorWindowNotes().NoteAction(kActionCursorMoved);
             assistantCursorMoved = true;
         }
         break;
@@ -102,7 +102,7 @@ void MainDialogNoticesFacet::OnGestureEvent(int32_t code, int64_t, int64_t p2)
         break;
     case 230: {
         if (host_.IsAssistantBarShown() && assistantCursorMoved) {
-            frame_.NoteAction(kActionSelectionDragged);
+            frame_.EditorWindowNotes().NoteAction(kActionSelectionDragged);
             assistantCursorMoved = false;
         }
         if (gestureWasPlaying && !gestureScrubActive)

@@ -126,7 +126,7 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
             furniture_.windowUtilities.showChainTargetMenu();
         }
         if (host_.IsAssistantBarShown()) {
-            host_.NoteAction(action);
+            frame_.EditorWindowNotes().NoteAction(action);
             host_.RefreshAssistantBar();
         }
     };
@@ -163,7 +163,7 @@ void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         return;
     case 217:
         if (host_.IsAssistantBarShown()) {
-            host_.NoteAction(kActionChainOpened);
+            frame_.EditorWindowNotes().NoteAction(kActionChainOpened);
             host_.RefreshAssistantBar();
         }
         return;

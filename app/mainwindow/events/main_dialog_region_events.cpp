@@ -455,7 +455,7 @@ void MainDialogRegionEventsFacet::ApplyRegionsToOtherFiles(const std::vector<int
                 opened = files_.OpenFile(next.c_str());
             }
             if (host_.IsAssistantBarShown())
-                frame_.NoteAction(1);
+                frame_.EditorWindowNotes().NoteAction(1);
             frame_.UpdateFileDependentViews(false);
             pendingRegionOpens.erase(pendingRegionOpens.begin());
             KRFileWindow* target = documents_.GetActiveFileWindow();

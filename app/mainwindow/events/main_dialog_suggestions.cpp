@@ -394,7 +394,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         return false;
     switch (code) {
     case 800:
-        routes_.frame.ShowLowDiskSpaceMessage();
+        routes_.frame.EditorWindowNotes().ShowLowDiskSpaceMessage();
         break;
     case 822:
         ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));

@@ -37,7 +37,7 @@ struct KRAutoSave
     bool flag = false;
 };
 
-class MainDialogFrameFacet : public KREditorProjectFile
+class MainDialogFrameFacet : public KREditorProjectFile, public KREditorWindowNotes
 {
 public:
     // The owners of the wizards and dialogs whose help topic wins over the index.
@@ -73,9 +73,9 @@ public:
     bool IsLoopPlay() const { return loopPlay; }
     void SetLoopPlay(bool on);
     bool IsRecording();
-    void UpdatePlaySpeedChecks();
-    void NoteAction(uint32_t action) { assistantActions.NoteAction(action); }
-    void ShowLowDiskSpaceMessage();
+    void UpdatePlaySpeedChecks() override;
+    void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
+    void ShowLowDiskSpaceMessage() override;
     // Shows a new file window: the open-file limit, the arrangement settings,
     // the file-dependent views and the silence suggestions.
     bool AddFileWindow(std::unique_ptr<KRFileWindow> window);

@@ -66,6 +66,5 @@ public:
     virtual bool StopTransport(bool userRequest) = 0;
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsAssistantBarShown() = 0;
-    virtual void NoteAction(uint32_t action) = 0;
     virtual void RefreshAssistantBar() = 0;
 };

@@ -176,7 +176,7 @@ bool KREditorFrame::CopySelection(KRFileWindow* window)
     if (mark[0] != '0')
         WriteSettingString(kSettingsCurrentUser, "Settings", "PastedClipName", d.Path());
     UpdateCommandBarStates();
-    NoteAction(kActionCopy);
+    EditorWindowNotes().NoteAction(kActionCopy);
     IncrementUsageCounter("CmCopy");
     return true;
 }
@@ -263,7 +263,7 @@ bool KREditorFrame::Paste(KRFileWindow* window, LSoundTime position)
     SetActiveSelection(window, p, p + pasted, d.cursor);
     if (!transaction.Commit())
         return false;
-    NoteAction(kActionPaste);
+    EditorWindowNotes().NoteAction(kActionPaste);
     IncrementUsageCounter("CmPaste");
     transaction.End();
     return true;

@@ -240,12 +240,12 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
         "removing unwanted files then try again.",
         window->Document()->Path());
     if (!window->HasEnoughDiskSpace(folder.c_str(), message))
-        ShowLowDiskSpaceMessage();
+        EditorWindowNotes().ShowLowDiskSpaceMessage();
     RefreshActiveFileState(window);
     EditorProjectFile().AutoSaveProject();
     if (SettingSetAndNotZero("Settings", "AutoPlaybackAfterEffects"))
         PlayFromCursor();
-    NoteAction(kActionFinishedEdit);
+    EditorWindowNotes().NoteAction(kActionFinishedEdit);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorWindowNotes,
                          public KREditorProject,
                          public KREditorProjectRegions,
                          public KREditorProjectFile,
@@ -24,6 +25,7 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
     KREditorProjectRegions& EditorProjectRegions() override { return *this; }
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }

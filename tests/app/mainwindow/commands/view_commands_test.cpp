@@ -584,7 +584,7 @@ TEST_F(ViewCommands, SettingsCommandsOpenTheirPagesAndClearWhatTheyAnswer)
         LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
     }
     // 9096 hides the low-disk-space message it links from, and no other.
-    window_.ShowLowDiskSpaceMessage();
+    window_.frameFacet.ShowLowDiskSpaceMessage();
     ASSERT_TRUE(window_.messageBar.IsShown());
     Command(9096);
     EXPECT_FALSE(window_.messageBar.IsShown());

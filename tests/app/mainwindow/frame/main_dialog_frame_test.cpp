@@ -301,7 +301,7 @@ TEST_F(MainDialogFrame, LoopPlayAndPlaySpeedAreCheckedInMenuAndToolBar)
             WriteSettingInt("Settings", "PlaySpeed", index);
         // Unset and out-of-range indexes mean normal speed.
         const int expected = index >= 0 && index <= 8 ? speeds[index] : 3004;
-        window.UpdatePlaySpeedChecks();
+        window.frameFacet.UpdatePlaySpeedChecks();
         for (int id : speeds)
             EXPECT_EQ(Checked(id), id == expected) << "index " << index << " item " << id;
     }
@@ -500,7 +500,7 @@ TEST_F(MainDialogFrame, LowDiskSpaceNoticeLinksToTheAudioOptions)
 {
     FrameDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
-    window.ShowLowDiskSpaceMessage();
+    window.frameFacet.ShowLowDiskSpaceMessage();
     EXPECT_EQ(window.messageBarKind, 14);
     EXPECT_TRUE(window.messageBar.IsShown());
     EXPECT_EQ(window.messageBar.Text(),

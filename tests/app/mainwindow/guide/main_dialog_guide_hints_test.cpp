@@ -327,7 +327,7 @@ TEST_F(MainDialogGuideHints, EndGuideClearsEverything)
 {
     ASSERT_NE(Open("4"), nullptr);
     Start(12101);
-    window_.NoteAction(1);
+    window_.frameFacet.NoteAction(1);
     LAssistantBar& bar = window_.pasteCommandsFacet.GetAssistantBar();
     bar.SetStep(12102);
     for (bool& f : bar.assistant.Task().actions.flags)

@@ -387,16 +387,16 @@ protected:
 TEST_F(MainDialogGuideEvents, StartingAGuideEvaluatesItAndEachNotedActionMovesIt)
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
-    window_.NoteAction(2048); // before the guide: not its action
+    window_.frameFacet.NoteAction(2048); // before the guide: not its action
     window_.pasteCommandsFacet.StartAssistant(12190);
     ASSERT_TRUE(Bar().guideRunning);
     EXPECT_TRUE(window_.IsGuideRunning());
     EXPECT_EQ(Actions(), std::vector<uint32_t>{});
     EXPECT_EQ(window_.GuideStep(), 12001) << "the guide never saw a file opened";
-    window_.NoteAction(1);
+    window_.frameFacet.NoteAction(1);
     window_.RefreshAssistantBar();
     EXPECT_EQ(window_.GuideStep(), 12191);
-    window_.NoteAction(65536);
+    window_.frameFacet.NoteAction(65536);
     window_.RefreshAssistantBar();
     EXPECT_EQ(window_.GuideStep(), 12003);
 }
@@ -406,7 +406,7 @@ TEST_F(MainDialogGuideEvents, AnIconifiedWindowLeavesTheGuideWhereItIsACoveredOn
     ASSERT_NE(OpenFourSeconds(), nullptr);
     window_.pasteCommandsFacet.StartAssistant(12190);
     ASSERT_EQ(window_.GuideStep(), 12001);
-    window_.NoteAction(1);
+    window_.frameFacet.NoteAction(1);
     window_.nsWindow->Miniaturize();
     ASSERT_TRUE(window_.nsWindow->IsMiniaturized());
     window_.RefreshAssistantBar();
@@ -451,7 +451,7 @@ TEST_F(MainDialogGuideEvents, RestartStopsForgetsAndEvaluatesFromTheStart)
     ASSERT_NE(OpenFourSeconds(), nullptr);
     window_.pasteCommandsFacet.StartAssistant(12101);
     for (uint32_t a : {1u, 16u, 32u, 4u})
-        window_.NoteAction(a);
+        window_.frameFacet.NoteAction(a);
     window_.RefreshAssistantBar();
     ASSERT_EQ(window_.GuideStep(), 12003);
     for (bool& f : Bar().assistant.Task().actions.flags)
@@ -476,7 +476,7 @@ TEST_F(MainDialogGuideEvents, EndStopsTheGuideAndForgetsEverything)
 {
     ASSERT_NE(OpenFourSeconds(), nullptr);
     window_.pasteCommandsFacet.StartAssistant(12170);
-    window_.NoteAction(128);
+    window_.frameFacet.NoteAction(128);
     Bar().assistant.Task().actions.flags[kGuideLevelsHintShown] = true;
     ASSERT_TRUE(window_.IsAssistantBarShown());
     window_.OnEvent(412, 0, 0);

@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorWindowNotes,
                        public KREditorProject,
                        public KREditorProjectRegions,
                        public KREditorProjectFile,
@@ -61,6 +62,7 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
     KREditorProjectRegions& EditorProjectRegions() override { return *this; }
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return *this; }
