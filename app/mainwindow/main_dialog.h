@@ -297,7 +297,7 @@ public:
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
     void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
-    void UpdateCommandBar() override { UpdateCommandBarStates(); }
+    void UpdateCommandBar() override { activeRefreshFacet.UpdateCommandBarStates(); }
     void RefreshAssistantBar() override { guideFacet.RefreshAssistantBar(); }
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
     virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
@@ -355,7 +355,6 @@ public:
     void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     void PlayFromCursor() override { Play(-1); }
-    void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     void CascadeFileWindows() override { CascadeMDIChildren(); }
@@ -414,7 +413,7 @@ public:
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
                                                     playFacet, regionsFacet};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
-    void RefreshActiveFileState(bool isNewFile, KRFileWindow* w) override { activeRefreshFacet.RefreshActiveFileState(isNewFile, w); }
+    KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
     bool ShowTrimSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowTrimSuggestions(t, w, id); }
     bool ShowMiddleSilenceSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowMiddleSilenceSuggestions(t, w, id); }
@@ -423,7 +422,6 @@ public:
     LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
     void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
     void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
-    void UpdateCommandBarStates() override { activeRefreshFacet.UpdateCommandBarStates(); }
     void RefreshBookmarkListDialog() override { regionsFacet.RefreshBookmarkListDialog(); }
     // The trim reader, the clipboard and the guide a test stands in for.
     bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;

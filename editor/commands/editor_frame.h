@@ -10,6 +10,7 @@
 // may act on.
 
 #include "audio/storage/cut_list.h"
+#include "editor/commands/editor_active_file_refresh.h"
 #include "editor/commands/editor_documents.h"
 #include "editor/commands/editor_project.h"
 #include "editor/commands/editor_project_file.h"
@@ -72,6 +73,8 @@ public:
     // The preview of the file last saved, and Export to Video.
     virtual KREditorSavedFilePreview& EditorSavedFilePreview() = 0;
     virtual KREditorVideoExport& EditorVideoExport() = 0;
+    // The active file's status items and the command bar, after an edit.
+    virtual KREditorActiveFileRefresh& EditorActiveFileRefresh() = 0;
     // The action record, the play-speed checks and the low-disk message.
     virtual KREditorWindowNotes& EditorWindowNotes() = 0;
     // The trims and analyses an edit calls on.

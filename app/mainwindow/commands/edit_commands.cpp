@@ -268,7 +268,7 @@ bool MainDialogCommandGroupsFacet::RevertToLastSave()
     d->undoIndex = p;
     window->SyncWithDocument();
     frame_.UpdateUndoRedoLabels();
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     IncrementUsageCounter("CmUndoSave");
     if (ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0)
         frame_.EditorTools().RunSilenceDetection();

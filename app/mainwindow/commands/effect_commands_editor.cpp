@@ -404,7 +404,7 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
         frame_.RevertUncommittedEdit(window);
         return;
     }
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     NoteEffectFeature(12244);
     IncrementUsageCounter(("NWiz" + type).c_str());
     RecordRecentEffect(4046);

@@ -601,7 +601,7 @@ void MainDialogEffectMenuFacet::GrabNoiseSampleCommand()
     NoiseSampleTask task(&window_, window->Document());
     task.RunWithProgress(window_.view.get());
     if (task.status == 0)
-        frame_.RefreshActiveFileState(window);
+        frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
 }
 
 std::unique_ptr<LWindow> ShownEffectMenuDialogs::CreateEffectToolWindow(int command)

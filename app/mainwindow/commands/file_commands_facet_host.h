@@ -28,7 +28,6 @@ public:
     virtual void CascadeFileWindows() = 0;
 
     // The active file's state, its key and format on the status line, new files' windows.
-    virtual void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) = 0;
     virtual void UpdateKeyStatus(const char* keyText) = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;

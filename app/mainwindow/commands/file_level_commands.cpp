@@ -254,7 +254,7 @@ bool MainDialogFileCommandsFacet::EditTags()
     window->Document()->modified = 1;
     window->OnMessage(132, 0, 0);
     facets_.layout.SetFileTabModified(window, true);
-    host_.RefreshActiveFileState(false, window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(false, window);
     facets_.effectCommands.NoteEffectFeature(0x20000);
     IncrementUsageCounter("CmEditTags");
     return true;

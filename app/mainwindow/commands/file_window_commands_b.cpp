@@ -130,7 +130,7 @@ bool MainDialogFileCommandsFacet::NewFileInNewWindowCommand()
     // The per-file work starts for a sound with segments; an empty one has none to do.
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (window && window->Document() && window->Document()->sound.SegmentCount() > 0)
-        host_.RefreshActiveFileState(true, window);
+        frame_.EditorActiveFileRefresh().RefreshActiveFileState(true, window);
     IncrementUsageCounter("CmNew");
     return true;
 }

@@ -318,7 +318,7 @@ void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
     } else {
         window->SyncWithDocument();
     }
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     frame_.EditorProjectRegions().ShiftProjectRegions(at, length);
     if (!edit.Commit())
         return;
@@ -386,7 +386,7 @@ bool MainDialogEditCommandsFacet::AutoTrimEdges(bool trimStart, bool trimEnd)
     // The silences were found in the selection's copy.
     ShiftMarkersAfterTrim(&frame_, window, settings.regions, operation.selectionStart);
     window->SyncWithDocument();
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     if (!edit.Commit())
         return false;
     IncrementUsageCounter("CmAutoTrim");
@@ -430,7 +430,7 @@ void MainDialogEditCommandsFacet::TrimSilencesCommand()
                     d.selectionEnd = operation.selectionEnd;
                     ShiftMarkersAfterTrim(&frame_, window, settings.regions, operation.selectionStart);
                     window->SyncWithDocument();
-                    frame_.RefreshActiveFileState(window);
+                    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
                     if (edit.Commit())
                         IncrementUsageCounter("TrimSilenc");
                 }
@@ -469,7 +469,7 @@ bool MainDialogEditCommandsFacet::ApplyTrimSilencesResult(KRFileWindow* window, 
     d.selectionEnd = std::clamp<LSoundTime>(d.selectionEnd, d.selectionStart, length);
     d.cursor = std::clamp<LSoundTime>(d.cursor, 0, length);
     window->SyncWithDocument();
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     return true;
 }
 
@@ -487,7 +487,7 @@ void MainDialogEditCommandsFacet::SelectMarkedRange()
     const LSoundTime a = std::clamp<LSoundTime>(d.firstMark, 0, length);
     const LSoundTime b = std::clamp<LSoundTime>(d.secondMark, 0, length);
     frame_.SetActiveSelection(window, std::min(a, b), std::max(a, b), d.cursor);
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     if (playing)
         frame_.PlayFromCursor();
     IncrementUsageCounter("SelMark");

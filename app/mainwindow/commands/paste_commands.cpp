@@ -105,7 +105,7 @@ bool MainDialogPasteCommandsFacet::PasteAsNewCommand()
     facets_.layout.RequestArrange();
     IncrementUsageCounter("PasteAsNew");
     if (wasEmpty)
-        host_.RefreshActiveFileState(true, nullptr);
+        frame_.EditorActiveFileRefresh().RefreshActiveFileState(true, nullptr);
     return true;
 }
 

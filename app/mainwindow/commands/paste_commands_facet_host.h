@@ -22,7 +22,6 @@ public:
 
     // Paste as New, Select to Start and End, Play Again.
     virtual void NewFileWindowForSound(const LCutListAudio& sound) = 0;
-    virtual void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) = 0;
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;

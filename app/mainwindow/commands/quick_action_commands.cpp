@@ -130,7 +130,7 @@ bool MainDialogQuickActionCommandsFacet::HandleQuickActionCommand(int command)
     case 4438:
         if (KRFileWindow* editable = frame_.GetEditableFileWindow())
             if (dialogs_->RunAutoNormalizeSettings(editable))
-                host_.RefreshActiveFileState(true, editable);
+                frame_.EditorActiveFileRefresh().RefreshActiveFileState(true, editable);
         return true;
     case 4440:
         if (window) {
@@ -142,7 +142,7 @@ bool MainDialogQuickActionCommandsFacet::HandleQuickActionCommand(int command)
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", "", value);
         WriteSetting("AutoNormalize", "bEnabled", value[0] == '0' ? "1" : "0");
-        host_.RefreshActiveFileState(true, nullptr);
+        frame_.EditorActiveFileRefresh().RefreshActiveFileState(true, nullptr);
         return true;
     }
     case 4443:

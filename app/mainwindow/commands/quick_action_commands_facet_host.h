@@ -23,7 +23,6 @@ public:
     virtual ~MainDialogQuickActionCommandsHost() = default;
 
     // The commands of other rooms the quick actions hand on.
-    virtual void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) = 0;
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     // The region list's view while it is open (message 122 goes there).
     virtual platform::View* RegionListView() = 0;

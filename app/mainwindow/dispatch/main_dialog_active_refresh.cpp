@@ -66,7 +66,7 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
     if (eventsFacet.regionListWindow)
         RefreshRegionListDialog();
     UpdateFileWindowLayout();
-    RefreshActiveFileState(isNewFile, GetActiveFileWindow());
+    activeRefreshFacet.RefreshActiveFileState(isNewFile, GetActiveFileWindow());
     UpdateControls();
     if (view)
         LResizable::FitToScreen(this, this);
@@ -74,7 +74,7 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
         activeRefreshFacet.SuggestSilences(GetActiveFileWindow(), true);
 }
 
-void MainDialog::RefreshActiveFileState(KRFileWindow* window)
+void MainDialogActiveRefreshFacet::RefreshActiveFileState(KRFileWindow* window)
 {
     RefreshActiveFileState(false, window);
 }

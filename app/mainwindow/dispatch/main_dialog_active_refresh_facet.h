@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/dispatch/active_refresh_facet_host.h"
 #include "audio/storage/cut_list.h"
+#include "editor/commands/editor_active_file_refresh.h"
 #include "editor/commands/editor_tools.h"
 
 #include <cstdint>
@@ -27,7 +28,7 @@ class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
 class TagSet;
 
-class MainDialogActiveRefreshFacet : public KREditorTools
+class MainDialogActiveRefreshFacet : public KREditorTools, public KREditorActiveFileRefresh
 {
 public:
     // The effect commands set the frequency-over-time view's scale; the paste
@@ -40,7 +41,8 @@ public:
                                  MainDialogRegionsFacet& regions);
 
     // The active window (or the given one) and its status items, after a change.
-    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
+    void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
+    void RefreshActiveFileState(KRFileWindow* window) override;
     void AutoArrangeIfEnabled();
     void RunSilenceDetection() override;
     void RunTrimAnalysis() override;
@@ -72,7 +74,7 @@ public:
     static void (*readFileTagsSeam)(TagSet* tags, const char* path);
 
     // What the command bar shows; the explorer bar installs itself here.
-    void UpdateCommandBarStates();
+    void UpdateCommandBarStates() override;
     void SetCommandBarTopicHidden(int index, bool hide);
     void SetCommandBarItemHidden(int command, bool hide);
     void SuspendCommandBarLayout(bool suspend);

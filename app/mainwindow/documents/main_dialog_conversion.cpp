@@ -128,7 +128,7 @@ bool MainDialogConversionFacet::ConvertChannels(int channels)
             return false;
         }
         frame_.FinishEditAction(window, nullptr);
-        frame_.RefreshActiveFileState(window);
+        frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
         if (events_.fftWindow || events_.liveFftWindow || events_.temporalFftWindow)
             toolCommands_.RefreshFrequencyAnalysis();
         window->ClearChannelMutes();
@@ -218,7 +218,7 @@ bool MainDialogConversionFacet::ConvertSampleRateOf(KRFileWindow* window, int32_
     // Bookmarks, the view, speech words and beat marks keep their time.
     RescaleWindowMarksForRate(window, oldRate, newRate);
     RescaleRegionsForRate(window, newRate);
-    frame_.RefreshActiveFileState(window);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     frame_.FinishEditAction(window, nullptr);
     IncrementUsageCounter("ConvSmpRat");
     AfterFormatChange();

@@ -175,7 +175,7 @@ void MainDialogRecordFacet::MergeRecordedAudio()
         if (s == end || (d.spectralSelection && d.lowFrequency == d.highFrequency))
             SelectRange(target, end, end);
     }
-    frame_.RefreshActiveFileState(target);
+    frame_.EditorActiveFileRefresh().RefreshActiveFileState(target);
 }
 
 void MainDialogRecordFacet::AddRecordingBookmarks()

@@ -175,7 +175,7 @@ bool KREditorFrame::CopySelection(KRFileWindow* window)
     ReadSettingString(kSettingsCurrentUser, "Settings", "MarkPastedClip", "", mark);
     if (mark[0] != '0')
         WriteSettingString(kSettingsCurrentUser, "Settings", "PastedClipName", d.Path());
-    UpdateCommandBarStates();
+    EditorActiveFileRefresh().UpdateCommandBarStates();
     EditorWindowNotes().NoteAction(kActionCopy);
     IncrementUsageCounter("CmCopy");
     return true;

@@ -375,7 +375,7 @@ void SelectRegion(KRBookmarkRegionHost& host, const RegionNode& target)
             host.ActivateFileWindow(w);
             host.SelectRegionListRow(region.name.c_str());
             frame.SetActiveSelection(w, region.start, region.end, region.end);
-            frame.RefreshActiveFileState(w);
+            frame.EditorActiveFileRefresh().RefreshActiveFileState(w);
             host.SetCurrentRegion(w, region.id);
         }
     }

@@ -140,7 +140,7 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     d->AdvanceOldestIfEmpty();
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     UpdateUndoRedoLabels();
-    RefreshActiveFileState(window);
+    EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectRegions().RefreshRegions();
@@ -183,7 +183,7 @@ bool KREditorFrame::RedoUndoState(int target)
     d->AdvanceOldestIfEmpty();
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     UpdateUndoRedoLabels();
-    RefreshActiveFileState(window);
+    EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectFile().AutoSaveProject();
@@ -219,7 +219,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     DiscardLastUndoState(window);
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     UpdateUndoRedoLabels();
-    RefreshActiveFileState(window);
+    EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectRegions().RefreshRegions();
@@ -241,7 +241,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
         window->Document()->Path());
     if (!window->HasEnoughDiskSpace(folder.c_str(), message))
         EditorWindowNotes().ShowLowDiskSpaceMessage();
-    RefreshActiveFileState(window);
+    EditorActiveFileRefresh().RefreshActiveFileState(window);
     EditorProjectFile().AutoSaveProject();
     if (SettingSetAndNotZero("Settings", "AutoPlaybackAfterEffects"))
         PlayFromCursor();

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorActiveFileRefresh,
                          public KREditorWindowNotes,
                          public KREditorProject,
                          public KREditorProjectRegions,
@@ -25,6 +26,7 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
     KREditorProjectRegions& EditorProjectRegions() override { return *this; }
@@ -72,6 +74,7 @@ public:
     bool IsRecording() override { return false; }
     void UpdateFileDependentViews(bool) override {}
     void RefreshActiveFileState(KRFileWindow*) override {}
+    void RefreshActiveFileState(bool, KRFileWindow*) override {}
     void AddRecentFile(const char*) override {}
     void UpdateUndoRedoLabels() override {}
     void UpdateSelectionStatus() override {}

@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorActiveFileRefresh,
                        public KREditorWindowNotes,
                        public KREditorProject,
                        public KREditorProjectRegions,
@@ -62,6 +63,7 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
     KREditorProjectRegions& EditorProjectRegions() override { return *this; }
@@ -110,6 +112,7 @@ public:
     bool IsRecording() override { return false; }
     void UpdateFileDependentViews(bool) override { log.push_back("views"); }
     void RefreshActiveFileState(KRFileWindow*) override { log.push_back("refresh"); }
+    void RefreshActiveFileState(bool, KRFileWindow*) override {}
     void AddRecentFile(const char*) override {}
     void UpdateUndoRedoLabels() override { log.push_back("labels"); }
     void UpdateSelectionStatus() override {}
