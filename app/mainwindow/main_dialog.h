@@ -296,7 +296,7 @@ public:
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
-    void UpdateUndoRedoLabels() override { refreshFacet.UpdateUndoRedoLabels(); }
+    KREditorUndoLabels& EditorUndoLabels() override { return refreshFacet; }
     void UpdateCommandBar() override { activeRefreshFacet.UpdateCommandBarStates(); }
     void RefreshAssistantBar() override { guideFacet.RefreshAssistantBar(); }
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }

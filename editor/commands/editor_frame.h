@@ -22,6 +22,7 @@
 #include "editor/commands/editor_speech_synthesis.h"
 #include "editor/commands/editor_tools.h"
 #include "editor/commands/editor_transport.h"
+#include "editor/commands/editor_undo_labels.h"
 #include "editor/commands/editor_video_export.h"
 #include "editor/commands/editor_views.h"
 #include "editor/commands/editor_window_notes.h"
@@ -75,6 +76,8 @@ public:
     virtual KREditorVideoExport& EditorVideoExport() = 0;
     // The active file's status items and the command bar, after an edit.
     virtual KREditorActiveFileRefresh& EditorActiveFileRefresh() = 0;
+    // The Undo and Redo labels.
+    virtual KREditorUndoLabels& EditorUndoLabels() = 0;
     // The action record, the play-speed checks and the low-disk message.
     virtual KREditorWindowNotes& EditorWindowNotes() = 0;
     // The trims and analyses an edit calls on.

@@ -18,7 +18,6 @@ public:
 
     virtual void UpdateFileDependentViews(bool newFile) = 0;
     virtual void AddRecentFile(const char* path) = 0;
-    virtual void UpdateUndoRedoLabels() = 0;
     virtual void UpdateSelectionStatus() = 0;
     virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
     // Whether the assistant bar is shown (Delete records its action only then).

@@ -267,7 +267,7 @@ bool MainDialogCommandGroupsFacet::RevertToLastSave()
     d->CopyStateFrom(t, false, frame_.EditorProject().ProjectRegions());
     d->undoIndex = p;
     window->SyncWithDocument();
-    frame_.UpdateUndoRedoLabels();
+    frame_.EditorUndoLabels().UpdateUndoRedoLabels();
     frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     IncrementUsageCounter("CmUndoSave");
     if (ReadSettingInt("Settings", "SilenceDetectionEnable", 1) != 0)

@@ -430,7 +430,7 @@ void MainDialog::UpdateControls()
     }
 
     // 7.
-    UpdateUndoRedoLabels();
+    EditorUndoLabels().UpdateUndoRedoLabels();
     UpdateCommandBar();
 
     // 8. The side bar's tutorial topic, until it has been hidden once.

@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/dispatch/refresh_facet_host.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "editor/commands/editor_undo_labels.h"
 #include "editor/furniture/player/player_panel.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "toolkit/paint/meters/level_meter.h"
@@ -32,7 +33,7 @@ class MainDialogViewCommandsFacet;
 class MainDialogWindowTabsFacet;
 struct MainLayoutResult;
 
-class MainDialogRefreshFacet
+class MainDialogRefreshFacet : public KREditorUndoLabels
 {
 public:
     // The facets the answers and the creation steps reach (built in the
@@ -56,7 +57,7 @@ public:
     // A document container, a tool window or a side panel is open.
     bool HasOpenContent();
     // The Undo and Redo rows and tool-bar tips name the step they take.
-    void UpdateUndoRedoLabels();
+    void UpdateUndoRedoLabels() override;
     // The side bar's topic (creation order); nothing before the bar is built.
     void SetSideBarTopicHidden(int topic, bool hidden);
     bool IsBookmarkListOpen();

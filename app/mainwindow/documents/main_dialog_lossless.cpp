@@ -142,7 +142,7 @@ void MainDialogActiveRefreshFacet::AutoTrim()
     // The command's own undo state, pushed without taking a channel out: it
     // is the one dropped again when nothing was suggested.
     document->PushUndoState("Auto Trim", false, frame_.EditorProject().ProjectRegions());
-    frame_.UpdateUndoRedoLabels();
+    frame_.EditorUndoLabels().UpdateUndoRedoLabels();
     DisableAutoTrimRegions();
     window->suggestionsDismissed = false;
     WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTrimAnalyzer", "1");
@@ -170,7 +170,7 @@ void MainDialogActiveRefreshFacet::AutoTrim()
         std::any_of(after.begin(), after.end(), [&](uint32_t id) { return !before.count(id); });
     if (!added) {
         document->DiscardLastUndoState();
-        frame_.UpdateUndoRedoLabels();
+        frame_.EditorUndoLabels().UpdateUndoRedoLabels();
         return;
     }
     frame_.FinishEditAction(window, nullptr);

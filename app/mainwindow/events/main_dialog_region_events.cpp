@@ -128,7 +128,7 @@ void MainDialogRegionEventsFacet::RegionChanged(const WaveformRegion* record)
         d.PushUndoState("Modify Region", true, &files_.project.regions);
         d.modified = 1;
         events_.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
-        frame_.UpdateUndoRedoLabels();
+        frame_.EditorUndoLabels().UpdateUndoRedoLabels();
     }
     region->name = CutUtf8(record->name, kRegionNameLimit);
     if (region->start != record->start) {

@@ -97,7 +97,7 @@ bool KREditorFrame::CreateUndoPoint(KRFileWindow* window, const char* name, bool
             document->projectModified = 1;
             PostToHost(window, kEventRestoredModified);
         }
-        UpdateUndoRedoLabels();
+        EditorUndoLabels().UpdateUndoRedoLabels();
     }
     if (IsSeparateChannelEdit(window))
         return ExtractSeparateChannel(window, task);
@@ -139,7 +139,7 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     }
     d->AdvanceOldestIfEmpty();
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
-    UpdateUndoRedoLabels();
+    EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
@@ -182,7 +182,7 @@ bool KREditorFrame::RedoUndoState(int target)
     }
     d->AdvanceOldestIfEmpty();
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
-    UpdateUndoRedoLabels();
+    EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();
@@ -218,7 +218,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     d->CopyStateFrom(uint32_t(d->undoIndex), false, EditorProject().ProjectRegions());
     DiscardLastUndoState(window);
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
-    UpdateUndoRedoLabels();
+    EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
     UpdateFileDependentViews(false);
     window->SyncWithDocument();

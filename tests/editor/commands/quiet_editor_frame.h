@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorUndoLabels,
                          public KREditorActiveFileRefresh,
                          public KREditorWindowNotes,
                          public KREditorProject,
@@ -26,6 +27,7 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }

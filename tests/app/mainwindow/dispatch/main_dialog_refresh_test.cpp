@@ -92,9 +92,10 @@ public:
 };
 
 // Neighbours of the refresh that are not built yet, answered by the test.
-class RefreshDialog : public MainDialog
+class RefreshDialog : public MainDialog, public KREditorUndoLabels
 {
 public:
+    KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     bool HasStartScreenWindow() override { return startScreen; }
     bool HideStartScreenOnce() override
     {

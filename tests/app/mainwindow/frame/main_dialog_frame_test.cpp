@@ -79,7 +79,14 @@ public:
     } regions{clipboardFacet, log};
     KREditorProjectRegions& EditorProjectRegions() override { return regions; }
     void RefreshRegionListDialog() override { log.push_back("region list"); }
-    void UpdateUndoRedoLabels() override { ++labelRefreshes; }
+    // The Undo and Redo labels' refreshes, counted.
+    struct Labels : KREditorUndoLabels
+    {
+        explicit Labels(int& count) : count_(count) {}
+        void UpdateUndoRedoLabels() override { ++count_; }
+        int& count_;
+    } labels{labelRefreshes};
+    KREditorUndoLabels& EditorUndoLabels() override { return labels; }
     void TileHorizontally() override { log.push_back("tile"); }
     void UpdateFileDependentViews(bool newFile) override
     {

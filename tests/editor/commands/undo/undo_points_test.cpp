@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorUndoLabels,
                        public KREditorActiveFileRefresh,
                        public KREditorWindowNotes,
                        public KREditorProject,
@@ -63,6 +64,7 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }
     KREditorProjectFile& EditorProjectFile() override { return *this; }
