@@ -352,7 +352,6 @@ public:
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
-    void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     void PlayFromCursor() override { Play(-1); }
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
@@ -637,6 +636,7 @@ public:
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
                                                speechFacet}};
+    KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};

@@ -21,6 +21,7 @@
 #include "editor/commands/editor_saved_file_preview.h"
 #include "editor/commands/editor_speech_synthesis.h"
 #include "editor/commands/editor_tools.h"
+#include "editor/commands/editor_transcript_notice.h"
 #include "editor/commands/editor_transport.h"
 #include "editor/commands/editor_undo_labels.h"
 #include "editor/commands/editor_video_export.h"
@@ -76,6 +77,8 @@ public:
     virtual KREditorVideoExport& EditorVideoExport() = 0;
     // The active file's status items and the command bar, after an edit.
     virtual KREditorActiveFileRefresh& EditorActiveFileRefresh() = 0;
+    // The transcript editor over an edited window.
+    virtual KREditorTranscriptNotice& EditorTranscriptNotice() = 0;
     // The Undo and Redo labels.
     virtual KREditorUndoLabels& EditorUndoLabels() = 0;
     // The action record, the play-speed checks and the low-disk message.

@@ -19,7 +19,6 @@ public:
     virtual void UpdateFileDependentViews(bool newFile) = 0;
     virtual void AddRecentFile(const char* path) = 0;
     virtual void UpdateSelectionStatus() = 0;
-    virtual void NotifyTranscriptEditor(KRFileWindow* window) = 0;
     // Whether the assistant bar is shown (Delete records its action only then).
     virtual bool IsAssistantBarActive() { return false; }
     // Owners of message boxes and progress windows; null before the window exists.

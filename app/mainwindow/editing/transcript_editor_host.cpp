@@ -330,11 +330,10 @@ void MainDialogSpeechFacet::OpenTranscriptEditor()
     }
 }
 
-void MainDialog::NotifyTranscriptEditor(KRFileWindow* window)
+void MainDialogToolEventsFacet::NotifyTranscriptEditor(KRFileWindow* window)
 {
-    if (toolEventsFacet.transcriptDialog && window &&
-        toolEventsFacet.transcriptDialog->CurrentWindow() == window)
-        toolEventsFacet.transcriptDialog->RefreshView();
+    if (transcriptDialog && window && transcriptDialog->CurrentWindow() == window)
+        transcriptDialog->RefreshView();
 }
 
 void MainDialogSpeechFacet::ForwardCommandToActiveFile(int commandId)

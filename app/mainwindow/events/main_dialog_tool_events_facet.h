@@ -6,6 +6,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/tool_events_facet_host.h"
+#include "editor/commands/editor_transcript_notice.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@ class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 using LSoundTime = int64_t;
 
-class MainDialogToolEventsFacet
+class MainDialogToolEventsFacet : public KREditorTranscriptNotice
 {
 public:
     // The tool windows whose events come here, the lookups over the open
@@ -83,6 +84,9 @@ public:
     virtual void ShowDcOffsetNotice(KRFileWindow* window);
     // Transcript and tool-window events: state.
     std::unique_ptr<KRTranscriptDlg> transcriptDialog;
+    // The transcript dialog's view refreshed when it shows the window
+    // (editing/transcript_editor_host.cpp).
+    void NotifyTranscriptEditor(KRFileWindow* window) override;
 
     // Paste and quick transport commands: state. Where the last Play Again
     // started (-1 none yet).

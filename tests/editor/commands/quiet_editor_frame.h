@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorTranscriptNotice,
                          public KREditorUndoLabels,
                          public KREditorActiveFileRefresh,
                          public KREditorWindowNotes,
@@ -27,6 +28,7 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorTranscriptNotice& EditorTranscriptNotice() override { return *this; }
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }

@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorTranscriptNotice,
                        public KREditorUndoLabels,
                        public KREditorActiveFileRefresh,
                        public KREditorWindowNotes,
@@ -64,6 +65,7 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorTranscriptNotice& EditorTranscriptNotice() override { return *this; }
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
     KREditorWindowNotes& EditorWindowNotes() override { return *this; }
