@@ -279,6 +279,7 @@ public:
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
                                     cmdlineFacet, {clipboardFacet, viewCommandsFacet}};
     KREditorProject& EditorProject() override { return filesFacet; }
+    KREditorProgressOwner& EditorProgressOwner() override { return filesFacet; }
     // The file commands' window list, document area and window.
     LFileWindowList& FileWindowList() override { return filesFacet; }
     LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
@@ -375,8 +376,6 @@ public:
     void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
     void NewFileIfNoneOpen() override { clipboardFacet.NewFileIfNoneOpen(); }
     void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
-    platform::View* ProgressOwnerView() override { return view.get(); }
-    LWindow* ProgressOwnerWindow() override { return this; }
     bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
     // Posted events, suggestion menus and search results, the tool windows,
     // the time displays and the magnifier. It only keeps the facets it hands

@@ -12,6 +12,7 @@
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_active_file_refresh.h"
 #include "editor/commands/editor_documents.h"
+#include "editor/commands/editor_progress_owner.h"
 #include "editor/commands/editor_project.h"
 #include "editor/commands/editor_project_file.h"
 #include "editor/commands/editor_project_regions.h"
@@ -77,6 +78,8 @@ public:
     virtual KREditorVideoExport& EditorVideoExport() = 0;
     // The active file's status items and the command bar, after an edit.
     virtual KREditorActiveFileRefresh& EditorActiveFileRefresh() = 0;
+    // The owner of an edit's message boxes and progress windows.
+    virtual KREditorProgressOwner& EditorProgressOwner() = 0;
     // The transcript editor over an edited window.
     virtual KREditorTranscriptNotice& EditorTranscriptNotice() = 0;
     // The Undo and Redo labels.

@@ -21,7 +21,4 @@ public:
     virtual void UpdateSelectionStatus() = 0;
     // Whether the assistant bar is shown (Delete records its action only then).
     virtual bool IsAssistantBarActive() { return false; }
-    // Owners of message boxes and progress windows; null before the window exists.
-    virtual platform::View* ProgressOwnerView() { return nullptr; }
-    virtual LWindow* ProgressOwnerWindow() { return nullptr; }
 };

@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/documents/files_facet_host.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/commands/editor_progress_owner.h"
 #include "editor/commands/editor_project.h"
 #include "editor/files/file_command_window.h"
 #include "editor/files/file_document_area.h"
@@ -50,7 +51,8 @@ class MainDialogFilesFacet : public KRTabContainerOwner,
                              public LFileWindowList,
                              public LFileDocumentArea,
                              public LFileCommandWindow,
-                             public KREditorProject
+                             public KREditorProject,
+                             public KREditorProgressOwner
 {
 public:
     // The facets an open reaches beyond the containers: the message bar
@@ -113,6 +115,9 @@ public:
     // The window around the files.
     platform::View* CommandView() override;
     LWindow* CommandWindow() override;
+    // The editor's message boxes and progress windows go there too.
+    platform::View* ProgressOwnerView() override { return CommandView(); }
+    LWindow* ProgressOwnerWindow() override { return CommandWindow(); }
     bool CanLoadFiles() override;
     bool IsClosing() override;
     void AddRecentFile(const char* path) override;

@@ -217,8 +217,8 @@ void MainDialogToolEventsFacet::MoveTranscriptWords()
     request.target = &d.sound;
     request.sound = &clip;
     request.position = p;
-    PasteAudioTask task(frame_.ProgressOwnerWindow(), request);
-    task.RunWithProgress(frame_.ProgressOwnerView());
+    PasteAudioTask task(frame_.EditorProgressOwner().ProgressOwnerWindow(), request);
+    task.RunWithProgress(frame_.EditorProgressOwner().ProgressOwnerView());
     if (task.result != 0)
         return; // the transaction puts the document back
     const LSoundTime inserted = d.sound.GetLength() - before;

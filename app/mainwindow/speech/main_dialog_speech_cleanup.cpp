@@ -252,7 +252,7 @@ void MainDialogSpeechFacet::RemoveFillerWordsCommand()
                                       &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(frame_.ProgressOwnerView(), "No filler words were found.", title);
+        ShowInfoMessage(frame_.EditorProgressOwner().ProgressOwnerView(), "No filler words were found.", title);
         return;
     }
     if (!CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
@@ -280,7 +280,7 @@ void MainDialogSpeechFacet::RemoveRepeatedPhrasesCommand()
                            nullptr, &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(frame_.ProgressOwnerView(), "No repeated phrases were found.", title);
+        ShowInfoMessage(frame_.EditorProgressOwner().ProgressOwnerView(), "No repeated phrases were found.", title);
         return;
     }
     const bool navigatorShown = NavigatorShownFor(*this, window);
@@ -331,7 +331,7 @@ void MainDialogSpeechFacet::RemoveLongSilencesCommand(int fromTranscriptEditor)
                            &source, &ranges))
         return;
     if (!ranges.first) {
-        ShowInfoMessage(frame_.ProgressOwnerView(), "No long silences were found.", title);
+        ShowInfoMessage(frame_.EditorProgressOwner().ProgressOwnerView(), "No long silences were found.", title);
         return;
     }
     const bool navigatorShown = NavigatorShownFor(*this, window);

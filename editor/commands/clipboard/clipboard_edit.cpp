@@ -66,7 +66,7 @@ int RenderWaveFile(LTaskContext* task, const char* path, LCutListAudio* out)
 
 int RunProgressTask(KREditorFrame* frame, const char* title, std::function<int(LTaskContext*)> run)
 {
-    return RunFunctionWithProgress(frame->ProgressOwnerWindow(), frame->ProgressOwnerView(), title, run, 2);
+    return RunFunctionWithProgress(frame->EditorProgressOwner().ProgressOwnerWindow(), frame->EditorProgressOwner().ProgressOwnerView(), title, run, 2);
 }
 
 ClipSourceRecord& GetClipSourceRecord()
@@ -192,7 +192,7 @@ bool KREditorFrame::CheckPasteLength(LSoundTime pasted, KRFileWindow* window)
         return false;
     if (PasteLengthFits(window->Length(), pasted))
         return true;
-    LMessageBox box(ProgressOwnerView(), "File length exceeds maximum limit. Please use a smaller file.",
+    LMessageBox box(EditorProgressOwner().ProgressOwnerView(), "File length exceeds maximum limit. Please use a smaller file.",
                     "Max file length reached");
     box.style = 2;
     box.Show();
@@ -236,8 +236,8 @@ bool KREditorFrame::Paste(KRFileWindow* window, LSoundTime position)
         request.target = &d.sound;
         request.sound = &clip;
         request.position = position;
-        PasteAudioTask task(ProgressOwnerWindow(), request);
-        task.RunWithProgress(ProgressOwnerView());
+        PasteAudioTask task(EditorProgressOwner().ProgressOwnerWindow(), request);
+        task.RunWithProgress(EditorProgressOwner().ProgressOwnerView());
         if (task.result != 0)
             return false; // the transaction puts the document back
         removed =

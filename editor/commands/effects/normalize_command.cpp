@@ -29,8 +29,8 @@ constexpr float kBelowFullScale = 0.99999994f;
 // window yet) the step runs at once.
 int RunProgressTask(KREditorFrame* frame, const char* title, const std::function<int(LTaskContext*)>& run)
 {
-    if (LWindow* owner = frame->ProgressOwnerWindow()) {
-        return RunFunctionWithProgress(owner, frame->ProgressOwnerView(), title, run, kEffectFailed);
+    if (LWindow* owner = frame->EditorProgressOwner().ProgressOwnerWindow()) {
+        return RunFunctionWithProgress(owner, frame->EditorProgressOwner().ProgressOwnerView(), title, run, kEffectFailed);
     }
     LNullTaskContext task;
     return run(&task);
@@ -158,7 +158,7 @@ bool KREditorFrame::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selec
 {
     // A frame without a player shows the dialog without its preview; the
     // main window passes its own.
-    return RunNormalizeDialogLauncher(ProgressOwnerView(), selection, settings, nullptr);
+    return RunNormalizeDialogLauncher(EditorProgressOwner().ProgressOwnerView(), selection, settings, nullptr);
 }
 
 bool KREditorFrame::Normalize(bool automatic)
@@ -215,13 +215,13 @@ bool KREditorFrame::Normalize(bool automatic)
         request.done = window;
         request.settings = settings;
         request.lossless = lossless;
-        if (LWindow* owner = ProgressOwnerWindow()) {
+        if (LWindow* owner = EditorProgressOwner().ProgressOwnerWindow()) {
             if (lossless) {
                 LosslessNormalizeAllFilesTask task(owner, request);
-                task.RunWithProgress(ProgressOwnerView());
+                task.RunWithProgress(EditorProgressOwner().ProgressOwnerView());
             } else {
                 NormalizeAllFilesTask task(owner, request);
-                task.RunWithProgress(ProgressOwnerView());
+                task.RunWithProgress(EditorProgressOwner().ProgressOwnerView());
             }
         } else {
             NormalizeAllFiles(nullptr, request);

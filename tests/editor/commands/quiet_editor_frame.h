@@ -11,6 +11,7 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorProgressOwner,
                          public KREditorTranscriptNotice,
                          public KREditorUndoLabels,
                          public KREditorActiveFileRefresh,
@@ -28,6 +29,10 @@ class QuietEditorFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorProgressOwner& EditorProgressOwner() override { return *this; }
+    // No window: boxes and progress windows have no owner.
+    platform::View* ProgressOwnerView() override { return nullptr; }
+    LWindow* ProgressOwnerWindow() override { return nullptr; }
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return *this; }
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }

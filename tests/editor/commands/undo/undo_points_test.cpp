@@ -48,6 +48,7 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorProgressOwner,
                        public KREditorTranscriptNotice,
                        public KREditorUndoLabels,
                        public KREditorActiveFileRefresh,
@@ -65,6 +66,10 @@ class RecordingFrame : public KREditorFrame,
 {
 public:
     KREditorProject& EditorProject() override { return *this; }
+    KREditorProgressOwner& EditorProgressOwner() override { return *this; }
+    // No window: boxes and progress windows have no owner.
+    platform::View* ProgressOwnerView() override { return nullptr; }
+    LWindow* ProgressOwnerWindow() override { return nullptr; }
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return *this; }
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return *this; }
