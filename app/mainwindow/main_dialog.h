@@ -383,9 +383,9 @@ public:
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
                                        effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
-                                       layoutFacet, lifeFacet, notificationsFacet, pasteCommandsFacet,
-                                       playFacet, quickActionCommandsFacet, speechFacet, toolEventsFacet,
-                                       windowTabsFacet}};
+                                       layoutFacet, lifeFacet, noticesFacet, notificationsFacet, pasteCommandsFacet,
+                                       playFacet, quickActionCommandsFacet, regionEventsFacet, regionsFacet,
+                                       speechFacet, toolEventsFacet, windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
@@ -510,13 +510,6 @@ public:
     ShownNoticesReadings shownNoticesReadings;
     MainDialogNoticesFacet noticesFacet{*this, *this, *this, Documents(), dispatchFacet, windowTabsFacet,
                                         shownNoticesReadings, layoutFacet};
-    void OnNoticeEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnNoticeEvent(c, p1, p2); }
-    void OnGestureEvent(int32_t c, int64_t p1, int64_t p2) override { noticesFacet.OnGestureEvent(c, p1, p2); }
-    void SelectTypedLength(int32_t code, int64_t ms) override { noticesFacet.SelectTypedLength(code, ms); }
-    void ShowEventNotice(const char* t, const char* l1, int32_t c1, const char* l2, int32_t c2, int32_t close) override
-    {
-        noticesFacet.ShowEventNotice(t, l1, c1, l2, c2, close);
-    }
 
     // Metronome: the click track Play sounds during a take, and the mixer that
     // carries it beside the document in overdub (playback/metronome).
@@ -529,8 +522,6 @@ public:
     void ShowBookmarkList() override { regionsFacet.ShowBookmarkList(); }
     BookmarkDlg* BookmarkListDialog() override { return regionsFacet.BookmarkListDialog(); }
     void AddRegion(bool quiet, bool pastedClip) override { regionsFacet.AddRegion(quiet, pastedClip); }
-    LSoundTime GoToBookmark(const char* n, bool s, bool h) override { return regionsFacet.GoToBookmark(n, s, h); }
-    void DeleteAllBookmarks() override { regionsFacet.DeleteAllBookmarks(); }
     void OpenSoundAsNewFile(const LCutListAudio& s, const char* n) override { regionsFacet.OpenSoundAsNewFile(s, n); }
     void StopCommand() override { regionsFacet.StopCommand(); }
     KRBookmarkRegionHost& RegionCommandHost() override { return regionsFacet.RegionCommandHost(); }
@@ -541,8 +532,6 @@ public:
     MainDialogRegionEventsFacet regionEventsFacet{*this, *this, *this, Documents(), filesFacet, eventsFacet,
                                                   clipboardFacet, refreshFacet, activeRefreshFacet, regionsFacet,
                                                   shownRegionEventsDialogs, layoutFacet};
-    void OnRegionEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnRegionEvent(c, p1, p2); }
-    void OnBookmarkEvent(int32_t c, int64_t p1, int64_t p2) override { regionEventsFacet.OnBookmarkEvent(c, p1, p2); }
 
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
@@ -634,7 +623,7 @@ public:
                                                      windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
-                                               speechFacet}};
+                                               speechFacet, noticesFacet}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.

@@ -299,7 +299,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         AddRegion(false, false);
         break;
     case 8009:
-        DeleteAllBookmarks();
+        regionsFacet.DeleteAllBookmarks();
         break;
     // Tool and AI commands: analysis windows, converters, generators, speech
     // tools, the neural tools and the AI Tools menus.

@@ -3,9 +3,9 @@
 // What the posted events, the suggestion menus, the search results and the
 // time displays need of the rest of the main window beyond the toolkit
 // window, the editor frame and the documents: the transport and the
-// recorder, the containers it closes, the region, bookmark and history
-// events, the view toggles, the commands of other groups the events
-// run and the message bar.
+// recorder, the containers it closes, the view toggles, the commands of
+// other groups the events run and the message bar (the region, bookmark,
+// notice and gesture events go to their facets).
 
 #include "app/mainwindow/dispatch/command_table.h"
 
@@ -15,7 +15,6 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
-class LCutListAudio;
 struct LMenu;
 class LSndSpectrumDisplay;
 class LTabbedToolBarModel;
@@ -42,22 +41,12 @@ public:
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
     virtual void NewFileIfNoneOpen() = 0;
-    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
     virtual void DeleteCommand() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
     // The save commands' export menu, with the button's own rows.
     virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
-
-    // Region, bookmark, notice, gesture and history events.
-    virtual void OnRegionEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void OnGestureEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
-    virtual void DeleteAllBookmarks() = 0;
-    virtual void SelectTypedLength(int32_t code, int64_t ms) = 0;
 
     // The window's layout (the view toggles are the layout facet's).
     virtual void UpdateCommandBar() = 0;

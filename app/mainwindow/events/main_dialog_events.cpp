@@ -18,6 +18,9 @@
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
+#include "app/mainwindow/events/main_dialog_notices_facet.h"
+#include "app/mainwindow/events/main_dialog_region_events_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
@@ -177,12 +180,12 @@ void BookmarkListToFront(R r, int64_t, int64_t)
 // The bookmark list's requests: p1 the name (alive for the call).
 void GoToBookmarkEvent(R r, int64_t p1, int64_t)
 {
-    r.host.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
+    r.facets.regions.GoToBookmark(reinterpret_cast<const char*>(p1), false, true);
 }
 
 void DeleteAllBookmarksEvent(R r, int64_t, int64_t)
 {
-    r.host.DeleteAllBookmarks();
+    r.facets.regions.DeleteAllBookmarks();
 }
 
 void CloseBookmarkList(R r, int64_t, int64_t)
@@ -235,7 +238,7 @@ void AssembledSound(R r, int64_t p1, int64_t)
 {
     if (!p1)
         return;
-    r.host.OpenSoundAsNewFile(*reinterpret_cast<const LCutListAudio*>(p1), "");
+    r.facets.regions.OpenSoundAsNewFile(*reinterpret_cast<const LCutListAudio*>(p1), "");
     IncrementUsageCounter("EvRegAssm");
 }
 
@@ -441,22 +444,22 @@ void ViewModeChanged(R r, int64_t, int64_t)
 // (main_dialog_region_events.cpp, main_dialog_notices.cpp, main_dialog_gestures.cpp).
 template <int32_t C> void RegionEvent(R r, int64_t p1, int64_t p2)
 {
-    r.host.OnRegionEvent(C, p1, p2);
+    r.facets.regionEvents.OnRegionEvent(C, p1, p2);
 }
 
 template <int32_t C> void BookmarkEvent(R r, int64_t p1, int64_t p2)
 {
-    r.host.OnBookmarkEvent(C, p1, p2);
+    r.facets.regionEvents.OnBookmarkEvent(C, p1, p2);
 }
 
 template <int32_t C> void NoticeEvent(R r, int64_t p1, int64_t p2)
 {
-    r.host.OnNoticeEvent(C, p1, p2);
+    r.facets.notices.OnNoticeEvent(C, p1, p2);
 }
 
 template <int32_t C> void GestureEvent(R r, int64_t p1, int64_t p2)
 {
-    r.host.OnGestureEvent(C, p1, p2);
+    r.facets.notices.OnGestureEvent(C, p1, p2);
 }
 
 // A tool window activated (80) or left (81): main_dialog_tool_events.cpp.
@@ -605,7 +608,7 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     if (code >= 601 && code <= 603) {
-        routes_.host.SelectTypedLength(code, p1);
+        routes_.facets.notices.SelectTypedLength(code, p1);
         return;
     }
     // The transcript editor (834) and a command for the active file window (905).

@@ -144,6 +144,6 @@ void MainDialogToolEventsFacet::ShowDcOffsetNotice(KRFileWindow* window)
     }
     if (window_.messageBar.IsShown())
         return;
-    host_.ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
+    facets_.notices.ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
     host_.SetMessageBarKind(kNoticeDcOffset);
 }

@@ -383,7 +383,7 @@ void MainDialogToolEventsFacet::CheckInvertedChannels(KRFileWindow* window, uint
     // The analyzer answers in one byte.
     uint8_t inverted = 0;
     if (holds && ReadAudInfoFirstByte(id, kAudInfoInverted, &inverted) && inverted)
-        host_.OnNoticeEvent(148, 0, 0);
+        facets_.notices.OnNoticeEvent(148, 0, 0);
 }
 
 void MainDialogPasteCommandsFacet::RunPostOpenChecks(KRFileWindow* window)

@@ -16,6 +16,7 @@ class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
 class MainDialogFrameFacet;
+class MainDialogNoticesFacet;
 class MainDialogSafeRecordGuard;
 class MainDialogServicesFacet;
 class MainDialogSpeechCommands;
@@ -28,8 +29,8 @@ class MainDialogToolEventsFacet : public KREditorTranscriptNotice
 public:
     // The tool windows whose events come here, the lookups over the open
     // files (services), the tool bar's drop-down menus and the frequency
-    // analysis (tool commands) and the Undo and Redo the transcript steps
-    // through (frame).
+    // analysis (tool commands), the Undo and Redo the transcript steps
+    // through (frame) and the message bar's notices.
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
@@ -38,6 +39,7 @@ public:
         MainDialogFrameFacet& frame;
         MainDialogSafeRecordGuard& safeRecord;
         MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
+        MainDialogNoticesFacet& notices;
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

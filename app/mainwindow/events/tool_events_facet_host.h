@@ -44,10 +44,7 @@ public:
     virtual void UpdateBpmStatus() = 0;
     virtual void UpdateKeyStatus(const char* keyText) = 0;
 
-    // The message bar's notices and which one it shows.
-    virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
-    virtual void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
-                                 int32_t command2, int32_t closeCommand) = 0;
+    // Which notice the message bar shows.
     virtual int32_t MessageBarKind() = 0;
     virtual void SetMessageBarKind(int32_t kind) = 0;
 
