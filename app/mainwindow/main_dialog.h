@@ -319,7 +319,7 @@ public:
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
-                                   lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet}};
+                                   lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet}};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
@@ -368,13 +368,10 @@ public:
     KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
-                                             playFacet, eventsFacet, layoutFacet, speechFacet, furnitureFacet}};
+                                             playFacet, regionsFacet, eventsFacet, layoutFacet, speechFacet,
+                                             furnitureFacet}};
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
     KREditorProjectRegions& EditorProjectRegions() override { return clipboardFacet; }
-    void DeleteCommand() override { clipboardFacet.DeleteCommand(); }
-    void SplitAtCursor(bool twoNewFiles) override { clipboardFacet.SplitAtCursor(twoNewFiles); }
-    void DeleteRegion(uint32_t id, bool recordUndo) override { clipboardFacet.DeleteRegion(id, recordUndo); }
-    void NewFileIfNoneOpen() override { clipboardFacet.NewFileIfNoneOpen(); }
     void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
     bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
     // Posted events, suggestion menus and search results, the tool windows,
@@ -420,7 +417,6 @@ public:
     LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
     void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
     void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
-    void RefreshBookmarkListDialog() override { regionsFacet.RefreshBookmarkListDialog(); }
     // The trim reader, the clipboard and the guide a test stands in for.
     bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;
     bool ClipboardCanPaste() override;
@@ -435,7 +431,7 @@ public:
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, filesFacet, *this};
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
-                                                    frameFacet, playFacet, fileCommandsFacet, dispatchFacet};
+                                                    frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet};
     KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
@@ -470,7 +466,7 @@ public:
     MainDialogFileCommandsFacet fileCommandsFacet{*this, *this, *this, *this, Documents(),
                                                   {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet,
                                                    effectCommandsFacet, eventsFacet, filesFacet, keysFacet, layoutFacet,
-                                                   saveFacet, servicesFacet, windowTabsFacet}};
+                                                   regionsFacet, saveFacet, servicesFacet, windowTabsFacet}};
 
     // The command line, open requests, drops, recent files, crash recovery
     // and Batch Join: the facet's, with what it hands the desktop and its neighbours.
@@ -519,12 +515,6 @@ public:
     // The bookmark list window and the region and bookmark commands.
     MainDialogRegionsFacet regionsFacet{*this, *this, *this, *this, Documents(), filesFacet, eventsFacet,
                                         dispatchFacet, activeRefreshFacet, editCommandsFacet, pasteCommandsFacet};
-    void ShowBookmarkList() override { regionsFacet.ShowBookmarkList(); }
-    BookmarkDlg* BookmarkListDialog() override { return regionsFacet.BookmarkListDialog(); }
-    void AddRegion(bool quiet, bool pastedClip) override { regionsFacet.AddRegion(quiet, pastedClip); }
-    void OpenSoundAsNewFile(const LCutListAudio& s, const char* n) override { regionsFacet.OpenSoundAsNewFile(s, n); }
-    void StopCommand() override { regionsFacet.StopCommand(); }
-    KRBookmarkRegionHost& RegionCommandHost() override { return regionsFacet.RegionCommandHost(); }
 
     // Region and bookmark events with their modal runs, over the regions
     // facet's commands.
@@ -535,7 +525,6 @@ public:
 
     // Paste Mix and Mix with File: the facet's.
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
-    bool MixFile(const char* p, bool background) override { return pasteMixFacet.MixFile(p, background); }
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
                                   {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
                                    fileCommandsFacet, dispatchFacet}};
@@ -548,7 +537,7 @@ public:
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
-                                                  fileCommandsFacet, quickActionCommandsFacet};
+                                                  fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -569,7 +558,7 @@ public:
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
-                                                   effectMenuFacet, notificationsFacet, layoutFacet},
+                                                   effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -585,8 +574,9 @@ public:
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
-                                  {cmdlineFacet, dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet, menubarFacet,
-                                   playFacet, saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet, speechFacet}};
+                                  {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet,
+                                   menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet,
+                                   speechFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -600,7 +590,7 @@ public:
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
-                                                      fileCommandsFacet, cmdlineFacet};
+                                                      fileCommandsFacet, cmdlineFacet, regionsFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
@@ -619,11 +609,11 @@ public:
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet, cmdlineFacet};
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
                                                     {cmdlineFacet, commandGroupsFacet, creationFacet, frameFacet, keysFacet,
-                                                     layoutFacet, menubarFacet, playFacet, refreshFacet, toolEventsFacet,
-                                                     windowTabsFacet}};
+                                                     layoutFacet, menubarFacet, playFacet, refreshFacet, regionsFacet,
+                                                     toolEventsFacet, windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
-                                               speechFacet, noticesFacet}};
+                                               speechFacet, noticesFacet, clipboardFacet}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -631,11 +621,11 @@ public:
     MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, Documents(), shownEditDialogs,
                                                   {eventsFacet, dispatchFacet, playFacet, windowTabsFacet, refreshFacet,
                                                    pasteMixFacet, pasteCommandsFacet, effectCommandsFacet, recordFacet,
-                                                   layoutFacet}};
+                                                   layoutFacet, regionsFacet, clipboardFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
                                     {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
-                                     eventsFacet}};
+                                     clipboardFacet, regionsFacet, eventsFacet}};
 
 private:
     // MainDialogRecordHost: the countdown's start.

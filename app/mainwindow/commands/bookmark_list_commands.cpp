@@ -115,7 +115,7 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
     document.AddBookmark(name.c_str(), position);
     window->RefreshBookmarks();
     frame_.FinishEditAction(window, nullptr);
-    BookmarkDlg* list = host_.BookmarkListDialog();
+    BookmarkDlg* list = facets_.regions.BookmarkListDialog();
     if (!list || !list->view) {
         char show[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBookmarkList", "", show);
@@ -123,8 +123,8 @@ void MainDialogToolCommandsFacet::SetBookmarkCommand(bool quick)
             IncrementUsageCounter("SetBkmark");
             return;
         }
-        host_.ShowBookmarkList();
-        list = host_.BookmarkListDialog();
+        facets_.regions.ShowBookmarkList();
+        list = facets_.regions.BookmarkListDialog();
         if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
             const bool always =
                 facets_.editCommands.Dialogs().AskBookmarkQuestion(
@@ -168,7 +168,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
         auto made = std::make_unique<RegionDlg>(frame_.EditorProject().ProjectRegions());
         list = made.get();
         list->exportToFolder = [this](RegionDlg& dialog, bool all) {
-            ExportRegionListToFolder(host_.RegionCommandHost(), dialog, all);
+            ExportRegionListToFolder(facets_.regions.RegionCommandHost(), dialog, all);
         };
         list->assemble = [this] {
             if (AssembleRegions())

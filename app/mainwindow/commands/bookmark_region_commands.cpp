@@ -66,16 +66,17 @@ void MainDialogToolCommandsFacet::ForwardCommandToFileWindow(int code)
 bool MainDialogToolCommandsFacet::AssembleRegions()
 {
     frame_.StopTransport(true);
-    return RunAssembleRegionsDialog(window_.view.get(), frame_.EditorProject().ProjectRegions(), &host_.RegionCommandHost());
+    return RunAssembleRegionsDialog(window_.view.get(), frame_.EditorProject().ProjectRegions(),
+                                    &facets_.regions.RegionCommandHost());
 }
 
 void MainDialogToolCommandsFacet::BookmarkListCommand(int action)
 {
-    BookmarkDlg* list = host_.BookmarkListDialog();
+    BookmarkDlg* list = facets_.regions.BookmarkListDialog();
     if (!list || !list->view) {
         // Opened first; nothing in it is chosen yet, so the action finds nothing.
-        host_.ShowBookmarkList();
-        list = host_.BookmarkListDialog();
+        facets_.regions.ShowBookmarkList();
+        list = facets_.regions.BookmarkListDialog();
     }
     if (!list || !list->view)
         return;

@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 
 #include "app/shell/low_disk_space_prompt.h"
 #include "audio/storage/cache_streams.h"
@@ -95,7 +96,7 @@ void MainDialogCommandGroupsFacet::TrimEdge(bool start)
         IncrementUsageCounter(start ? "CmTrimStart" : "CmTrimEnd");
     edit.End();
     window->SyncWithDocument();
-    host_.RefreshBookmarkListDialog();
+    regions_.RefreshBookmarkListDialog();
 }
 
 void MainDialogCommandGroupsFacet::TrimCommand()
@@ -121,7 +122,7 @@ void MainDialogCommandGroupsFacet::TrimCommand()
     edit.End();
     window->SyncWithDocument();
     // The list shows the moved bookmarks' times.
-    host_.RefreshBookmarkListDialog();
+    regions_.RefreshBookmarkListDialog();
 }
 
 void MainDialogCommandGroupsFacet::SilenceSelectionCommand()

@@ -27,10 +27,8 @@ public:
 
     // Running edits.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual void DeleteRegion(uint32_t id, bool recordUndo) = 0;
 
     // The bookmark list refilled.
-    virtual void RefreshBookmarkListDialog() = 0;
 
     // Transport: the players and the cursor.
     virtual LSoundPlayer& Player() = 0;

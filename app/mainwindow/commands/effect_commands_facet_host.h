@@ -24,7 +24,6 @@ public:
     virtual ~MainDialogEffectCommandsHost() = default;
 
     // Open files and their windows.
-    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual void RefreshTabTitle(KRFileWindow* window) = 0;
     virtual void CascadeFileWindows() = 0;
 

@@ -30,7 +30,6 @@ public:
     // The active file's state, its key and format on the status line, new files' windows.
     virtual void UpdateKeyStatus(const char* keyText) = 0;
     virtual void UpdateFormatStatus() = 0;
-    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
 };

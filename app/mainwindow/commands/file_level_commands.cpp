@@ -156,7 +156,7 @@ bool MainDialogFileCommandsFacet::LoadCdTracks()
             break;
         if (arrange)
             host_.CascadeFileWindows();
-        host_.OpenSoundAsNewFile(track.sound, track.name.c_str());
+        facets_.regions.OpenSoundAsNewFile(track.sound, track.name.c_str());
         frame_.UpdateFileDependentViews(false);
     }
     if (arrange)

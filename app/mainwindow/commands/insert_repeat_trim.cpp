@@ -6,7 +6,9 @@
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 
 #include "app/mainwindow/commands/insert_repeat_trim.h"
@@ -338,7 +340,7 @@ void MainDialogEditCommandsFacet::AutoTrimCommand(int32_t kind)
     if (!detected)
         trims_->AutoTrimEdges(kind == 1, kind == 2);
     if (facets_.toolWindows.BookmarkListWindow())
-        host_.RefreshBookmarkListDialog();
+        facets_.regions.RefreshBookmarkListDialog();
 }
 
 bool MainDialogEditCommandsFacet::TrimDetectedSilence(int32_t kind)
@@ -353,7 +355,7 @@ bool MainDialogEditCommandsFacet::TrimDetectedSilence(int32_t kind)
         // The record goes with the region list, so keep what is needed.
         const LSoundTime start = r.start, end = r.end;
         frame_.SetActiveSelection(window, start, end, start);
-        host_.DeleteRegion(r.id, true);
+        facets_.clipboard.DeleteRegion(r.id, true);
         frame_.DeleteSelection();
         return true;
     }
@@ -448,7 +450,7 @@ void MainDialogEditCommandsFacet::TrimSilencesCommand()
         }
     }
     if (facets_.toolWindows.BookmarkListWindow())
-        host_.RefreshBookmarkListDialog();
+        facets_.regions.RefreshBookmarkListDialog();
 }
 
 bool ShownEditDialogs::RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview)

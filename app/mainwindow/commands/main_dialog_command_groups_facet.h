@@ -30,6 +30,7 @@ class MainDialogFrameFacet;
 class MainDialogPlayFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogCommandGroupsFacet : public KREditorRegionPicker
@@ -43,11 +44,12 @@ public:
                                  MainDialogCommandGroupsDialogs& dialogs, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
-                                 MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch)
+                                 MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch,
+                                 MainDialogRegionsFacet& regions)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
           effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
-          dispatch_(dispatch)
+          dispatch_(dispatch), regions_(regions)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -162,4 +164,5 @@ private:
     MainDialogPlayFacet& play_;
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogDispatchFacet& dispatch_;
+    MainDialogRegionsFacet& regions_; // the bookmark list an edit refreshes
 };

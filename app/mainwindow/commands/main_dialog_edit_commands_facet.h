@@ -21,12 +21,14 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogClipboardFacet;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class MainDialogSafeRecordGuard;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
@@ -52,6 +54,8 @@ public:
         MainDialogEffectCommandsFacet& effectCommands;
         MainDialogSafeRecordGuard& safeRecord;
         MainDialogWindowLayout& layout; // the active audio window
+        MainDialogRegionsFacet& regions;
+        MainDialogClipboardFacet& clipboard;
     };
     MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
                                 MainDialogDocuments& documents, MainDialogEditDialogs& dialogs, Neighbours neighbours)

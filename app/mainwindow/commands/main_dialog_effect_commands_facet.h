@@ -24,6 +24,7 @@ class MainDialogCmdlineFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
+class MainDialogRegionsFacet;
 class MainDialogWindowLayout;
 
 class MainDialogSafeRecordGuard;
@@ -39,10 +40,11 @@ public:
                                   MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
                                   MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
                                   MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
-                                  MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline)
+                                  MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
+                                  MainDialogRegionsFacet& regions)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
-          safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline)
+          safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -121,4 +123,6 @@ private:
     MainDialogWindowLayout& layout_;
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogCmdlineFacet& cmdline_;
+    // The surround mix opens as a new file through the region commands.
+    MainDialogRegionsFacet& regions_;
 };

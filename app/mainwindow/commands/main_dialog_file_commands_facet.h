@@ -27,6 +27,7 @@ class MainDialogEventsFacet;
 class MainDialogFilesFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
+class MainDialogRegionsFacet;
 class MainDialogSaveFacet;
 class MainDialogServicesFacet;
 class MainDialogWindowTabsFacet;
@@ -48,6 +49,7 @@ public:
         MainDialogFilesFacet& files;
         MainDialogKeysFacet& keys;
         MainDialogLayoutFacet& layout;
+        MainDialogRegionsFacet& regions;
         MainDialogSaveFacet& save;
         MainDialogServicesFacet& services;
         MainDialogWindowTabsFacet& windowTabs;

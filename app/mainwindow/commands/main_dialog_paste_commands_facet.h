@@ -38,6 +38,7 @@ class MainDialogLayoutFacet;
 class MainDialogMenubarFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 namespace platform {
@@ -60,6 +61,7 @@ public:
         MainDialogMenubarFacet& menubar;             // the menu's description
         MainDialogPlayFacet& play;                   // the history window
         MainDialogRefreshFacet& refresh;             // the tool bar
+        MainDialogRegionsFacet& regions;             // Stop before a paste's play
         MainDialogToolEventsFacet& toolEvents;       // Play Again's start, the channel check
         MainDialogWindowTabsFacet& windowTabs;       // the scrub
     };

@@ -33,6 +33,7 @@ class MainDialogEffectMenuFacet;
 class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class MainDialogSpeechFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
@@ -61,6 +62,7 @@ public:
         MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
         MainDialogNotificationsFacet& notifications; // the main timers
         MainDialogWindowLayout& layout;            // the active waveform redrawn
+        MainDialogRegionsFacet& regions;           // the bookmark list, the region commands, new files
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 LFileDocumentArea& documentArea, MainDialogToolCommandsHost& host,

@@ -23,8 +23,10 @@ class MainDialogDispatchFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
+class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
+class MainDialogRegionsFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogWindowTabsFacet;
 
@@ -40,11 +42,12 @@ public:
                                 MainDialogClipboardFacet& clipboard, MainDialogWindowTabsFacet& windowTabs,
                                 MainDialogPlayFacet& play, MainDialogNotificationsFacet& notifications,
                                 MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
-                                MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions)
+                                MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions,
+                                MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
-          fileCommands_(fileCommands), quickActions_(quickActions)
+          fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -107,4 +110,6 @@ private:
     MainDialogToolCommandsFacet& toolCommands_; // the frequency analysis a view change refreshes
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogQuickActionCommandsFacet& quickActions_;
+    MainDialogRegionsFacet& regions_;   // the bookmark list the peak finder fills
+    MainDialogPasteMixFacet& pasteMix_; // Mix with File
 };

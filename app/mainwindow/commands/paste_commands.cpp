@@ -64,7 +64,7 @@ void MainDialogClipboardFacet::PasteCommand()
             frame_.SetActiveSelection(window, 0, window->Document()->sound.GetLength(), 0);
     }
     if (MarkPastedClip())
-        host_.AddRegion(true, true);
+        facets_.regions.AddRegion(true, true);
 }
 
 void MainDialogClipboardFacet::PasteMixCommand()
@@ -150,7 +150,7 @@ void MainDialogPasteCommandsFacet::PlayAgain()
     LSoundTime used = cursor;
     LSoundTime& playAgainPosition = facets_.toolEvents.playAgainPosition;
     if (host_.IsPlayerPlaying()) {
-        host_.StopCommand();
+        facets_.regions.StopCommand();
         host_.Play(playAgainPosition);
         if (playAgainPosition >= 0)
             used = playAgainPosition;

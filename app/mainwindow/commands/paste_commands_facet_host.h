@@ -25,7 +25,6 @@ public:
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual void StopCommand() = 0;
 
     // The caption tool bar's buttons.
     virtual const std::map<int, bool>& CaptionButtonsEnabled() = 0;

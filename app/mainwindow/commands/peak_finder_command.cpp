@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/shown_view_dialogs.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 
 #include "editor/commands/editor_frame.h"
 #include "editor/filewindow/edit_document.h"
@@ -33,7 +34,7 @@ bool MainDialogViewCommandsFacet::RunPeakFinderDialog()
         // A step that undoes nothing is no step.
         if (window->Document()->bookmarks.size() == before)
             frame_.DiscardLastUndoState(window);
-        host_.RefreshBookmarkListDialog();
+        regions_.RefreshBookmarkListDialog();
     }
     if (task.result == kPeakNone) {
         LMessageBox box(window_.view.get(), "No peak was found: the audio is silent or empty.", "Peak Finder");

@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 
 #include "audio/storage/cache_ids.h"
@@ -90,7 +91,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
 
     const std::string base = SurroundBaseName(plan, output.usedSources);
     const std::string name = SurroundMixFileName(base.c_str());
-    host_.OpenSoundAsNewFile(mix, name.c_str());
+    regions_.OpenSoundAsNewFile(mix, name.c_str());
     KRFileWindow* opened = frame_.GetActiveFileWindow();
     if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
         const std::string path = SurroundFolder() + "/" + name;

@@ -43,16 +43,12 @@ public:
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
     virtual bool IsSpeechNavigationOpen() = 0;
 
-    // Bookmarks and regions: the active file and the bookmark list.
+    // Bookmarks and regions: the active file.
     virtual KRFileWindow* GetActiveFileWindow() = 0;
-    virtual BookmarkDlg* BookmarkListDialog() = 0;
-    virtual void ShowBookmarkList() = 0;
-    virtual KRBookmarkRegionHost& RegionCommandHost() = 0;
 
     // New files, edits and what they refresh.
     virtual bool NewFile(bool quiet) = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
-    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,

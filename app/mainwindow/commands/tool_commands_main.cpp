@@ -17,6 +17,7 @@
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
@@ -337,7 +338,7 @@ bool MainDialogToolCommandsFacet::RunNeuralToolSteps(const NeuralToolRow& row)
         return false;
     }
     if (row.stem == NeuralStem::kSplit && job.other.GetLength() > 0)
-        host_.OpenSoundAsNewFile(job.other, row.undoName);
+        facets_.regions.OpenSoundAsNewFile(job.other, row.undoName);
     RecordRecentEffect(row.id);
     return true;
 }

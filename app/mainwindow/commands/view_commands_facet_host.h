@@ -31,8 +31,6 @@ public:
     virtual void ShowSettingsDialog(int page) = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual bool MixFile(const char* path, bool background) = 0;
-    virtual void RefreshBookmarkListDialog() = 0;
 
     // The message bar's kind of message.
     // The message bar's kind of message, a bar with links and its hiding.

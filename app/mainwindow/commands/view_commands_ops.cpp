@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/shell/recent_files.h"
@@ -192,7 +193,7 @@ void MainDialogViewCommandsFacet::MixOpenFileIntoActive(int n)
         return;
     const std::string path = source->Document()->path;
     active->MoveCursor(0);
-    host_.MixFile(path.c_str(), false);
+    pasteMix_.MixFile(path.c_str(), false);
     quickActions_.ClearActiveWindowHighlight();
 }
 

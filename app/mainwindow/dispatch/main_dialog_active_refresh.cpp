@@ -62,7 +62,7 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
 {
     EditorProjectFile().AutoSaveProject();
     if (eventsFacet.bookmarkListWindow)
-        RefreshBookmarkListDialog();
+        regionsFacet.RefreshBookmarkListDialog();
     if (eventsFacet.regionListWindow)
         RefreshRegionListDialog();
     UpdateFileWindowLayout();

@@ -293,10 +293,10 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     // Bookmark list and region commands.
     case 8003:
-        ShowBookmarkList();
+        regionsFacet.ShowBookmarkList();
         break;
     case 8004:
-        AddRegion(false, false);
+        regionsFacet.AddRegion(false, false);
         break;
     case 8009:
         regionsFacet.DeleteAllBookmarks();

@@ -172,7 +172,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
     facets_.cmdline.Dialogs().OpenProjectWindows();
     facets_.life.SetLosslessMP3Mode(files_.project.losslessMode);
     if (files_.project.CountBookmarks() != 0 && files_.project.bookmarkListShown)
-        host_.ShowBookmarkList();
+        facets_.regions.ShowBookmarkList();
     facets_.layout.RequestArrange();
     facets_.fileCommands.UpdateProjectTitle();
     frame_.UpdateFileDependentViews(false);

@@ -30,6 +30,7 @@ class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogRegionsFacet;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
 struct CloseAnswers;
@@ -51,6 +52,7 @@ public:
         MainDialogToolWindows& toolWindows;    // whether the bookmark list is shown
         MainDialogFrameFacet& frame;           // the regions' file names after a rename
         MainDialogWindowLayout& layout;        // the arrangement after a project load
+        MainDialogRegionsFacet& regions;       // the bookmark list a project opens
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,

@@ -31,7 +31,6 @@ public:
     virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
     virtual std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) = 0;
     // What else shows the loaded project.
-    virtual void ShowBookmarkList() = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsGuideRunning() = 0;
 

@@ -24,12 +24,10 @@ public:
 
     // New files, the project and its regions.
     virtual bool NewFile(bool quiet) = 0;
-    virtual void AddRegion(bool quiet, bool pastedClip) = 0;
 
     // The window's arrangement and refreshes.
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
-    virtual void RefreshRegionListDialog() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 

@@ -9,6 +9,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
@@ -327,7 +328,7 @@ void MainDialogClipboardFacet::ShiftProjectRegions(LSoundTime at, int64_t delta)
     if (result.secondListChanged)
         SyncRegionOverlays(window);
     if (result.firstListVisited || result.secondListChanged)
-        host_.RefreshRegionListDialog();
+        facets_.regions.RefreshRegionListDialog();
 }
 
 void MainDialogClipboardFacet::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)

@@ -26,6 +26,7 @@ class MainDialogLogoFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
+class MainDialogRegionsFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
@@ -50,6 +51,7 @@ public:
         MainDialogPasteCommandsFacet& pasteCommands; // Paste as New
         MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
         MainDialogPlayFacet& play;               // the history window
+        MainDialogRegionsFacet& regions;         // the pasted clip's region, the region list
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
         MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
         MainDialogSpeechCommands& speech;        // the Text to Speech dialog

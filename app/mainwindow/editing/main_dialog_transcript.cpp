@@ -170,7 +170,7 @@ void MainDialogToolEventsFacet::RemoveTranscriptWords()
 {
     if (!SelectTranscriptRange())
         return;
-    host_.DeleteCommand();
+    facets_.clipboard.DeleteCommand();
     KRTranscriptDlg& t = *transcriptDialog;
     int64_t s = 0, e = 0;
     if (!t.document || !t.document->HasWords() || !t.SelectionTimes(&s, &e) || e - s <= 0)
@@ -264,7 +264,7 @@ void MainDialogToolEventsFacet::SplitAtTranscriptCursor()
         const int64_t cursor = t.CursorTime();
         if (cursor > 0) {
             window->MoveCursor(TranscriptMsToFrames(cursor, window->Document()->sound.GetRate()));
-            host_.SplitAtCursor(true);
+            facets_.clipboard.SplitAtCursor(true);
         }
     }
     t.pendingOperation = 0;

@@ -40,10 +40,8 @@ public:
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
                                  CloseAnswers* answers) = 0;
-    virtual void NewFileIfNoneOpen() = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
-    virtual void DeleteCommand() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
     // The save commands' export menu, with the button's own rows.
     virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;

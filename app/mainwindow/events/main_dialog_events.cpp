@@ -99,7 +99,7 @@ void CutEvent(R r, int64_t, int64_t)
 
 void DeleteEvent(R r, int64_t, int64_t)
 {
-    r.host.DeleteCommand();
+    r.facets.clipboard.DeleteCommand();
 }
 
 void DeleteSelectionEvent(R r, int64_t, int64_t)
@@ -205,7 +205,7 @@ void ContainerCloses(R r, int64_t p1, int64_t)
         return;
     if (!r.host.CloseTabbedWindow(container))
         return;
-    r.host.NewFileIfNoneOpen();
+    r.facets.clipboard.NewFileIfNoneOpen();
 }
 
 void ActivateChild(R r, int64_t p1, int64_t)
@@ -308,7 +308,7 @@ void CloseFileInContainer(R r, int64_t p1, int64_t p2)
     CloseAnswers answers;
     if (!r.host.CloseFileWindow(container, window, &answers))
         return;
-    r.host.NewFileIfNoneOpen();
+    r.facets.clipboard.NewFileIfNoneOpen();
 }
 
 void AutoSaveProjectEvent(R r, int64_t, int64_t)

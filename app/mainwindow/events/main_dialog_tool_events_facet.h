@@ -15,6 +15,7 @@
 class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogClipboardFacet;
 class MainDialogFrameFacet;
 class MainDialogNoticesFacet;
 class MainDialogSafeRecordGuard;
@@ -30,7 +31,8 @@ public:
     // The tool windows whose events come here, the lookups over the open
     // files (services), the tool bar's drop-down menus and the frequency
     // analysis (tool commands), the Undo and Redo the transcript steps
-    // through (frame) and the message bar's notices.
+    // through (frame), the message bar's notices and the edits the
+    // transcript runs (clipboard).
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
@@ -40,6 +42,7 @@ public:
         MainDialogSafeRecordGuard& safeRecord;
         MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
         MainDialogNoticesFacet& notices;
+        MainDialogClipboardFacet& clipboard;
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

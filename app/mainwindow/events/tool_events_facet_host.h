@@ -49,7 +49,5 @@ public:
     virtual void SetMessageBarKind(int32_t kind) = 0;
 
     // Edit commands the transcript and fade commands run.
-    virtual void DeleteCommand() = 0;
-    virtual void SplitAtCursor(bool twoNewFiles) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 };

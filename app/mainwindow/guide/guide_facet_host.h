@@ -20,8 +20,6 @@ public:
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
-    virtual void DeleteCommand() = 0;
-    virtual void StopCommand() = 0;
 
     // What a hint points at.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;

@@ -14,11 +14,13 @@
 #include <vector>
 
 class MainDialogAssistantBarOwner;
+class MainDialogClipboardFacet;
 class MainDialogCreationFacet;
 class MainDialogEventsFacet;
 class MainDialogFrameFacet;
 class MainDialogRecordFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionsFacet;
 class MainDialogToolWindows;
 
 class MainDialogGuideFacet : public MainDialogGuideStepHints
@@ -35,6 +37,8 @@ public:
         MainDialogRecordFacet& record;
         MainDialogRefreshFacet& refresh;
         MainDialogToolWindows& toolWindows;
+        MainDialogClipboardFacet& clipboard; // the guide's Delete step
+        MainDialogRegionsFacet& regions;     // Stop before a restart
         // Evaluates the running guide through its event (only referred to here).
         MainDialogEventsFacet& events;
     };

@@ -3,6 +3,8 @@
 
 #include "app/mainwindow/guide/main_dialog_guide_progress.h"
 
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
@@ -109,7 +111,7 @@ void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
         host_.SaveAsCommand("");
         break;
     case 12103:
-        host_.DeleteCommand();
+        facets_.clipboard.DeleteCommand();
         break;
     default:
         break;
@@ -118,7 +120,7 @@ void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
 
 void MainDialogGuideFacet::RestartGuide()
 {
-    host_.StopCommand();
+    facets_.regions.StopCommand();
     facets_.frame.assistantActions.ForgetAll();
     LAssistantBar& bar = facets_.assistantBar.GetAssistantBar();
     bar.ClearOnceFlags();

@@ -29,7 +29,6 @@ public:
     // After creation.
     virtual void ShowStartScreen() = 0;
     virtual KRViewMDIStartScreen* StartScreenView() = 0;
-    virtual void NewFileIfNoneOpen() = 0;
     // The transport's record stand-by start.
     virtual void CallStartRecordStandby() = 0;
     virtual void StartNoticePoller() = 0;

@@ -8,6 +8,7 @@
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
@@ -213,7 +214,7 @@ void MainDialogLifeFacet::OnReady()
     // 7. Without the start screen an untouched empty file waits behind the
     // hidden document area; the next New or Open takes its place.
     if (!host_.StartScreenView()) {
-        host_.NewFileIfNoneOpen();
+        facets_.clipboard.NewFileIfNoneOpen();
         Note("empty file");
     }
 

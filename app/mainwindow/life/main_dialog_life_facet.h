@@ -25,6 +25,7 @@ class LDocumentHostMainWindow;
 class KREditorFrame;
 class LTaskContext;
 class MainDialogAssistantBarOwner;
+class MainDialogClipboardFacet;
 class MainDialogCmdlineFacet;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
@@ -45,6 +46,7 @@ public:
     // window's member order: only kept here, never used while it is built).
     struct Neighbours
     {
+        MainDialogClipboardFacet& clipboard;           // a new file when none is left
         MainDialogCmdlineFacet& cmdline;               // the crash offer
         MainDialogDispatchFacet& dispatch;             // the effect chain's target
         MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step

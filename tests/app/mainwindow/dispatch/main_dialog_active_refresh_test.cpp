@@ -45,7 +45,6 @@ public:
         MainDialog::UpdateFileWindowLayout();
     }
     void RefreshRegionListDialog() override { log.push_back("region list"); }
-    void RefreshBookmarkListDialog() override { log.push_back("bookmark list"); }
     void UpdateControls() override
     {
         log.push_back("controls");

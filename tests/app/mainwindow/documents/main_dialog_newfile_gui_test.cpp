@@ -319,7 +319,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
 {
     auto newCount = [] { return ReadSettingInt("UsageStats", "CmNew", 0); };
     // No file left: a quiet empty file behind a hidden document area.
-    window_->NewFileIfNoneOpen();
+    window_->clipboardFacet.NewFileIfNoneOpen();
     Settle();
     ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);

@@ -571,7 +571,7 @@ TEST_F(MainDialogClipboard, DeleteRegionIsOneUndoStepAndRebuildsTheOverlays)
     window_.filesFacet.project.regions = {a, b};
     w->RefreshRegions(window_.filesFacet.project.regions, true, 0, false, 0);
     ASSERT_EQ(w->mainView.regions.size(), 2u);
-    window_.DeleteRegion(1, true);
+    window_.clipboardFacet.DeleteRegion(1, true);
     ASSERT_EQ(window_.filesFacet.project.regions.size(), 1u);
     EXPECT_EQ(window_.filesFacet.project.regions.front().id, 2u);
     ASSERT_EQ(w->mainView.regions.size(), 1u);
@@ -590,13 +590,13 @@ TEST_F(MainDialogClipboard, NewFileIfNoneOpenMakesAQuietHiddenFileOnlyWhenNoneIs
 {
     KRFileWindow* w = Open(MakeWav("kept.wav", "0.1"));
     ASSERT_NE(w, nullptr);
-    window_.NewFileIfNoneOpen();
+    window_.clipboardFacet.NewFileIfNoneOpen();
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     EXPECT_FALSE(window_.creationFacet.IsDocumentAreaHidden());
 
     window_.creationFacet.CloseFileWindow(w);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 0);
-    window_.NewFileIfNoneOpen();
+    window_.clipboardFacet.NewFileIfNoneOpen();
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
     EXPECT_TRUE(alerts_.empty()) << "the quiet form asks nothing";
     EXPECT_TRUE(window_.creationFacet.IsDocumentAreaHidden());

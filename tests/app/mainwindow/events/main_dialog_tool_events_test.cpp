@@ -162,7 +162,7 @@ protected:
     {
         window_.creationFacet.ActivateFileWindow(w);
         window_.SetActiveSelection(w, start, end, start);
-        window_.DeleteCommand();
+        window_.clipboardFacet.DeleteCommand();
         ASSERT_EQ(w->Document()->sound.SegmentCount(), 2u);
     }
 
