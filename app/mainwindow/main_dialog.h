@@ -48,7 +48,6 @@
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
-#include "app/mainwindow/documents/save_suggestion_menu.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
@@ -313,13 +312,13 @@ public:
     std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return refreshFacet.menuShortcutKeys; }
     void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
     MainDialogMenubarFacet menubarFacet{*this, *this};
-    int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
     // Expires with the window: what a post or a thread left checks it first.
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
-                                   lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet}};
+                                   lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet,
+                                   notificationsFacet}};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
     bool SaveCommand() override { return saveFacet.SaveCommand(); }
     bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
@@ -339,7 +338,8 @@ public:
     // The editor frame: its own operations are the facet's; the rest of the
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
-                                    {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet}};
+                                    {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet},
+                                    toolEventsFacet, notificationsFacet};
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
@@ -351,7 +351,7 @@ public:
     bool IsRecording() override { return frameFacet.IsRecording(); }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
-    MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet};
+    MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet, notificationsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
     void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     void PlayFromCursor() override { Play(-1); }
@@ -365,7 +365,6 @@ public:
     void Play(LSoundTime position) override;
     int32_t GuideStep() override { return guideFacet.GuideStep(); }
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
-    KRTranscriptDlg* TranscriptDialog() override { return toolEventsFacet.transcriptDialog.get(); }
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
                                              playFacet, regionsFacet, eventsFacet, layoutFacet, speechFacet,
@@ -380,9 +379,9 @@ public:
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
                                        effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
-                                       layoutFacet, lifeFacet, noticesFacet, notificationsFacet, pasteCommandsFacet,
-                                       playFacet, quickActionCommandsFacet, regionEventsFacet, regionsFacet,
-                                       speechFacet, toolEventsFacet, windowTabsFacet}};
+                                       layoutFacet, lifeFacet, notificationsFacet, noticesFacet, notificationsFacet,
+                                       pasteCommandsFacet, playFacet, quickActionCommandsFacet, regionEventsFacet,
+                                       regionsFacet, speechFacet, toolEventsFacet, windowTabsFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
@@ -431,7 +430,8 @@ public:
     ShownCommandGroupsDialogs shownCommandGroupsDialogs{*this, filesFacet, *this};
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
-                                                    frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet};
+                                                    frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet,
+                                                    notificationsFacet};
     KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
@@ -448,7 +448,7 @@ public:
     // Command-J is Batch Join, as command 2041 (the command-line facet's).
     MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, playFacet,
                                   {this, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet, &speechFacet},
-                                  effectMenuFacet};
+                                  effectMenuFacet, toolEventsFacet};
     void JoinFiles() override { cmdlineFacet.BatchJoin(); }
     void ZoomIn() override;
     void ZoomOut() override;
@@ -505,7 +505,7 @@ public:
     // with the system's readings.
     ShownNoticesReadings shownNoticesReadings;
     MainDialogNoticesFacet noticesFacet{*this, *this, *this, Documents(), dispatchFacet, windowTabsFacet,
-                                        shownNoticesReadings, layoutFacet};
+                                        shownNoticesReadings, layoutFacet, notificationsFacet};
 
     // Metronome: the click track Play sounds during a take, and the mixer that
     // carries it beside the document in overdub (playback/metronome).
@@ -537,7 +537,8 @@ public:
     MainDialogViewCommandsFacet viewCommandsFacet{*this, *this, *this, creationFacet, layoutFacet,
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
-                                                  fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet};
+                                                  fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
+                                                  notificationsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -613,7 +614,7 @@ public:
                                                      toolEventsFacet, windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
-                                               speechFacet, noticesFacet, clipboardFacet}};
+                                               speechFacet, noticesFacet, clipboardFacet, notificationsFacet}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -638,8 +639,6 @@ private:
     void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
     KRViewMDIStartScreen* StartScreen() override { return startScreenFacet.startScreenView.get(); }
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenFacet.startScreenView); }
-    int32_t MessageBarKind() override { return messageBarKind; }
-    void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
     LTabbedToolBarModel* ToolBarModel() override { return refreshFacet.toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
@@ -656,7 +655,6 @@ private:
     int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
     // MainDialogEventsHost: the members the posted events reach.
     LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
-    bool FillExportSuggestionMenu(LMenu* menu) override { return FillSaveSuggestionMenu(*this, menu, true); }
 
     // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }

@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 
@@ -402,7 +403,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
         RecordFailure(kSaveCode, "DeleteTempFailed");
     host_.ShowMessageBarLinks(Format("Your file has been successfully uploaded to %s.", name).c_str(), nullptr, -1,
                         nullptr, -1, nullptr, -1, 1);
-    host_.SetMessageBarKind(8);
+    messageBar_.SetMessageBarKind(8);
     IncrementUsageCounter(kSaveCode);
     return true;
 }
@@ -583,7 +584,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
         RecordFailure(kCode, "DeleteTempFailed");
     host_.ShowMessageBarLinks("Your file has been successfully uploaded to Google Drive.", nullptr, -1, nullptr, -1,
                         nullptr, -1, 1);
-    host_.SetMessageBarKind(10);
+    messageBar_.SetMessageBarKind(10);
     IncrementUsageCounter(kCode);
     return true;
 }
@@ -703,7 +704,7 @@ bool MainDialogCommandGroupsFacet::UploadToSoundCloud()
         RecordFailure(kCode, "DeleteTempFailed");
     host_.ShowMessageBarLinks("Your file has been successfully uploaded to SoundCloud.", nullptr, -1, nullptr, -1,
                         nullptr, -1, 1);
-    host_.SetMessageBarKind(9);
+    messageBar_.SetMessageBarKind(9);
     IncrementUsageCounter(kCode);
     return true;
 }

@@ -91,7 +91,6 @@ public:
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t kind) = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void SetMessageBarKind(int32_t kind) = 0;
     // The information bar's next suggestion.
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
     // The tempo into the active file's tag and the settings.

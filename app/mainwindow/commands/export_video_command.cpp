@@ -2,6 +2,7 @@
 // into a video file inside a progress window, and the report of the result.
 
 #include "app/mainwindow/commands/main_dialog_video_export_facet.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -102,7 +103,7 @@ void MainDialogVideoExportFacet::ExportToVideo(const char* fileName, const char*
             window_.messageBar.Show("Your video file has been successfully exported to video.", "Open video", 11008,
                             nullptr, -1, nullptr, -1, 11001, 1);
         IncrementUsageCounter("Expt2Video");
-        host_.SetMessageBarKind(15);
+        messageBar_.SetMessageBarKind(15);
         return;
     }
     quickActions_.exportedVideoPath.clear();

@@ -29,6 +29,7 @@ class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
 class MainDialogPlayFacet;
 class MainDialogFileCommandsFacet;
+class MainDialogMessageBarKind;
 class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
 class MainDialogWindowTabsFacet;
@@ -45,11 +46,11 @@ public:
                                  MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
                                  MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch,
-                                 MainDialogRegionsFacet& regions)
+                                 MainDialogRegionsFacet& regions, MainDialogMessageBarKind& messageBar)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
           effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
-          dispatch_(dispatch), regions_(regions)
+          dispatch_(dispatch), regions_(regions), messageBar_(messageBar)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -165,4 +166,5 @@ private:
     MainDialogFileCommandsFacet& fileCommands_;
     MainDialogDispatchFacet& dispatch_;
     MainDialogRegionsFacet& regions_; // the bookmark list an edit refreshes
+    MainDialogMessageBarKind& messageBar_; // the kind of a transfer's notice
 };

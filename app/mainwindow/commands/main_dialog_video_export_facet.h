@@ -10,6 +10,7 @@
 
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
+class MainDialogMessageBarKind;
 class MainDialogQuickActionCommandsFacet;
 struct ExportVideoOptions;
 
@@ -18,8 +19,9 @@ class MainDialogVideoExportFacet : public KREditorVideoExport
 public:
     // The quick-action facet may be built after this one: it is only referred to.
     MainDialogVideoExportFacet(LDocumentHostMainWindow& window, MainDialogVideoExportHost& host,
-                               MainDialogDocuments& documents, MainDialogQuickActionCommandsFacet& quickActions)
-        : window_(window), host_(host), documents_(documents), quickActions_(quickActions)
+                               MainDialogDocuments& documents, MainDialogQuickActionCommandsFacet& quickActions,
+                               MainDialogMessageBarKind& messageBar)
+        : window_(window), host_(host), documents_(documents), quickActions_(quickActions), messageBar_(messageBar)
     {
     }
     MainDialogVideoExportFacet(const MainDialogVideoExportFacet&) = delete;
@@ -37,4 +39,5 @@ private:
     MainDialogVideoExportHost& host_;
     MainDialogDocuments& documents_;
     MainDialogQuickActionCommandsFacet& quickActions_;
+    MainDialogMessageBarKind& messageBar_;
 };

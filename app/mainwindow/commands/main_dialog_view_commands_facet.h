@@ -22,6 +22,7 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogLayoutFacet;
+class MainDialogMessageBarKind;
 class MainDialogNotificationsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
@@ -43,11 +44,13 @@ public:
                                 MainDialogPlayFacet& play, MainDialogNotificationsFacet& notifications,
                                 MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
                                 MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions,
-                                MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix)
+                                MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
+                                MainDialogMessageBarKind& messageBar)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
-          fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix)
+          fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix),
+          messageBar_(messageBar)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -112,4 +115,5 @@ private:
     MainDialogQuickActionCommandsFacet& quickActions_;
     MainDialogRegionsFacet& regions_;   // the bookmark list the peak finder fills
     MainDialogPasteMixFacet& pasteMix_; // Mix with File
+    MainDialogMessageBarKind& messageBar_;
 };

@@ -11,5 +11,4 @@ class MainDialogVideoExportHost
 public:
     virtual ~MainDialogVideoExportHost() = default;
 
-    virtual void SetMessageBarKind(int32_t kind) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
@@ -223,7 +224,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         host_.ShowSettingsDialog(1);
         // Only the low-disk-space message: not every message sets the kind,
         // so one shown since may still carry 14.
-        if (window_.messageBar.IsShown() && host_.MessageBarKind() == 14 &&
+        if (window_.messageBar.IsShown() && messageBar_.MessageBarKind() == 14 &&
             std::string(window_.messageBar.Text()).rfind("You are running out of disk space", 0) == 0)
             notifications_.HideMessageBar();
         return true;

@@ -32,9 +32,7 @@ public:
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
 
-    // The message bar's kind of message.
-    // The message bar's kind of message, a bar with links and its hiding.
-    virtual int32_t MessageBarKind() = 0;
+    // The message bar with links.
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
 

@@ -1,15 +1,12 @@
 #pragma once
 
 // What the main window's keys need of the rest of the window beyond the key
-// targets and the facets they are handed: the transport and the recorder,
-// the history window's close event, the transcript editor and the
-// assistant bar's action record.
+// targets and the facets they are handed: the transport, the recorder and
+// the assistant bar.
 
 #include "app/mainwindow/commands/command_groups_facet_host.h"
 
 #include <cstdint>
-
-class KRTranscriptDlg;
 
 class MainDialogKeysHost
 {
@@ -22,7 +19,4 @@ public:
     virtual bool RecorderActive() = 0;
     virtual bool StopTransport(bool userRequest) = 0;
     virtual bool IsAssistantBarShown() = 0;
-
-    // The transcript editor.
-    virtual KRTranscriptDlg* TranscriptDialog() = 0;
 };

@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/usage_counter.h"
@@ -210,7 +211,7 @@ bool WorksWithoutFile(uint32_t code)
 
 bool MainDialogKeysFacet::TranscriptEditorKey(LKey key)
 {
-    KRTranscriptDlg* t = host_.TranscriptDialog();
+    KRTranscriptDlg* t = toolEvents_.transcriptDialog.get();
     if (!t || !t->IsShown() || !t->host->view)
         return false;
     platform::Window* keyWindow = platform::Application::Shared().KeyWindow();

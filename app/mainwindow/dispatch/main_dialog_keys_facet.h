@@ -25,6 +25,7 @@ class MainDialogCreationFacet;
 class MainDialogEventsFacet;
 class MainDialogFrameFacet;
 class MainDialogPlayFacet;
+class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 using LSoundTime = int64_t;
 
@@ -35,10 +36,10 @@ public:
                         MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
                         MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
                         MainDialogPlayFacet& play, const MainDialogKeyTargetSet& targets,
-                        MainDialogFadeKeyTargets& fades)
+                        MainDialogFadeKeyTargets& fades, MainDialogToolEventsFacet& toolEvents)
         : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
           windowTabs_(windowTabs), play_(play), windowTargets_(targets), targets_(targets), fadeTargets_(fades),
-          fades_(&fades)
+          fades_(&fades), toolEvents_(toolEvents)
     {
     }
     MainDialogKeysFacet(const MainDialogKeysFacet&) = delete;
@@ -101,4 +102,6 @@ private:
     MainDialogKeyWindowTargets* keyWindow_ = this;
     MainDialogFadeKeyTargets& fadeTargets_;
     MainDialogFadeKeyTargets* fades_;
+    // The transcript editor a key may go to.
+    MainDialogToolEventsFacet& toolEvents_;
 };

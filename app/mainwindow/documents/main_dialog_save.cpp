@@ -166,7 +166,7 @@ void MainDialogSaveFacet::ShowPostSaveMessage()
     PostSaveMessage message;
     if (!ChoosePostSaveMessage(&saveState, &message))
         return;
-    host_.SetMessageBarKind(message.kind);
+    facets_.messageBar.SetMessageBarKind(message.kind);
     facets_.dispatch.lastMessageBarText = message.text;
     if (!window_.view)
         return;

@@ -30,6 +30,7 @@ class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogMessageBarKind;
 class MainDialogRegionsFacet;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
@@ -53,6 +54,7 @@ public:
         MainDialogFrameFacet& frame;           // the regions' file names after a rename
         MainDialogWindowLayout& layout;        // the arrangement after a project load
         MainDialogRegionsFacet& regions;       // the bookmark list a project opens
+        MainDialogMessageBarKind& messageBar;  // the kind of a save's notice
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,

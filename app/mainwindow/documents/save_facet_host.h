@@ -37,8 +37,6 @@ public:
     // The conversions a save makes to fit its format, and the preview's player.
     virtual LSoundPlayer& PreviewPlayer() = 0;
 
-    // The window's message bar kind; a closed container's state.
-    virtual void SetMessageBarKind(int32_t kind) = 0;
     // Expires with the window: a posted deletion checks it.
     virtual std::weak_ptr<int> DeletionToken() = 0;
 };

@@ -3,7 +3,7 @@
 #include "app/mainwindow/documents/save_suggestion_menu.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/menus/menu.h"
 
@@ -32,14 +32,14 @@ bool TabHoldsOpenWindow(const KRTabbedFileWindow* container)
 
 } // namespace
 
-bool FillSaveSuggestionMenu(MainDialog& owner, LMenu* menu, bool withSuggestion)
+bool FillSaveSuggestionMenu(MainDialogCreationFacet& documents, LMenu* menu, bool withSuggestion)
 {
     if (!menu || !menu->menu)
         return false;
-    if (!TabHoldsOpenWindow(owner.creationFacet.activeContainer) && !owner.creationFacet.RequireOpenFile(false, 1004))
+    if (!TabHoldsOpenWindow(documents.activeContainer) && !documents.RequireOpenFile(false, 1004))
         return false;
-    const bool audio = owner.creationFacet.HasActiveAudioFile();
-    KRFileWindow* active = audio ? owner.GetActiveFileWindow() : nullptr;
+    const bool audio = documents.HasActiveAudioFile();
+    KRFileWindow* active = audio ? documents.GetActiveFileWindow() : nullptr;
     const bool modified = active && active->Document() && active->Document()->modified;
     Row(menu, 1004, "&Save File", audio && modified);
     Row(menu, 1005, "Save File &As...", audio);

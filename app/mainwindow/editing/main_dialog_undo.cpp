@@ -89,7 +89,7 @@ void MainDialogFrameFacet::UndoCommand()
         ShowToolbarButtonCallout(9401, 1, "No changes detected to Undo");
         return;
     }
-    if (KRTranscriptDlg* t = TranscriptEditorFor(host_.TranscriptDialog(), window)) {
+    if (KRTranscriptDlg* t = TranscriptEditorFor(toolEvents_.transcriptDialog.get(), window)) {
         t->Undo();
         return;
     }
@@ -103,7 +103,7 @@ void MainDialogFrameFacet::RedoCommand()
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->CanRedo())
         ShowToolbarButtonCallout(9402, 1, "No changes detected to Redo");
-    if (KRTranscriptDlg* t = TranscriptEditorFor(host_.TranscriptDialog(), window)) {
+    if (KRTranscriptDlg* t = TranscriptEditorFor(toolEvents_.transcriptDialog.get(), window)) {
         t->Redo();
         return;
     }

@@ -4,7 +4,7 @@
 // time displays need of the rest of the main window beyond the toolkit
 // window, the editor frame and the documents: the transport and the
 // recorder, the containers it closes, the view toggles, the commands of
-// other groups the events run and the message bar (the region, bookmark,
+// other groups the events run and the tool bar (the region, bookmark,
 // notice and gesture events go to their facets).
 
 #include "app/mainwindow/dispatch/command_table.h"
@@ -43,8 +43,6 @@ public:
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual bool SaveAsCommand(const char* folder) = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
-    // The save commands' export menu, with the button's own rows.
-    virtual bool FillExportSuggestionMenu(LMenu* menu) = 0;
 
     // The window's layout (the view toggles are the layout facet's).
     virtual void UpdateCommandBar() = 0;
@@ -56,8 +54,7 @@ public:
     virtual void AudioEnhancerCommand() = 0;
     virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;
 
-    // The tool bar, the message bar and their callouts.
+    // The tool bar and its callouts.
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    virtual void SetMessageBarKind(int32_t kind) = 0;
 };

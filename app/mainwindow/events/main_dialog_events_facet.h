@@ -31,6 +31,7 @@ class MainDialogGuideFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogLifeFacet;
+class MainDialogMessageBarKind;
 class MainDialogNoticesFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPasteCommandsFacet;
@@ -66,6 +67,7 @@ public:
         MainDialogKeysFacet& keys;
         MainDialogLayoutFacet& layout;
         MainDialogLifeFacet& life;
+        MainDialogMessageBarKind& messageBar;
         MainDialogNoticesFacet& notices;
         MainDialogNotificationsFacet& notifications;
         MainDialogPasteCommandsFacet& pasteCommands;

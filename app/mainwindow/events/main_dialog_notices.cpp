@@ -78,7 +78,7 @@ void MainDialogNoticesFacet::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
             "You are running out of disk space. You can change your working folder to a different "
             "drive in order to be able to load more files.",
             "Audio Options", 9096, nullptr, -1, kCloseCommand);
-        host_.SetMessageBarKind(kNoticeLowDiskSpace);
+        messageBar_.SetMessageBarKind(kNoticeLowDiskSpace);
         break;
     }
     case 131:
@@ -91,12 +91,12 @@ void MainDialogNoticesFacet::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
             return;
         ShowEventNotice("The Left and Right Channels seem to be Inverted.", "Fix", 4058, "Ignore", 4059,
                         kCloseCommand);
-        host_.SetMessageBarKind(kNoticeInvertedChannels);
+        messageBar_.SetMessageBarKind(kNoticeInvertedChannels);
         break;
     case 149:
-        if (window_.messageBar.IsShown() && host_.MessageBarKind() == kNoticeInvertedChannels) {
+        if (window_.messageBar.IsShown() && messageBar_.MessageBarKind() == kNoticeInvertedChannels) {
             window_.messageBar.Hide();
-            host_.SetMessageBarKind(kNoticeNone);
+            messageBar_.SetMessageBarKind(kNoticeNone);
         }
         break;
     case 154: {
@@ -115,7 +115,7 @@ void MainDialogNoticesFacet::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
             text[n] = 0;
         }
         ShowEventNotice(text, "More Info", 11015, nullptr, -1, -1);
-        host_.SetMessageBarKind(kNoticeWrongExtension);
+        messageBar_.SetMessageBarKind(kNoticeWrongExtension);
         break;
     }
     default:
@@ -136,14 +136,14 @@ void MainDialogToolEventsFacet::ShowDcOffsetNotice(KRFileWindow* window)
         }
     const bool offered = ChooseFeatureVariant("KLANGORDcoffstcaon", "KLANGORDcoffstcaoff");
     if (!found || !offered) {
-        if (window_.messageBar.IsShown() && host_.MessageBarKind() == kNoticeDcOffset) {
+        if (window_.messageBar.IsShown() && facets_.messageBar.MessageBarKind() == kNoticeDcOffset) {
             window_.messageBar.Hide();
-            host_.SetMessageBarKind(kNoticeNone);
+            facets_.messageBar.SetMessageBarKind(kNoticeNone);
         }
         return;
     }
     if (window_.messageBar.IsShown())
         return;
     facets_.notices.ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
-    host_.SetMessageBarKind(kNoticeDcOffset);
+    facets_.messageBar.SetMessageBarKind(kNoticeDcOffset);
 }

@@ -7,6 +7,7 @@
 // selections of the fade-length prompt's "Select" button. The system's
 // readings are the ones handed in (tests hand a stand-in).
 
+#include "app/mainwindow/events/message_bar_kind.h"
 #include "app/mainwindow/events/notices_facet_host.h"
 #include "app/mainwindow/events/notices_readings.h"
 
@@ -26,9 +27,10 @@ public:
     MainDialogNoticesFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogNoticesHost& host,
                            MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch,
                            MainDialogWindowTabsFacet& windowTabs, MainDialogNoticesReadings& readings,
-                           MainDialogWindowLayout& layout)
+                           MainDialogWindowLayout& layout, MainDialogMessageBarKind& messageBar)
         : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch),
-          windowTabs_(windowTabs), shownReadings_(readings), readings_(&readings), layout_(layout)
+          windowTabs_(windowTabs), shownReadings_(readings), readings_(&readings), layout_(layout),
+          messageBar_(messageBar)
     {
     }
     MainDialogNoticesFacet(const MainDialogNoticesFacet&) = delete;
@@ -70,4 +72,5 @@ private:
     MainDialogNoticesReadings& shownReadings_;
     MainDialogNoticesReadings* readings_;
     MainDialogWindowLayout& layout_;
+    MainDialogMessageBarKind& messageBar_;
 };

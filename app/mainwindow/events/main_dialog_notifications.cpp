@@ -410,7 +410,7 @@ void MainDialogNotificationsFacet::OnRecordingProgress(int64_t milliseconds)
                 "You are running out of disk space. You can change your working folder to a different "
                 "drive in order to be able to keep recording.",
                 "Audio Options", 9096, nullptr, -1, nullptr, -1, 0);
-            host_.SetMessageBarKind(14);
+            SetMessageBarKind(14);
             break;
         default:
             break;
@@ -457,7 +457,7 @@ void MainDialogNotificationsFacet::OnRecordingLevels(const LRecorderLevels& leve
                     "Warning: The recording was too loud with samples above 0dB. It may be distorted "
                     "when saved to file. To fix this, adjust the input volume.",
                     "Record Options", 9095, "Don't Show Again", 11021, nullptr, -1, 0);
-                host_.SetMessageBarKind(0);
+                SetMessageBarKind(0);
                 return;
             }
         } else if (clippedReports > 0) {
@@ -466,18 +466,18 @@ void MainDialogNotificationsFacet::OnRecordingLevels(const LRecorderLevels& leve
     }
     if (loudest > loudestDb) {
         loudestDb = loudest;
-        if (host_.MessageBarKind() == 2 && loudestDb > -12.0f) {
+        if (MessageBarKind() == 2 && loudestDb > -12.0f) {
             HideMessageBar();
-            host_.SetMessageBarKind(27);
+            SetMessageBarKind(27);
         }
     }
     if (waitingForFirstInput && loudestDb > -24.0f) {
         waitingForFirstInput = false;
-        if (host_.MessageBarKind() == 1) {
+        if (MessageBarKind() == 1) {
             HideMessageBar();
-            host_.SetMessageBarKind(27);
+            SetMessageBarKind(27);
         }
-        if (host_.MessageBarKind() != 0)
+        if (MessageBarKind() != 0)
             timers.SetTimer(kTimerIncreaseLevel, 7000);
     }
 }
@@ -556,7 +556,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
         if (taking && host_.GuideStep() != kSilentTask && loudestDb < -12.0f) {
             ShowMessageBarLinks("Suggestion: Try increasing the recording level to have better quality.",
                                 "Record Options", 9095, "Help", 11007, nullptr, -1, 0);
-            host_.SetMessageBarKind(2);
+            SetMessageBarKind(2);
         }
         break;
     case kTimerQuiet:
@@ -566,7 +566,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
                 "recording volume in Options",
                 "Recording Options", 9095, "Don't Show Again", 11020, "Help", 11007, 0);
             layout_.RequestArrange();
-            host_.SetMessageBarKind(1);
+            SetMessageBarKind(1);
         }
         break;
     case kTimerCountdown:

@@ -7,6 +7,7 @@
 // dialogs handed in (tests hand stand-ins).
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 #include "app/mainwindow/events/notifications_dialogs.h"
 #include "app/mainwindow/events/notifications_facet_host.h"
 #include "app/mainwindow/transport/record_standby.h"
@@ -32,7 +33,7 @@ class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 class MainDialogWindowLayout;
 
-class MainDialogNotificationsFacet
+class MainDialogNotificationsFacet : public MainDialogMessageBarKind
 {
 public:
     // The tool events facet owns the fade-selection tip its timer hides; the
@@ -58,6 +59,11 @@ public:
         dialogs_ = dialogs ? dialogs : &shownDialogs_;
     }
     MainDialogNotificationsDialogs& Dialogs() { return *dialogs_; }
+
+    // The message bar's kind of notice.
+    int32_t MessageBarKind() override { return messageBarKind; }
+    void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
+    int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
 
     // Player and recorder reports, the numbered timers and the disk checks
     // of a take (main_dialog_notifications.cpp) ------------------------------

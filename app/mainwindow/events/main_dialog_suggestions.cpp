@@ -4,6 +4,8 @@
 
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
+#include "app/mainwindow/documents/save_suggestion_menu.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 #include "app/mainwindow/dispatch/command_table_quick_menu.h"
 #include "app/mainwindow/events/search_result.h"
 
@@ -186,7 +188,7 @@ void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
         const std::string text = std::string("\"") + item.name + "\" is in " + path;
         if (routes_.window.messageBar.IsShown()) {
             routes_.facets.notifications.HideMessageBar();
-            routes_.host.SetMessageBarKind(kNoticeNone);
+            routes_.facets.messageBar.SetMessageBarKind(kNoticeNone);
         }
         routes_.facets.frame.ShowMessageBarNotice(text.c_str(), nullptr, 0, 0);
         if (LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), command))
@@ -305,7 +307,7 @@ bool MainDialogEventsFacet::BuildSuggestionMenu(int32_t code, LMenu* menu)
     }
     case 848:
         // The save commands' export menu, with the button's own rows.
-        return routes_.host.FillExportSuggestionMenu(menu);
+        return FillSaveSuggestionMenu(routes_.facets.creation, menu, true);
     case 911:
         AddItem(menu, 4610, "Audio Enhancer");
         AddItem(menu, 4616, "Ignore Suggestion");

@@ -17,6 +17,7 @@ class KRFileWindow;
 class LMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogFrameFacet;
+class MainDialogMessageBarKind;
 class MainDialogNoticesFacet;
 class MainDialogSafeRecordGuard;
 class MainDialogServicesFacet;
@@ -43,6 +44,7 @@ public:
         MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
         MainDialogNoticesFacet& notices;
         MainDialogClipboardFacet& clipboard;
+        MainDialogMessageBarKind& messageBar;
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

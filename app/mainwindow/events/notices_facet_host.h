@@ -3,8 +3,7 @@
 // What the notices and the gestures need of the rest of the main window
 // beyond the toolkit window, the editor frame and the facets they are
 // handed: the player and the recorder (tests stand in for them), the
-// assistant bar's state, the active file with audio and the message bar's
-// kind of notice.
+// assistant bar's state and the active file with audio.
 
 #include <cstdint>
 
@@ -21,7 +20,4 @@ public:
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsAssistantBarShown() = 0;
-    // What the message bar shows (16 higher-bit-rate notice, 7 share message ...).
-    virtual int32_t MessageBarKind() = 0;
-    virtual void SetMessageBarKind(int32_t kind) = 0;
 };

@@ -32,8 +32,6 @@ public:
     // The window around them.
     virtual LDBDisplayHorizontal* LevelMeter() = 0;
     virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
-    virtual int32_t MessageBarKind() = 0;
-    virtual void SetMessageBarKind(int32_t kind) = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     // The running guided tutorial's step, 0 when none runs.

@@ -44,10 +44,6 @@ public:
     virtual void UpdateBpmStatus() = 0;
     virtual void UpdateKeyStatus(const char* keyText) = 0;
 
-    // Which notice the message bar shows.
-    virtual int32_t MessageBarKind() = 0;
-    virtual void SetMessageBarKind(int32_t kind) = 0;
-
     // Edit commands the transcript and fade commands run.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 };

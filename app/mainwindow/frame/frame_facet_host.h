@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-class KRTranscriptDlg;
 class LTabbedToolBarModel;
 
 class MainDialogFrameHost
@@ -31,8 +30,6 @@ public:
     virtual void TileHorizontally() = 0;
     virtual int WriteProjectFile(const char* path) = 0;
 
-    // The message bar's kind, the tool bar and the transcript editor.
-    virtual void SetMessageBarKind(int32_t kind) = 0;
+    // The tool bar.
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
-    virtual KRTranscriptDlg* TranscriptDialog() = 0;
 };

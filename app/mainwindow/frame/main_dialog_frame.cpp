@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_video_export_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/events/message_bar_kind.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -56,8 +57,10 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 
 MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                            MainDialogFrameHost& host, MainDialogDocuments& documents,
-                                           MainDialogDispatchFacet& dispatch, Wizards wizards)
-    : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards)
+                                           MainDialogDispatchFacet& dispatch, Wizards wizards,
+                                           MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar)
+    : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards),
+      toolEvents_(toolEvents), messageBar_(messageBar)
 {
 }
 
@@ -207,7 +210,7 @@ bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
 
 void MainDialogFrameFacet::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
 {
-    host_.SetMessageBarKind(kind);
+    messageBar_.SetMessageBarKind(kind);
     dispatch_.lastMessageBarText = text;
     if (!window_.view)
         return;

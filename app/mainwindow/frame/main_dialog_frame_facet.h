@@ -25,6 +25,8 @@ class MainDialogVideoExportFacet;
 class LPaintContext;
 class LPaintControlPrePaint;
 class MainDialogDispatchFacet;
+class MainDialogMessageBarKind;
+class MainDialogToolEventsFacet;
 
 // The project's auto-save: the file written while working (A) and the
 // backup of what an earlier run left (B), whole paths.
@@ -49,8 +51,11 @@ public:
         MainDialogVideoExportFacet& video;
     };
 
+    // The tool events facet holds the transcript editor; the notifications
+    // facet keeps the message bar's kind (both only referred to here).
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
-                         MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards);
+                         MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards,
+                         MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar);
     ~MainDialogFrameFacet();
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
@@ -106,5 +111,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogDispatchFacet& dispatch_;
     Wizards wizards_;
+    MainDialogToolEventsFacet& toolEvents_;
+    MainDialogMessageBarKind& messageBar_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

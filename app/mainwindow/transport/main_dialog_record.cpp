@@ -134,7 +134,7 @@ void MainDialogRecordFacet::RecordCommand()
     if (mode == 1 && !documents_.RequireOpenFile(true, 3026))
         return;
     notifications_.HideMessageBar();
-    host_.SetMessageBarKind(27);
+    notifications_.SetMessageBarKind(27);
     host_.StopPlayback();
     if (host_.RecorderActive())
         return;
@@ -453,7 +453,7 @@ void MainDialogRecordFacet::StartRecordingCommand()
     if (shown < 6) {
         host_.ShowMessageBarLinks("Watch our recording and connecting devices tutorials.", "Connect Devices",
                                   13007, "Maybe Later", 11001, nullptr, -1, 0);
-        host_.SetMessageBarKind(25);
+        notifications_.SetMessageBarKind(25);
         WriteSettingInt("Record", "Start", shown + 1);
     }
     SetRecordMode(MainDialogFrameFacet::RecordMode(), false);
@@ -472,7 +472,7 @@ void MainDialogRecordFacet::StartPunchAndRoll()
     if (!CheckMicrophoneAccess())
         return;
     notifications_.HideMessageBar();
-    host_.SetMessageBarKind(27);
+    notifications_.SetMessageBarKind(27);
     host_.StopPlayback();
     if (host_.RecorderActive())
         return;

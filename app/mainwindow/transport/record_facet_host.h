@@ -40,7 +40,6 @@ public:
     virtual bool StartRecordStandby(bool force) = 0;
 
     // The message bar (a test watches the links on the window).
-    virtual void SetMessageBarKind(int32_t kind) = 0;
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3,
                                      int32_t style) = 0;

@@ -632,7 +632,7 @@ TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
     EXPECT_EQ(std::string(window.GetActiveFileWindow()->Document()->Path()), wav);
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Your file has been successfully uploaded to OneDrive.");
-    EXPECT_EQ(window.messageBarKind, 8);
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 8);
     EXPECT_EQ(window.messageBar.style, 1);
     EXPECT_EQ(window.messageBar.closeButton.command, 11001);
     EXPECT_EQ(Setting("UsageStats", "Upld2Cloud"), "1");

@@ -217,7 +217,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadSendsACopyOfTheActiveFile)
     EXPECT_TRUE(CacheEntries().empty());
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Your file has been successfully uploaded to Google Drive.");
-    EXPECT_EQ(window.messageBarKind, 10);
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 10);
     EXPECT_EQ(Setting("UsageStats", "Upld2GDrv"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
 }

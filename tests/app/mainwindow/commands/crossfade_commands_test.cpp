@@ -264,13 +264,13 @@ TEST_F(CrossfadeSelection, ClipDialogLeftForAPickShowsTheBarThatBringsItBack)
         {kClipPickCursor, 18, "In file \"nnn"},
     };
     for (const Case& c : cases) {
-        window_.messageBarKind = 0;
+        window_.notificationsFacet.messageBarKind = 0;
         window_.dispatchFacet.lastMessageBarText.clear();
         const uint32_t undo = d->UndoIndex();
         rawdialogs::Respond<CrossfadeToClipDialog>(
             [&c](CrossfadeToClipDialog& dialog) { dialog.PickFromMainWindow(c.reason); });
         window_.OnCommand(4050, 0);
-        EXPECT_EQ(window_.messageBarKind, c.wantKind);
+        EXPECT_EQ(window_.notificationsFacet.messageBarKind, c.wantKind);
         EXPECT_EQ(window_.dispatchFacet.lastMessageBarText.size(), 259u);
         EXPECT_EQ(window_.dispatchFacet.lastMessageBarText.rfind(c.wantStart, 0), 0u)
             << window_.dispatchFacet.lastMessageBarText;
@@ -278,11 +278,11 @@ TEST_F(CrossfadeSelection, ClipDialogLeftForAPickShowsTheBarThatBringsItBack)
         EXPECT_EQ(d->sound.GetLength(), 88200);
     }
     // Closed without a pick: no bar.
-    window_.messageBarKind = 0;
+    window_.notificationsFacet.messageBarKind = 0;
     rawdialogs::Respond<CrossfadeToClipDialog>(
         [](CrossfadeToClipDialog& dialog) { dialog.EndDialog(kCmdCancel); });
     window_.OnCommand(4050, 0);
-    EXPECT_EQ(window_.messageBarKind, 0);
+    EXPECT_EQ(window_.notificationsFacet.messageBarKind, 0);
 }
 
 TEST_F(CrossfadeSelection, CrossfadeToOtherClipOffersBookmarksAndNormalisesAsStored)

@@ -184,7 +184,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
             EXPECT_EQ(window_.messageBar.buttons[1].command, 6017);
         }
         EXPECT_EQ(window_.messageBar.style, c.style);
-        EXPECT_EQ(window_.messageBarKind, 15);
+        EXPECT_EQ(window_.notificationsFacet.messageBarKind, 15);
         EXPECT_EQ(Setting("UsageStats", "Expt2Video"), std::to_string(exports));
         EXPECT_TRUE(alerts_.empty());
     }

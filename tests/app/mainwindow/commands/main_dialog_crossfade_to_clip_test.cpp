@@ -202,7 +202,7 @@ TEST_F(MainDialogCrossfadeToClip, ADialogLeftForAPickLeavesTheBarThatBringsItBac
             rawdialogs::Press(dialog, c.button);
         });
         window_.OnCommand(4050, 0);
-        EXPECT_EQ(window_.messageBarKind, c.kind);
+        EXPECT_EQ(window_.notificationsFacet.messageBarKind, c.kind);
         EXPECT_EQ(window_.dispatchFacet.lastMessageBarText, c.text);
         EXPECT_TRUE(w->Document()->sound == before);
         EXPECT_EQ(Read("UsageStats", "CFade2Clip"), "<none>");
@@ -213,11 +213,11 @@ TEST_F(MainDialogCrossfadeToClip, ADialogLeftForAPickLeavesTheBarThatBringsItBac
             position = LPullDownList::GetSelectedIndex(dialog.view.get(), kClipPositionId);
             rawdialogs::Press(dialog, kCmdCancel);
         });
-        window_.messageBarKind = 0;
+        window_.notificationsFacet.messageBarKind = 0;
         window_.OnCommand(4050, 0);
         EXPECT_EQ(source, kClipFromSelection);
         EXPECT_EQ(position, kClipAtCursor);
-        EXPECT_EQ(window_.messageBarKind, 0) << "a plain Cancel shows no bar";
+        EXPECT_EQ(window_.notificationsFacet.messageBarKind, 0) << "a plain Cancel shows no bar";
     }
 }
 

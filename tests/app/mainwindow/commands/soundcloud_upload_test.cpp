@@ -230,7 +230,7 @@ TEST_F(SoundCloudUpload, CommandUploadsACopyOfTheActiveFileAsATrack)
     EXPECT_TRUE(CacheEntries().empty());
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Your file has been successfully uploaded to SoundCloud.");
-    EXPECT_EQ(window.messageBarKind, 9);
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 9);
     EXPECT_EQ(Setting("UsageStats", "Up2SndCld"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
     EXPECT_TRUE(alerts.empty());

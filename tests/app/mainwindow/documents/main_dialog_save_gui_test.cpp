@@ -149,7 +149,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         char count[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "SaveCount", "", count);
         EXPECT_STREQ(count, "1");
-        EXPECT_EQ(window->messageBarKind, 7);
+        EXPECT_EQ(window->notificationsFacet.messageBarKind, 7);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
         platform::gtk::Sync();

@@ -252,7 +252,7 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
                   Shell("soxi -D '" + files_ + "/copy.au' 2>/dev/null"),
               "au 0.200000");
     EXPECT_EQ(Setting("Settings", "SaveCount"), "1");
-    EXPECT_EQ(window.messageBarKind, 7);
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 7);
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, "Tell your friends about your sound project");
     (void)w;
 }

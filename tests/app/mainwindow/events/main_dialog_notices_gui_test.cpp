@@ -52,7 +52,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
 
         SendInterWinMessage(window->view.get(), 148, 0, 0);
         ASSERT_TRUE(xtest::Await([&] { return window->messageBar.IsShown(); }));
-        EXPECT_EQ(window->messageBarKind, 23);
+        EXPECT_EQ(window->notificationsFacet.messageBarKind, 23);
         ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
@@ -73,10 +73,10 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
 
         // The notice is gone already: the withdrawal leaves the kind.
         SendInterWinMessage(window->view.get(), 149, 0, 0);
-        EXPECT_EQ(window->messageBarKind, 23);
+        EXPECT_EQ(window->notificationsFacet.messageBarKind, 23);
         SendInterWinMessage(window->view.get(), 154, int64_t(intptr_t("two.mp3")), int64_t(intptr_t("wav")));
         ASSERT_TRUE(window->messageBar.IsShown());
-        EXPECT_EQ(window->messageBarKind, 26);
+        EXPECT_EQ(window->notificationsFacet.messageBarKind, 26);
         ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));

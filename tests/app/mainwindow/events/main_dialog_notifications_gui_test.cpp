@@ -55,7 +55,7 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         EXPECT_EQ(window->messageBar.buttons[0].text, "Record Options");
         EXPECT_EQ(window->messageBar.buttons[1].text, "Don't Show Again");
         EXPECT_EQ(window->messageBar.buttons[1].command, 11021);
-        EXPECT_EQ(window->messageBarKind, 0);
+        EXPECT_EQ(window->notificationsFacet.messageBarKind, 0);
         window->UpdateFileWindowLayout();
         ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the warning was never drawn";
         const std::string shot = testfonts::SnapshotPath("main_window_too_loud_gui.png");

@@ -277,11 +277,11 @@ TEST_F(MainDialogNotifications, TooLoudShowsOnTheSecondClippedReportInARowOnly)
         w->recording = true;
         window.notificationsFacet.recordingTarget = w;
         window.notificationsFacet.OnRecordingStarted();
-        window.messageBarKind = 27;
+        window.notificationsFacet.messageBarKind = 27;
         for (float db : c.loudest)
             window.notificationsFacet.OnRecordingLevels(Levels({-40.0f, db}));
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kTooLoud, c.shown) << c.loudest.size();
-        EXPECT_EQ(window.messageBarKind, c.shown ? 0 : 27);
+        EXPECT_EQ(window.notificationsFacet.messageBarKind, c.shown ? 0 : 27);
         w->recording = false;
     }
 }
@@ -306,9 +306,9 @@ TEST_F(MainDialogNotifications, FirstInputAndLoudnessHideTheQuietMessagesAndArmT
         w->recording = true;
         window.notificationsFacet.recordingTarget = w;
         window.notificationsFacet.OnRecordingStarted();
-        window.messageBarKind = c.kindBefore;
+        window.notificationsFacet.messageBarKind = c.kindBefore;
         window.notificationsFacet.OnRecordingLevels(Levels({c.level}));
-        EXPECT_EQ(window.messageBarKind, c.kindAfter) << c.kindBefore << " " << c.level;
+        EXPECT_EQ(window.notificationsFacet.messageBarKind, c.kindAfter) << c.kindBefore << " " << c.level;
         EXPECT_EQ(window.notificationsFacet.timers.HasTimer(8), c.timer8) << c.kindBefore << " " << c.level;
         if (c.timer8) {
             EXPECT_GT(window.TimerMs(8), 6000);
@@ -365,12 +365,12 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     // 9 and 8 with the loudest level below their thresholds.
     window.notificationsFacet.loudestDb = -30.0f;
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.notificationsFacet.timers.TimerSource(9)));
-    ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.messageBarKind == 1; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     EXPECT_TRUE(window.layoutFacet.arrangePending);
     window.notificationsFacet.loudestDb = -13.0f;
     window.notificationsFacet.timers.SetTimer(8, 0);
-    ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.messageBarKind == 2; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kIncrease);
     // Not in the silent guided task, not above the threshold, not without a take.
     struct Case
@@ -385,7 +385,7 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
         {9, -25.0f, 0, 0, false},     {9, -25.0f, 0, 2, true},
     };
     for (const Case& c : cases) {
-        window.messageBarKind = 27;
+        window.notificationsFacet.messageBarKind = 27;
         window.dispatchFacet.lastMessageBarText.clear();
         window.notificationsFacet.loudestDb = c.loudest;
         window.guide = c.guide;
@@ -456,7 +456,7 @@ TEST_F(MainDialogNotifications, DiskChecksOncePerMinuteOfAudioWarnAtFortyAndStop
         window.notificationsFacet.OnRecordingProgress(c.ms);
         EXPECT_EQ(window.answers.diskChecks, c.checks) << c.free / q;
         EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kLowDisk, c.message) << c.free / q;
-        EXPECT_EQ(window.messageBarKind == 14, c.message);
+        EXPECT_EQ(window.notificationsFacet.messageBarKind == 14, c.message);
         EXPECT_EQ(!window.stops.empty(), c.stopped);
         EXPECT_EQ(window.answers.diskStopBoxes, c.stopped ? 1 : 0);
         if (c.checks) {
@@ -687,12 +687,12 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
     EXPECT_NEAR(window.notificationsFacet.loudestDb, -33.0f, 3.5f) << "a -30 dB sine measured";
     EXPECT_TRUE(window.notificationsFacet.waitingForFirstInput);
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.notificationsFacet.timers.TimerSource(9)));
-    ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return window.notificationsFacet.messageBarKind == 1; }));
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     for (int i = 0; i < 10; ++i)
         pa::testing::Pump(4410);
     ASSERT_TRUE(WaitFor([&] { return !window.notificationsFacet.waitingForFirstInput; }));
-    EXPECT_EQ(window.messageBarKind, 27) << "the quiet warning went";
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 27) << "the quiet warning went";
     EXPECT_TRUE(window.notificationsFacet.timers.HasTimer(8));
     EXPECT_GT(window.notificationsFacet.loudestDb, -24.0f);
     r.Stop();

@@ -1018,18 +1018,18 @@ TEST_F(RegionEvents, TheInvertedChannelNoticeShowsOnlyOnAnEmptyBarAndLeavesOnlyI
     EXPECT_EQ(w->messageBar.buttons[0].command, 4058);
     EXPECT_EQ(w->messageBar.buttons[1].text, "Ignore");
     EXPECT_EQ(w->messageBar.buttons[1].command, 4059);
-    EXPECT_EQ(w->messageBarKind, 23);
+    EXPECT_EQ(w->notificationsFacet.messageBarKind, 23);
     w->OnEvent(149, 0, 0);
     EXPECT_FALSE(w->messageBar.IsShown());
-    EXPECT_EQ(w->messageBarKind, 27);
+    EXPECT_EQ(w->notificationsFacet.messageBarKind, 27);
 
     w->OnEvent(154, Ptr("song.mp3"), Ptr("wav"));
     EXPECT_EQ(
         w->messageBar.Text(),
         "The file \"song.mp3\" has wav content. Rename the file extension to .wav to open it in Klangor.");
-    EXPECT_EQ(w->messageBarKind, 26);
+    EXPECT_EQ(w->notificationsFacet.messageBarKind, 26);
     w->OnEvent(148, 0, 0);
-    EXPECT_EQ(w->messageBarKind, 26) << "another notice is on the bar";
+    EXPECT_EQ(w->notificationsFacet.messageBarKind, 26) << "another notice is on the bar";
     w->OnEvent(149, 0, 0);
     EXPECT_TRUE(w->messageBar.IsShown());
 
@@ -1037,7 +1037,7 @@ TEST_F(RegionEvents, TheInvertedChannelNoticeShowsOnlyOnAnEmptyBarAndLeavesOnlyI
     EXPECT_EQ(w->log, Strings{"auto trim off"});
     EXPECT_EQ(w->messageBar.Text(),
               "Automatic Trim Region Tool Disabled. To turn it on again, please use the Trim menu.");
-    EXPECT_EQ(w->messageBarKind, 26) << "131 keeps the kind";
+    EXPECT_EQ(w->notificationsFacet.messageBarKind, 26) << "131 keeps the kind";
 }
 
 TEST_F(RegionEvents, TheWrongExtensionNoticeIsCutAt259Bytes)
@@ -1085,10 +1085,10 @@ TEST_F(RegionEvents, TheDiskSpaceNoticeNeedsAnEmptyTrashAndASecondLocalVolume)
         w->trash = trash;
         w->mounts = c.mounts;
         w->messageBar.Hide();
-        w->messageBarKind = 0;
+        w->notificationsFacet.messageBarKind = 0;
         w->OnEvent(109, 0, 0);
         EXPECT_EQ(w->messageBar.IsShown(), c.shown);
-        EXPECT_EQ(w->messageBarKind, c.shown ? 14 : 0);
+        EXPECT_EQ(w->notificationsFacet.messageBarKind, c.shown ? 14 : 0);
         if (c.shown) {
             EXPECT_EQ(
                 w->messageBar.Text(),

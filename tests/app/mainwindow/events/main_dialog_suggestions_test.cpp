@@ -359,7 +359,7 @@ TEST_F(MainDialogSuggestions, LowDiskSpaceWhileLoadingShowsItsNotice)
     window_->OnEvent(800, 0, 0);
     EXPECT_NE(window_->dispatchFacet.lastMessageBarText.find("You are running out of disk space."),
               std::string::npos);
-    EXPECT_EQ(window_->messageBarKind, 14);
+    EXPECT_EQ(window_->notificationsFacet.messageBarKind, 14);
 }
 
 TEST_F(MainDialogSuggestions, TheQuickMenuNamesRecentAndChosenCommandsFromTheTable)

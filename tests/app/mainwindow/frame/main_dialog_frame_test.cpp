@@ -508,7 +508,7 @@ TEST_F(MainDialogFrame, LowDiskSpaceNoticeLinksToTheAudioOptions)
     FrameDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
     window.frameFacet.ShowLowDiskSpaceMessage();
-    EXPECT_EQ(window.messageBarKind, 14);
+    EXPECT_EQ(window.notificationsFacet.messageBarKind, 14);
     EXPECT_TRUE(window.messageBar.IsShown());
     EXPECT_EQ(window.messageBar.Text(),
               "You are running out of disk space. You can change your working folder to a "
@@ -657,7 +657,7 @@ TEST_F(MainDialogUndo, LowSpaceAfterAnEditWarnsAndShowsTheNotice)
                   "\" might not be saved because you have very low free disk space. Please try saving "
                   "the file to a different location or making more space by removing unwanted files "
                   "then try again.");
-    EXPECT_EQ(window_.messageBarKind, 14);
+    EXPECT_EQ(window_.notificationsFacet.messageBarKind, 14);
     EXPECT_EQ(w->Document()->sound.GetLength(), 44000);
     EXPECT_EQ(window_.frameFacet.assistantActions.Actions(), std::vector<uint32_t>{kActionFinishedEdit});
 }
