@@ -385,8 +385,6 @@ public:
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
-    void UpdateFileLengthStatus() override { eventsFacet.UpdateFileLengthStatus(); }
-    void CloseToolWindow(std::unique_ptr<LWindow>& slot) override { eventsFacet.CloseToolWindow(slot); }
 
     // The effect and fade commands, the effect pop-up menus and the Option-key
     // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
@@ -405,7 +403,7 @@ public:
     void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar.
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet, regionsFacet};
+                                                    playFacet, regionsFacet, eventsFacet};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
@@ -527,7 +525,7 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
                                   {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
-                                   fileCommandsFacet, dispatchFacet}};
+                                   fileCommandsFacet, dispatchFacet, eventsFacet}};
     // Title, status line and lookups over the open file windows: the facet's.
     MainDialogServicesFacet servicesFacet{*this, filesFacet, *this, Documents(), speechFacet};
 
@@ -538,7 +536,7 @@ public:
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
                                                   fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
-                                                  notificationsFacet};
+                                                  notificationsFacet, eventsFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -575,9 +573,9 @@ public:
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
-                                  {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, frameFacet, layoutFacet,
-                                   menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet, pasteCommandsFacet,
-                                   speechFacet}};
+                                  {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, frameFacet,
+                                   layoutFacet, menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet,
+                                   pasteCommandsFacet, speechFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -591,11 +589,10 @@ public:
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
-                                                      fileCommandsFacet, cmdlineFacet, regionsFacet};
+                                                      fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
-    LWindow* TemporalFftWindow() override { return eventsFacet.temporalFftWindow.get(); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
@@ -678,7 +675,6 @@ private:
     }
     bool HasCurrentRegion(KRFileWindow* w) override { return refreshFacet.HasCurrentRegion(w); }
     bool HasCapturedNoiseSample() override { return refreshFacet.HasCapturedNoiseSample(); }
-    void ActivateFileByName(const char* name) override { eventsFacet.ActivateFileByName(name); }
 
     // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
     void ForgetTranscriptWindow(KRFileWindow* window) override;

@@ -44,6 +44,4 @@ public:
     virtual void ReapplyPlaybackDevice() = 0;
     virtual LSoundPlayer& Player() = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
-    // The temporal analysis pane, or null.
-    virtual LWindow* TemporalFftWindow() = 0;
 };

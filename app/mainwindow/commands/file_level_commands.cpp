@@ -276,7 +276,7 @@ bool ShownConversionDialogs::RunSurroundEditor(int channels)
 
 bool MainDialogEffectCommandsFacet::ExportTemporalGraph()
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(toolWindows_.TemporalFftWindow());
     // Without a pane or a picture yet: the not-ready notice.
     return ExportTfftGraphImage(pane ? &pane->panel : nullptr, &window_);
 }

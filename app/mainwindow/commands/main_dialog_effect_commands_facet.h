@@ -25,6 +25,7 @@ class MainDialogFileCommandsFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
 class MainDialogRegionsFacet;
+class MainDialogToolWindows;
 class MainDialogWindowLayout;
 
 class MainDialogSafeRecordGuard;
@@ -41,10 +42,11 @@ public:
                                   MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
                                   MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
-                                  MainDialogRegionsFacet& regions)
+                                  MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
-          safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions)
+          safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
+          toolWindows_(toolWindows)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -125,4 +127,6 @@ private:
     MainDialogCmdlineFacet& cmdline_;
     // The surround mix opens as a new file through the region commands.
     MainDialogRegionsFacet& regions_;
+    // The temporal analysis pane the commands refresh.
+    MainDialogToolWindows& toolWindows_;
 };

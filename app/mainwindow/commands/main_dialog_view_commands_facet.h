@@ -29,6 +29,7 @@ class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionsFacet;
 class MainDialogToolCommandsFacet;
+class MainDialogToolWindows;
 class MainDialogWindowTabsFacet;
 
 class MainDialogViewCommandsFacet
@@ -45,12 +46,12 @@ public:
                                 MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
                                 MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions,
                                 MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
-                                MainDialogMessageBarKind& messageBar)
+                                MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
           fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix),
-          messageBar_(messageBar)
+          messageBar_(messageBar), toolWindows_(toolWindows)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -116,4 +117,5 @@ private:
     MainDialogRegionsFacet& regions_;   // the bookmark list the peak finder fills
     MainDialogPasteMixFacet& pasteMix_; // Mix with File
     MainDialogMessageBarKind& messageBar_;
+    MainDialogToolWindows& toolWindows_; // the windows Close Tool Windows closes
 };

@@ -55,7 +55,6 @@ public:
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
 
     // Closing a pane, the layout and the main window's timers.
-    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual void AutoArrangeIfEnabled() = 0;
     virtual void UpdateFileWindowLayout() = 0;
 

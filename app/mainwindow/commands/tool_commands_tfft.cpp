@@ -4,6 +4,7 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/tool_windows.h"
@@ -43,7 +44,7 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
     std::unique_ptr<LWindow>& temporalFftWindow = facets_.toolWindows.TemporalFftWindowHolder();
     if (temporalFftWindow && temporalFftWindow->view)
         window_.CloseMDIChild(temporalFftWindow->view.get());
-    host_.CloseToolWindow(temporalFftWindow);
+    facets_.toolWindows.CloseToolWindow(temporalFftWindow);
     LKRTFFTDlg* made = pane.get();
     temporalFftWindow = std::move(pane);
     // The frame comes back at the panes' shared placement: the analysis
@@ -62,7 +63,7 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
 
 void MainDialogEffectCommandsFacet::SetTemporalFftView(bool logarithmic)
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(toolWindows_.TemporalFftWindow());
     if (!pane)
         return;
     // The pane follows its file's current sound and selection; an empty
@@ -85,7 +86,7 @@ void MainDialogEffectCommandsFacet::SetTemporalFftView(bool logarithmic)
 
 void MainDialogEffectCommandsFacet::ReselectTemporalRegion()
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(toolWindows_.TemporalFftWindow());
     if (!pane || !frame_.StopTransport(true))
         return;
     for (KRTabbedFileWindow* container : documents_.ContainerList())

@@ -37,7 +37,6 @@ public:
                                      int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
 
     // Closing windows, their arrangement and the recent files.
-    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual void AutoArrangeIfEnabled() = 0;
 };

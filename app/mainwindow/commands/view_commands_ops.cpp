@@ -13,6 +13,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_paste_mix_facet.h"
+#include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/shell/recent_files.h"
@@ -162,7 +163,7 @@ void MainDialogViewCommandsFacet::CloseDocumentAreaWindow(int32_t id)
     }
     if (id >= 200 && id <= 207) {
         if (std::unique_ptr<LWindow>* slot = windowTabs_.ToolWindowSlot(id))
-            host_.CloseToolWindow(*slot);
+            toolWindows_.CloseToolWindow(*slot);
         return;
     }
     const int index = id - 400;

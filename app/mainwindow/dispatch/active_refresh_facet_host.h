@@ -22,9 +22,7 @@ public:
 
     // The refresh of the active file.
     virtual void UpdateCommandBar() = 0;
-    virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual LWindow* TemporalFftWindow() = 0;
     virtual void TileHorizontally() = 0;
 
     // The suggestions.

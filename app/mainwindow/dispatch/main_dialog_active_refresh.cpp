@@ -44,9 +44,10 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogRefreshFacet& refresh,
                                                            MainDialogEffectCommandsFacet& effectCommands,
                                                            MainDialogPasteCommandsFacet& pasteCommands,
-                                                           MainDialogPlayFacet& play, MainDialogRegionsFacet& regions)
+                                                           MainDialogPlayFacet& play, MainDialogRegionsFacet& regions,
+                                                           MainDialogEventsFacet& events)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
-      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions)
+      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events)
 {
 }
 
@@ -87,7 +88,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
         window && !window->closing && !window->recording ? window->Document() : nullptr;
     if (!document) {
         host_.UpdateCommandBar();
-        host_.UpdateFileLengthStatus();
+        events_.UpdateFileLengthStatus();
         UpdateFormatStatus();
         return;
     }
@@ -96,7 +97,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
         window->SetCursorPosition(activeFileLength, kSourceOther);
     if (isNewFile) {
         window->SyncWithDocument();
-        auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+        auto* pane = dynamic_cast<LKRTFFTDlg*>(events_.TemporalFftWindow());
         if (pane && pane->document == document) {
             char scale[kSettingTextSize];
             ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);
@@ -104,7 +105,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
         }
     }
     host_.UpdateSelectionStatus(true);
-    host_.UpdateFileLengthStatus();
+    events_.UpdateFileLengthStatus();
     UpdateFormatStatus();
     play_.UpdateHistoryDialog();
 }

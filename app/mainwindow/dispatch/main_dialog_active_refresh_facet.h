@@ -22,6 +22,7 @@ class KRProject;
 class LMainWindow;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
+class MainDialogEventsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
@@ -38,7 +39,7 @@ public:
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
-                                 MainDialogRegionsFacet& regions);
+                                 MainDialogRegionsFacet& regions, MainDialogEventsFacet& events);
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
@@ -96,4 +97,6 @@ private:
     MainDialogPasteCommandsFacet& pasteCommands_;
     MainDialogPlayFacet& play_;
     MainDialogRegionsFacet& regions_;
+    // The length display and the temporal analysis pane.
+    MainDialogEventsFacet& events_;
 };

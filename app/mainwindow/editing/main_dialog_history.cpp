@@ -2,6 +2,7 @@
 // rows, and the jumps it asks for (events 820, 821 and 822, command 2072).
 
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/usage_counter.h"
@@ -72,7 +73,7 @@ void MainDialogPlayFacet::OnHistoryEvent(int32_t code, int64_t p1)
 {
     switch (code) {
     case kEventHistoryClosed:
-        host_.CloseToolWindow(windowTabs_.historyWindow);
+        facets_.events.CloseToolWindow(windowTabs_.historyWindow);
         break;
     case kEventHistoryJump:
         if (p1 >= 0 && p1 < int64_t(kUndoRingSize))
@@ -80,7 +81,7 @@ void MainDialogPlayFacet::OnHistoryEvent(int32_t code, int64_t p1)
         UpdateHistoryDialog();
         break;
     case kEventHistoryShowFile:
-        host_.ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
+        facets_.events.ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
     default:
         break;

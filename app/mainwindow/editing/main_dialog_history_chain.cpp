@@ -9,6 +9,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/menus/context_menu.h"
@@ -227,7 +228,7 @@ void MainDialogPlayFacet::PreviewEffectChain(KRFileWindow* window)
 void MainDialogPlayFacet::RefreshAfterActivation()
 {
     window_.UpdateControls();
-    host_.UpdateFileLengthStatus();
+    facets_.events.UpdateFileLengthStatus();
     host_.UpdateFormatStatus();
     host_.UpdateFileWindowLayout();
     const int32_t recorder = host_.RecorderState();

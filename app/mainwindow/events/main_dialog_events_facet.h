@@ -128,7 +128,7 @@ public:
     void InstallQuickMenuCommandSource();
     // Detaches the tool window's view and hands the object to the deferred
     // deletion; the layout follows. An empty slot only marks the layout.
-    void CloseToolWindow(std::unique_ptr<LWindow>& slot);
+    void CloseToolWindow(std::unique_ptr<LWindow>& slot) override;
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
     void UpdateFileWindowLayout();

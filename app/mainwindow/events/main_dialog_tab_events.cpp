@@ -6,6 +6,7 @@
 // among the open containers and windows.
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
@@ -143,7 +144,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         if (!current || current->closing || current != reinterpret_cast<KRFileWindow*>(p1))
             return;
         host_.UpdateFileWindowLayout();
-        host_.UpdateFileLengthStatus();
+        facets_.events.UpdateFileLengthStatus();
         host_.UpdateFormatStatus();
         facets_.menubar.BuildWindowMenu();
         facets_.layout.LayoutCommandBar();

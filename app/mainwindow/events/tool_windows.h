@@ -33,6 +33,10 @@ public:
     virtual std::unique_ptr<LWindow>& EffectChainWindowHolder() = 0;
     virtual std::unique_ptr<LWindow>& SpeechWindowHolder() = 0;
 
+    // Detaches the window's view and hands it to the deferred deletion; the
+    // layout follows (an empty slot only marks the layout).
+    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
+
     // The tool window just made key becomes the last used one (null: none is open).
     virtual void NoteActiveToolWindow(platform::Window* native) = 0;
 };

@@ -53,7 +53,6 @@ public:
 
     // Refreshes after a container or window event.
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
 

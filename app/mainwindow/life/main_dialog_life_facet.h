@@ -29,6 +29,7 @@ class MainDialogClipboardFacet;
 class MainDialogCmdlineFacet;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
+class MainDialogEventsFacet;
 class MainDialogFrameFacet;
 class MainDialogLayoutFacet;
 class MainDialogMenubarFacet;
@@ -50,6 +51,7 @@ public:
         MainDialogCmdlineFacet& cmdline;               // the crash offer
         MainDialogDispatchFacet& dispatch;             // the effect chain's target
         MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step
+        MainDialogEventsFacet& events;                 // the length display
         MainDialogFrameFacet& frame;                   // the auto-save flag
         MainDialogLayoutFacet& layout;                 // the command bar, play again after a tab move
         MainDialogMenubarFacet& menubar;               // the window menu

@@ -29,6 +29,7 @@ class LDocumentHostMainWindow;
 class LScrubSource;
 class MainDialogCommandGroupsFacet;
 class MainDialogDispatchFacet;
+class MainDialogEventsFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
@@ -53,6 +54,8 @@ public:
         MainDialogCommandGroupsFacet& commandGroups;
         MainDialogFileCommandsFacet& fileCommands; // the modified-on-disk check on activation
         MainDialogDispatchFacet& dispatch;         // the chain's target menu
+        // The history window's slot, the files it shows, the length display.
+        MainDialogEventsFacet& events;
     };
     // The window tab facet holds the scrub's toggle state and the history window;
     // the notifications facet the player, the main timers and the follower's tick.

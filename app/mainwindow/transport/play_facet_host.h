@@ -45,14 +45,11 @@ public:
 
     // Refreshes after a cursor move or an activation.
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual void UpdateFileLengthStatus() = 0;
     virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual void AutoArrangeIfEnabled() = 0;
 
     // Tool windows, effect runs and menus.
-    virtual void CloseToolWindow(std::unique_ptr<LWindow>& slot) = 0;
-    virtual void ActivateFileByName(const char* name) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual void ShowSplitMenu(LMenu* menu) = 0;
     virtual void AddJoinMenuItems(LMenu* menu) = 0;

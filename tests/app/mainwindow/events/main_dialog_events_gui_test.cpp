@@ -66,7 +66,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         file->SetSelection(all, kSourceOther);
         file->SetCursorPosition(0, kSourceOther);
         window->UpdateSelectionStatus(false);
-        window->UpdateFileLengthStatus();
+        window->eventsFacet.UpdateFileLengthStatus();
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())))
             << "the status was never drawn";
 

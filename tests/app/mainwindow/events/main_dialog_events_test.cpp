@@ -587,7 +587,7 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
     window_->eventsFacet.timeQuad.enabled = window_->eventsFacet.timeDisplay.enabled = true;
     window_->log.clear();
     window_->UpdateSelectionStatus(false);
-    window_->UpdateFileLengthStatus();
+    window_->eventsFacet.UpdateFileLengthStatus();
     EXPECT_EQ(window_->eventsFacet.timeQuad.text, "0:00:00.000");
     EXPECT_EQ(window_->eventsFacet.timeQuad.valueB, "0:00:00.000");
     EXPECT_EQ(window_->eventsFacet.timeQuad.valueC, "0:00:00.000");
@@ -626,7 +626,7 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
         EXPECT_EQ(window_->eventsFacet.timeDisplay.fileLengthMs, 2000);
         EXPECT_EQ(window_->log, Strings{}) << "event 8 leaves the command bar";
     }
-    window_->UpdateFileLengthStatus();
+    window_->eventsFacet.UpdateFileLengthStatus();
     EXPECT_EQ(window_->eventsFacet.timeQuad.valueD, "0:00:02.000");
 
     // An open speech window gets the start and end texts.
