@@ -339,7 +339,7 @@ public:
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet},
-                                    toolEventsFacet, notificationsFacet};
+                                    toolEventsFacet, notificationsFacet, regionsFacet};
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
@@ -353,7 +353,6 @@ public:
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet, notificationsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
-    void RefreshRegionListDialog() override { regionsFacet.RefreshRegionListDialog(); }
     void PlayFromCursor() override { Play(-1); }
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
@@ -371,7 +370,6 @@ public:
                                              furnitureFacet}};
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
     KREditorProjectRegions& EditorProjectRegions() override { return clipboardFacet; }
-    void SyncRegionOverlays(KRFileWindow* window) override { clipboardFacet.SyncRegionOverlays(window); }
     bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
     // Posted events, suggestion menus and search results, the tool windows,
     // the time displays and the magnifier. It only keeps the facets it hands
@@ -403,7 +401,7 @@ public:
     void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar.
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet, regionsFacet, eventsFacet};
+                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
     void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
@@ -429,7 +427,7 @@ public:
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
                                                     frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet,
-                                                    notificationsFacet};
+                                                    notificationsFacet, clipboardFacet};
     KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
@@ -448,8 +446,6 @@ public:
                                   {this, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet, &speechFacet},
                                   effectMenuFacet, toolEventsFacet};
     void JoinFiles() override { cmdlineFacet.BatchJoin(); }
-    void ZoomIn() override;
-    void ZoomOut() override;
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
     // 2151, with the split dialog they ask.
@@ -536,7 +532,7 @@ public:
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
                                                   fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
-                                                  notificationsFacet, eventsFacet};
+                                                  notificationsFacet, eventsFacet, playFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -548,8 +544,6 @@ public:
                                                                  conversionFacet},
                                                                 notificationsFacet};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
-    // The region list's view while it is open (message 122 goes there).
-    platform::View* RegionListView() override { return eventsFacet.regionListWindow ? eventsFacet.regionListWindow->view.get() : nullptr; }
     // The tool and AI commands, the frequency analysis pane, the drop-down
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
@@ -581,7 +575,8 @@ public:
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
     MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(),
-                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet, filesFacet}};
+                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet, filesFacet,
+                                             clipboardFacet}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
@@ -611,7 +606,8 @@ public:
                                                      toolEventsFacet, windowTabsFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
-                                               speechFacet, noticesFacet, clipboardFacet, notificationsFacet}};
+                                               speechFacet, noticesFacet, clipboardFacet, notificationsFacet,
+                                               clipboardFacet}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.

@@ -106,6 +106,5 @@ public:
     virtual void OnEvent(int32_t code, int64_t p1, int64_t p2) = 0;
 
     // Edits: the neighbours they refresh and the progress window they run in.
-    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 };

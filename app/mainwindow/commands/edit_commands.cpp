@@ -10,6 +10,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
+#include "app/mainwindow/editing/region_overlays.h"
 
 #include "app/shell/low_disk_space_prompt.h"
 #include "audio/storage/cache_streams.h"
@@ -354,7 +355,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
         for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
             for (auto& f : container->windows)
                 if (!f->closing)
-                    host_.SyncRegionOverlays(f.get());
+                    overlays_.SyncRegionOverlays(f.get());
         frame_.UnlockFileWindowList();
         return true;
     }

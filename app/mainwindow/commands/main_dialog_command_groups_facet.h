@@ -31,6 +31,7 @@ class MainDialogPlayFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogMessageBarKind;
 class MainDialogRefreshFacet;
+class MainDialogRegionOverlays;
 class MainDialogRegionsFacet;
 class MainDialogWindowTabsFacet;
 
@@ -46,11 +47,12 @@ public:
                                  MainDialogRefreshFacet& refresh, MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
                                  MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch,
-                                 MainDialogRegionsFacet& regions, MainDialogMessageBarKind& messageBar)
+                                 MainDialogRegionsFacet& regions, MainDialogMessageBarKind& messageBar,
+                                 MainDialogRegionOverlays& overlays)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
           effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
-          dispatch_(dispatch), regions_(regions), messageBar_(messageBar)
+          dispatch_(dispatch), regions_(regions), messageBar_(messageBar), overlays_(overlays)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -167,4 +169,5 @@ private:
     MainDialogDispatchFacet& dispatch_;
     MainDialogRegionsFacet& regions_; // the bookmark list an edit refreshes
     MainDialogMessageBarKind& messageBar_; // the kind of a transfer's notice
+    MainDialogRegionOverlays& overlays_;   // the overlays a region edit redraws
 };

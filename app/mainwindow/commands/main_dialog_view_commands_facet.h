@@ -30,6 +30,7 @@ class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionsFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
+class MainDialogZoomTargets;
 class MainDialogWindowTabsFacet;
 
 class MainDialogViewCommandsFacet
@@ -46,12 +47,13 @@ public:
                                 MainDialogViewDialogs& dialogs, MainDialogToolCommandsFacet& toolCommands,
                                 MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions,
                                 MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
-                                MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows)
+                                MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows,
+                                MainDialogZoomTargets& zoom)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
           fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix),
-          messageBar_(messageBar), toolWindows_(toolWindows)
+          messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -118,4 +120,5 @@ private:
     MainDialogPasteMixFacet& pasteMix_; // Mix with File
     MainDialogMessageBarKind& messageBar_;
     MainDialogToolWindows& toolWindows_; // the windows Close Tool Windows closes
+    MainDialogZoomTargets& zoom_;        // Zoom In and Zoom Out
 };

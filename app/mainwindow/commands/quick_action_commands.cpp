@@ -282,8 +282,8 @@ void MainDialogQuickActionCommandsFacet::ApplyVolumeSliderLevel(int level)
     host_.Player().output.SetVolume(refresh_.playerVolumeDb);
     if (refresh_.playerVolumeSeam)
         refresh_.playerVolumeSeam(&window_, refresh_.playerVolumeDb);
-    if (platform::View* list = host_.RegionListView())
-        SendInterWinMessage(list, 122, 0, 0);
+    if (LWindow* list = toolWindows_.RegionListWindow(); list && list->view)
+        SendInterWinMessage(list->view.get(), 122, 0, 0);
     IncrementUsageCounter("VolChange");
 }
 

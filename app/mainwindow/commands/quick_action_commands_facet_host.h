@@ -25,7 +25,6 @@ public:
     // The commands of other rooms the quick actions hand on.
     virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     // The region list's view while it is open (message 122 goes there).
-    virtual platform::View* RegionListView() = 0;
 
     // The player.
     virtual LSoundPlayer& Player() = 0;

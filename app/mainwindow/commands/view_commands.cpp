@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
+#include "app/mainwindow/transport/zoom_targets.h"
 #include "app/mainwindow/events/message_bar_kind.h"
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
@@ -85,10 +86,10 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         return true;
     }
     case 5005:
-        host_.ZoomIn();
+        zoom_.ZoomIn();
         return true;
     case 5006:
-        host_.ZoomOut();
+        zoom_.ZoomOut();
         return true;
     case 5007:
         if (active && creation_.HasActiveAudioFile()) {

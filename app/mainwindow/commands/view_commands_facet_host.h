@@ -22,8 +22,6 @@ public:
     virtual ~MainDialogViewCommandsHost() = default;
 
     // The active file and its views.
-    virtual void ZoomIn() = 0;
-    virtual void ZoomOut() = 0;
     virtual void UpdateFileWindowLayout() = 0;
     virtual LTabbedToolBarModel* ToolBarModel() = 0;
 

@@ -26,7 +26,6 @@ public:
     virtual void TileHorizontally() = 0;
 
     // The suggestions.
-    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
     // Auto Trim's analyses under a progress window; what run returns.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     // The silent head and tail of a cache id; the stored ranges of the trim analyzer.

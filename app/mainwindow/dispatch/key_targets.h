@@ -22,8 +22,6 @@ public:
 
     // Command-J: Batch Join, as command 2041.
     virtual void JoinFiles() = 0;
-    virtual void ZoomIn() = 0;
-    virtual void ZoomOut() = 0;
 };
 
 // The command targets the keys facet is handed, one per concern.

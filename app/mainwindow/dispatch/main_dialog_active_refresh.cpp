@@ -45,9 +45,10 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogEffectCommandsFacet& effectCommands,
                                                            MainDialogPasteCommandsFacet& pasteCommands,
                                                            MainDialogPlayFacet& play, MainDialogRegionsFacet& regions,
-                                                           MainDialogEventsFacet& events)
+                                                           MainDialogEventsFacet& events, MainDialogRegionOverlays& overlays)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
-      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events)
+      effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events),
+      overlays_(overlays)
 {
 }
 
@@ -65,7 +66,7 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
     if (eventsFacet.bookmarkListWindow)
         regionsFacet.RefreshBookmarkListDialog();
     if (eventsFacet.regionListWindow)
-        RefreshRegionListDialog();
+        regionsFacet.RefreshRegionListDialog();
     UpdateFileWindowLayout();
     activeRefreshFacet.RefreshActiveFileState(isNewFile, GetActiveFileWindow());
     UpdateControls();
@@ -147,7 +148,7 @@ void MainDialogActiveRefreshFacet::SuggestSilences(KRFileWindow* window, bool wi
             ran |= ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, segment.id);
     }
     if (ran)
-        host_.SyncRegionOverlays(window);
+        overlays_.SyncRegionOverlays(window);
 }
 
 // Suggestions -------------------------------------------------------------------------

@@ -26,6 +26,7 @@ class MainDialogEventsFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionOverlays;
 class MainDialogRegionsFacet;
 class TagSet;
 
@@ -39,7 +40,8 @@ public:
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
-                                 MainDialogRegionsFacet& regions, MainDialogEventsFacet& events);
+                                 MainDialogRegionsFacet& regions, MainDialogEventsFacet& events,
+                                 MainDialogRegionOverlays& overlays);
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
@@ -99,4 +101,5 @@ private:
     MainDialogRegionsFacet& regions_;
     // The length display and the temporal analysis pane.
     MainDialogEventsFacet& events_;
+    MainDialogRegionOverlays& overlays_;
 };

@@ -599,11 +599,11 @@ bool MainDialogKeysFacet::OnKeyRepeat(LKey key)
         return true;
     }
     if (code == K(kVkDown, 0)) {
-        targets_.window->ZoomOut();
+        targets_.transport->ZoomOut();
         return true;
     }
     if (code == K(kVkUp, 0)) {
-        targets_.window->ZoomIn();
+        targets_.transport->ZoomIn();
         return true;
     }
     return false;

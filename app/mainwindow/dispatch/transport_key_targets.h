@@ -1,10 +1,12 @@
 #pragma once
 
 // The transport the main window's keys reach beyond the transport calls: the
-// record keys' guard, shuttle playback and Play Again from the last start.
-// The play facet answers them.
+// record keys' guard, shuttle playback, Play Again from the last start and
+// the zooms (the arrow keys). The play facet answers them.
 
-class MainDialogTransportKeyTargets
+#include "app/mainwindow/transport/zoom_targets.h"
+
+class MainDialogTransportKeyTargets : public MainDialogZoomTargets
 {
 public:
     virtual ~MainDialogTransportKeyTargets() = default;

@@ -129,7 +129,7 @@ void MainDialogActiveRefreshFacet::DisableAutoTrimRegions()
     // Only the suggestions go: the user's own regions share the list.
     DropSilenceSuggestions(&project);
     project.trimRegions.clear();
-    ForEachOpenWindow(documents_, [this](KRFileWindow* w) { host_.SyncRegionOverlays(w); });
+    ForEachOpenWindow(documents_, [this](KRFileWindow* w) { overlays_.SyncRegionOverlays(w); });
 }
 
 void MainDialogActiveRefreshFacet::AutoTrim()
@@ -174,7 +174,7 @@ void MainDialogActiveRefreshFacet::AutoTrim()
         return;
     }
     frame_.FinishEditAction(window, nullptr);
-    host_.SyncRegionOverlays(window);
+    overlays_.SyncRegionOverlays(window);
 }
 
 void MainDialogActiveRefreshFacet::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end)

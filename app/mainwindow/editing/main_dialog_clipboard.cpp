@@ -301,7 +301,7 @@ void MainDialogClipboardFacet::DeleteRegion(uint32_t id, bool recordUndo)
 void MainDialogClipboardFacet::RefreshRegions()
 {
     facets_.furniture.RefreshRegionsInAllWindows();
-    host_.RefreshRegionListDialog();
+    facets_.regions.RefreshRegionListDialog();
 }
 
 void MainDialogClipboardFacet::DeleteRegionsInRange(LSoundTime start, LSoundTime end)

@@ -9,6 +9,7 @@
 // The facet answers the paste keys (Paste Mix, Paste Cycle).
 
 #include "app/mainwindow/dispatch/paste_key_targets.h"
+#include "app/mainwindow/editing/region_overlays.h"
 #include "app/mainwindow/editing/clipboard_facet_host.h"
 #include "editor/commands/editor_project_regions.h"
 #include "editor/commands/editor_speech_synthesis.h"
@@ -38,7 +39,8 @@ class View;
 
 class MainDialogClipboardFacet : public MainDialogPasteKeyTargets,
                                  public KREditorSpeechSynthesis,
-                                 public KREditorProjectRegions
+                                 public KREditorProjectRegions,
+                                 public MainDialogRegionOverlays
 {
 public:
     // The facets the edits reach (built in the window's member order: only
@@ -101,7 +103,7 @@ public:
     // else the dialog over the text, as 16-bit WAV at path.
     bool SynthesizeSpeechToFile(const char* text, const char* path) override;
     // Re-synchronises the window's overlays with the project's regions.
-    void SyncRegionOverlays(KRFileWindow* window);
+    void SyncRegionOverlays(KRFileWindow* window) override;
     // The message bar with plain text, no links, close command 11001.
     void ShowPlainMessageBar(const char* text, int32_t style);
 

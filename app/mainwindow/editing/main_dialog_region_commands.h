@@ -4,13 +4,15 @@
 // the region and bookmark events use them. The regions facet implements
 // it; tests hand the events a stand-in that watches them.
 
+#include "app/mainwindow/editing/region_list_refresh.h"
+
 #include <cstdint>
 
 struct BookmarkNode;
 struct RegionNode;
 using LSoundTime = int64_t;
 
-class MainDialogRegionCommands
+class MainDialogRegionCommands : public MainDialogRegionList
 {
 public:
     virtual ~MainDialogRegionCommands() = default;
@@ -23,8 +25,6 @@ public:
     virtual void SelectRegion(const RegionNode& region) = 0;
     // The bookmark's position; 0 when no open file holds it or nothing was done.
     virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting) = 0;
-    // Refills the open region list window.
-    virtual void RefreshRegionListDialog() = 0;
     // The bookmark list window's rows (list 101): refill one, select one, the
     // first selected (-1 none), refill all keeping row selected; nothing while
     // it is closed.

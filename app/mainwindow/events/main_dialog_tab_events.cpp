@@ -6,6 +6,7 @@
 // among the open containers and windows.
 
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/editing/region_overlays.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
@@ -97,7 +98,7 @@ void MainDialogFurnitureFacet::RefreshRegionsInAllWindows()
     for (KRTabbedFileWindow* container : documents_.LockFileWindowList())
         for (auto& w : container->windows)
             if (!w->closing)
-                host_.SyncRegionOverlays(w.get());
+                facets_.regionOverlays.SyncRegionOverlays(w.get());
     documents_.UnlockFileWindowList();
 }
 

@@ -288,7 +288,7 @@ void MainDialogToolEventsFacet::ShowAnalysisSilences(uint16_t id, bool middle)
         host_.ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, id);
     else
         host_.ShowTrimSuggestions(frame_.EditorProject().GetProject(), window, id);
-    host_.SyncRegionOverlays(window);
+    overlays_->SyncRegionOverlays(window);
 }
 
 void MainDialogToolEventsFacet::RefreshClipTypes(uint16_t id)

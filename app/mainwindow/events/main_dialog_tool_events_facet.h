@@ -6,6 +6,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/events/tool_events_facet_host.h"
+#include "app/mainwindow/editing/region_overlays.h"
 #include "editor/commands/editor_transcript_notice.h"
 
 #include <cstdint>
@@ -45,15 +46,24 @@ public:
         MainDialogNoticesFacet& notices;
         MainDialogClipboardFacet& clipboard;
         MainDialogMessageBarKind& messageBar;
+        MainDialogRegionOverlays& regionOverlays; // the clipboard facet's
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)
-        : window_(window), frame_(frame), host_(host), documents_(documents), facets_(neighbours)
+        : window_(window), frame_(frame), host_(host), documents_(documents), facets_(neighbours),
+          overlays_(&neighbours.regionOverlays)
     {
     }
     virtual ~MainDialogToolEventsFacet() = default;
     MainDialogToolEventsFacet(const MainDialogToolEventsFacet&) = delete;
     MainDialogToolEventsFacet& operator=(const MainDialogToolEventsFacet&) = delete;
+
+    // Where an analysis result redraws the overlays from now on; null gives
+    // back the one handed to the constructor.
+    void SetRegionOverlays(MainDialogRegionOverlays* overlays)
+    {
+        overlays_ = overlays ? overlays : &facets_.regionOverlays;
+    }
 
     // Transcript edits, tool-window, analysis-result, start-screen and settings
     // events (main_dialog_transcript.cpp, main_dialog_tool_events.cpp) ---------
@@ -144,4 +154,5 @@ private:
     MainDialogToolEventsHost& host_;
     MainDialogDocuments& documents_;
     Neighbours facets_;
+    MainDialogRegionOverlays* overlays_;
 };

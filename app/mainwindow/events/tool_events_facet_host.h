@@ -40,7 +40,6 @@ public:
     // What shows an analysis' result.
     virtual bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
     virtual bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
-    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
     virtual void UpdateBpmStatus() = 0;
     virtual void UpdateKeyStatus(const char* keyText) = 0;
 

@@ -25,7 +25,6 @@ public:
     virtual int32_t GuideStep() = 0;
 
     // Regions, new windows and the project's writer.
-    virtual void RefreshRegionListDialog() = 0;
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
     virtual int WriteProjectFile(const char* path) = 0;

@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_video_export_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/editing/region_list_refresh.h"
 #include "app/mainwindow/events/message_bar_kind.h"
 
 #include "core/settings/settings_store.h"
@@ -58,9 +59,10 @@ void ReplaceAll(std::string* text, const std::string& from, const std::string& t
 MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                            MainDialogFrameHost& host, MainDialogDocuments& documents,
                                            MainDialogDispatchFacet& dispatch, Wizards wizards,
-                                           MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar)
+                                           MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
+                                           MainDialogRegionList& regionList)
     : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards),
-      toolEvents_(toolEvents), messageBar_(messageBar)
+      toolEvents_(toolEvents), messageBar_(messageBar), shownRegionList_(regionList), regionList_(&regionList)
 {
 }
 
@@ -185,7 +187,7 @@ void MainDialogFrameFacet::RenameFileInRegions(const char* newName, const char* 
         changed = true;
     }
     if (changed)
-        host_.RefreshRegionListDialog();
+        regionList_->RefreshRegionListDialog();
 }
 
 bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)

@@ -26,6 +26,7 @@ class LPaintContext;
 class LPaintControlPrePaint;
 class MainDialogDispatchFacet;
 class MainDialogMessageBarKind;
+class MainDialogRegionList;
 class MainDialogToolEventsFacet;
 
 // The project's auto-save: the file written while working (A) and the
@@ -51,11 +52,15 @@ public:
         MainDialogVideoExportFacet& video;
     };
 
-    // The tool events facet holds the transcript editor; the notifications
-    // facet keeps the message bar's kind (both only referred to here).
+    // The tool events facet holds the transcript editor, the notifications
+    // facet keeps the message bar's kind and the regions facet the region
+    // list (all only referred to here).
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
                          MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards,
-                         MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar);
+                         MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
+                         MainDialogRegionList& regionList);
+    // The region list from now on; null gives back the one handed to the constructor.
+    void SetRegionList(MainDialogRegionList* list) { regionList_ = list ? list : &shownRegionList_; }
     ~MainDialogFrameFacet();
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
@@ -113,5 +118,7 @@ private:
     Wizards wizards_;
     MainDialogToolEventsFacet& toolEvents_;
     MainDialogMessageBarKind& messageBar_;
+    MainDialogRegionList& shownRegionList_;
+    MainDialogRegionList* regionList_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

@@ -24,7 +24,6 @@ public:
     virtual void CallStartRecordStandby() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
-    // The file windows and their region overlays.
+    // The file windows.
     virtual KRTabbedFileWindow* CreateTabContainer() = 0;
-    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
 };

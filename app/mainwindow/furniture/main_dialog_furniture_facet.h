@@ -24,6 +24,7 @@ class LMainWindow;
 class MainDialogAssistantStarter;
 class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
+class MainDialogRegionOverlays;
 class MainDialogToolCommandsFacet;
 
 class MainDialogFurnitureFacet : public MainDialogHelpOverlay
@@ -38,6 +39,7 @@ public:
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogAssistantStarter& assistant; // the guides' starter
         KREditorProject& project; // a second window's document joins it
+        MainDialogRegionOverlays& regionOverlays;
     };
     MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
                              Neighbours neighbours);

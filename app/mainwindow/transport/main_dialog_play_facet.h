@@ -119,6 +119,9 @@ public:
     void GoToCutPoint(bool next);
     void ScrubStep(bool back);
     void ZoomKeepingPlayPosition(KRFileWindow* window);
+    // Halves (in) or doubles (out) the transport window's view around its cursor.
+    void ZoomIn() override;
+    void ZoomOut() override;
     // Centres the scrub window on position through the live re-render.
     void SetScrubWindowPosition(LSoundTime position);
     // The scrub at position on the main player (window null: the active one).

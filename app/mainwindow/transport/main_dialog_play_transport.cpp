@@ -437,29 +437,29 @@ void MainDialogPlayFacet::ChangePlayVolume(int32_t db)
                                 volume > low ? host_.SliderLevelForVolume(volume, low, high) : 0);
 }
 
-void MainDialog::ZoomIn()
+void MainDialogPlayFacet::ZoomIn()
 {
-    KRFileWindow* window = playFacet.TransportWindow();
+    KRFileWindow* window = TransportWindow();
     if (!window)
         return;
     const KREditDocument& d = *window->Document();
     const LSoundTime length = std::max<LSoundTime>((d.viewEnd - d.viewStart) / 2, 30);
     const LSoundTime start = std::max<LSoundTime>(d.cursor - length / 2, 0);
     window->SetVisibleRange(start, start + length, 4, false);
-    playFacet.ZoomKeepingPlayPosition(window);
+    ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomIn");
 }
 
-void MainDialog::ZoomOut()
+void MainDialogPlayFacet::ZoomOut()
 {
-    KRFileWindow* window = playFacet.TransportWindow();
+    KRFileWindow* window = TransportWindow();
     if (!window)
         return;
     const KREditDocument& d = *window->Document();
     const LSoundTime length = std::min<LSoundTime>(2 * (d.viewEnd - d.viewStart), d.sound.GetLength());
     const LSoundTime start = std::max<LSoundTime>(d.viewStart - length / 4, 0);
     window->SetVisibleRange(start, start + length, 4, false);
-    playFacet.ZoomKeepingPlayPosition(window);
+    ZoomKeepingPlayPosition(window);
     IncrementUsageCounter("CmZoomOut");
 }
 

@@ -52,11 +52,9 @@ public:
         received.push_back({command, creationFacet.GetOpenFileCount()});
         MainDialog::OnCommand(command, extra);
     }
-    platform::View* RegionListView() override { return regionList; }
     QuickDialog() { editCommandsFacet.SetDialogs(&dialogs_); }
     ~QuickDialog() override { editCommandsFacet.SetDialogs(nullptr); }
     std::vector<std::pair<int, int>> received;
-    platform::View* regionList = nullptr;
 
 private:
     // The tools' own dialogs are not tested here: the vocal, reverb and noise
@@ -342,18 +340,27 @@ TEST_F(QuickActions, VolumeSliderLevelsBecomePlayerDecibels)
     // Through the slider: the player takes it and an open region list is told.
     LVolumeSlider::Create(&window_, 11100);
     LVolumeSlider::Initialize(&window_, 11100);
-    MessageWindow regions;
+    // The list is open (in its slot) only for level 3.
+    auto made = std::make_unique<MessageWindow>();
+    MessageWindow& regions = *made;
+    std::unique_ptr<LWindow> closed = std::move(made);
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&regions, 300, 200, platform::kStyleTitled, false, nullptr));
     RegisterWindowEventHandler(&regions, &regions);
+    std::unique_ptr<LWindow>& slot = window_.eventsFacet.regionListWindow;
     for (const auto& [level, db] : levels) {
         SCOPED_TRACE(level);
-        window_.regionList = level == 3 ? regions.view.get() : nullptr;
+        if (level == 3)
+            slot = std::move(closed);
+        else if (slot)
+            closed = std::move(slot);
         LVolumeSlider::SetLevel(window_.view.get(), 11100, level);
         ASSERT_EQ(LVolumeSlider::GetLevel(window_.view.get(), 11100), level);
         Command(11100);
         EXPECT_EQ(window_.Player().output.volume, db);
         EXPECT_EQ(window_.refreshFacet.playerVolumeDb, db);
     }
+    if (slot)
+        closed = std::move(slot);
     EXPECT_EQ(regions.messages, (std::vector<std::pair<int32_t, int>>{{122, 0}}));
     EXPECT_EQ(ReadSettingInt("UsageStats", "VolChange", 0), 7);
     UnregisterWindowEventHandler(&regions);

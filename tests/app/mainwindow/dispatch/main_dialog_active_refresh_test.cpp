@@ -44,7 +44,6 @@ public:
         log.push_back("layout");
         MainDialog::UpdateFileWindowLayout();
     }
-    void RefreshRegionListDialog() override { log.push_back("region list"); }
     void UpdateControls() override
     {
         log.push_back("controls");
@@ -320,18 +319,18 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
     window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 441000, 460000, 2); // past the end: no overlay
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "MiddleSilenceDetectionEnable", "0");
-    window_.SyncRegionOverlays(w);
+    window_.clipboardFacet.SyncRegionOverlays(w);
     EXPECT_EQ(Overlays(w), (std::vector<std::pair<LSoundTime, LSoundTime>>{{400000, 441000}, {0, 10000}}));
     EXPECT_EQ(list.size(), 4u) << "the middle suggestion stays in the list";
 
     RemoveSettingValue(kSettingsCurrentUser, "Settings", "MiddleSilenceDetectionEnable");
-    window_.SyncRegionOverlays(w);
+    window_.clipboardFacet.SyncRegionOverlays(w);
     EXPECT_EQ(Overlays(w), (std::vector<std::pair<LSoundTime, LSoundTime>>{
                                {100000, 250000}, {400000, 441000}, {0, 10000}}));
 
     // A second trailing suggestion replaces the trailing overlay.
     window_.activeRefreshFacet.AddSilenceSuggestion(&window_.filesFacet.project, d, 300000, 320000, 2);
-    window_.SyncRegionOverlays(w);
+    window_.clipboardFacet.SyncRegionOverlays(w);
     int trailing = 0;
     for (const WaveformSuggestion& s : w->mainView.suggestions)
         trailing += s.type == 2;
@@ -341,7 +340,7 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
 
     // Dismissed: every overlay goes; an empty list clears them as well.
     w->suggestionsDismissed = true;
-    window_.SyncRegionOverlays(w);
+    window_.clipboardFacet.SyncRegionOverlays(w);
     EXPECT_TRUE(Overlays(w).empty());
     // The user's own regions never become suggestion overlays.
     w->suggestionsDismissed = false;
@@ -351,7 +350,7 @@ TEST_F(ActiveRefresh, OverlaysFollowTheListLongestFirstOneLeadingAndTrailingAndM
     user.start = 0;
     user.end = 1000;
     list.push_back(user);
-    window_.SyncRegionOverlays(w);
+    window_.clipboardFacet.SyncRegionOverlays(w);
     EXPECT_TRUE(Overlays(w).empty());
     EXPECT_EQ(w->mainView.regions.size(), 1u);
 }

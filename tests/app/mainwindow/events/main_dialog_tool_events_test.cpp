@@ -39,15 +39,27 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The overlays an analysis result redraws, logged.
+class LoggedOverlays : public MainDialogRegionOverlays
+{
+public:
+    explicit LoggedOverlays(Strings& log) : log_(log) {}
+    void SyncRegionOverlays(KRFileWindow*) override { log_.push_back("sync"); }
+
+private:
+    Strings& log_;
+};
+
 class ToolEventDialog : public MainDialog
 {
 public:
+    ToolEventDialog() { toolEventsFacet.SetRegionOverlays(&overlays); }
+    ~ToolEventDialog() override { toolEventsFacet.SetRegionOverlays(nullptr); }
     bool ReadTrimSuggestionRanges(uint16_t id, int8_t, SilenceRangeList*) override
     {
         log.push_back("trim " + std::to_string(id));
         return false;
     }
-    void SyncRegionOverlays(KRFileWindow*) override { log.push_back("sync"); }
     void ShowFrequencyAnalysis(bool on) override { log.push_back(on ? "analysis 1" : "analysis 0"); }
     bool StartRecordStandby(bool flag) override
     {
@@ -70,6 +82,7 @@ public:
     bool StopTransport(bool user) override { return stops && MainDialog::StopTransport(user); }
     bool stops = true;
     Strings log;
+    LoggedOverlays overlays{log};
 };
 
 // The start screen's window as the main window sees it.

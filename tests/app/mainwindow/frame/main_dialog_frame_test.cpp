@@ -51,10 +51,23 @@ public:
     std::map<int, bool> checked;
 };
 
+// The region list's refills, logged.
+class LoggedRegionList : public MainDialogRegionList
+{
+public:
+    explicit LoggedRegionList(std::vector<std::string>& log) : log_(log) {}
+    void RefreshRegionListDialog() override { log_.push_back("region list"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
 // The main window with the neighbours the frame reaches answered by the test.
 class FrameDialog : public MainDialog
 {
 public:
+    FrameDialog() { frameFacet.SetRegionList(&regionList); }
+    ~FrameDialog() override { frameFacet.SetRegionList(nullptr); }
     int32_t RecorderState() override { return recorder; }
     bool StopRecording(bool user) override
     {
@@ -78,7 +91,6 @@ public:
         std::vector<std::string>& log_;
     } regions{clipboardFacet, log};
     KREditorProjectRegions& EditorProjectRegions() override { return regions; }
-    void RefreshRegionListDialog() override { log.push_back("region list"); }
     // The Undo and Redo labels' refreshes, counted.
     struct Labels : KREditorUndoLabels
     {
@@ -118,6 +130,7 @@ public:
     int writes = 0;
     int writeError = 0;
     std::vector<std::string> log;
+    LoggedRegionList regionList{log};
 };
 
 class MainDialogFrame : public ShellSandbox

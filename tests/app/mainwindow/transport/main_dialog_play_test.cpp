@@ -524,12 +524,12 @@ TEST_F(MainDialogPlay, ZoomAndPageLimits)
     w->SetCursorPosition(1000, 4);
     w->SetVisibleRange(980, 1020, 4, false);
     ASSERT_EQ(d.viewEnd - d.viewStart, 40);
-    window_.ZoomIn();
+    window_.playFacet.ZoomIn();
     EXPECT_EQ(d.viewEnd - d.viewStart, 30);
     EXPECT_EQ(d.viewStart, 985);
     // Zoom out near the end never shows more than the sound.
     w->SetVisibleRange(length - 60000, length, 4, false);
-    window_.ZoomOut();
+    window_.playFacet.ZoomOut();
     EXPECT_LE(d.viewEnd - d.viewStart, length);
     EXPECT_LE(d.viewEnd, length);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmZoomIn", 0), 1);
