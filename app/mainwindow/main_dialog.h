@@ -262,12 +262,8 @@ public:
     void OnDeactivate() override;
     // What the bars leave is the document area; docked containers fill it.
     void OnLayout(int x, int y, int width, int height) override;
-    // KREditorFrame and LFileCommandHost: the document list's own answers.
-    KRFileWindow* GetActiveFileWindow() override { return creationFacet.GetActiveFileWindow(); }
-    KRFileWindow* GetCurrentFileWindow() override { return creationFacet.GetCurrentFileWindow(); }
-    std::vector<KRTabbedFileWindow*>& LockFileWindowList() override { return creationFacet.LockFileWindowList(); }
-    void UnlockFileWindowList() override { creationFacet.UnlockFileWindowList(); }
-    int32_t GetCloseState() const override { return creationFacet.GetCloseState(); }
+    // The editing code's documents.
+    KREditorDocuments& EditorDocuments() override { return creationFacet; }
     MainDialogDispatchFacet dispatchFacet{*this, *this, *this, Documents(),
                                           {creationFacet, effectCommandsFacet, editCommandsFacet, pasteCommandsFacet,
                                            playFacet, toolCommandsFacet}};
@@ -343,7 +339,8 @@ public:
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
-    bool IsAllFilesSelected() override { return frameFacet.IsAllFilesSelected(); }
+    // All-files mode and a new sound's window.
+    KREditorWindowScope& EditorWindowScope() override { return frameFacet; }
     bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
     bool IsPlaying() override { return frameFacet.IsPlaying(); }
     bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
@@ -355,7 +352,6 @@ public:
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
     void PlayFromCursor() override { Play(-1); }
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
-    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
@@ -493,7 +489,6 @@ public:
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs,
                                               toolCommandsFacet};
     KREditorSaveFormat& EditorSaveFormat() override { return conversionFacet; }
-    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override { return filesFacet.OpenFileWindows(); }
 
     // Message-bar notices, playback gestures and typed-length selections,
     // with the system's readings.
@@ -547,7 +542,7 @@ public:
     // The tool and AI commands, the frequency analysis pane, the drop-down
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
-    ShownToolDialogs shownToolDialogs{*this, *this, toolCommandsFacet};
+    ShownToolDialogs shownToolDialogs{*this, *this, Documents(), toolCommandsFacet};
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,

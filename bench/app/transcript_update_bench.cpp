@@ -59,7 +59,7 @@ struct Fixture
         sound.SetSingleSegment(silence, 44100, 1);
         window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/speech/long.wav", &sound));
         editor = dynamic_cast<KRTranscriptEditor*>(window.toolEventsFacet.transcriptDialog.get());
-        editor->SelectTranscriptData(window.GetActiveFileWindow());
+        editor->SelectTranscriptData(window.creationFacet.GetActiveFileWindow());
         transcript::KRTranscriptVersions& versions = editor->CurrentData()->Versions();
         for (int i = 0; i < kWords; ++i)
             versions.AppendWord(int64_t(i) * 300, int64_t(i) * 300 + 280, WordText(i).c_str());

@@ -75,7 +75,7 @@ struct Fixture
         sound.SetSingleSegment(silence, 44100, 2);
         window.toolBar = &bar;
         window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", &sound));
-        window.GetActiveFileWindow()->Document()->selectionEnd = 44100;
+        window.creationFacet.GetActiveFileWindow()->Document()->selectionEnd = 44100;
     }
     ~Fixture()
     {

@@ -23,7 +23,7 @@ LSoundTime Shifted(LSoundTime bound, LSoundTime position, int64_t length)
 
 void KREditorFrame::ShiftCursorAndSelection(LSoundTime position, int64_t length)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document() || length == 0)
         return;
     const KREditDocument& d = *window->Document();

@@ -42,7 +42,7 @@ void SelectAllIfEmpty(KRFileWindow* window)
 
 KRFileWindow* KREditorFrame::GetEditableFileWindow()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
         return nullptr;
     if (!StopTransport(true))

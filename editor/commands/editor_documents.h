@@ -4,7 +4,6 @@
 // containers and the windows an edit acts on.
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 class KRFileWindow;
@@ -20,11 +19,8 @@ public:
     virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
     virtual void UnlockFileWindowList() = 0;
     virtual int32_t GetCloseState() const = 0;
-    virtual bool IsAllFilesSelected() = 0;
     virtual KRFileWindow* GetActiveFileWindow() = 0;
     virtual KRFileWindow* GetCurrentFileWindow() = 0;
-    // Shows a window made for a new sound; false when it was not taken.
-    virtual bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) = 0;
     // The open file windows of each container, closing ones left out.
     virtual std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() { return {}; }
 };

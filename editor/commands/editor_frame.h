@@ -28,6 +28,7 @@
 #include "editor/commands/editor_video_export.h"
 #include "editor/commands/editor_views.h"
 #include "editor/commands/editor_window_notes.h"
+#include "editor/commands/editor_window_scope.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>
@@ -55,14 +56,16 @@ constexpr uint32_t kActionFinishedEdit = 0x80000;
 // The undo ring's "go back to the newest state" target.
 constexpr int kUndoNewest = -1;
 
-class KREditorFrame : public KREditorDocuments,
-                      public KREditorTransport,
+class KREditorFrame : public KREditorTransport,
                       public KREditorViews
 {
 public:
     KREditorFrame();
     ~KREditorFrame() override;
 
+    // The open documents, and the windows an edit reaches beyond the active one.
+    virtual KREditorDocuments& EditorDocuments() = 0;
+    virtual KREditorWindowScope& EditorWindowScope() = 0;
     // The open project and its region list.
     virtual KREditorProject& EditorProject() = 0;
     // The open project's file: its auto-save and renamed files.

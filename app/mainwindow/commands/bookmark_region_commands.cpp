@@ -90,7 +90,7 @@ bool ShownToolDialogs::AskBookmarkName(std::string* name)
 {
     std::vector<char> text(std::max<size_t>(name->size() + 1, 260), 0);
     memcpy(text.data(), name->data(), std::min(name->size(), text.size() - 1));
-    KRFileWindow* window = host_.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     platform::View* owner = window && window->mainView.view ? window->mainView.view.get() : window_.view.get();
     if (!AskForText(text.data(), "Enter Bookmark Name", owner, nullptr, kBookmarkHelpTopic, "OK"))
         return false;

@@ -297,7 +297,7 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
         }
         unlink(local.c_str());
         // The window's file is gone: what it shows has to be saved anew.
-        KRFileWindow* window = frame_.GetActiveFileWindow();
+        KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
         if (IsUsableFileWindow(window)) {
             window->Document()->modified = 1;
             host_.OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
@@ -312,7 +312,7 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
 
 bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t mode, const char* name)
 {
-    if (!client || !IsUsableFileWindow(frame_.GetActiveFileWindow()))
+    if (!client || !IsUsableFileWindow(frame_.EditorDocuments().GetActiveFileWindow()))
         return false;
     const std::string title = Format("Uploading to %s", name);
     if (ConnectToCloud(client, title.c_str(), name, 0, false, kSaveCode) != kCloudDone)
@@ -320,7 +320,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
 
     std::string defaultName;
     if (mode == 0) {
-        if (KRFileWindow* window = frame_.GetActiveFileWindow(); IsUsableFileWindow(window))
+        if (KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow(); IsUsableFileWindow(window))
             defaultName = CloudPathTitle(window->Document()->Path());
     } else if (mode == 1) {
         defaultName = frame_.EditorProject().GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.EditorProject().GetProject()->path.c_str());
@@ -347,7 +347,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
         return false;
     }
     const std::string local = where + "/" + localName;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
 
@@ -467,7 +467,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
     constexpr char kCode[] = "Upld2GDrv";
     constexpr char kTitle[] = "Uploading to Google Drive...";
     constexpr char kUnable[] = "Unable to upload the file to Google Drive";
-    if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
+    if (!IsUsableFileWindow(frame_.EditorDocuments().GetActiveFileWindow()))
         return false;
     std::unique_ptr<KRCloudService> client = dialogs_->MakeCloudClient(2);
     if (!client) {
@@ -511,7 +511,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
         proposed = frame_.EditorProject().GetProject()->path.empty() ? "Untitled" : CloudPathTitle(frame_.EditorProject().GetProject()->path.c_str());
         types.push_back(".krp");
     } else {
-        KRFileWindow* window = frame_.GetActiveFileWindow();
+        KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return false;
         proposed = CloudPathTitle(window->Document()->Path());
@@ -553,7 +553,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
         if (result != kProjectWritten)
             return false;
     } else {
-        if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
+        if (!IsUsableFileWindow(frame_.EditorDocuments().GetActiveFileWindow()))
             return false;
         const int result = SaveActiveSoundCopy(kTitle, local);
         if (result == kSaveSoundFailed) {
@@ -591,7 +591,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
 
 int MainDialogCommandGroupsFacet::SaveActiveSoundCopy(const char* title, const std::string& local)
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return kSaveSoundFailed;
     const LCutListAudio sound = window->Document()->sound;
@@ -635,7 +635,7 @@ bool MainDialogCommandGroupsFacet::UploadToSoundCloud()
 {
     constexpr char kCode[] = "Up2SndCld";
     constexpr char kTitle[] = "Uploading to SoundCloud";
-    if (!IsUsableFileWindow(frame_.GetActiveFileWindow()))
+    if (!IsUsableFileWindow(frame_.EditorDocuments().GetActiveFileWindow()))
         return false;
     std::unique_ptr<KRCloudService> made = dialogs_->MakeCloudClient(1);
     auto* client = dynamic_cast<SoundCloudService*>(made.get());
@@ -648,7 +648,7 @@ bool MainDialogCommandGroupsFacet::UploadToSoundCloud()
         return false;
 
     std::string proposed;
-    if (KRFileWindow* window = frame_.GetActiveFileWindow(); IsUsableFileWindow(window))
+    if (KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow(); IsUsableFileWindow(window))
         proposed = SplitCloudPath(window->Document()->Path()).name;
     static const char* const kTypes[] = {".wav", ".mp3", ".aac", ".flac", ".ogg", ".aiff"};
     const std::vector<const char*> types(std::begin(kTypes), std::end(kTypes));
@@ -663,7 +663,7 @@ bool MainDialogCommandGroupsFacet::UploadToSoundCloud()
     TransferFolder folder;
     const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
     const std::string& where = folder.Get();
-    if (localName.empty() || where.empty() || !IsUsableFileWindow(frame_.GetActiveFileWindow())) {
+    if (localName.empty() || where.empty() || !IsUsableFileWindow(frame_.EditorDocuments().GetActiveFileWindow())) {
         ShowErrorBox(files_.CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
         RecordFailure(kCode, "CreateTempFailed");
         return false;

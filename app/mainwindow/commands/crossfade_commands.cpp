@@ -48,7 +48,7 @@ void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
 {
     if (!documents_.RequireOpenFile(true, -1) || facets_.safeRecord.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocumentPtr document = window->document; // held while the editor runs
@@ -104,7 +104,7 @@ void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
     if (result.SegmentCount() == 0)
         return;
     // The editor's preview may have let the window go meanwhile.
-    window = frame_.GetActiveFileWindow();
+    window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || window->Document() != document.Get())
         return;
     if (!frame_.CreateUndoPoint(window, kCrossfadeSelectionTitle, true, true, nullptr))

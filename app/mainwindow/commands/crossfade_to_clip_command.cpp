@@ -53,7 +53,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
 {
     if (!documents_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || safeRecord_.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocumentPtr document = window->document; // held while the dialog runs
@@ -101,7 +101,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
         return;
     }
     // The dialog's picks may have closed the window meanwhile.
-    window = frame_.GetActiveFileWindow();
+    window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || window->Document() != document.Get())
         return;
     if (!frame_.CreateUndoPoint(window, kCrossfadeToClipTitle, true, true, nullptr))

@@ -72,7 +72,7 @@ void MainDialogCommandGroupsFacet::TrimEdge(bool start)
 {
     // The guards of GetEditableFileWindow without its select-all: the
     // cursor alone marks the edge.
-    KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.GetActiveFileWindow() : nullptr;
+    KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.EditorDocuments().GetActiveFileWindow() : nullptr;
     if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return;
     KREditDocument* d = window->Document();
@@ -102,7 +102,7 @@ void MainDialogCommandGroupsFacet::TrimEdge(bool start)
 
 void MainDialogCommandGroupsFacet::TrimCommand()
 {
-    if (!documents_.HasActiveAudioFile() || !HasEffectiveSelection(frame_.GetActiveFileWindow()))
+    if (!documents_.HasActiveAudioFile() || !HasEffectiveSelection(frame_.EditorDocuments().GetActiveFileWindow()))
         return;
     KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!window)
@@ -128,7 +128,7 @@ void MainDialogCommandGroupsFacet::TrimCommand()
 
 void MainDialogCommandGroupsFacet::SilenceSelectionCommand()
 {
-    KRFileWindow* active = frame_.GetActiveFileWindow();
+    KRFileWindow* active = frame_.EditorDocuments().GetActiveFileWindow();
     if (!HasEffectiveSelection(active)) {
         frameFacet_.ShowMessageBarNotice("Please select a region to silence before using the Silence effect.", nullptr,
                              11001, 2);
@@ -154,7 +154,7 @@ bool MainDialogCommandGroupsFacet::RedactCommand()
 {
     if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 2046))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !frame_.CreateUndoPoint(window, "Redact", true, true, nullptr))
         return false;
     KREditDocument* d = window->Document();
@@ -207,7 +207,7 @@ bool MainDialogCommandGroupsFacet::RedactCommand()
 
 void MainDialogCommandGroupsFacet::SplitIntoComponentChannels()
 {
-    KRFileWindow* source = frame_.GetActiveFileWindow();
+    KRFileWindow* source = frame_.EditorDocuments().GetActiveFileWindow();
     if (!FileWindowHasAudio(source) || source->Document()->sound.GetChannels() < 2)
         return;
     const int channels = source->Document()->sound.GetChannels();
@@ -240,7 +240,7 @@ void MainDialogCommandGroupsFacet::SplitIntoComponentChannels()
 
 bool MainDialogCommandGroupsFacet::RevertToLastSave()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     uint32_t t = 0;
     if (!window || window->closing || !window->Document() || !FindLastSavedState(window->Document(), &t))
         return false;
@@ -352,11 +352,11 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
         project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
         project.modified = true;
         frame_.FinishEditForActive();
-        for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+        for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
             for (auto& f : container->windows)
                 if (!f->closing)
                     overlays_.SyncRegionOverlays(f.get());
-        frame_.UnlockFileWindowList();
+        frame_.EditorDocuments().UnlockFileWindowList();
         return true;
     }
     case 2058: {
@@ -368,7 +368,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
     }
     case 2048: {
         frame_.StopTransport(true);
-        KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.GetActiveFileWindow() : nullptr;
+        KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.EditorDocuments().GetActiveFileWindow() : nullptr;
         if (window && RunJumpToLocationDialog(window_.view.get(), window)) {
             frame_.UpdateSelectionStatus();
             IncrementUsageCounter("JumpTo");
@@ -386,10 +386,10 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
         if (!documents_.HasActiveAudioFile())
             return true;
         if (command == 2033) {
-            frame_.GetActiveFileWindow()->Document()->firstMark = frame_.GetActiveFileWindow()->Document()->cursor;
+            frame_.EditorDocuments().GetActiveFileWindow()->Document()->firstMark = frame_.EditorDocuments().GetActiveFileWindow()->Document()->cursor;
             IncrementUsageCounter("MarkFstPos");
         } else {
-            frame_.GetActiveFileWindow()->Document()->secondMark = frame_.GetActiveFileWindow()->Document()->cursor;
+            frame_.EditorDocuments().GetActiveFileWindow()->Document()->secondMark = frame_.EditorDocuments().GetActiveFileWindow()->Document()->cursor;
         }
         // The marks are not drawn; the status bar says one was set.
         lastStatusText = command == 2033 ? "First Position Marked" : "Second Position Marked";
@@ -405,7 +405,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
     case 2047: {
         if (!documents_.RequireOpenFile(true, 2047))
             return true;
-        KRFileWindow* window = frame_.GetActiveFileWindow();
+        KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
         if (!FileWindowHasAudio(window) || window->Document()->sound.GetChannels() < 2)
             return true;
         if (window->Document()->channelEditMode != 2) {
@@ -430,7 +430,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
 
 bool MainDialogCommandGroupsFacet::SaveSelectedRegionAs()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!documents_.HasActiveAudioFile() || !HasEffectiveSelection(window)) {
         lastHint = {{"Please make a selection first", "cursor"}};
         return false;

@@ -274,7 +274,7 @@ void MainDialogEffectCommandsFacet::AmplifyCommand()
             return;
         IncrementUsageCounter("CmAmplify");
         RecordRecentEffect(4001);
-        if (frame_.IsAllFilesSelected()) {
+        if (frame_.EditorWindowScope().IsAllFilesSelected()) {
             AmplifyOpenFilesJob job;
             job.frame = &frame_;
             job.done = window;
@@ -321,7 +321,7 @@ void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
 {
     if (!documents_.RequireOpenFile(true, -1))
         return;
-    KRFileWindow* active = frame_.GetActiveFileWindow();
+    KRFileWindow* active = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(active))
         return;
     if (!active->Document()->keyText[0])
@@ -374,7 +374,7 @@ void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
         IncrementUsageCounter("NWizFTlMn");
     if (noiseWizardWindow)
         return; // one wizard at a time
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     if (host_.IsAssistantBarShown()) {

@@ -385,7 +385,7 @@ bool MainDialogEffectMenuFacet::RunEqualizerCommand()
 {
     if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 4003))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     SelectAllIfEmpty(window);
@@ -628,7 +628,7 @@ void MainDialogEffectMenuFacet::PluginWindowCommand(int command)
         return;
     if ((host_.RecorderState() == 1 || host_.RecorderState() == 2) && !host_.StopRecording(true))
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (IsUsableFileWindow(window))
         SelectAllIfEmpty(window);
     // One window of the kind, reused while it lives.
@@ -717,7 +717,7 @@ bool MainDialogEffectMenuFacet::PrepareVoiceChange()
         host_.SetInfoBarSuggestion(12);
     if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, -1))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (window->Document()->sound.GetChannels() < 3)

@@ -109,7 +109,7 @@ bool ShownEffectMenuDialogs::RunCrossfadeLoopDialog(CrossfadeLoopRequest* reques
 
 bool MainDialogEffectMenuFacet::RequireFadeSelection()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     if (window->Document()->IsSelectionValid())
@@ -131,7 +131,7 @@ bool MainDialogEffectMenuFacet::RequireFadeSelection()
 void MainDialogToolEventsFacet::HideFadeSelectionTip()
 {
     fadeSelectionTip.clear();
-    if (KRFileWindow* window = frame_.GetActiveFileWindow())
+    if (KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow())
         LWindow::HideBubbleTip(window, &window->bubbleTip);
 }
 
@@ -162,7 +162,7 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
         if (!documents_.RequireOpenFile(true, -1) || !RequireFadeSelection() ||
             facets_.safeRecord.IsBlockedBySafeRecordMode())
             return true;
-        KRFileWindow* window = frame_.GetActiveFileWindow();
+        KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return true;
         if (command == 4068) {
@@ -178,7 +178,7 @@ bool MainDialogEffectMenuFacet::HandleFadeCommand(int command)
     case 4072: {
         if (facets_.safeRecord.IsBlockedBySafeRecordMode())
             return true;
-        KRFileWindow* window = frame_.GetActiveFileWindow();
+        KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
         if (!IsUsableFileWindow(window))
             return true;
         const bool clip = !window->Document()->IsSelectionValid();
@@ -210,7 +210,7 @@ void MainDialogEffectMenuFacet::CrossfadeLoopCommand()
 {
     if (!documents_.RequireOpenFile(true, -1) || facets_.safeRecord.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     if (frame_.IsPlaying())
@@ -395,7 +395,7 @@ void MainDialogToolEventsFacet::TrimBeforeFadeIn(KRFileWindow* window, LSoundTim
 
 bool MainDialogToolEventsFacet::PromptFadeLengthIfNoSelection(uint32_t mode, const char* title)
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (window->Document()->IsSelectionValid())
@@ -412,7 +412,7 @@ namespace {
 // The active window after a prompt, when it has something to fade.
 KRFileWindow* FadeTarget(KREditorFrame& frame)
 {
-    KRFileWindow* window = frame.GetActiveFileWindow();
+    KRFileWindow* window = frame.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !window->Document()->IsSelectionValid())
         return nullptr;
     return window;
@@ -448,7 +448,7 @@ bool MainDialogToolEventsFacet::FrameFadeInAndTrim()
 {
     if (!FrameFadeIn("Fade In and Trim"))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const KREditDocument& d = *window->Document();
         const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
@@ -526,7 +526,7 @@ KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogSafeRecordGuard&
 {
     if (!documents.RequireOpenFile(true, command) || safeRecord.IsBlockedBySafeRecordMode())
         return nullptr;
-    KRFileWindow* window = frame.GetActiveFileWindow();
+    KRFileWindow* window = frame.EditorDocuments().GetActiveFileWindow();
     return IsUsableFileWindow(window) ? window : nullptr;
 }
 
@@ -534,7 +534,7 @@ KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogSafeRecordGuard&
 
 bool MainDialogToolEventsFacet::FadeClipEdge(bool fadeIn)
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     int64_t start = 0, n = 0;
@@ -644,7 +644,7 @@ void MainDialogToolEventsFacet::FadeAutoCommand()
 {
     if (!documents_.RequireOpenFile(true, 4052))
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const KREditDocument& d = *window->Document();

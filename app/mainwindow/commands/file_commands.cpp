@@ -65,7 +65,7 @@ bool MainDialogCommandGroupsFacet::SaveActiveFileCommand()
 {
     if (!documents_.RequireOpenFile(false, 1004))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->modified) {
         host_.ShowToolbarButtonCallout(1004, 1, "No changes detected to Save");
         return false;
@@ -83,13 +83,13 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
 {
     if (!documents_.RequireOpenFile(true, 1010) || !frame_.StopTransport(true))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document() || !documents_.HasActiveAudioFile())
         return false;
     if (!fileCommands_.ConfirmSaveChanges(window))
         return false;
     // A Save As puts a new window in place of the old one.
-    window = frame_.GetActiveFileWindow();
+    window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     const std::string folder = MakeSendFolder();
@@ -136,7 +136,7 @@ bool MainDialogCommandGroupsFacet::SaveWaveformImage()
 {
     if (!documents_.RequireOpenFile(true, -1))
         return false;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     KRWaveformView& waveform = window->mainView;
@@ -178,7 +178,7 @@ bool MainDialogCommandGroupsFacet::SaveWaveformImage()
 
 bool MainDialogCommandGroupsFacet::UpdateBpmCommand()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document() || !documents_.HasActiveAudioFile())
         return false;
     const char* old = window->Document()->tags.Get("BPM");

@@ -85,7 +85,7 @@ void MainDialogEditCommandsFacet::RepeatLoopCommand()
 {
     if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, 2016))
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!FileWindowHasAudio(window))
         return;
     SelectAllIfEmpty(window);
@@ -190,7 +190,7 @@ bool ShownEditDialogs::ChooseInsertFile(std::string* path, std::string* folder, 
 
 KRFileWindow* MainDialogEditCommandsFacet::InsertTargetWindow()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return nullptr;
     return window;
@@ -345,7 +345,7 @@ void MainDialogEditCommandsFacet::AutoTrimCommand(int32_t kind)
 
 bool MainDialogEditCommandsFacet::TrimDetectedSilence(int32_t kind)
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     const char* name = GetFileNamePart(window->Document()->Path());
@@ -483,7 +483,7 @@ void MainDialogEditCommandsFacet::SelectMarkedRange()
     frame_.StopTransport(true);
     if (!documents_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     KREditDocument& d = *window->Document();
     const LSoundTime length = d.sound.GetLength();
     const LSoundTime a = std::clamp<LSoundTime>(d.firstMark, 0, length);

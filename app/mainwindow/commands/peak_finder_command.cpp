@@ -21,7 +21,7 @@ bool ShownViewDialogs::RunPeakFinderSettings()
 
 bool MainDialogViewCommandsFacet::RunPeakFinderDialog()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !dialogs_->RunPeakFinderSettings())
         return false;
     const bool bookmarks = !ReadPeakFinderSettings().markCursor;

@@ -5,14 +5,17 @@
 #include "app/mainwindow/commands/tool_commands_dialogs.h"
 
 class LMainWindow;
+class MainDialogDocuments;
 class MainDialogToolCommandsFacet;
 class MainDialogToolCommandsHost;
 
 class ShownToolDialogs : public MainDialogToolDialogs
 {
 public:
-    ShownToolDialogs(LMainWindow& window, MainDialogToolCommandsHost& host, MainDialogToolCommandsFacet& commands)
-        : window_(window), host_(host), commands_(commands)
+    // The documents give the active file a bookmark name's question opens over.
+    ShownToolDialogs(LMainWindow& window, MainDialogToolCommandsHost& host, MainDialogDocuments& documents,
+                     MainDialogToolCommandsFacet& commands)
+        : window_(window), host_(host), documents_(documents), commands_(commands)
     {
     }
 
@@ -28,5 +31,6 @@ public:
 private:
     LMainWindow& window_;
     MainDialogToolCommandsHost& host_;
+    MainDialogDocuments& documents_;
     MainDialogToolCommandsFacet& commands_;
 };

@@ -58,12 +58,12 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
 {
     if (!documents_.CheckOpenFileLimit() || !frame_.StopTransport(true) || !documents_.RequireOpenFile(needAudio, 7007))
         return false;
-    KRFileWindow* active = frame_.GetActiveFileWindow();
+    KRFileWindow* active = frame_.EditorDocuments().GetActiveFileWindow();
     if (active && active->Document())
         SelectAllIfEmpty(active);
 
     SurroundSourcePlan plan;
-    for (const std::vector<KRFileWindow*>& container : frame_.FileWindowsByContainer()) {
+    for (const std::vector<KRFileWindow*>& container : frame_.EditorDocuments().FileWindowsByContainer()) {
         for (KRFileWindow* window : container) {
             if (plan.IsFull())
                 break;
@@ -92,7 +92,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
     const std::string base = SurroundBaseName(plan, output.usedSources);
     const std::string name = SurroundMixFileName(base.c_str());
     regions_.OpenSoundAsNewFile(mix, name.c_str());
-    KRFileWindow* opened = frame_.GetActiveFileWindow();
+    KRFileWindow* opened = frame_.EditorDocuments().GetActiveFileWindow();
     if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
         const std::string path = SurroundFolder() + "/" + name;
         cmdline_.SaveFileWindowAs(opened, path.c_str(), false);

@@ -43,9 +43,6 @@ public:
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
     virtual bool IsSpeechNavigationOpen() = 0;
 
-    // Bookmarks and regions: the active file.
-    virtual KRFileWindow* GetActiveFileWindow() = 0;
-
     // New files, edits and what they refresh.
     virtual bool NewFile(bool quiet) = 0;
     virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;

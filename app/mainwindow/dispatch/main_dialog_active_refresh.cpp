@@ -68,12 +68,12 @@ void MainDialog::UpdateFileDependentViews(bool isNewFile)
     if (eventsFacet.regionListWindow)
         regionsFacet.RefreshRegionListDialog();
     UpdateFileWindowLayout();
-    activeRefreshFacet.RefreshActiveFileState(isNewFile, GetActiveFileWindow());
+    activeRefreshFacet.RefreshActiveFileState(isNewFile, creationFacet.GetActiveFileWindow());
     UpdateControls();
     if (view)
         LResizable::FitToScreen(this, this);
     if (isNewFile && SettingOn("SilenceDetectionEnable"))
-        activeRefreshFacet.SuggestSilences(GetActiveFileWindow(), true);
+        activeRefreshFacet.SuggestSilences(creationFacet.GetActiveFileWindow(), true);
 }
 
 void MainDialogActiveRefreshFacet::RefreshActiveFileState(KRFileWindow* window)

@@ -147,7 +147,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // Prologue.
     if (!messageBar.shown)
         creationFacet.infoBarSuggestion = 27;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = creationFacet.GetActiveFileWindow();
     if (active && active->separateChannelView && active->Document() &&
         active->Document()->channelEditMode == 2 && IsGuarded(command)) {
         const char* title = CommandTitleFor(command);
@@ -210,7 +210,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         commandGroupsFacet.SelectSpecifiedTimeCommand();
         break;
     case 5021:
-        if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+        if (KRFileWindow* window = creationFacet.GetActiveFileWindow(); IsUsableFileWindow(window))
             RunZoomDbRangeDialog(view.get(), window);
         break;
     // Paste Mix over the clipboard's audio and Mix with File: direct, as the
@@ -547,7 +547,7 @@ KRFileWindow* MainDialog::NthOpenWindow(int n, bool monoOnly)
 {
     KRFileWindow* found = nullptr;
     int count = 0;
-    for (KRTabbedFileWindow* container : LockFileWindowList()) {
+    for (KRTabbedFileWindow* container : creationFacet.LockFileWindowList()) {
         for (auto& w : container->windows) {
             if (w->closing)
                 continue;
@@ -561,14 +561,14 @@ KRFileWindow* MainDialog::NthOpenWindow(int n, bool monoOnly)
         if (found)
             break;
     }
-    UnlockFileWindowList();
+    creationFacet.UnlockFileWindowList();
     return found;
 }
 
 void MainDialog::JoinAsLeftChannel(int n)
 {
     KRFileWindow* right = NthOpenWindow(n, true);
-    KRFileWindow* left = GetActiveFileWindow();
+    KRFileWindow* left = creationFacet.GetActiveFileWindow();
     if (!right || !left || !left->Document() || left->Document()->sound.GetChannels() != 1 ||
         !creationFacet.CheckOpenFileLimit())
         return;
@@ -595,7 +595,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     if (!creationFacet.voicePresets.IsEmpty() && command >= kFirstVoicePresetId && command < creationFacet.voicePresets.nextId) {
         if (!creationFacet.RequireOpenFile(true, -1))
             return true;
-        KRFileWindow* active = GetActiveFileWindow();
+        KRFileWindow* active = creationFacet.GetActiveFileWindow();
         if (!active)
             return true;
         std::string path;
@@ -736,7 +736,7 @@ void MainDialog::OnDeactivate()
     LDocumentHostMainWindow::OnDeactivate();
     // A dialog over the waveform, or another program: the selection's quick
     // menu is no longer an offer, and its pixels must not outlive it.
-    if (KRFileWindow* window = GetActiveFileWindow())
+    if (KRFileWindow* window = creationFacet.GetActiveFileWindow())
         window->mainView.CloseQuickMenu();
 }
 

@@ -252,11 +252,11 @@ void MainDialog::UpdateControls()
     }
 
     // 2. A window closed from here on stays in its container until step 13.
-    LockFileWindowList();
+    creationFacet.LockFileWindowList();
 
     auto evaluate = [this] {
         ActiveState s;
-        s.window = GetActiveFileWindow();
+        s.window = creationFacet.GetActiveFileWindow();
         s.w = s.window != nullptr;
         s.document = s.window ? s.window->Document() : nullptr;
         s.wl = s.w && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty();
@@ -531,5 +531,5 @@ void MainDialog::UpdateControls()
         EnableMenuItem(id, false);
 
     // 13. Closed windows whose removal waited leave now.
-    UnlockFileWindowList();
+    creationFacet.UnlockFileWindowList();
 }

@@ -259,6 +259,19 @@ void MainDialogCreationFacet::AttachFileWindow(std::unique_ptr<KRFileWindow> win
     }
 }
 
+std::vector<std::vector<KRFileWindow*>> MainDialogCreationFacet::FileWindowsByContainer()
+{
+    std::vector<std::vector<KRFileWindow*>> out;
+    for (KRTabbedFileWindow* container : containerList) {
+        std::vector<KRFileWindow*> windows;
+        for (auto& w : container->windows)
+            if (!w->closing)
+                windows.push_back(w.get());
+        out.push_back(std::move(windows));
+    }
+    return out;
+}
+
 void MainDialogCreationFacet::ActivateFileWindow(KRFileWindow* window)
 {
     for (KRTabbedFileWindow* container : containerList) {

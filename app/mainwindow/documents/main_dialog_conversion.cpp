@@ -385,11 +385,3 @@ int MainDialogConversionFacet::BuildSoundCacheForSave(const char* path, KRFileWi
     task.RunWithProgress(window_.view.get());
     return task.status;
 }
-
-bool MainDialog::ShowNewFileWindow(std::unique_ptr<KRFileWindow> window)
-{
-    if (!frameFacet.AddFileWindow(std::move(window)))
-        return false;
-    Normalize(true);
-    return true;
-}

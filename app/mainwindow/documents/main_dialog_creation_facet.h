@@ -1,7 +1,8 @@
 #pragma once
 
 // The main window's document containers and the list lock
-// (main_dialog_containers.cpp), and the state its creation steps fill in
+// (main_dialog_containers.cpp), which are also the editing code's
+// documents, and the state its creation steps fill in
 // (main_dialog_create.cpp): the command table, the voice presets, the menu
 // bar's counts, the help links and the recent files.
 
@@ -9,6 +10,7 @@
 #include "app/mainwindow/documents/creation_facet_host.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "editor/commands/editor_documents.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <cstdint>
@@ -24,7 +26,7 @@ class MainDialogDispatchFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
 
-class MainDialogCreationFacet : public MainDialogDocuments
+class MainDialogCreationFacet : public MainDialogDocuments, public KREditorDocuments
 {
 public:
     // The logo follows the containers; the life facet hears an attached
@@ -64,6 +66,8 @@ public:
     // The walk bracket: raises the use count; the release lowers it and, at
     // 0 with a deferred removal, takes closed windows out.
     std::vector<KRTabbedFileWindow*>& LockFileWindowList() override;
+    // The open file windows of each container, closing ones left out.
+    std::vector<std::vector<KRFileWindow*>> FileWindowsByContainer() override;
     void UnlockFileWindowList() override;
     int32_t GetCloseState() const override { return closeState; }
     int GetOpenFileCount() const override;

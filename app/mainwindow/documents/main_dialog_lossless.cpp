@@ -186,8 +186,8 @@ void MainDialogActiveRefreshFacet::BookmarkInsertedFile(KRFileWindow* window, LS
     std::string startName = MakeBookmarkName(*document, kBookmarkNamePasteStart);
     window->SetCursorPosition(end, kSourceOther);
     std::string endName = MakeBookmarkName(*document, kBookmarkNamePasteEnd);
-    const KRFileWindowGroups groups = frame_.FileWindowsByContainer();
-    frame_.LockFileWindowList();
+    const KRFileWindowGroups groups = frame_.EditorDocuments().FileWindowsByContainer();
+    frame_.EditorDocuments().LockFileWindowList();
     if (RunBookmarkNewFileDialog(window_.view.get(), groups, &startName, &endName) &&
         (!startName.empty() || !endName.empty())) {
         frame_.CreateUndoPoint(window, "Bookmark", true, true, nullptr);
@@ -200,7 +200,7 @@ void MainDialogActiveRefreshFacet::BookmarkInsertedFile(KRFileWindow* window, LS
         regions_.RefreshBookmarkListDialog();
         IncrementUsageCounter("BMInsrtdFl");
     }
-    frame_.UnlockFileWindowList();
+    frame_.EditorDocuments().UnlockFileWindowList();
 }
 
 bool MainDialogLifeFacet::ToggleLosslessMp3Editing()

@@ -101,15 +101,7 @@ bool MainDialogFilesFacet::CanLoadFiles()
 
 std::vector<std::vector<KRFileWindow*>> MainDialogFilesFacet::OpenFileWindows()
 {
-    std::vector<std::vector<KRFileWindow*>> out;
-    for (KRTabbedFileWindow* container : documents_.ContainerList()) {
-        std::vector<KRFileWindow*> windows;
-        for (auto& w : container->windows)
-            if (!w->closing)
-                windows.push_back(w.get());
-        out.push_back(std::move(windows));
-    }
-    return out;
+    return creation_.FileWindowsByContainer();
 }
 
 void MainDialogFilesFacet::BeginWindowWalk()

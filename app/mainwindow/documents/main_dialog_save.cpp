@@ -54,7 +54,7 @@ public:
     bool MatchDocumentToFormat(KRFileWindow* w, const char* extension) override
     {
         // The conversions work on the active window only.
-        matchSteps_ = w && w == frame_.GetActiveFileWindow() && w->Document()
+        matchSteps_ = w && w == frame_.EditorDocuments().GetActiveFileWindow() && w->Document()
                           ? facets_.conversion.MatchActiveToSaveFormat(extension, &w->Document()->sound)
                           : 0;
         return matchSteps_ > 0;

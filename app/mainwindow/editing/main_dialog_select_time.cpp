@@ -44,7 +44,7 @@ bool MainDialogCommandGroupsFacet::RunSelectRegionDialog(KRFileWindow* window, c
 
 void MainDialogCommandGroupsFacet::SelectSpecifiedTimeCommand()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocument& d = *window->Document();
@@ -60,7 +60,7 @@ void MainDialogCommandGroupsFacet::SelectSpecifiedTimeCommand()
 
 void MainDialogCommandGroupsFacet::ApplySelectTimeEvent(int32_t code, int64_t p1, int64_t p2)
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (code == kEventSelectTimeRange) {
         const auto* range = reinterpret_cast<const SelectTimeRange*>(intptr_t(p1));
         if (range && IsUsableFileWindow(window))

@@ -11,7 +11,7 @@ void MainDialog::ShowSplitMenu(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = creationFacet.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     const KREditDocument& document = *window->Document();

@@ -184,7 +184,7 @@ void MainDialogToolEventsFacet::MoveTranscriptWords()
 {
     if (!SelectTranscriptRange())
         return;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KRTranscriptDlg& t = *transcriptDialog;
@@ -259,7 +259,7 @@ void MainDialogToolEventsFacet::SplitAtTranscriptCursor()
     KRTranscriptDlg& t = *transcriptDialog;
     if (KRFileWindow* owner = t.FileWindow(); IsUsableFileWindow(owner))
         documents_.ActivateFileWindow(owner);
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const int64_t cursor = t.CursorTime();
         if (cursor > 0) {

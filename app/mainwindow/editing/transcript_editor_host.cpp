@@ -316,7 +316,7 @@ void MainDialogSpeechFacet::OpenTranscriptEditor()
     // Components that cannot be had leave the system engine to the job.
     if (Dialogs().DownloadSpeechComponentsWithProgress() == 1)
         return;
-    KRFileWindow* target = TranscriptTarget(frame_);
+    KRFileWindow* target = TranscriptTarget(frame_.EditorDocuments());
     if (!target)
         return;
     toolEvents_.transcriptDialog->SelectTranscriptData(target);
@@ -338,7 +338,7 @@ void MainDialogToolEventsFacet::NotifyTranscriptEditor(KRFileWindow* window)
 
 void MainDialogSpeechFacet::ForwardCommandToActiveFile(int commandId)
 {
-    KRFileWindow* window = TranscriptTarget(frame_);
+    KRFileWindow* window = TranscriptTarget(frame_.EditorDocuments());
     if (window && window->view)
         SendCommandToView(window->view.get(), commandId);
 }

@@ -93,11 +93,11 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         } else if (key && tfft && tfft->view && tfft->view->GetWindow() == key) {
             // The temporal window names its file by the document.
             KRFileWindow* shown = nullptr;
-            for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+            for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
                 for (auto& w : container->windows)
                     if (!shown && !w->closing && w->Document() == tfft->document)
                         shown = w.get();
-            frame_.UnlockFileWindowList();
+            frame_.EditorDocuments().UnlockFileWindowList();
             if (shown)
                 documents_.ActivateFileWindow(shown);
             facets_.toolWindows.NoteActiveToolWindow(key);
@@ -245,11 +245,11 @@ void MainDialogToolEventsFacet::OnAnalysisResult(uint16_t id, uint32_t mask)
         ShowAnalysisBeats(id);
         break;
     case kAnalysisInverted:
-        for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+        for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
             for (const auto& w : container->windows)
                 if (w && !w->closing)
                     CheckInvertedChannels(w.get(), id);
-        frame_.UnlockFileWindowList();
+        frame_.EditorDocuments().UnlockFileWindowList();
         break;
     case kAnalysisReverb:
         if (KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id))
@@ -261,7 +261,7 @@ void MainDialogToolEventsFacet::OnAnalysisResult(uint16_t id, uint32_t mask)
         break;
     case kAnalysisDCOffset:
         if (KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id);
-            window && window == frame_.GetActiveFileWindow())
+            window && window == frame_.EditorDocuments().GetActiveFileWindow())
             ShowDcOffsetNotice(window);
         break;
     case kAnalysisKey:
@@ -295,7 +295,7 @@ void MainDialogToolEventsFacet::RefreshClipTypes(uint16_t id)
 {
     bool speechFeatureOn = IsSpeechAnalyzerFeatureOn();
     uint32_t type = kAudioTypeUnknown;
-    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+    for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
         for (const auto& w : container->windows) {
             if (!w || w->closing)
                 continue;
@@ -325,7 +325,7 @@ void MainDialogToolEventsFacet::RefreshClipTypes(uint16_t id)
         }
     if (speechFeatureOn && type == 1 && AudInfoHasChunk(id, kAudInfoTypeClass))
         facets_.services.RefreshSpeechOverlays(id);
-    frame_.UnlockFileWindowList();
+    frame_.EditorDocuments().UnlockFileWindowList();
 }
 
 void MainDialogToolEventsFacet::ShowAnalysisBeats(uint16_t id)
@@ -333,7 +333,7 @@ void MainDialogToolEventsFacet::ShowAnalysisBeats(uint16_t id)
     BeatInfo beats;
     if (!ReadBeatInfo(id, &beats) || beats.positions.empty())
         return;
-    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+    for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
         for (const auto& w : container->windows) {
             if (!w || w->closing || !w->Document())
                 continue;
@@ -355,12 +355,12 @@ void MainDialogToolEventsFacet::ShowAnalysisBeats(uint16_t id)
                 w->SetBeatMarks(marks, 0, LLONG_MAX, 0);
         }
     host_.UpdateBpmStatus();
-    frame_.UnlockFileWindowList();
+    frame_.EditorDocuments().UnlockFileWindowList();
 }
 
 void MainDialogToolEventsFacet::ShowAnalysisKey(uint16_t id)
 {
-    KRFileWindow* active = frame_.GetActiveFileWindow();
+    KRFileWindow* active = frame_.EditorDocuments().GetActiveFileWindow();
     if (active && active->closing)
         return;
     KRFileWindow* window = facets_.services.FindFileWindowByCacheId(id);

@@ -210,6 +210,14 @@ bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
     return true;
 }
 
+bool MainDialogFrameFacet::ShowNewFileWindow(std::unique_ptr<KRFileWindow> window)
+{
+    if (!AddFileWindow(std::move(window)))
+        return false;
+    frame_.Normalize(true);
+    return true;
+}
+
 void MainDialogFrameFacet::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
 {
     messageBar_.SetMessageBarKind(kind);

@@ -40,7 +40,7 @@ struct KRAutoSave
     bool flag = false;
 };
 
-class MainDialogFrameFacet : public KREditorProjectFile, public KREditorWindowNotes
+class MainDialogFrameFacet : public KREditorProjectFile, public KREditorWindowNotes, public KREditorWindowScope
 {
 public:
     // The owners of the wizards and dialogs whose help topic wins over the index.
@@ -61,7 +61,7 @@ public:
                          MainDialogRegionList& regionList);
     // The region list from now on; null gives back the one handed to the constructor.
     void SetRegionList(MainDialogRegionList* list) { regionList_ = list ? list : &shownRegionList_; }
-    ~MainDialogFrameFacet();
+    ~MainDialogFrameFacet() override;
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
 
@@ -72,7 +72,7 @@ public:
     // The painter behind every other view of the window, made on the first
     // layout and kept as large as the window's content.
     void LayoutBackgroundPainter();
-    bool IsAllFilesSelected() const { return allFilesSelected; }
+    bool IsAllFilesSelected() override { return allFilesSelected; }
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
     // Regions of the file oldName (letter case ignored) move to newName.
     void RenameFileInRegions(const char* newName, const char* oldName);
@@ -89,6 +89,8 @@ public:
     // Shows a new file window: the open-file limit, the arrangement settings,
     // the file-dependent views and the silence suggestions.
     bool AddFileWindow(std::unique_ptr<KRFileWindow> window);
+    // A window made for a new sound: shown as above, then auto-normalized.
+    bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     // Undo (9401) and Redo (9402); false for other commands.
     bool HandleUndoRedoCommand(int command);
     void UndoCommand();

@@ -225,7 +225,7 @@ KRFileWindow* MainDialogSpeechFacet::SpeechCommandTarget(int32_t command)
 {
     if (!creation_.RequireOpenFile(true, command))
         return nullptr;
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
 }
 
@@ -311,7 +311,7 @@ void MainDialogSpeechFacet::RemoveLongSilencesCommand(int fromTranscriptEditor)
         return;
     const int64_t minimumMs = int64_t(seconds * 1000.0);
     // The dialog's loop may have closed the file or let the transcript change.
-    if (!IsUsableFileWindow(window) || frame_.GetActiveFileWindow() != window)
+    if (!IsUsableFileWindow(window) || frame_.EditorDocuments().GetActiveFileWindow() != window)
         return;
     if (fromTranscriptEditor && !toolEvents_.TranscriptSourceFor(window))
         return;

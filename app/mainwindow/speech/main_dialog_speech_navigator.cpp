@@ -33,7 +33,7 @@
 
 KRFileWindow* MainDialogSpeechFacet::SpeechTarget()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     return window && !window->closing && window->Document() ? window : nullptr;
 }
 
@@ -86,7 +86,7 @@ void MainDialogSpeechFacet::RefreshSpeechPanel(KRFileWindow* window)
 
 void MainDialogSpeechFacet::RefreshSpeechPhrases()
 {
-    RefreshSpeechPanel(frame_.GetActiveFileWindow());
+    RefreshSpeechPanel(frame_.EditorDocuments().GetActiveFileWindow());
 }
 
 void MainDialogSpeechFacet::ShowSpeechNavigator()
@@ -178,13 +178,13 @@ void MainDialogSpeechFacet::SetSpeechAnalysisShown(bool shown)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", shown ? "1" : "0");
     window_.CheckMenuItem(7016, shown);
-    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
+    for (KRTabbedFileWindow* container : frame_.EditorDocuments().LockFileWindowList())
         for (const auto& w : container->windows)
             if (w && !w->closing) {
                 w->mainView.speechAnalysisShown = shown ? 1 : 0;
                 w->mainView.Redraw();
             }
-    frame_.UnlockFileWindowList();
+    frame_.EditorDocuments().UnlockFileWindowList();
 }
 
 void MainDialogSpeechFacet::RestartSpeechNavigator(bool showInWave)
@@ -203,7 +203,7 @@ bool MainDialogSpeechFacet::SpeechWindowKey(LKey key)
 
 void MainDialogSpeechFacet::RedrawActiveFileIfPending()
 {
-    KRFileWindow* window = frame_.GetActiveFileWindow();
+    KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!window || !window->speechRedrawPending)
         return;
     window->speechRedrawPending = false;

@@ -743,7 +743,7 @@ bool MainDialogRecordFacet::DetectRecordedSilences(KRFileWindow* window, LSoundT
 void MainDialogRecordFacet::SetFileWindowsRecording(bool on)
 {
     files_.BeginWindowWalk();
-    for (const std::vector<KRFileWindow*>& container : frame_.FileWindowsByContainer())
+    for (const std::vector<KRFileWindow*>& container : frame_.EditorDocuments().FileWindowsByContainer())
         for (KRFileWindow* window : container) {
             window->mainView.recordingLock = on;
             window->overviewView.recordingLock = on;

@@ -226,7 +226,7 @@ bool MainDialog::StartRecordStandby(bool force)
 
     notificationsFacet.standbyRate = 44100;
     notificationsFacet.standbyChannels = 2;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = creationFacet.GetActiveFileWindow();
     if (active && !active->recording && active->Document() && creationFacet.activeContainer && !creationFacet.activeContainer->windows.empty()) {
         const LCutListAudio& sound = active->Document()->sound;
         if (sound.GetRate() > 0 && sound.GetChannels() > 0) {

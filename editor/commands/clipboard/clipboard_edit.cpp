@@ -203,7 +203,7 @@ bool KREditorFrame::CheckPasteLength(LSoundTime pasted, KRFileWindow* window)
 
 bool KREditorFrame::PasteAtCursor()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window))
         return false;
     return Paste(window, -1);
@@ -319,7 +319,7 @@ bool KREditorFrame::DeleteSelectionIn(KRFileWindow* window, bool recordUndo)
 void KREditorFrame::AdjustSelectionAfterDelete(LSoundTime start, LSoundTime end, KRFileWindow* window)
 {
     if (!window)
-        window = GetActiveFileWindow();
+        window = EditorDocuments().GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     const KREditDocument& d = *window->Document();

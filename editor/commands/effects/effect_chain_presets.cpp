@@ -228,7 +228,7 @@ bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, platform::View* own
 bool ApplyEffectChainPreset(const ChainPresetRequest& request)
 {
     KREditorFrame* frame = request.frame;
-    KRFileWindow* window = frame ? frame->GetActiveFileWindow() : nullptr;
+    KRFileWindow* window = frame ? frame->EditorDocuments().GetActiveFileWindow() : nullptr;
     if (!window || !window->Document())
         return false;
     KRSoundProcessMulti chain;
@@ -307,7 +307,7 @@ bool ApplyEffectChainPreset(const ChainPresetRequest& request)
         IncrementUsageCounter(ChainPresetUsageName(request.path).c_str());
         RecordRecentEffect(request.command);
     }
-    if (frame->IsAllFilesSelected()) {
+    if (frame->EditorWindowScope().IsAllFilesSelected()) {
         RunTask(request.owner, request.name.c_str(), [&](LTaskContext* task) {
             return ApplyChainToOtherFiles(task, frame, window, chain, radio, ending, "ECAplyPrst");
         });

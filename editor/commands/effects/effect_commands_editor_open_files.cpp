@@ -35,15 +35,15 @@ bool HasRoomForEdit(KRFileWindow* window)
 int ApplyToOtherOpenFiles(LTaskContext* task, const OtherOpenFilesWalk& walk)
 {
     KREditorFrame* frame = walk.frame;
-    if (!frame || !frame->IsAllFilesSelected() || !walk.apply)
+    if (!frame || !frame->EditorWindowScope().IsAllFilesSelected() || !walk.apply)
         return 2;
-    frame->LockFileWindowList();
+    frame->EditorDocuments().LockFileWindowList();
     struct Release
     {
         KREditorFrame* frame;
-        ~Release() { frame->UnlockFileWindowList(); }
+        ~Release() { frame->EditorDocuments().UnlockFileWindowList(); }
     } release{frame};
-    for (const std::vector<KRFileWindow*>& container : frame->FileWindowsByContainer()) {
+    for (const std::vector<KRFileWindow*>& container : frame->EditorDocuments().FileWindowsByContainer()) {
         if (container.empty())
             continue;
         const double step = 1.0 / double(container.size());

@@ -209,7 +209,7 @@ bool KREditorFrame::Normalize(bool automatic)
         return false;
     IncrementUsageCounter("Normalize");
     RecordRecentEffect(automatic ? 4437 : 4002);
-    if (IsAllFilesSelected()) {
+    if (EditorWindowScope().IsAllFilesSelected()) {
         NormalizeAllFilesRequest request;
         request.frame = this;
         request.done = window;

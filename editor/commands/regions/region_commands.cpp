@@ -182,7 +182,7 @@ std::string RegionSaveFolder(const char* documentPath)
 void AddRegion(KRBookmarkRegionHost& host, bool quiet, bool pastedClip)
 {
     KREditorFrame& frame = host.EditorFrame();
-    KRFileWindow* w = frame.GetActiveFileWindow();
+    KRFileWindow* w = frame.EditorDocuments().GetActiveFileWindow();
     RegionList* regions = host.Regions();
     if (!IsUsableFileWindow(w) || !FileWindowHasAudio(w) || !regions)
         return;
@@ -279,7 +279,7 @@ void DeleteRegions(KRBookmarkRegionHost& host, const std::vector<uint32_t>& ids)
 bool SaveRegionAs(KRBookmarkRegionHost& host, uint32_t id)
 {
     RegionList* regions = host.Regions();
-    if (!IsUsableFileWindow(host.EditorFrame().GetActiveFileWindow()) || !regions)
+    if (!IsUsableFileWindow(host.EditorFrame().EditorDocuments().GetActiveFileWindow()) || !regions)
         return false;
     const RegionNode* found = nullptr;
     for (const RegionNode& r : *regions)

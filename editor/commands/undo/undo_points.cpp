@@ -106,7 +106,7 @@ bool KREditorFrame::CreateUndoPoint(KRFileWindow* window, const char* name, bool
 
 bool KREditorFrame::CreateUndoPointForActive(const char* name, bool push, KRFileWindow** out)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (out)
@@ -156,7 +156,7 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
 
 bool KREditorFrame::RestoreUndoStateForActive(int target)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     StopTransport(true);
@@ -165,7 +165,7 @@ bool KREditorFrame::RestoreUndoStateForActive(int target)
 
 bool KREditorFrame::RedoUndoState(int target)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (!StopTransport(true))
@@ -205,7 +205,7 @@ void KREditorFrame::DiscardLastUndoState(KRFileWindow* window)
 
 void KREditorFrame::DiscardLastUndoStateForActive()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (IsUsableFileWindow(window))
         DiscardLastUndoState(window);
 }
@@ -251,7 +251,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
 
 bool KREditorFrame::FinishEditForActive()
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     return FinishEditAction(window, 0);

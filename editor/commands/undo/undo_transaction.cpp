@@ -31,7 +31,7 @@ void UndoTransaction::End()
         return;
     // Once only: a second End (the destructor) finds nothing to do.
     begun_ = false;
-    if (active_ && window_ != frame_->GetActiveFileWindow())
+    if (active_ && window_ != frame_->EditorDocuments().GetActiveFileWindow())
         return; // the window went meanwhile
     frame_->RevertUncommittedEdit(window_);
 }

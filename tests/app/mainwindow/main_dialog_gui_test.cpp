@@ -40,7 +40,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         KRTabbedFileWindow* container = window->creationFacet.containerList[0];
         ASSERT_NE(container->frame, nullptr) << "a pane of the document host";
         ASSERT_NE(container->OuterView(), nullptr);
-        KRFileWindow* file = window->GetActiveFileWindow();
+        KRFileWindow* file = window->Documents().GetActiveFileWindow();
         ASSERT_NE(file, nullptr);
         EXPECT_NE(file->OuterView(), nullptr) << "the file window lives in its container";
         EXPECT_EQ(container->tabs.size(), 1u);

@@ -63,7 +63,7 @@ protected:
         const std::string make = "sox -n -b 16 " + format + " '" + path + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0) << make;
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     static std::string Setting(const char* section, const char* name)
     {

@@ -149,7 +149,7 @@ TEST_F(RecentFiles, AFileTheProgramOpenedIsEntry9050AndOpensAgain)
     EXPECT_EQ(Place(0), older);
     // Without a native window nothing can show the file, so the open fails and
     // the entry is not counted as opened (the GUI test counts a real one).
-    EXPECT_FALSE(window.GetActiveFileWindow());
+    EXPECT_FALSE(window.Documents().GetActiveFileWindow());
     EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 0);
     EXPECT_EQ(MenuEntries(), (std::vector<std::pair<int, std::string>>{
                                  {9050, older}, {9051, song}, kClearRows[0], kClearRows[1]}));

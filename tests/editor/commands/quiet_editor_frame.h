@@ -11,6 +11,8 @@
 #include <vector>
 
 class QuietEditorFrame : public KREditorFrame,
+                         public KREditorDocuments,
+                         public KREditorWindowScope,
                          public KREditorProgressOwner,
                          public KREditorTranscriptNotice,
                          public KREditorUndoLabels,
@@ -28,6 +30,8 @@ class QuietEditorFrame : public KREditorFrame,
                          public KREditorSpeechSynthesis
 {
 public:
+    KREditorDocuments& EditorDocuments() override { return *this; }
+    KREditorWindowScope& EditorWindowScope() override { return *this; }
     KREditorProject& EditorProject() override { return *this; }
     KREditorProgressOwner& EditorProgressOwner() override { return *this; }
     // No window: boxes and progress windows have no owner.

@@ -94,7 +94,7 @@ protected:
                                     "' synth 1 square 441 vol 0.5 pad 0.5 0.5 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_NE(w, nullptr);
         if (w) {
             EXPECT_EQ(w->Document()->sound.GetLength(), 88200);
@@ -296,7 +296,7 @@ TEST_F(AutoTrim, ASoundHandedOverForEditingIsOpened)
     EXPECT_TRUE(MainDialogEventsFacet::HandlesEvent(846));
     window_.OnMessage(846, reinterpret_cast<int64_t>(path.c_str()), 0);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(std::string(w->Document()->Path()), path);
     EXPECT_EQ(w->Document()->sound.GetLength(), 66150);

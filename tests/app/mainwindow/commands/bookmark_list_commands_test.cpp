@@ -110,7 +110,7 @@ private:
     {
     public:
         explicit NamePrompt(ScriptedDialog& window)
-            : ShownToolDialogs(window, window, window.toolCommandsFacet), window_(window)
+            : ShownToolDialogs(window, window, window.Documents(), window.toolCommandsFacet), window_(window)
         {
         }
         bool AskBookmarkName(std::string* name) override
@@ -168,7 +168,7 @@ protected:
         const std::string path = folder_ + "/" + name;
         EXPECT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440").c_str()), 0);
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     static std::vector<std::string> Names(KRFileWindow* w)
     {
@@ -563,7 +563,7 @@ TEST_F(BookmarkListCommands, FlagsAreDrawnFromTheFileAndFollowAddDeleteAndUndo)
     saved.milliseconds = 500;
     ASSERT_TRUE(WriteBookmarkSideFile({saved}, path.c_str()));
     ASSERT_TRUE(window_.OpenFile(path.c_str()));
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_GT(w->mainView.width, 100);
     EXPECT_TRUE(FlagDrawnAt(w, 4000));

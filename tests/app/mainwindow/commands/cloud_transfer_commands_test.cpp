@@ -386,7 +386,7 @@ TEST_F(CloudTransferCommands, ChoosingNothingReturnsTrueAndCountsOnlyTheDownload
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "<none>");
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(window.dispatchFacet.lastMessageBarText.empty());
-    EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), nullptr);
     EXPECT_TRUE(CacheEntries().empty());
 }
 
@@ -429,7 +429,7 @@ TEST_F(CloudTransferCommands, ATraversingNameIsDownloadedIntoThePrivateFolderOpe
     EXPECT_FALSE(Exists(folder));
 
     // Opened, and what it shows outlives the removed file.
-    KRFileWindow* opened = window.GetActiveFileWindow();
+    KRFileWindow* opened = window.Documents().GetActiveFileWindow();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Document()->sound.GetLength(), 22050);
     EXPECT_EQ(opened->Document()->modified, 1);
@@ -629,7 +629,7 @@ TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
     EXPECT_EQ(atoi(line), 13230);
     // The open file keeps its own file and name.
     EXPECT_EQ(FileText(wav), before);
-    EXPECT_EQ(std::string(window.GetActiveFileWindow()->Document()->Path()), wav);
+    EXPECT_EQ(std::string(window.Documents().GetActiveFileWindow()->Document()->Path()), wav);
     EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Your file has been successfully uploaded to OneDrive.");
     EXPECT_EQ(window.notificationsFacet.messageBarKind, 8);
@@ -858,7 +858,7 @@ TEST_F(CloudTransferCommands, TheBrowserDialogsChooseWhatIsDownloadedAndWhereThe
         EXPECT_EQ(ok, "Load File(s)");
         EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 1", "list /",
                                                        "download /take.wav #" + std::to_string(serial)}));
-        KRFileWindow* opened = window.GetActiveFileWindow();
+        KRFileWindow* opened = window.Documents().GetActiveFileWindow();
         ASSERT_NE(opened, nullptr);
         EXPECT_EQ(opened->Document()->sound.GetLength(), 22050);
     }

@@ -292,7 +292,7 @@ TEST_F(CloudTransferEvents, GoogleDriveDownloadOpensTheFileAndCounts)
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_TRUE(OpenedShellUrls().empty());
     ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
-    KRFileWindow* opened = window.GetActiveFileWindow();
+    KRFileWindow* opened = window.Documents().GetActiveFileWindow();
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->Document()->sound.GetLength(), LSoundTime(11025)) << "0.25 s at 44100 Hz";
     EXPECT_EQ(Setting("UsageStats", "DwldGDrv"), "1");

@@ -464,7 +464,7 @@ TEST_F(CommandGroups, SaveCountsOnlyRealSaves)
     ASSERT_FALSE(dialog->frameFacet.toolbarCallouts.empty());
     EXPECT_EQ(dialog->frameFacet.toolbarCallouts.back().second, "No changes detected to Save");
     for (int i = 1; i <= 2; ++i) {
-        w = dialog->GetActiveFileWindow();
+        w = dialog->Documents().GetActiveFileWindow();
         ASSERT_NE(w, nullptr);
         w->Document()->sound.DeleteRange(0, 100);
         w->Document()->modified = 1;

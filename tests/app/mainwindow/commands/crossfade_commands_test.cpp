@@ -134,7 +134,7 @@ protected:
                              .c_str()),
                   0);
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         return IsUsableFileWindow(w) ? w->Document() : nullptr;
     }
     // Runs 4022 with a script inside the editor; the starts it showed.
@@ -180,7 +180,7 @@ TEST_F(CrossfadeSelection, FirstUseStartsAtTheMiddleOrASecondInFromTheNearEnd)
     for (const Case& c : cases) {
         KREditDocument* d = Open(4);
         ASSERT_NE(d, nullptr);
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         window_.SetActiveSelection(w, c.start, c.end, c.cursor);
         const uint32_t undo = d->UndoIndex();
         const CrossfadeValues shown = Run(false);
@@ -199,7 +199,7 @@ TEST_F(CrossfadeSelection, OkReplacesTheSoundAsOneUndoStep)
 {
     KREditDocument* d = Open(4);
     ASSERT_NE(d, nullptr);
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     Put("CrossFade", "FadeOutTimeMS", "500");
     Put("CrossFade", "FadeInTimeMS", "500");
     Put("CrossFade", "GapTimeMS", "0");
@@ -223,7 +223,7 @@ TEST_F(CrossfadeSelection, LaterUsesOfTheWholeFileKeepTheEditorsStoredStarts)
 {
     KREditDocument* d = Open(4);
     ASSERT_NE(d, nullptr);
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     Put("UsageStats", "CrossFade", "3");
     Put("CrossFade", "FadeOutStart", "0:00:00.700");
     Put("CrossFade", "FadeInStart", "0:00:02.300");

@@ -116,7 +116,7 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.5").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    KRFileWindow* w = window_->GetActiveFileWindow();
+    KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     const double before = Rms(w->Document());
     const uint32_t undo = w->Document()->UndoIndex();

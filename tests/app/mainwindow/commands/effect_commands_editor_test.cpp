@@ -241,7 +241,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
     }
@@ -860,7 +860,7 @@ TEST_F(EditorEffectCommands, TheSurroundMixHasOneChannelPerSpeakerWithTheFormula
         output->outputChannels = {0, 1, 2};
     };
     window_.OnCommand(7007, 0);
-    KRFileWindow* mix = window_.GetActiveFileWindow();
+    KRFileWindow* mix = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(mix));
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 3);
     const LCutListAudio& sound = mix->Document()->sound;
@@ -920,7 +920,7 @@ TEST_F(EditorEffectCommands, WithTheSaveVariantTheMixIsSavedInTheSurroundFolder)
         const std::string text = line;
         EXPECT_EQ(text.substr(0, 4), "wav,") << text;
         EXPECT_NEAR(std::stod(text.substr(4)), 0.3, 0.01) << "the mix the script made, as long as its source";
-        KRFileWindow* mix = window_.GetActiveFileWindow();
+        KRFileWindow* mix = window_.Documents().GetActiveFileWindow();
         ASSERT_NE(mix, nullptr);
         EXPECT_EQ(mix->Document()->path, saved);
     }

@@ -113,7 +113,7 @@ protected:
         const std::string make = "sox -n -b 16 -r 44100 -c 2 '" + path + "' synth 10 sine 440 gain -6 2>/dev/null";
         ASSERT_EQ(system(make.c_str()), 0);
         ASSERT_TRUE(window_.OpenFile(path.c_str()));
-        ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
+        ASSERT_NE(window_.Documents().GetActiveFileWindow(), nullptr);
     }
     static std::string Setting(const char* section, const char* name)
     {
@@ -197,7 +197,7 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
 TEST_F(ExportVideoCommand, AnimatedBackgroundsThroughTheWizard)
 {
     OpenTone("tone.wav");
-    KRFileWindow* file = window_.GetActiveFileWindow();
+    KRFileWindow* file = window_.Documents().GetActiveFileWindow();
     KRWaveformView& view = file->mainView;
     const int32_t oldWidth = view.width, oldHeight = view.height;
     const int64_t oldStart = view.visibleStart, oldLength = view.visibleLength;

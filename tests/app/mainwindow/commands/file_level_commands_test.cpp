@@ -313,7 +313,7 @@ TEST_F(FileLevelCommands, SaveAllAsksOnlyForSeveralChangedFilesAndAlwaysResetsAu
     EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
 
     // Two changed files, the dialog cancelled: nothing saved, the choice reset.
-    KRFileWindow* active = dialog->GetActiveFileWindow();
+    KRFileWindow* active = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
     for (const auto& container : dialog->creationFacet.containerList)
         for (const auto& w : container->windows)
@@ -501,7 +501,7 @@ TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
     dialog->OnCommand(1007, 0);
     EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before + 2);
-    KRFileWindow* last = dialog->GetActiveFileWindow();
+    KRFileWindow* last = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(last, nullptr);
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 02"), std::string::npos)
         << last->Document()->Path();
@@ -522,7 +522,7 @@ TEST_F(FileLevelCommands, LoadAudioCdTracksOpensTheTracksOfTheDiscInTheDrive)
     dialog->OnCommand(1007, 0);
     platform::SetDiscDriveList(nullptr);
     EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), before + 2);
-    KRFileWindow* last = dialog->GetActiveFileWindow();
+    KRFileWindow* last = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(last, nullptr);
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 03"), std::string::npos)
         << last->Document()->Path();

@@ -272,7 +272,7 @@ TEST_F(FileWindowCommandsA, ReloadOpensTheChangedFileAgainAndTheBoxCanTurnTheChe
     dialog->OnCommand(220, 0);
     ASSERT_EQ(alerts, std::vector<std::string>{"File modified alert"});
     EXPECT_EQ(Setting("Settings", "FileModAlert"), "0");
-    KRFileWindow* after = dialog->GetActiveFileWindow();
+    KRFileWindow* after = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->Document()->path, wav);
     EXPECT_EQ(after->Length(), 44100) << "the file as it now is on disk";
@@ -335,7 +335,7 @@ TEST_F(FileWindowCommandsA, CloseFileLeavesAnEmptyNewFileWhenTheLastOneCloses)
     KRFileWindow* window = Open(Sox("song.wav", 1, 0.5));
     const KREditDocument* closed = window->Document();
     dialog->OnCommand(1003, 0);
-    KRFileWindow* now = dialog->GetActiveFileWindow();
+    KRFileWindow* now = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(now, nullptr) << "no empty file after the last close";
     EXPECT_NE(now->Document(), closed);
     EXPECT_EQ(now->Length(), 0);
@@ -346,10 +346,10 @@ TEST_F(FileWindowCommandsA, CloseFileLeavesAnEmptyNewFileWhenTheLastOneCloses)
     dialog = std::make_unique<FileCommandsDialog>();
     Open(Sox("a.wav", 1, 0.5));
     KRFileWindow* second = Open(Sox("b.wav", 1, 0.5));
-    ASSERT_EQ(dialog->GetActiveFileWindow(), second);
+    ASSERT_EQ(dialog->Documents().GetActiveFileWindow(), second);
     dialog->OnCommand(1003, 0);
     ASSERT_EQ(OpenWindowCount(), 1);
-    EXPECT_EQ(dialog->GetActiveFileWindow()->Document()->path, root_ + "/a.wav");
+    EXPECT_EQ(dialog->Documents().GetActiveFileWindow()->Document()->path, root_ + "/a.wav");
 }
 
 TEST_F(FileWindowCommandsA, ChannelCommandsConvertOrHandOnByTarget)
@@ -402,7 +402,7 @@ TEST_F(FileWindowCommandsA, NewFilesTakeTheDefaultSurroundChannels)
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", "2");
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSurroundChannels", "1");
     dialog->OnCommand(1001, 0);
-    KRFileWindow* window = dialog->GetActiveFileWindow();
+    KRFileWindow* window = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Document()->sound.GetChannels(), 1);
     EXPECT_TRUE(dialog->calls.empty());
@@ -415,7 +415,7 @@ TEST_F(FileWindowCommandsA, NewFilesTakeTheDefaultSurroundChannels)
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultSurroundChannels", "0");
     dialog->calls.clear();
     dialog->OnCommand(1001, 0);
-    EXPECT_EQ(dialog->GetActiveFileWindow()->Document()->sound.GetChannels(), 2);
+    EXPECT_EQ(dialog->Documents().GetActiveFileWindow()->Document()->sound.GetChannels(), 2);
     EXPECT_TRUE(dialog->calls.empty());
 }
 

@@ -438,7 +438,7 @@ TEST_F(FileWindowCommandsB, DetectKeyNamesTheKeyOfAChord)
     // An A major triad.
     Open(Sox("chord.wav", "-r 44100 -c 1", "synth 6 sine 220 sine 277.18 sine 329.63 vol 0.3"));
     dialog->OnCommand(1031, 0);
-    KRFileWindow* w = dialog->GetActiveFileWindow();
+    KRFileWindow* w = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_STREQ(w->Document()->keyText, "A Major");
 }
@@ -460,7 +460,7 @@ TEST_F(FileWindowCommandsB, CloseAllLeavesOneEmptyFileOrKeepsWhatTheUserKept)
     answer = 2; // "Don't Save"
     dialog->OnCommand(1034, 0);
     ASSERT_EQ(dialog->creationFacet.GetOpenFileCount(), 1) << "a quiet new file takes the place";
-    KRFileWindow* left = dialog->GetActiveFileWindow();
+    KRFileWindow* left = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->Length(), 0);
     EXPECT_EQ(Setting("UsageStats", "CmCloseAll"), "1");
@@ -472,7 +472,7 @@ TEST_F(FileWindowCommandsB, NewFileInNewWindowGetsAContainerOfItsOwn)
     const size_t before = dialog->creationFacet.containerList.size();
     dialog->OnCommand(1054, 0);
     EXPECT_EQ(dialog->creationFacet.containerList.size(), before + 1);
-    KRFileWindow* w = dialog->GetActiveFileWindow();
+    KRFileWindow* w = dialog->Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->Length(), 0);
     EXPECT_EQ(dialog->creationFacet.GetOpenFileCount(), 2);

@@ -205,11 +205,11 @@ protected:
     KREditDocument* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w ? w->Document() : nullptr;
     }
-    KRFileWindow* Active() { return window_.GetActiveFileWindow(); }
+    KRFileWindow* Active() { return window_.Documents().GetActiveFileWindow(); }
     void Select(LSoundTime start, LSoundTime end)
     {
         window_.SetActiveSelection(Active(), start, end, Active()->Document()->cursor);

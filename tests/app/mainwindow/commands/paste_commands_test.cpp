@@ -107,7 +107,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     static void Select(KRFileWindow* w, LSoundTime s, LSoundTime e)
     {
@@ -229,7 +229,7 @@ TEST_F(PasteCommands, PasteWithoutAFileWindowOpensTheClipAsANewFile)
 
     window_.OnCommand(2005, 0);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
-    KRFileWindow* made = window_.GetActiveFileWindow();
+    KRFileWindow* made = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Document()->sound.GetLength(), 1000);
     // Its history: the paste, then the pasted clip (the whole file) as a region.
@@ -252,13 +252,13 @@ TEST_F(PasteCommands, PasteAsNewFillsAnEmptyUntouchedWindow)
     LCutListAudio empty;
     empty.SetFormat(kRate, 1);
     window_.filesFacet.NewFileWindowForSound(empty);
-    KRFileWindow* blank = window_.GetActiveFileWindow();
+    KRFileWindow* blank = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(blank, w);
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 2);
     blank->Document()->modified = 0; // as a New File leaves it
     window_.OnCommand(2053, 0);
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), 2) << "the empty window takes the clip";
-    KRFileWindow* made = window_.GetActiveFileWindow();
+    KRFileWindow* made = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Document()->sound.GetLength(), 500);
     EXPECT_STREQ(made->Document()->Slot(made->Document()->UndoIndex()).actionName, "Paste to New File");

@@ -46,7 +46,7 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.9").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    KRFileWindow* w = window_->GetActiveFileWindow();
+    KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "60");
     platform::gtk::Sync();

@@ -38,8 +38,8 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
-        KRFileWindow* file = window->GetActiveFileWindow();
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
+        KRFileWindow* file = window->Documents().GetActiveFileWindow();
         window->messageBar.Hide();
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 

@@ -147,7 +147,7 @@ protected:
     {
         EXPECT_TRUE(window_.OpenFile(MakeFile(name).c_str(), false, true));
         Pump();
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     void Command(int id) { window_.OnCommand(id, 0); }
 

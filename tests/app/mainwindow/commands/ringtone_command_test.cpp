@@ -103,7 +103,7 @@ TEST_F(RingtoneCommand, TheSelectionBecomesTheRingtoneAndOnlyAMadeOneCounts)
     ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "2", "sine",
                               "440", "vol", "0.5"}));
     ASSERT_TRUE(window_.OpenFile(source.c_str()));
-    KRFileWindow* file = window_.GetActiveFileWindow();
+    KRFileWindow* file = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(file));
     SelectionRange half;
     half.start = 22050;

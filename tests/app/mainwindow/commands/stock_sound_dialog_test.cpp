@@ -139,7 +139,7 @@ TEST_F(StockSoundDialog, ADownloadedRowIsMovedOutOfTheCacheAndOpened)
     window_.OnCommand(7047, 0);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(alerts_.empty());
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
     std::string working = GetWorkingFolder();
     const std::string opened = std::string(working) + "/Robin.wav";
@@ -165,7 +165,7 @@ TEST_F(StockSoundDialog, ARootCatalogueThatCannotBeHadNotesTheFailure)
                                                 "internet connection and try again."});
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "SndLibOpen");
     EXPECT_EQ(OpenLibrary(), nullptr);
-    EXPECT_EQ(window_.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), nullptr);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ public:
     {
     public:
         explicit ToolDialogs(ToolCommandsDialog& owner)
-            : ShownToolDialogs(owner, owner, owner.toolCommandsFacet), owner_(owner)
+            : ShownToolDialogs(owner, owner, owner.Documents(), owner.toolCommandsFacet), owner_(owner)
         {
         }
         bool RunVocalToolDialog(VocalToolDialogRequest* request) override
@@ -273,7 +273,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
     }
@@ -558,7 +558,7 @@ TEST_F(ToolCommands, TextToSpeechInsertsAtTheCursorAtTheDocumentsRateAndCleansUp
     WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", "stored text");
     ASSERT_EQ(Setting("Analyzers", "VoiceTypeFound"), "<absent>");
     window_.OnCommand(7004, 0);
-    KRFileWindow* made = window_.GetActiveFileWindow();
+    KRFileWindow* made = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(made));
     const int32_t madeRate = made->Document()->sound.GetRate();
     EXPECT_NEAR(double(made->Document()->sound.GetLength()), double(madeRate), 2.0);
@@ -677,7 +677,7 @@ TEST_F(ToolCommands, TheToneGeneratorWorksAtTheNewFilesRateNotTheStoredDefault)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "SampleRate", "8000");
     window_.OnCommand(7026, 0);
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
     const int32_t rate = w->Document()->sound.GetRate();
     ASSERT_EQ(window_.toneRates, std::vector<int32_t>{rate});
@@ -745,7 +745,7 @@ TEST_F(ToolCommands, TheStockLibraryCommandOpensTheMovedClipOrNotesAFailedDownlo
     window_.stockClip = clip;
     window_.stockResult = 1;
     window_.OnCommand(7045, 0);
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
     std::string working = GetWorkingFolder();
     EXPECT_EQ(std::string(w->Document()->Path()), std::string(working) + "/bird.wav");

@@ -99,7 +99,7 @@ protected:
                                  std::to_string(seconds) + " sine 100-3000 vol 0.5";
         EXPECT_EQ(system(make.c_str()), 0);
         EXPECT_TRUE(window()->OpenFile(path.c_str()));
-        return window()->GetActiveFileWindow();
+        return window()->Documents().GetActiveFileWindow();
     }
     bool WaitFor(const std::function<bool()>& done)
     {

@@ -38,7 +38,7 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
         })) << "file " << i + 1 << " never got its container";
     }
     ASSERT_EQ(window_->creationFacet.containerList.size(), 3u);
-    KRFileWindow* active = window_->GetActiveFileWindow();
+    KRFileWindow* active = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
 
     GtkWidget* mainWidget = platform::gtk::WindowWidget(window_->nsWindow.get());
@@ -55,7 +55,7 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     KRTabbedFileWindow* container = window_->creationFacet.containerList[0];
     EXPECT_EQ(container->TabCount(), 3u);
-    EXPECT_EQ(window_->GetActiveFileWindow(), active);
+    EXPECT_EQ(window_->Documents().GetActiveFileWindow(), active);
     ASSERT_NE(active->OuterView(), nullptr);
     ASSERT_NE(container->OuterView(), nullptr);
     EXPECT_EQ(active->OuterView()->Superview(), container->view.get());

@@ -181,7 +181,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str(), false, newContainer));
         Pump();
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     void Command(int id) { window_.OnCommand(id, 0); }
     // PATH holds only a folder of the given programs (shell scripts).
@@ -530,7 +530,7 @@ TEST_F(ViewCommands, MixTheNthOpenFileOfTheContainerIntoTheActiveOne)
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + bedPath + "' trim 0 2").c_str()), 0);
     ASSERT_TRUE(window_.OpenFile(bedPath.c_str(), false, false));
     Pump();
-    KRFileWindow* bed = window_.GetActiveFileWindow();
+    KRFileWindow* bed = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(tone && bed && tone != bed);
     ASSERT_EQ(window_.creationFacet.activeContainer->windows.size(), 2u);
     auto loudest = [&] {
@@ -606,7 +606,7 @@ TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
     ASSERT_EQ(window_.creationFacet.containerList.size(), 3u);
     KRTabbedFileWindow* first = window_.creationFacet.containerList[0];
     window_.creationFacet.ActivateFileWindow(b);
-    ASSERT_EQ(window_.GetActiveFileWindow(), b);
+    ASSERT_EQ(window_.Documents().GetActiveFileWindow(), b);
 
     Command(5023);
     Pump();
@@ -626,7 +626,7 @@ TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
         EXPECT_EQ(w->OuterView()->Superview(), first->view.get());
     }
     // The file that was active stays active and in view; the others wait behind their tabs.
-    EXPECT_EQ(window_.GetActiveFileWindow(), b);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), b);
     EXPECT_TRUE(b->IsShown());
     EXPECT_FALSE(a->IsShown());
     EXPECT_FALSE(c->IsShown());
@@ -638,7 +638,7 @@ TEST_F(ViewCommands, MoveFilesToTabsGathersEveryFileIntoTheFirstContainer)
     Pump();
     // Close All leaves only the new empty file it makes.
     ASSERT_EQ(window_.creationFacet.GetOpenFileCount(), 1);
-    KRFileWindow* left = window_.GetActiveFileWindow();
+    KRFileWindow* left = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(left, nullptr);
     EXPECT_EQ(left->Length(), 0);
 }

@@ -156,9 +156,9 @@ TEST_F(MainDialogDispatch, ATabMenuActivatesItsWindowAndOffersOnlyClose)
     KRFileWindow* first = Add(window, "a.wav");
     KRFileWindow* second = Add(window, "b.wav");
     window.creationFacet.ActivateFileWindow(first);
-    ASSERT_EQ(window.GetActiveFileWindow(), first);
+    ASSERT_EQ(window.Documents().GetActiveFileWindow(), first);
     window.OnCommand(734, 401);
-    EXPECT_EQ(window.GetActiveFileWindow(), second);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), second);
     EXPECT_EQ(window.dispatchFacet.tabMenuWindowId, 401);
     EXPECT_EQ(window.dispatchFacet.lastPopupMenu,
               (std::vector<std::pair<int32_t, std::string>>{{6022, "Close Window"}}));
@@ -300,30 +300,30 @@ TEST_F(MainDialogDispatch, AWindowClosedInsideALockedWalkStaysUntilTheLastReleas
     ASSERT_EQ(window.creationFacet.containers.size(), 2u);
     KRTabbedFileWindow* second = window.creationFacet.containerList[1];
 
-    window.LockFileWindowList();
-    window.LockFileWindowList(); // a nested walk
+    window.Documents().LockFileWindowList();
+    window.Documents().LockFileWindowList(); // a nested walk
     window.creationFacet.CloseFileWindow(a);
     window.creationFacet.CloseFileWindow(c);
-    EXPECT_EQ(window.GetCloseState(), 2);
+    EXPECT_EQ(window.Documents().GetCloseState(), 2);
     EXPECT_TRUE(window.creationFacet.containerList[0]->Contains(a));
-    EXPECT_EQ(window.GetActiveFileWindow(), nullptr) << "the active window is closing";
-    window.UnlockFileWindowList();
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), nullptr) << "the active window is closing";
+    window.Documents().UnlockFileWindowList();
     EXPECT_TRUE(window.creationFacet.containerList[0]->Contains(a)) << "one holder is left";
     EXPECT_EQ(window.creationFacet.containerList.size(), 2u);
-    window.UnlockFileWindowList();
-    EXPECT_EQ(window.GetCloseState(), 0);
+    window.Documents().UnlockFileWindowList();
+    EXPECT_EQ(window.Documents().GetCloseState(), 0);
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     ASSERT_EQ(window.creationFacet.containerList.size(), 1u) << "the emptied container goes";
     EXPECT_NE(window.creationFacet.containerList[0], second);
     EXPECT_EQ(window.creationFacet.containerList[0]->TabCount(), 1u);
-    window.UnlockFileWindowList(); // a count of 0 stays 0
+    window.Documents().UnlockFileWindowList(); // a count of 0 stays 0
     EXPECT_EQ(window.creationFacet.listUseCount, 0u);
 
     // Outside a walk a window leaves at once.
     KRFileWindow* b = window.creationFacet.containerList[0]->windows[0].get();
     window.creationFacet.CloseFileWindow(b);
     EXPECT_TRUE(window.creationFacet.containerList.empty());
-    EXPECT_EQ(window.GetCloseState(), 0);
+    EXPECT_EQ(window.Documents().GetCloseState(), 0);
 }
 
 TEST_F(MainDialogDispatch, RequireOpenFileAsksForAudioOnlyWhenNeeded)

@@ -100,9 +100,9 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         LCutListAudio empty;
         empty.SetFormat(44100, 2);
         window->filesFacet.NewFileWindowForSound(empty);
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }, 15000));
-        ASSERT_EQ(window->GetActiveFileWindow()->Length(), 0);
-        const KRFileWindow* before = window->GetActiveFileWindow();
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }, 15000));
+        ASSERT_EQ(window->Documents().GetActiveFileWindow()->Length(), 0);
+        const KRFileWindow* before = window->Documents().GetActiveFileWindow();
         // Still open: one of the windows the main window lists (compared, never used).
         auto open = [&] {
             for (const auto& group : window->filesFacet.OpenFileWindows())

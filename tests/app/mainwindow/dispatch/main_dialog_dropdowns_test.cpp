@@ -73,7 +73,7 @@ public:
     {
     public:
         explicit NamePrompt(RecordingDialog& window)
-            : ShownToolDialogs(window, window, window.toolCommandsFacet), window_(window)
+            : ShownToolDialogs(window, window, window.Documents(), window.toolCommandsFacet), window_(window)
         {
         }
         bool AskBookmarkName(std::string* name) override

@@ -63,7 +63,7 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
 
     window_.OnCommand(701, 0);
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
-    KRFileWindow* joined = window_.GetActiveFileWindow();
+    KRFileWindow* joined = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(joined && joined != left && joined != right && joined->Document());
     const LCutListAudio& sound = joined->Document()->sound;
     EXPECT_EQ(sound.GetChannels(), 2);
@@ -83,7 +83,7 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
     Open("low.wav", "-r 22050 -c 1", "synth 1 sine 200");
     window_.creationFacet.ActivateFileWindow(left);
     window_.OnCommand(703, 0); // right.wav, left.wav, low.wav: the third mono file
-    KRFileWindow* mixed = window_.GetActiveFileWindow();
+    KRFileWindow* mixed = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(mixed && mixed->Document());
     EXPECT_EQ(mixed->Document()->sound.GetRate(), 22050);
     EXPECT_EQ(mixed->Document()->sound.GetChannels(), 2);
@@ -133,7 +133,7 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
     EXPECT_EQ(window_.filesFacet.project.regions.front().fileName, "b.wav");
     EXPECT_EQ(window_.filesFacet.project.regions.front().name.rfind("b.wav", 0), 0u)
         << window_.filesFacet.project.regions.front().name;
-    KRFileWindow* saved = window_.GetActiveFileWindow();
+    KRFileWindow* saved = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(saved && saved->Document());
     EXPECT_STREQ(GetFileNamePart(saved->Document()->Path()), "b.wav");
 }

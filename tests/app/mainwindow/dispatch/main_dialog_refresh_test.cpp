@@ -996,7 +996,7 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     EXPECT_FALSE(window.refreshFacet.IsBookmarkListOpen());
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr);
     EXPECT_TRUE(window.creationFacet.containerList.empty());
-    EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), nullptr);
     window.DestroyWindow();
     while (platform::RunLoop::Step(false)) {
     }
@@ -1052,11 +1052,11 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     window.fileCommandsFacet.CloseFileCommand();
     EXPECT_EQ(window.eventsFacet.bookmarkListWindow, nullptr) << "the key bookmark list closes";
     EXPECT_NE(window.windowTabsFacet.historyWindow, nullptr) << "the other tool window stays";
-    EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), w) << "the file stays open";
     history->frame->nsWindow->MakeKeyAndOrderFront();
     window.fileCommandsFacet.CloseFileCommand();
     EXPECT_EQ(window.windowTabsFacet.historyWindow, nullptr) << "the key undo history closes";
-    EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), w) << "the file stays open";
     EXPECT_EQ(ReadSettingInt("UsageStats", "ClsToolWin", 0), counted + 2);
     EXPECT_FALSE(window.keysFacet.IsToolWindowKey()) << "both closed";
     window.DestroyWindow();

@@ -87,7 +87,7 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
     for (const auto& c : window_->filesFacet.OpenFileWindows())
         after += int(c.size());
     ASSERT_EQ(after, before + 1);
-    KRFileWindow* joined = window_->GetActiveFileWindow();
+    KRFileWindow* joined = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(joined, nullptr);
     const LCutListAudio& sound = joined->Document()->sound;
     EXPECT_EQ(sound.GetLength(), 44100 + 66150);

@@ -78,7 +78,7 @@ TEST_F(BatchJoinCommand, JoinWindowJoinsTheOpenFilesIntoANewFile)
     EXPECT_EQ(analyzersDuringDialog_, std::vector<std::string>(3, "0"));
     EXPECT_EQ(Analyzers(), std::vector<std::string>(3, "1"));
     ASSERT_EQ(WindowCount(), before + 1);
-    KRFileWindow* joined = window_.GetActiveFileWindow();
+    KRFileWindow* joined = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(joined, nullptr);
     KREditDocument* d = joined->Document();
     EXPECT_EQ(d->sound.GetLength(), 3 * 44100);
@@ -100,7 +100,7 @@ TEST_F(BatchJoinCommand, UncheckedRowsJoinIntoAnEmptyMonoFile)
     const int before = WindowCount();
     window_.OnCommand(2041, 0);
     ASSERT_EQ(WindowCount(), before + 1);
-    KREditDocument* d = window_.GetActiveFileWindow()->Document();
+    KREditDocument* d = window_.Documents().GetActiveFileWindow()->Document();
     EXPECT_EQ(d->sound.GetLength(), 0);
     EXPECT_EQ(d->sound.GetRate(), 44100);
     EXPECT_EQ(d->sound.GetChannels(), 1);
@@ -124,7 +124,7 @@ TEST_F(BatchJoinCommand, TwoListDialogJoinsAndNormalisesWhenSet)
     });
     window_.OnCommand(2041, 0);
     EXPECT_EQ(offered, (std::vector<std::string>{folder_ + "/quiet.wav*"}));
-    KREditDocument* d = window_.GetActiveFileWindow()->Document();
+    KREditDocument* d = window_.Documents().GetActiveFileWindow()->Document();
     ASSERT_NE(d, first->Document());
     EXPECT_EQ(d->sound.GetLength(), 2 * 22050);
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, kNormalizeUndoName);

@@ -143,15 +143,15 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         // The folder's audio files in name order; the text file is left alone.
         ASSERT_TRUE(Await([&] { return window->creationFacet.GetOpenFileCount() == 2; })) << FileNames(window);
         EXPECT_EQ(FileNames(window), "a.wav,b.wav");
-        ASSERT_NE(window->GetActiveFileWindow(), nullptr);
-        EXPECT_EQ(window->GetActiveFileWindow()->Length(), 11025); // b.wav: 0.5 s at 22050 Hz
+        ASSERT_NE(window->Documents().GetActiveFileWindow(), nullptr);
+        EXPECT_EQ(window->Documents().GetActiveFileWindow()->Length(), 11025); // b.wav: 0.5 s at 22050 Hz
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
         gtk_widget_destroy(source.window);
 
         // A recent entry opens and, opened, is counted.
         window->OpenRecentFile(recent.c_str());
         ASSERT_TRUE(Await([&] { return window->creationFacet.GetOpenFileCount() == 3; })) << FileNames(window);
-        EXPECT_EQ(window->GetActiveFileWindow()->Document()->path, recent);
+        EXPECT_EQ(window->Documents().GetActiveFileWindow()->Document()->path, recent);
         EXPECT_EQ(ReadSettingInt("UsageStats", "OpenRcntF", 0), 1);
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
         Settle();

@@ -136,7 +136,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
     }
@@ -577,7 +577,7 @@ TEST_F(ConversionCommands, TheAllFilesRunStopsAtACancelKeepingTheFilesBefore)
     EXPECT_EQ(b->Document()->UndoIndex(), loaded);
     EXPECT_NEAR(Stat(Save(b->Document(), "2n.wav"), "Maximum amplitude"), 0.4, 0.001);
     EXPECT_EQ(c->Document()->UndoIndex(), loaded) << "the window already done is passed over";
-    EXPECT_EQ(window_.GetCloseState(), 0);
+    EXPECT_EQ(window_.Documents().GetCloseState(), 0);
     EXPECT_EQ(window_.creationFacet.listUseCount, 0u) << "the list is released on the cancel";
 }
 
@@ -586,8 +586,8 @@ TEST_F(ConversionCommands, ANewFileWindowIsShownAndNormalized)
     KRFileWindow* source = Open(Sox("src.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.25"));
     auto fresh = std::make_unique<KRFileWindow>(nullptr, "new.wav", &source->Document()->sound);
     KRFileWindow* raw = fresh.get();
-    ASSERT_TRUE(window_.ShowNewFileWindow(std::move(fresh)));
-    EXPECT_EQ(window_.GetActiveFileWindow(), raw);
+    ASSERT_TRUE(window_.frameFacet.ShowNewFileWindow(std::move(fresh)));
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), raw);
     EXPECT_EQ(window_.dialogs, 0);
     EXPECT_STREQ(raw->Document()->Slot(raw->Document()->UndoIndex()).actionName, "Normalize");
     EXPECT_NEAR(Stat(Save(raw->Document(), "new_out.wav"), "Maximum amplitude"), 1.0, 0.001);

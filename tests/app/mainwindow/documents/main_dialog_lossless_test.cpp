@@ -81,7 +81,7 @@ protected:
         EXPECT_EQ(system((command + " 2>/dev/null").c_str()), 0) << command;
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
         Pump();
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     KRFileWindow* OpenMp3()
     {

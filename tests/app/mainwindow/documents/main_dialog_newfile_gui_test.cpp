@@ -155,10 +155,10 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
     window_->OnCommand(1002, 0);
     EXPECT_TRUE(drove);
     EXPECT_EQ(title, "Open Audio File");
-    ASSERT_TRUE(xtest::Await([&] { return window_->GetActiveFileWindow() != nullptr; }));
+    ASSERT_TRUE(xtest::Await([&] { return window_->Documents().GetActiveFileWindow() != nullptr; }));
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     EXPECT_EQ(FileNames(window_->creationFacet.containerList[0]), "take.wav");
-    KRFileWindow* file = window_->GetActiveFileWindow();
+    KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     EXPECT_EQ(file->Document()->path, take);
     EXPECT_EQ(file->Length(), 2 * 16000); // what sox wrote
     EXPECT_EQ(file->Document()->sound.GetRate(), 16000);
@@ -268,8 +268,8 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     EXPECT_EQ(typedRate, "7000");
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], "Uncommon Sample Rate|7000 is not a common sample rate. Do you wish to proceed?");
-    ASSERT_TRUE(xtest::Await([&] { return window_->GetActiveFileWindow() != nullptr; }));
-    KRFileWindow* file = window_->GetActiveFileWindow();
+    ASSERT_TRUE(xtest::Await([&] { return window_->Documents().GetActiveFileWindow() != nullptr; }));
+    KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     EXPECT_EQ(file->Document()->sound.GetRate(), 7000);
     EXPECT_EQ(file->Document()->sound.GetChannels(), 1);
     EXPECT_EQ(file->Length(), 0);
@@ -298,7 +298,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     window_->OnCommand(1034, 0);
     Settle();
     ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
-    KRFileWindow* hidden = window_->GetActiveFileWindow();
+    KRFileWindow* hidden = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->Document()->modified, 0) << "nobody asked for it: no change to save";
     EXPECT_FALSE(logo->IsHidden()) << "the hidden area shows the logo";
@@ -324,7 +324,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     ASSERT_TRUE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);
     // Its creation counts as a change; an empty file without changes is what is reused.
-    KRFileWindow* hidden = window_->GetActiveFileWindow();
+    KRFileWindow* hidden = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(hidden, nullptr);
     hidden->Document()->ClearModified();
     const int32_t before = newCount();
@@ -333,7 +333,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     EXPECT_FALSE(window_->creationFacet.IsDocumentAreaHidden());
     EXPECT_EQ(window_->creationFacet.containerList.size(), 1u) << "the untouched empty file became the new one";
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1);
-    EXPECT_EQ(window_->GetActiveFileWindow(), hidden);
+    EXPECT_EQ(window_->Documents().GetActiveFileWindow(), hidden);
     EXPECT_EQ(newCount(), before + 1);
 
     window_->OnCommand(1054, 0);
@@ -341,7 +341,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     ASSERT_EQ(window_->creationFacet.containerList.size(), 2u) << "a container of its own";
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 2);
     EXPECT_EQ(window_->creationFacet.activeContainer, window_->creationFacet.containerList[1]);
-    KRFileWindow* file = window_->GetActiveFileWindow();
+    KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Length(), 0);
     EXPECT_EQ(newCount(), before + 2);

@@ -96,11 +96,11 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         ASSERT_NE(window, nullptr) << "the main window did not come up";
 
         // The start-up command opens the program's own file argument.
-        ASSERT_TRUE(Await([&] { return window->GetActiveFileWindow() != nullptr; })) << alerts_.size();
+        ASSERT_TRUE(Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; })) << alerts_.size();
         ASSERT_EQ(window->creationFacet.containerList.size(), 1u);
         KRTabbedFileWindow* container = window->creationFacet.containerList[0];
         EXPECT_EQ(FileNames(container), "song one.wav");
-        KRFileWindow* file = window->GetActiveFileWindow();
+        KRFileWindow* file = window->Documents().GetActiveFileWindow();
         ASSERT_NE(file->OuterView(), nullptr);
         EXPECT_EQ(file->Document()->path, song_);
         EXPECT_EQ(file->Length(), 3 * 44100); // what sox wrote
@@ -147,7 +147,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_TRUE(Await([&] { return source.ended; }));
         ASSERT_TRUE(Await([&] { return container->TabCount() == 2; })) << FileNames(container);
         EXPECT_EQ(FileNames(container), "song one.wav,Other.wav");
-        KRFileWindow* dropped = window->GetActiveFileWindow();
+        KRFileWindow* dropped = window->Documents().GetActiveFileWindow();
         ASSERT_NE(dropped, nullptr);
         EXPECT_EQ(dropped->Document()->path, other_);
         EXPECT_EQ(dropped->Length(), 33075);
@@ -175,12 +175,12 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         };
         const LRectangle first = strip.tabs->tabRect;
         click((first.left + first.right) / 2, (first.top + first.bottom) / 2);
-        EXPECT_TRUE(Await([&] { return window->GetActiveFileWindow() == file; }));
+        EXPECT_TRUE(Await([&] { return window->Documents().GetActiveFileWindow() == file; }));
         const LRectangle cross = strip.tabs->next->closeRect;
         click((cross.left + cross.right) / 2, (cross.top + cross.bottom) / 2);
         EXPECT_TRUE(Await([&] { return container->TabCount() == 1; })) << FileNames(container);
         EXPECT_EQ(FileNames(container), "song one.wav");
-        EXPECT_EQ(window->GetActiveFileWindow(), file);
+        EXPECT_EQ(window->Documents().GetActiveFileWindow(), file);
         EXPECT_EQ(window->filesFacet.project.Count(), 1u);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);

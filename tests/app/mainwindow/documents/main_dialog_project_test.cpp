@@ -154,7 +154,7 @@ protected:
         const std::string make = "sox -n -b 16 " + format + " '" + path + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0) << make;
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     static std::string Setting(const char* section, const char* name)
     {
@@ -275,7 +275,7 @@ TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
     const std::string path = folder_ + "/keep.krp";
     ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     const std::string former = ReadProjectBytes(path);
-    window_.GetActiveFileWindow()->Document()->cursor = 777;
+    window_.Documents().GetActiveFileWindow()->Document()->cursor = 777;
     // One test in the file loop, then one before each block of samples.
     window_.cancelAt = 4;
     EXPECT_FALSE(window_.saveFacet.SaveProjectToPath(path.c_str()));
@@ -320,7 +320,7 @@ TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
     window_.frameFacet.autoSave.autoSavePath = folder_ + "/auto.krp";
     window_.frameFacet.autoSave.backupPath = folder_ + "/auto.bak";
     window_.frameFacet.autoSave.overwriteAllowed = true;
-    KREditDocument* doc = window_.GetActiveFileWindow()->Document();
+    KREditDocument* doc = window_.Documents().GetActiveFileWindow()->Document();
     doc->projectModified = 1;
     ASSERT_EQ(window_.frameFacet.AutoSaveProject(), 0);
     const ProjectChunk tree = ReadProjectTree(folder_ + "/auto.krp");
@@ -338,7 +338,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
 {
     ASSERT_NE(Open("one.wav", "-r 44100 -c 2", "synth 0.5 sine 440"), nullptr);
     ASSERT_NE(Open("two.wav", "-r 8000 -c 1", "synth 0.25 sine 300"), nullptr);
-    window_.GetActiveFileWindow()->Document()->cursor = 1234;
+    window_.Documents().GetActiveFileWindow()->Document()->cursor = 1234;
     const size_t containers = window_.creationFacet.containerList.size();
     const std::string path = folder_ + "/both.krp";
     ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
@@ -447,8 +447,8 @@ TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)
     ASSERT_EQ(window_.filesFacet.project.documents.size(), 1u);
     EXPECT_EQ(window_.filesFacet.project.documents[0]->path, "Voice");
     EXPECT_EQ(window_.filesFacet.project.documents[0]->sound.GetLength(), 2);
-    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-    EXPECT_EQ(window_.GetActiveFileWindow()->Document(), window_.filesFacet.project.documents[0].Get());
+    ASSERT_NE(window_.Documents().GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow()->Document(), window_.filesFacet.project.documents[0].Get());
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }, 15000));
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }, 15000));
 
         const std::string copy = root_ + "/take two.wav";
         bool drove = false;
@@ -139,12 +139,12 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         // The window was closed and the saved file opened in its place.
         ASSERT_TRUE(xtest::Await(
             [&] {
-                KRFileWindow* w = window->GetActiveFileWindow();
+                KRFileWindow* w = window->Documents().GetActiveFileWindow();
                 return w && w->Document()->path == copy;
             },
             15000));
         EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
-        EXPECT_EQ(window->GetActiveFileWindow()->Document()->modified, 0);
+        EXPECT_EQ(window->Documents().GetActiveFileWindow()->Document()->modified, 0);
         EXPECT_EQ(window->creationFacet.containerList[0]->tabs[0].fileName, "take two.wav");
         char count[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "Settings", "SaveCount", "", count);

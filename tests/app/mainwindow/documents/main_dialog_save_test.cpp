@@ -187,7 +187,7 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     CloseDialog window;
     KRFileWindow* clean = Add(window, "clean.wav", false);
     KRFileWindow* dirty = Add(window, "dirty.wav", true, 4000);
-    ASSERT_EQ(window.GetActiveFileWindow(), dirty);
+    ASSERT_EQ(window.Documents().GetActiveFileWindow(), dirty);
 
     // "Save" writes the file, then the window closes.
     answers_ = {1};
@@ -197,7 +197,7 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     // The WAV writer keeps its own stored format; the length is the document's.
     EXPECT_EQ(Shell("soxi -D '" + files_ + "/dirty.wav'"), "0.500000");
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
-    EXPECT_EQ(window.GetActiveFileWindow(), clean);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), clean);
     EXPECT_EQ(window.stops, 1);
 
     // Unmodified: closed without a question. The last close leaves an empty
@@ -205,7 +205,7 @@ TEST_F(MainDialogSave, CloseCommandAsksOnlyForModifiedFilesAndSaveWritesFirst)
     window.OnCommand(1003, 0);
     EXPECT_EQ(alerts_.size(), 1u);
     ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 1);
-    KRFileWindow* empty = window.GetActiveFileWindow();
+    KRFileWindow* empty = window.Documents().GetActiveFileWindow();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->Length(), 0);
     EXPECT_EQ(std::string(empty->Document()->path).find(files_), std::string::npos) << "not one of the closed files";

@@ -128,7 +128,7 @@ protected:
     KRFileWindow* OpenInNewContainer(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str(), false, true));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     TabDialog window_;
 };
@@ -233,7 +233,7 @@ TEST_F(WindowTabs, TitlesAreCutInTheMiddleAndABarWithOneEntryGoes)
     EXPECT_EQ(window_.windowTabsFacet.windowTabPlan.width, 320);
 
     // Closing one leaves one entry: the bar goes.
-    window_.creationFacet.CloseFileWindow(window_.GetActiveFileWindow());
+    window_.creationFacet.CloseFileWindow(window_.Documents().GetActiveFileWindow());
     ASSERT_EQ(window_.windowTabsFacet.CountTabbedWindows(), 1);
     window_.UpdateFileDependentViews(false);
     EXPECT_FALSE(window_.windowTabsFacet.tabBarShown);
@@ -245,7 +245,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     KRFileWindow* second = OpenInNewContainer(MakeWav("two.wav"));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    ASSERT_EQ(window_.GetActiveFileWindow(), second);
+    ASSERT_EQ(window_.Documents().GetActiveFileWindow(), second);
     if (!window_.notificationsFacet.player)
         window_.notificationsFacet.player = std::make_unique<LSoundPlayer>();
 
@@ -292,7 +292,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
         window_.notificationsFacet.player->ReleaseFeeder();
         window_.playFacet.follower.hold = false;
         EXPECT_EQ(window_.log, c.log) << c.what;
-        EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
+        EXPECT_EQ(window_.Documents().GetActiveFileWindow(), c.active) << c.what;
         if (!c.canDeliver) {
             EXPECT_FALSE(window_.windowTabsFacet.scrubActive) << c.what;
         }
@@ -305,7 +305,7 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     window_.scrub.canDeliver = false;
     window_.log.clear();
     window_.OnCommand(400, 0);
-    EXPECT_EQ(window_.GetActiveFileWindow(), first);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), first);
     ASSERT_GE(window_.log.size(), 3u);
     EXPECT_EQ(Strings(window_.log.begin(), window_.log.begin() + 3),
               (Strings{"stop", "pause button", "play -1"}));

@@ -66,7 +66,7 @@ protected:
             "sox -n -r 44100 -c 1 -b 16 '" + path + "' synth " + seconds + " sine 440 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     // The prompt's answer and the callout it left, if any.
     std::pair<bool, std::vector<Callout>> Ask(int32_t command)
@@ -131,7 +131,7 @@ TEST_F(OpenFilePrompt, AWindowWhoseDocumentIsEmptyIsNoFile)
     all.end = w->Length();
     w->SetSelection(all, kSourceOther);
     window_.OnCommand(2010, 0); // Delete
-    ASSERT_EQ(window_.GetActiveFileWindow(), w);
+    ASSERT_EQ(window_.Documents().GetActiveFileWindow(), w);
     ASSERT_EQ(w->Length(), 0);
     const auto [stop, callouts] = Ask(3002);
     EXPECT_TRUE(stop);

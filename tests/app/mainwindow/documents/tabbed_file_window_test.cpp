@@ -162,7 +162,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
 {
     MainDialog window;
     window.creationFacet.AttachFileWindow(Window("/tmp/Untitled_1", 0));
-    KRFileWindow* empty = window.GetActiveFileWindow();
+    KRFileWindow* empty = window.Documents().GetActiveFileWindow();
     ASSERT_NE(empty, nullptr);
     window.filesFacet.project.AddDocument(empty->document, true);
 
@@ -174,7 +174,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     empty->Document()->modified = 0;
     EXPECT_TRUE(window.filesFacet.ShowLoadedDocument(loaded, false, false));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
-    EXPECT_EQ(window.GetActiveFileWindow(), empty);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), empty);
     EXPECT_EQ(empty->Document(), loaded.Get());
     ASSERT_EQ(window.filesFacet.project.Count(), 1u);
     EXPECT_EQ(window.filesFacet.project.documents[0].Get(), loaded.Get());
@@ -185,7 +185,7 @@ TEST_F(TabbedFileWindow, ALoadedFileTakesOverAnUntouchedEmptyWindowOnly)
     loaded->sound = Window("/x", 10)->Document()->sound;
     EXPECT_TRUE(window.filesFacet.ShowLoadedDocument(next, false, true));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 2);
-    EXPECT_EQ(window.GetActiveFileWindow()->Document(), next.Get());
+    EXPECT_EQ(window.Documents().GetActiveFileWindow()->Document(), next.Get());
     EXPECT_EQ(next->readOnly, 1);
     EXPECT_EQ(window.filesFacet.project.Count(), 2u);
 
@@ -212,12 +212,12 @@ TEST_F(TabbedFileWindow, UniqueNamesLookAtEveryOpenWindow)
     EXPECT_TRUE(window.filesFacet.MakeUniqueFileName(&out, "song_12.wav", false));
     EXPECT_EQ(out, "song_13.wav");
     EXPECT_FALSE(window.filesFacet.MakeUniqueFileName(&out, "Song_13.wav", false));
-    EXPECT_EQ(window.filesFacet.FindWindowByFileName("SONG_12.WAV"), window.GetActiveFileWindow());
+    EXPECT_EQ(window.filesFacet.FindWindowByFileName("SONG_12.WAV"), window.Documents().GetActiveFileWindow());
 
     // A sound without a file: a free untitled name.
     LCutListAudio sound;
     window.filesFacet.NewFileWindowForSound(sound);
-    EXPECT_EQ(window.GetActiveFileWindow()->Document()->path, "Untitled"); // free as it is
+    EXPECT_EQ(window.Documents().GetActiveFileWindow()->Document()->path, "Untitled"); // free as it is
     EXPECT_EQ(window.filesFacet.project.Count(), 1u);
 }
 

@@ -47,7 +47,7 @@ TEST_F(MainDialogBookmarks, TheListOpensOnlyOverBookmarksAndCarriesOutItsRequest
     // Go to (60): the second file's bookmark after the first file's was visited.
     std::string name = "INTRO";
     SendInterWinMessage(window_.view.get(), kEventGoToBookmark, int64_t(intptr_t(name.c_str())), 0);
-    EXPECT_EQ(window_.GetActiveFileWindow(), a) << "the first open file with the name";
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), a) << "the first open file with the name";
     EXPECT_EQ(a->Document()->bookmarks.front().shown, 2);
     EXPECT_EQ(a->Document()->cursor, 44100);
 
@@ -122,7 +122,7 @@ TEST_F(MainDialogBookmarks, CopyRegionToNewFileOpensTheRegionsAudioUnderItsName)
     const int before = window_.creationFacet.GetOpenFileCount();
     window_.regionsFacet.CopyRegionToNewFile(window_.filesFacet.project.regions.front().id);
     EXPECT_EQ(window_.creationFacet.GetOpenFileCount(), before + 1);
-    KRFileWindow* made = window_.GetActiveFileWindow();
+    KRFileWindow* made = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(made && made != w);
     EXPECT_EQ(made->Length(), 4410);
     EXPECT_NE(std::string(made->Document()->Path()).find("take1.wav@"), std::string::npos);
@@ -178,7 +178,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
     const uint32_t id = window_.filesFacet.project.regions.front().id;
     // Another file, silent, is active when the region list's save runs.
     KRFileWindow* b = Open("b.wav", "-r 44100 -c 1", "trim 0 3");
-    ASSERT_TRUE(b && b != a && window_.GetActiveFileWindow() == b);
+    ASSERT_TRUE(b && b != a && window_.Documents().GetActiveFileWindow() == b);
 
     const std::string target = folder_ + "/region.wav";
     platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });

@@ -94,7 +94,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
     }
@@ -221,7 +221,7 @@ TEST_F(MainDialogClipboard, PasteIntoAnEmptyDocumentTakesTheClipsFormat)
     Select(source, 0, 6000);
     window_.OnCommand(2004, 0);
     ASSERT_TRUE(window_.NewFile(true));
-    KRFileWindow* empty = window_.GetActiveFileWindow();
+    KRFileWindow* empty = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(empty));
     ASSERT_NE(empty, source);
     ASSERT_EQ(empty->Length(), 0);

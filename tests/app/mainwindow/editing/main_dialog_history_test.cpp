@@ -135,7 +135,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     KRFileWindow* OpenMono(const char* name) { return Open(Sox(name, "-r 44100 -c 1", "synth 5 sine 440")); }
     KRHistoryManagerDlg* History()
@@ -323,7 +323,7 @@ TEST_F(MainDialogHistory, TheChooserKeepsRepeatedNamesAndPicksAFileByName)
     LPullDownList::SetSelectedIndex(h->view.get(), kHistoryFileChooserId, 2);
     h->OnCommand(kHistoryFileChosen, 0);
     ASSERT_EQ(window_.chosenNames, std::vector<std::string>{"other.wav"});
-    EXPECT_EQ(window_.GetActiveFileWindow(), c);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), c);
     EXPECT_EQ(h->document.Get(), c->Document());
 
     // Closing the pane keeps the list's column widths.
@@ -442,7 +442,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
                   " has been modified in another program. Would you like to reload it in Klangor?");
     EXPECT_EQ(alertButtons_, (std::vector<std::string>{"Reload", "Ignore"}));
     EXPECT_EQ(alertSuppression_, "Don't ask me again");
-    EXPECT_EQ(window_.GetActiveFileWindow(), w);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), w);
     // The same time seen again: asked once.
     window_.playFacet.ShowFileModifiedAlert();
     EXPECT_EQ(alerts_.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     window_.playFacet.RefreshAfterActivation();
     ASSERT_EQ(alerts_.size(), 2u);
     EXPECT_EQ(alerts_.back().find("Save"), std::string::npos);
-    KRFileWindow* again = window_.GetActiveFileWindow();
+    KRFileWindow* again = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(again && again->Document());
     EXPECT_EQ(again->Document()->path, path);
     EXPECT_EQ(again->Document()->firstMark, 0) << "a fresh document";

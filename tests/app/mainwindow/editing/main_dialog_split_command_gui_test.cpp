@@ -86,7 +86,7 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }, 15000));
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }, 15000));
 
         platform::RunLoop::Post([&] {
             LWindow* dialog = nullptr;

@@ -150,7 +150,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     // Saving to the parts folder as "t" in WAV.
     std::function<void(KRSplitRequest*)> ToFiles(std::function<void(KRSplitRequest*)> more)

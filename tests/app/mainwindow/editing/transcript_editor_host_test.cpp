@@ -166,7 +166,7 @@ protected:
         EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 440 2>/dev/null").c_str()), 0)
             << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     // The analyzer's finished words for the window's sound.
     static void StoreWords(KRFileWindow* window, const std::vector<std::tuple<const char*, int64_t, int64_t>>& words)

@@ -59,7 +59,7 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
     ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 3 sine 440 vol 0.5").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    KRFileWindow* w = window_->GetActiveFileWindow();
+    KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     ASSERT_EQ(w->Document()->sound.GetChannels(), 2);
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";

@@ -57,8 +57,8 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
-        KRFileWindow* file = window->GetActiveFileWindow();
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
+        KRFileWindow* file = window->Documents().GetActiveFileWindow();
         KREditDocument* d = file->Document();
         // The whole file selected, the cursor at 0.
         SelectionRange all;

@@ -148,7 +148,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_->OpenFile(path.c_str()));
         Pump();
-        return window_->GetActiveFileWindow();
+        return window_->Documents().GetActiveFileWindow();
     }
     std::unique_ptr<LWindow>& Slot(int i)
     {
@@ -491,7 +491,7 @@ TEST_F(MainDialogEvents, SampleEditingUndoPointAndFileWindowsPostedOver)
                      int64_t(reinterpret_cast<intptr_t>(file)));
     Pump();
     EXPECT_EQ(window_->creationFacet.GetOpenFileCount(), 1) << "a new empty file";
-    KRFileWindow* fresh = window_->GetActiveFileWindow();
+    KRFileWindow* fresh = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(fresh, nullptr);
     EXPECT_NE(fresh, file);
     EXPECT_EQ(fresh->Length(), 0);

@@ -46,7 +46,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         window->messageBar.Hide();
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 
@@ -122,13 +122,13 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
         window->messageBar.Hide();
         ASSERT_TRUE(window->OpenFile(path.c_str()));
         ASSERT_TRUE(xtest::Await([&] {
-            return window->GetActiveFileWindow() != nullptr && window->messageBar.IsShown() &&
+            return window->Documents().GetActiveFileWindow() != nullptr && window->messageBar.IsShown() &&
                    window->dispatchFacet.lastMessageBarText == made.notice;
         })) << "bar shown "
             << window->messageBar.IsShown() << " text \"" << window->dispatchFacet.lastMessageBarText
-            << "\" window " << (window->GetActiveFileWindow() != nullptr) << " boxes " << boxes.size()
+            << "\" window " << (window->Documents().GetActiveFileWindow() != nullptr) << " boxes " << boxes.size()
             << (boxes.empty() ? "" : boxes.front());
-        EXPECT_EQ(window->GetActiveFileWindow()->Document()->sound.GetLength(), 264600);
+        EXPECT_EQ(window->Documents().GetActiveFileWindow()->Document()->sound.GetLength(), 264600);
         ASSERT_TRUE(xtest::Await([&] {
             GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());
             return bar && gtk_widget_get_allocated_height(bar) > 0;

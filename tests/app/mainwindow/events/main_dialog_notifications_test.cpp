@@ -95,7 +95,7 @@ public:
     KRFileWindow* AddWindow(int32_t rate, uint8_t channels, LSoundTime length)
     {
         creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
-        KRFileWindow* w = GetActiveFileWindow();
+        KRFileWindow* w = creationFacet.GetActiveFileWindow();
         w->Document()->sound.SetFormat(rate, channels);
         w->Document()->sound.InsertSilence(0, length);
         w->Document()->viewStart = 0;

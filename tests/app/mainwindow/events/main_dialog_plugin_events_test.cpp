@@ -169,7 +169,7 @@ protected:
             "sox -n -r 8000 -c 2 -b 16 '" + path_ + "' synth 1 sine 440 sine 660 vol 0.4 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0);
         EXPECT_TRUE(window_.OpenFile(path_.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
 
     ChainDialog window_;

@@ -58,7 +58,7 @@ protected:
             << "sox is missing";
         if (!window_->OpenFile(path.c_str()))
             return nullptr;
-        file_ = window_->GetActiveFileWindow();
+        file_ = window_->Documents().GetActiveFileWindow();
         if (!file_)
             return nullptr;
         KRWaveformView& v = file_->mainView;

@@ -131,7 +131,7 @@ public:
         void SelectRegion(const RegionNode& region) override { w_.selected.push_back(region.name); }
         void AddRegion(bool quiet, bool) override
         {
-            KRFileWindow* f = w_.GetActiveFileWindow();
+            KRFileWindow* f = w_.Documents().GetActiveFileWindow();
             const KREditDocument& d = *f->Document();
             w_.added.push_back(GetFileNamePart(d.Path()) + std::string(" ") +
                                std::to_string(d.selectionStart) + "-" + std::to_string(d.selectionEnd) +
@@ -323,7 +323,7 @@ protected:
     {
         EXPECT_TRUE(w->OpenFile(Make(name, seconds, rate).c_str()));
         Pump();
-        return w->GetActiveFileWindow();
+        return w->Documents().GetActiveFileWindow();
     }
     RegionNode& AddRegionNode(const char* name, const char* file, uint32_t id, LSoundTime start,
                               LSoundTime end, uint32_t rate = 8000)
@@ -729,7 +729,7 @@ TEST_F(RegionEvents, PlayingARegionActivatesTheLastWindowOfItsFile)
     KRFileWindow* b = Open("b.wav");
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    ASSERT_EQ(w->GetActiveFileWindow(), b);
+    ASSERT_EQ(w->Documents().GetActiveFileWindow(), b);
     AddRegionNode("Intro", "A.WAV", 1, 0, 100);
     AddRegionNode("Gone", "c.wav", 2, 0, 100);
     w->log.clear();
@@ -737,7 +737,7 @@ TEST_F(RegionEvents, PlayingARegionActivatesTheLastWindowOfItsFile)
     EXPECT_EQ(w->log, Strings{});
     EXPECT_EQ(Usage("RegPlay"), 0);
     w->OnEvent(95, 1, 0);
-    EXPECT_EQ(w->GetActiveFileWindow(), a);
+    EXPECT_EQ(w->Documents().GetActiveFileWindow(), a);
     ASSERT_FALSE(w->log.empty());
     EXPECT_EQ(w->log.back(), "play -1");
     EXPECT_EQ(Usage("RegPlay"), 1);
@@ -874,7 +874,7 @@ TEST_F(RegionEvents, RegionsGoToOtherFilesCutToTheirLength)
     EXPECT_EQ(Setting("Settings", "OpenFileDir"), "/chosen/folder");
     EXPECT_EQ(Usage("CmRegions"), 2);
     EXPECT_TRUE(w->regionEventsFacet.pendingRegionOpens.empty());
-    const KREditDocument& d = *w->GetActiveFileWindow()->Document();
+    const KREditDocument& d = *w->Documents().GetActiveFileWindow()->Document();
     EXPECT_EQ(d.selectionStart, d.selectionEnd) << "the selection goes back to the cursor";
 }
 

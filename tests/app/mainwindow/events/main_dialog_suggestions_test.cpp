@@ -133,7 +133,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_->OpenFile(path.c_str()));
         Pump();
-        return window_->GetActiveFileWindow();
+        return window_->Documents().GetActiveFileWindow();
     }
     Strings Menu(int32_t code)
     {
@@ -287,7 +287,7 @@ TEST_F(MainDialogSuggestions, MixItemsNameTheWindowsTheMixCommandTakes)
     // b active: a and c are offered, each under the number the mix command counts it by.
     KRFileWindow* b = window_->creationFacet.activeContainer->windows[1].get();
     window_->creationFacet.ActivateFileWindow(b);
-    ASSERT_EQ(window_->GetActiveFileWindow(), b);
+    ASSERT_EQ(window_->Documents().GetActiveFileWindow(), b);
     const Strings menu = Menu(907);
     EXPECT_EQ(menu, (Strings{"4650 Join files end-to-end", "> Mix to file..", "4651 a.wav", "4653 c.wav", "<", "-",
                              "4701 Ignore Multiple Files Button", "4702 Ignore All Multiple Files Button", "-",
@@ -348,7 +348,7 @@ TEST_F(MainDialogSuggestions, TheMagnifierShowsAudioOnlyOverAFileWithSound)
     }
     // An emptied file has no segment left: still nothing to magnify.
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowMagnifyWin", "");
-    window_->GetActiveFileWindow()->Document()->sound.Clear();
+    window_->Documents().GetActiveFileWindow()->Document()->sound.Clear();
     window_->eventsFacet.magnifier.idle = false;
     window_->OnEvent(844, 0, 0);
     EXPECT_TRUE(window_->eventsFacet.magnifier.idle);

@@ -119,7 +119,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
         Pump();
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     void Select(KRFileWindow* w, LSoundTime start, LSoundTime end, LSoundTime cursor)
     {
@@ -299,7 +299,7 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     EXPECT_EQ(Setting("UsageStats", "CmSave"), "");
 
     // Modified: saved through the save routine, counted once.
-    w = window_.GetActiveFileWindow();
+    w = window_.Documents().GetActiveFileWindow();
     SelectionRange r;
     r.start = 0;
     r.end = 8000;
@@ -313,7 +313,7 @@ TEST_F(MainDialogTabEvents, SaveFileFromTheTabMenu)
     EXPECT_NEAR(SoxSeconds(path), 1.0, 0.001) << "one second left on disk";
 
     // No file to save into yet: Save As runs (its panel is dismissed here).
-    w = window_.GetActiveFileWindow();
+    w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     w->SetSelection(SelectionRange{0, 100, 0, 0, 0}, kSourceOther);
     ASSERT_TRUE(window_.DeleteSelection());
@@ -349,7 +349,7 @@ TEST_F(MainDialogTabEvents, AFailedSaveFromTheTabMenuIsRecordedAndCountsNothing)
     EXPECT_EQ(Setting("Settings", "SaveCount"), "4");
     EXPECT_EQ(Setting("UsageStats", "CmSave"), "");
     // Nothing lost on either side.
-    KRFileWindow* after = window_.GetActiveFileWindow();
+    KRFileWindow* after = window_.Documents().GetActiveFileWindow();
     ASSERT_EQ(after, w);
     EXPECT_TRUE(after->Document()->modified);
     EXPECT_EQ(after->Document()->sound.GetLength(), length);

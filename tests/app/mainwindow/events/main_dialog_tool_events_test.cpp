@@ -143,7 +143,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
     }
@@ -500,8 +500,8 @@ TEST_F(MainDialogToolEvents, TheStartScreenClosesOpensItsChosenFileAndShowsItsCh
     const std::string wav = MakeWav("chosen.wav");
     install(wav);
     window_.OnEvent(501, 0, 0);
-    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-    EXPECT_STREQ(window_.GetActiveFileWindow()->Document()->Path(), wav.c_str());
+    ASSERT_NE(window_.Documents().GetActiveFileWindow(), nullptr);
+    EXPECT_STREQ(window_.Documents().GetActiveFileWindow()->Document()->Path(), wav.c_str());
     const int files = window_.creationFacet.GetOpenFileCount();
     install(MakeWav("refused.wav"));
     window_.stops = false; // a take goes on
@@ -537,8 +537,8 @@ TEST_F(MainDialogToolEvents, TheStartScreensOpenTileShowsTheOpenAudioFileDialog)
     platform::SetFilePanelPresenter(nullptr);
     Pump();
     EXPECT_EQ(titles, Strings{"Open Audio File"});
-    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-    EXPECT_STREQ(window_.GetActiveFileWindow()->Document()->Path(), wav.c_str());
+    ASSERT_NE(window_.Documents().GetActiveFileWindow(), nullptr);
+    EXPECT_STREQ(window_.Documents().GetActiveFileWindow()->Document()->Path(), wav.c_str());
 }
 
 } // namespace
@@ -568,7 +568,7 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     KRFileWindow* b = Open(MakeWav("b.wav"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    ASSERT_EQ(window_.GetActiveFileWindow(), b);
+    ASSERT_EQ(window_.Documents().GetActiveFileWindow(), b);
     window_.toolCommandsFacet.TemporalFrequencyAnalysisCommand();
     auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.eventsFacet.temporalFftWindow.get());
     ASSERT_NE(pane, nullptr);
@@ -580,14 +580,14 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     window_.creationFacet.ActivateFileWindow(a);
     platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
-    ASSERT_EQ(window_.GetActiveFileWindow(), a);
+    ASSERT_EQ(window_.Documents().GetActiveFileWindow(), a);
     platform::Application::Shared().MakeKeyWindow(native);
     Pump();
-    EXPECT_EQ(window_.GetActiveFileWindow(), b);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), b);
 
     // Leaving it for the main window keeps b.wav; a.wav chosen there stays.
     window_.creationFacet.ActivateFileWindow(a);
     platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
-    EXPECT_EQ(window_.GetActiveFileWindow(), a);
+    EXPECT_EQ(window_.Documents().GetActiveFileWindow(), a);
 }

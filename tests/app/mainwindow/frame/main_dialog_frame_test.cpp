@@ -399,7 +399,7 @@ TEST_F(MainDialogUndo, FortyEditsAllowTwentyEightUndosAndRedosBackToTheLastEdit)
 {
     const std::string wav = MakeWav("forty.wav", "1");
     ASSERT_TRUE(window_.OpenFile(wav.c_str()));
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(IsUsableFileWindow(w));
     KREditDocument* d = w->Document();
@@ -650,7 +650,7 @@ TEST_F(MainDialogUndo, LowSpaceAfterAnEditWarnsAndShowsTheNotice)
 {
     const std::string wav = MakeWav("low.wav", "1");
     ASSERT_TRUE(window_.OpenFile(wav.c_str()));
-    KRFileWindow* w = window_.GetActiveFileWindow();
+    KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
     const std::string work = folder_ + "/work";
     mkdir(work.c_str(), 0700);
@@ -729,15 +729,15 @@ TEST_F(MainDialogFrame, CurrentWindowStaysVisibleWhileClosingAndUndoNeedsAFile)
     window.frameFacet.toolbarCallouts.clear();
 
     window.creationFacet.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/music/a.wav", nullptr));
-    KRFileWindow* w = window.GetCurrentFileWindow();
+    KRFileWindow* w = window.Documents().GetCurrentFileWindow();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(window.GetActiveFileWindow(), w);
-    window.LockFileWindowList();
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), w);
+    window.Documents().LockFileWindowList();
     window.creationFacet.CloseFileWindow(w); // deferred while the list is held
-    EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
-    EXPECT_EQ(window.GetCurrentFileWindow(), w);
-    window.UnlockFileWindowList();
-    EXPECT_EQ(window.GetCurrentFileWindow(), nullptr);
+    EXPECT_EQ(window.Documents().GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window.Documents().GetCurrentFileWindow(), w);
+    window.Documents().UnlockFileWindowList();
+    EXPECT_EQ(window.Documents().GetCurrentFileWindow(), nullptr);
 }
 
 } // namespace

@@ -47,7 +47,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
-        ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
+        ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
         int W = 0, H = 0;
         window->GetSize(&W, &H);
@@ -94,7 +94,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         EXPECT_LE(window->documentArea.y + window->documentArea.height, bandTop + 0.5);
 
         // Ctrl+Shift+A (Command is Ctrl here) selects all of the file.
-        KRFileWindow* file = window->GetActiveFileWindow();
+        KRFileWindow* file = window->Documents().GetActiveFileWindow();
         KREditDocument* d = file->Document();
         SelectionRange none;
         file->SetSelection(none, kSourceOther);

@@ -97,7 +97,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         pointer.Button(1, true);
         pointer.Button(1, false);
         ASSERT_TRUE(await([&] {
-            KRFileWindow* w = window->GetActiveFileWindow();
+            KRFileWindow* w = window->Documents().GetActiveFileWindow();
             return w && w->Document() && w->Document()->path == stereo_;
         }));
         window->UpdateFileDependentViews(false);

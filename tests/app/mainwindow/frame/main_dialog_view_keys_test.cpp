@@ -264,7 +264,7 @@ protected:
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
         EXPECT_TRUE(window_->OpenFile(path.c_str(), false, true));
         Pump();
-        return window_->GetActiveFileWindow();
+        return window_->Documents().GetActiveFileWindow();
     }
     bool Down(uint32_t code) { return window_->keysFacet.OnKeyDown(LKey::Raw(code)); }
 
@@ -633,7 +633,7 @@ TEST_F(MainDialogViewKeys, KeysOfTheActiveFileCallTheirTargets)
     window_->targets.selectResult = false;
     EXPECT_FALSE(Down(K(0, 2, '[')));
     // Shift alone anchors the selection at the cursor.
-    window_->GetActiveFileWindow()->Document()->cursor = 1234;
+    window_->Documents().GetActiveFileWindow()->Document()->cursor = 1234;
     EXPECT_TRUE(Down(K(0, 2)));
     EXPECT_EQ(window_->keysFacet.selectionAnchor, 1234);
     EXPECT_EQ(window_->creationFacet.activeWindowLookup, 2);

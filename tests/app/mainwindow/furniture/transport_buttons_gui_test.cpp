@@ -76,7 +76,7 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    KRFileWindow* file = window_->GetActiveFileWindow();
+    KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(file && file->Document());
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
 

@@ -103,7 +103,7 @@ protected:
             0)
             << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     void Start(uint32_t guide)
     {

@@ -374,7 +374,7 @@ protected:
                   0)
             << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     LAssistantBar& Bar() { return window_.pasteCommandsFacet.GetAssistantBar(); }
     std::vector<uint32_t> Actions() { return window_.frameFacet.assistantActions.Actions(); }

@@ -244,11 +244,11 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         auto count = [&](const char* step) { return std::count(trace.begin(), trace.end(), step); };
         ASSERT_TRUE(xtest::Await([&] { return count("empty file") == 1; }, 15000));
         // The ready steps end with the notice poller; the empty file is up by then.
-        EXPECT_TRUE(xtest::Await([&] { return count("notice poller") == 1 && window->GetActiveFileWindow(); }))
+        EXPECT_TRUE(xtest::Await([&] { return count("notice poller") == 1 && window->Documents().GetActiveFileWindow(); }))
             << "the ready steps never ended";
         EXPECT_TRUE(window->creationFacet.IsDocumentAreaHidden());
         EXPECT_EQ(window->creationFacet.GetOpenFileCount(), 1);
-        KRFileWindow* empty = window->GetActiveFileWindow();
+        KRFileWindow* empty = window->Documents().GetActiveFileWindow();
         ASSERT_NE(empty, nullptr);
         EXPECT_EQ(empty->Length(), 0);
         EXPECT_EQ(empty->Document()->modified, 0);

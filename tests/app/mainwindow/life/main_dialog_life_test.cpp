@@ -396,7 +396,7 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         // Without the start screen an untouched empty file waits, not counted as a change.
         EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.startScreen ? 0 : 1);
         if (!c.startScreen) {
-            KRFileWindow* empty = window.GetActiveFileWindow();
+            KRFileWindow* empty = window.Documents().GetActiveFileWindow();
             ASSERT_NE(empty, nullptr);
             EXPECT_EQ(empty->Length(), 0);
             EXPECT_EQ(empty->Document()->modified, 0);

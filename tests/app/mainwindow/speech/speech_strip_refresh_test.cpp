@@ -72,7 +72,7 @@ protected:
                              .c_str()),
                   0);
         ASSERT_TRUE(window_.OpenFile(path.c_str()));
-        file = window_.GetActiveFileWindow();
+        file = window_.Documents().GetActiveFileWindow();
         ASSERT_NE(file, nullptr);
         ASSERT_NE(file->mainView.speech, nullptr);
         WaitForLoader();

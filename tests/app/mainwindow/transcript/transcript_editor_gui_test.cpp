@@ -101,7 +101,7 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 10 sine 330 vol 0.5").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    KRFileWindow* file = window_->GetActiveFileWindow();
+    KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(file);
     const LCutListAudio* cut = GetDocumentCutList(file->Document());
     ASSERT_TRUE(cut && !cut->GetSegments().empty());

@@ -147,7 +147,7 @@ protected:
                   0)
             << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     // The speech analyzer's finished words: text, start and length in frames.
     static void StoreWords(KRFileWindow* window, const std::vector<std::tuple<const char*, int64_t, int64_t>>& words)

@@ -138,7 +138,7 @@ protected:
                                  std::to_string(seconds) + " sine 100-3000 vol 0.5";
         EXPECT_EQ(system(make.c_str()), 0);
         EXPECT_TRUE(window_.OpenFile(path_.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     // Serves the GLib loop until done holds; the limit only keeps a broken
     // build from hanging.

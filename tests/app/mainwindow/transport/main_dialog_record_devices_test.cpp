@@ -161,7 +161,7 @@ protected:
     KRFileWindow* Open(const std::string& path)
     {
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(w && w->Document());
         window_.notificationsFacet.recordingTarget = w;
         return w;
@@ -456,7 +456,7 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
             LCutListAudio empty;
             empty.SetFormat(48000, 2);
             window_.filesFacet.NewFileWindowForSound(empty);
-            w = window_.notificationsFacet.recordingTarget = window_.GetActiveFileWindow();
+            w = window_.notificationsFacet.recordingTarget = window_.Documents().GetActiveFileWindow();
         }
         ASSERT_NE(w, nullptr);
         ASSERT_EQ(w->Document()->sound.GetRate(), 48000);

@@ -132,7 +132,7 @@ protected:
             0)
             << "sox is missing";
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* w = window_.GetActiveFileWindow();
+        KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_NE(w, nullptr);
         if (w)
             fileId_ = w->Document()->sound.GetSegments().front().id;

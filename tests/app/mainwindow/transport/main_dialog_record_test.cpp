@@ -189,7 +189,7 @@ protected:
                                  std::to_string(seconds) + " sine 440 vol 0.3";
         EXPECT_EQ(system(make.c_str()), 0);
         EXPECT_TRUE(window_.OpenFile(path.c_str()));
-        return window_.GetActiveFileWindow();
+        return window_.Documents().GetActiveFileWindow();
     }
     bool WaitFor(const std::function<bool()>& done)
     {
@@ -668,7 +668,7 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     EXPECT_EQ(window_.recordFacet.overdubSink, nullptr);
 
     window_.NewFile(true);
-    KRFileWindow* empty = window_.GetActiveFileWindow();
+    KRFileWindow* empty = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(empty, w);
     window_.recordFacet.RecordCommand();
     EXPECT_EQ(window_.RecorderState(), 0);

@@ -288,7 +288,7 @@ TEST_F(RecordStandby, WithAFileOpenTheInputArrivesInItsFormat)
                   0)
             << "sox is missing";
         ASSERT_TRUE(window_.OpenFile(path.c_str()));
-        KRFileWindow* active = window_.GetActiveFileWindow();
+        KRFileWindow* active = window_.Documents().GetActiveFileWindow();
         ASSERT_NE(active, nullptr);
         ASSERT_EQ(active->Document()->sound.GetRate(), c.rate);
         SetMeter(2, 0);

@@ -48,6 +48,8 @@ struct HostEvents : LWindowEventHandler
 
 // The frame as the main window would be, recording what the editing code asks.
 class RecordingFrame : public KREditorFrame,
+                       public KREditorDocuments,
+                       public KREditorWindowScope,
                        public KREditorProgressOwner,
                        public KREditorTranscriptNotice,
                        public KREditorUndoLabels,
@@ -65,6 +67,8 @@ class RecordingFrame : public KREditorFrame,
                        public KREditorSpeechSynthesis
 {
 public:
+    KREditorDocuments& EditorDocuments() override { return *this; }
+    KREditorWindowScope& EditorWindowScope() override { return *this; }
     KREditorProject& EditorProject() override { return *this; }
     KREditorProgressOwner& EditorProgressOwner() override { return *this; }
     // No window: boxes and progress windows have no owner.
