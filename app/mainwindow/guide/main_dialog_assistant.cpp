@@ -10,28 +10,6 @@
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/frames/main_window.h"
 
-namespace {
-
-class MainDialogGuides : public LAssistantGuideHost
-{
-public:
-    MainDialogGuides(MainDialogPasteCommandsFacet& facet, LMainWindow& window, KREditorFrame& frame)
-        : w_(facet), window_(window), frame_(frame)
-    {
-    }
-    bool StopTransport() override { return frame_.StopTransport(true); }
-    LAssistantBar& AssistantBar() override { return w_.GetAssistantBar(); }
-    void RelayoutForAssistant() override { w_.RelayoutForAssistant(); }
-    void Redraw() override { window_.Redraw(); }
-
-private:
-    MainDialogPasteCommandsFacet& w_;
-    LMainWindow& window_;
-    KREditorFrame& frame_;
-};
-
-} // namespace
-
 LAssistantBar& MainDialogPasteCommandsFacet::GetAssistantBar()
 {
     if (!assistantBar) {
@@ -50,10 +28,15 @@ void MainDialogPasteCommandsFacet::StartAssistant(uint32_t id)
     // The panes the last guide queued had their windows destroyed then.
     if (assistantBar)
         assistantBar->DeleteQueuedPanels();
-    MainDialogGuides host(*this, window_, frame_);
     // A new guide starts from no noted actions.
     facets_.frame.assistantActions.ForgetAll();
-    ::StartAssistant(host, id);
+    CountGuideUse(id);
+    if (!GuideStopsTransport(id) || frame_.StopTransport(true)) {
+        ShowGuideInBar(GetAssistantBar(), id);
+        RelayoutForAssistant();
+        CountAssistantRun(id);
+        window_.Redraw();
+    }
     // The scroll view the bar sits in, not only its document.
     if (assistantBar && assistantBar->OuterView())
         assistantBar->OuterView()->SetHidden(!assistantBar->shown);

@@ -325,30 +325,35 @@ LAssistantTask BuildAssistantTask(uint32_t id)
     return task;
 }
 
-void StartAssistant(LAssistantGuideHost& host, uint32_t id)
+void CountGuideUse(uint32_t id)
 {
-    const LGuideEntry* guide = FindGuide(id);
-    if (guide)
+    if (const LGuideEntry* guide = FindGuide(id))
         IncrementUsageCounter(guide->usageCode);
-    if (id == kPlayGuide && !host.StopTransport())
-        return;
+}
 
+bool GuideStopsTransport(uint32_t id)
+{
+    return id == kPlayGuide;
+}
+
+void ShowGuideInBar(LAssistantBar& bar, uint32_t id)
+{
     const LAssistantTask task = BuildAssistantTask(id);
-    LAssistantBar& bar = host.AssistantBar();
     bar.ClearPanels();
     bar.itemColours = MainWindowAssistantColours();
     bar.LoadTask(task);
     bar.SetHeading(task.caption);
     bar.shown = true;
-    bar.guideRunning = guide != nullptr;
-    host.RelayoutForAssistant();
+    bar.guideRunning = FindGuide(id) != nullptr;
+}
 
+void CountAssistantRun(uint32_t id)
+{
     char text[32];
     snprintf(text, sizeof text, "%d", ReadSettingInt("Assistant", "AssistantRuns", 0) + 1);
     WriteSettingString(kSettingsCurrentUser, "Assistant", "AssistantRuns", text);
     snprintf(text, sizeof text, "assist%d", int(id) - 12000);
     IncrementUsageCounter(text);
-    host.Redraw();
 }
 
 bool IsReduceVocalsGuideOffered()

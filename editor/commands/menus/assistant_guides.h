@@ -40,23 +40,19 @@ const LGuideEntry* FindGuide(uint32_t id);
 // bytes are 0, the fourth is always 1.
 LAssistantTask BuildAssistantTask(uint32_t id);
 
-// What starting a guide asks of the main window.
-class LAssistantGuideHost
-{
-public:
-    virtual ~LAssistantGuideHost() = default;
-    // Stops playback and recording; false when that was refused.
-    virtual bool StopTransport() = 0;
-    virtual LAssistantBar& AssistantBar() = 0;
-    // The bar laid out again, the window fitted to its screen and its
-    // controls refreshed.
-    virtual void RelayoutForAssistant() = 0;
-    virtual void Redraw() = 0;
-};
-
-// Counts the guide's use, replaces the bar's guide and panels, shows the bar
-// and counts the run ("Assistant"/"AssistantRuns", "assist%d").
-void StartAssistant(LAssistantGuideHost& host, uint32_t id);
+// Starting a guide, in the main window's order: CountGuideUse; for a guide
+// that GuideStopsTransport, stopping playback and recording (a refusal
+// starts nothing more); ShowGuideInBar; the bar laid out again, the window
+// fitted to its screen and its controls refreshed; CountAssistantRun; a
+// redraw.
+// Counts the guide's use by its code; nothing for an id without a guide.
+void CountGuideUse(uint32_t id);
+// The play guide starts from a stopped transport.
+bool GuideStopsTransport(uint32_t id);
+// Replaces the bar's guide and panels and shows the bar.
+void ShowGuideInBar(LAssistantBar& bar, uint32_t id);
+// Counts the run ("Assistant"/"AssistantRuns", "assist%d").
+void CountAssistantRun(uint32_t id);
 
 // Each decided once per process.
 bool IsReduceVocalsGuideOffered();

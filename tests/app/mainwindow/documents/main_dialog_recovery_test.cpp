@@ -41,8 +41,9 @@ public:
     bool StopTransport(bool) override
     {
         calls.push_back("stop");
-        return true;
+        return stops;
     }
+    bool stops = true;
     std::vector<std::string> calls;
     // The batch wizard notes what it was handed; the other runs are the window's own.
     struct WizardStandIn : MainDialogPasteDialogs
@@ -226,6 +227,36 @@ TEST_F(MainDialogRecovery, GuideShowsTheBar)
     window.OnCommand(12269, 0);
     EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().assistant.Task().reference, -1);
     EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 3);
+}
+
+// The play guide's use is counted before the transport is asked; a refusal
+// shows nothing and counts no run, and other guides never ask.
+TEST_F(MainDialogRecovery, PlayGuideStartsOnlyOverAStoppedTransport)
+{
+    RecoveringDialog window;
+    window.stops = false;
+    window.pasteCommandsFacet.StartAssistant(12130);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(window.IsAssistantBarShown());
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AstPlay", 0), 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "assist130", 0), 0);
+    EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 0);
+
+    window.stops = true;
+    window.calls.clear();
+    window.pasteCommandsFacet.StartAssistant(12130);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop"}));
+    EXPECT_TRUE(window.IsAssistantBarShown());
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().panels.size(), 5u);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "AstPlay", 0), 2);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "assist130", 0), 1);
+    EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 1);
+
+    window.calls.clear();
+    window.pasteCommandsFacet.StartAssistant(12170);
+    EXPECT_TRUE(window.calls.empty());
+    EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().assistant.Task().guideId, 12170u);
+    EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 2);
 }
 
 } // namespace

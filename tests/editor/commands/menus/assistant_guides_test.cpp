@@ -1,7 +1,8 @@
 // The assistant's guides: the guide table against its published rows, the
-// step flags with the "QT0d" variant both ways, starting guides (counters,
-// the play guide's transport stop, unknown ids, replacing the panels, the
-// heading and panels in a real bar window) and the cached offer tests.
+// step flags with the "QT0d" variant both ways, the steps of starting a
+// guide (counters before and after the bar is shown, which guide stops the
+// transport, unknown ids, replacing the panels, the heading and panels in a
+// real bar window) and the cached offer tests.
 
 #include "editor/commands/menus/assistant_guides.h"
 
@@ -17,23 +18,6 @@
 #include <vector>
 
 namespace {
-
-class Host : public LAssistantGuideHost
-{
-public:
-    bool StopTransport() override
-    {
-        log.push_back("stop");
-        return stops;
-    }
-    LAssistantBar& AssistantBar() override { return bar; }
-    void RelayoutForAssistant() override { log.push_back(bar.shown ? "relayout shown" : "relayout hidden"); }
-    void Redraw() override { log.push_back("redraw"); }
-
-    LAssistantBar bar;
-    bool stops = true;
-    std::vector<std::string> log;
-};
 
 class AssistantGuides : public ToolkitUiWithSettings
 {
@@ -162,86 +146,88 @@ TEST_F(AssistantGuides, StepFlagsTakeTheVariantWhereBothBytesAreZero)
     }
 }
 
-TEST_F(AssistantGuides, StartCountsShowsAndASecondStartReplacesThePanels)
+// Each step writes only its own counters: the use before the bar is shown,
+// the run after it.
+TEST_F(AssistantGuides, StartStepsCountShowAndASecondGuideReplacesThePanels)
 {
-    Host host;
-    StartAssistant(host, 12101);
+    LAssistantBar bar;
+    CountGuideUse(12101);
     EXPECT_EQ(Usage("AstRem"), 1);
+    EXPECT_FALSE(bar.shown);
+    ShowGuideInBar(bar, 12101);
+    EXPECT_EQ(Runs(), 0);
+    EXPECT_EQ(Usage("assist101"), 0);
+    EXPECT_EQ(Usage("AstRem"), 1);
+    EXPECT_TRUE(bar.shown);
+    EXPECT_TRUE(bar.guideRunning);
+    EXPECT_EQ(bar.heading, "Remove a section of audio from a file");
+    ASSERT_EQ(bar.panels.size(), 5u);
+    // Newest first: the last step leads with one step remaining.
+    EXPECT_EQ(bar.panels.front()->stepId, 12003u);
+    EXPECT_EQ(bar.panels.front()->remainingSteps, 1);
+    EXPECT_EQ(bar.panels.back()->stepId, 12001u);
+    EXPECT_EQ(bar.panels.back()->remainingSteps, 5);
+    CountAssistantRun(12101);
     EXPECT_EQ(Usage("assist101"), 1);
     EXPECT_EQ(Runs(), 1);
-    EXPECT_TRUE(host.bar.shown);
-    EXPECT_EQ(host.bar.heading, "Remove a section of audio from a file");
-    ASSERT_EQ(host.bar.panels.size(), 5u);
-    // Newest first: the last step leads with one step remaining.
-    EXPECT_EQ(host.bar.panels.front()->stepId, 12003u);
-    EXPECT_EQ(host.bar.panels.front()->remainingSteps, 1);
-    EXPECT_EQ(host.bar.panels.back()->stepId, 12001u);
-    EXPECT_EQ(host.bar.panels.back()->remainingSteps, 5);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"relayout shown", "redraw"}));
+    EXPECT_EQ(Usage("AstRem"), 1);
 
     // Mix: step id 12221 twice, each panel on its own step.
-    StartAssistant(host, 12220);
+    CountGuideUse(12220);
+    ShowGuideInBar(bar, 12220);
+    CountAssistantRun(12220);
     EXPECT_EQ(Runs(), 2);
     EXPECT_EQ(Usage("AstMix"), 1);
     EXPECT_EQ(Usage("assist220"), 1);
-    EXPECT_EQ(host.bar.deletionQueue.size(), 5u);
-    ASSERT_EQ(host.bar.panels.size(), 5u);
+    EXPECT_EQ(bar.deletionQueue.size(), 5u);
+    ASSERT_EQ(bar.panels.size(), 5u);
     std::vector<std::string> titles;
-    for (auto it = host.bar.panels.rbegin(); it != host.bar.panels.rend(); ++it)
+    for (auto it = bar.panels.rbegin(); it != bar.panels.rend(); ++it)
         titles.push_back((*it)->Step() ? (*it)->Step()->title : "?");
     EXPECT_EQ(titles, (std::vector<std::string>{"Open a File", "Select a File", "Adjust Mix Settings",
                                                 "Test Your Work", "Save as a New File"}));
-    EXPECT_EQ(host.bar.assistant.Task().guideId, 12220u);
-    host.bar.DeleteQueuedPanels();
-    EXPECT_TRUE(host.bar.deletionQueue.empty());
+    EXPECT_EQ(bar.assistant.Task().guideId, 12220u);
+    bar.DeleteQueuedPanels();
+    EXPECT_TRUE(bar.deletionQueue.empty());
 
-    StartAssistant(host, 12101);
+    CountGuideUse(12101);
+    CountAssistantRun(12101);
     EXPECT_EQ(Usage("AstRem"), 2);
     EXPECT_EQ(Usage("assist101"), 2);
     EXPECT_EQ(Runs(), 3);
 }
 
-TEST_F(AssistantGuides, PlayGuideStopsTheTransportFirstAndARefusalStartsNothing)
+// Only the play guide waits for the transport; an id without a guide does not.
+TEST_F(AssistantGuides, OnlyThePlayGuideStopsTheTransport)
 {
-    Host host;
-    host.stops = false;
-    StartAssistant(host, 12130);
+    for (const LGuideEntry& guide : kGuideTable)
+        EXPECT_EQ(GuideStopsTransport(guide.id), guide.id == 12130) << guide.id;
+    EXPECT_FALSE(GuideStopsTransport(12105));
+    EXPECT_FALSE(GuideStopsTransport(0));
+    CountGuideUse(12130);
     EXPECT_EQ(Usage("AstPlay"), 1);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"stop"}));
-    EXPECT_FALSE(host.bar.shown);
-    EXPECT_TRUE(host.bar.panels.empty());
     EXPECT_EQ(Runs(), 0);
-    EXPECT_EQ(Usage("assist130"), 0);
-
-    host.stops = true;
-    host.log.clear();
-    StartAssistant(host, 12130);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"stop", "relayout shown", "redraw"}));
-    EXPECT_EQ(host.bar.panels.size(), 5u);
-    EXPECT_EQ(Usage("AstPlay"), 2);
-    EXPECT_EQ(Runs(), 1);
-
-    // Other guides never ask the transport.
-    host.log.clear();
-    StartAssistant(host, 12170);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"relayout shown", "redraw"}));
 }
 
 TEST_F(AssistantGuides, UnknownIdShowsAnEmptyGuideAndStillCountsARun)
 {
-    Host host;
-    StartAssistant(host, 12101);
-    StartAssistant(host, 12105);
-    const LAssistantTask& task = host.bar.assistant.Task();
+    LAssistantBar bar;
+    ShowGuideInBar(bar, 12101);
+    CountGuideUse(12105);
+    ShowGuideInBar(bar, 12105);
+    CountAssistantRun(12105);
+    const LAssistantTask& task = bar.assistant.Task();
     EXPECT_EQ(task.reference, -1);
     EXPECT_TRUE(task.steps.empty());
     EXPECT_EQ(task.caption, "");
-    EXPECT_TRUE(host.bar.panels.empty());
-    EXPECT_EQ(host.bar.deletionQueue.size(), 5u);
-    EXPECT_TRUE(host.bar.shown);
-    EXPECT_EQ(host.bar.heading, "");
-    EXPECT_EQ(Runs(), 2);
+    EXPECT_TRUE(bar.panels.empty());
+    EXPECT_EQ(bar.deletionQueue.size(), 5u);
+    EXPECT_TRUE(bar.shown);
+    EXPECT_FALSE(bar.guideRunning);
+    EXPECT_EQ(bar.heading, "");
+    EXPECT_EQ(Runs(), 1);
     EXPECT_EQ(Usage("assist105"), 1);
+    EXPECT_EQ(Usage("AstRem"), 0);
 }
 
 // A bar with a real view: the heading in control 24 and one pane per step
@@ -250,19 +236,19 @@ TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
 {
     RecordingWindow owner;
     owner.Open({100, 100, 700, 600});
-    Host host;
-    host.bar.AttachToParent(&owner);
-    static_cast<LEmbeddedWindow&>(host.bar).Create();
-    host.bar.SetSize(LAssistantBar::kWidth, 560);
-    ASSERT_TRUE(host.bar.view);
+    LAssistantBar bar;
+    bar.AttachToParent(&owner);
+    static_cast<LEmbeddedWindow&>(bar).Create();
+    bar.SetSize(LAssistantBar::kWidth, 560);
+    ASSERT_TRUE(bar.view);
 
-    StartAssistant(host, 12160);
-    auto* heading = controls_detail::Find<platform::TextLabel>(host.bar.view.get(), LAssistantBar::kHeadingId);
+    ShowGuideInBar(bar, 12160);
+    auto* heading = controls_detail::Find<platform::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
-    ASSERT_EQ(host.bar.panels.size(), 2u);
+    ASSERT_EQ(bar.panels.size(), 2u);
     std::vector<std::string> titles;
-    for (auto& panel : host.bar.panels) {
+    for (auto& panel : bar.panels) {
         ASSERT_TRUE(panel->view);
         auto* title = controls_detail::Find<platform::TextLabel>(panel->view.get(), LAssistantBarItem::kTitleId);
         ASSERT_NE(title, nullptr);
@@ -271,13 +257,13 @@ TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
     EXPECT_EQ(titles, (std::vector<std::string>{"Step 2.   Save to A New Format", "Step 1.   Open a File"}));
 
     // Replacing the guide destroys the old panes' windows.
-    StartAssistant(host, 12101);
-    for (auto& old : host.bar.deletionQueue)
+    ShowGuideInBar(bar, 12101);
+    for (auto& old : bar.deletionQueue)
         EXPECT_FALSE(old->IsAlive());
-    EXPECT_EQ(host.bar.panels.size(), 5u);
-    host.bar.ClearPanels();
-    host.bar.DeleteQueuedPanels();
-    host.bar.DestroyWindow();
+    EXPECT_EQ(bar.panels.size(), 5u);
+    bar.ClearPanels();
+    bar.DeleteQueuedPanels();
+    bar.DestroyWindow();
 }
 
 // The window the bar reports to: it logs the bar's messages.
@@ -306,14 +292,14 @@ TEST_F(AssistantGuides, CurrentStepShowsItsButtonsAndTheBarReportsItsButtons)
     owner.Open({100, 100, 700, 700});
     MessageLog messages;
     RegisterWindowEventHandler(&owner, &messages);
-    Host host;
-    host.bar.AttachToParent(&owner);
-    static_cast<LEmbeddedWindow&>(host.bar).Create();
-    host.bar.SetSize(LAssistantBar::kWidth, 640);
-    StartAssistant(host, 12101);
-    ASSERT_EQ(host.bar.panels.size(), 5u);
+    LAssistantBar bar;
+    bar.AttachToParent(&owner);
+    static_cast<LEmbeddedWindow&>(bar).Create();
+    bar.SetSize(LAssistantBar::kWidth, 640);
+    ShowGuideInBar(bar, 12101);
+    ASSERT_EQ(bar.panels.size(), 5u);
     std::vector<LAssistantBarItem*> items; // in step order
-    for (auto it = host.bar.panels.rbegin(); it != host.bar.panels.rend(); ++it)
+    for (auto it = bar.panels.rbegin(); it != bar.panels.rend(); ++it)
         items.push_back(it->get());
     for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i]->Number(), int32_t(i + 1));
@@ -337,40 +323,40 @@ TEST_F(AssistantGuides, CurrentStepShowsItsButtonsAndTheBarReportsItsButtons)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
-        host.bar.SetStep(c.current, true);
-        host.bar.RefreshItems();
-        host.bar.UpdateRestart();
+        bar.SetStep(c.current, true);
+        bar.RefreshItems();
+        bar.UpdateRestart();
         int active = 0;
-        for (const LAssistantStep& st : host.bar.assistant.Task().steps)
+        for (const LAssistantStep& st : bar.assistant.Task().steps)
             active += st.active;
         EXPECT_EQ(active, 1);
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(Shown(items[i], LAssistantBarItem::kActionId), c.action[i]) << i;
             EXPECT_EQ(Shown(items[i], LAssistantBarItem::kLinkId), c.link[i]) << i;
         }
-        auto* restart = controls_detail::Find<platform::Button>(host.bar.view.get(), LAssistantBar::kRestartId);
+        auto* restart = controls_detail::Find<platform::Button>(bar.view.get(), LAssistantBar::kRestartId);
         ASSERT_NE(restart, nullptr);
         EXPECT_EQ(restart->IsEnabled(), c.restart) << "disabled on the last step only";
     }
     // Not exclusive: the earlier current step stays active.
-    host.bar.SetStep(12001, true);
-    host.bar.SetStep(12103, false);
-    EXPECT_TRUE(host.bar.assistant.Task().steps[0].active);
-    EXPECT_TRUE(host.bar.assistant.Task().steps[2].active);
-    EXPECT_EQ(host.bar.CurrentStep(), 12103);
+    bar.SetStep(12001, true);
+    bar.SetStep(12103, false);
+    EXPECT_TRUE(bar.assistant.Task().steps[0].active);
+    EXPECT_TRUE(bar.assistant.Task().steps[2].active);
+    EXPECT_EQ(bar.CurrentStep(), 12103);
 
     // The buttons as the user presses them.
     items[2]->OnCommand(LAssistantBarItem::kActionId, 0);
     items[1]->OnCommand(LAssistantBarItem::kLinkId, 0);
-    host.bar.OnCommand(LAssistantBar::kFinishId, 0);
-    host.bar.OnCommand(LAssistantBar::kCloseId, 0);
-    host.bar.OnCommand(LAssistantBar::kRestartId, 0);
+    bar.OnCommand(LAssistantBar::kFinishId, 0);
+    bar.OnCommand(LAssistantBar::kCloseId, 0);
+    bar.OnCommand(LAssistantBar::kRestartId, 0);
     EXPECT_EQ(messages.log, (std::vector<std::string>{"410 12101 12103", "411 12101 12102", "412 0 0", "412 0 0",
                                                       "426 0 0"}));
     UnregisterWindowEventHandler(&owner);
-    host.bar.ClearPanels();
-    host.bar.DeleteQueuedPanels();
-    host.bar.DestroyWindow();
+    bar.ClearPanels();
+    bar.DeleteQueuedPanels();
+    bar.DestroyWindow();
 }
 
 TEST(AssistantTask, ActionFlagsCopiesAndMarkedSteps)
