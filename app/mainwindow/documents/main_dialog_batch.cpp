@@ -21,44 +21,26 @@ KRBatchStateData& BatchData()
     return data;
 }
 
-class MainDialogBatch : public LBatchConvertHost
-{
-public:
-    MainDialogBatch(MainDialogPasteCommandsFacet& facet, LMainWindow& window, KREditorFrame& frame,
-                    MainDialogCmdlineFacet& cmdline, MainDialogPasteDialogs& dialogs)
-        : w_(facet), window_(window), frame_(frame), cmdline_(cmdline), dialogs_(dialogs)
-    {
-    }
-    bool StopTransport() override { return frame_.StopTransport(true); }
-    std::vector<std::string>& PendingBatchFiles() override { return w_.pendingBatchFiles; }
-    void AddBatchFile(const std::string& path) override { cmdline_.AddBatchFile(path.c_str()); }
-    void RunBatchWizard() override
-    {
-        w_.quitAskedDuringBatch = false;
-        dialogs_.RunBatchWizard();
-    }
-    bool QuitRequestedMeanwhile() override { return w_.quitAskedDuringBatch; }
-    void TryClose() override
-    {
-        w_.quitAskedDuringBatch = false;
-        LWindow::TryClose(&window_);
-    }
-    void DestroyBatchWizard() override { w_.runningBatchConverter = nullptr; }
-
-private:
-    MainDialogPasteCommandsFacet& w_;
-    LMainWindow& window_;
-    KREditorFrame& frame_;
-    MainDialogCmdlineFacet& cmdline_;
-    MainDialogPasteDialogs& dialogs_;
-};
-
 } // namespace
 
 void MainDialogPasteCommandsFacet::BatchConvertCommand(bool takePendingFiles)
 {
-    MainDialogBatch host(*this, window_, frame_, facets_.cmdline, *dialogs_);
-    RunBatchConvertCommand(host, takePendingFiles);
+    if (!frame_.StopTransport(true))
+        return;
+    if (takePendingFiles) {
+        for (const std::string& path : pendingBatchFiles)
+            facets_.cmdline.AddBatchFile(path.c_str());
+        pendingBatchFiles.clear();
+    }
+    LBatchConvertRun run;
+    quitAskedDuringBatch = false;
+    dialogs_->RunBatchWizard();
+    run.WizardClosed();
+    if (quitAskedDuringBatch) {
+        quitAskedDuringBatch = false;
+        LWindow::TryClose(&window_);
+    }
+    runningBatchConverter = nullptr;
 }
 
 void ShownPasteDialogs::RunBatchWizard()

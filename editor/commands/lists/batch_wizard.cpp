@@ -1,6 +1,5 @@
 #include "editor/commands/lists/batch_wizard.h"
 
-#include "audio/analysis/analyzer_thread.h"
 #include "core/settings/usage_counter.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -185,22 +184,17 @@ void BatchConverterDialog::AddBatchPages(LWizardPage* const pages[kBatchPageCoun
     }
 }
 
-void RunBatchConvertCommand(LBatchConvertHost& host, bool takePendingFiles)
+LBatchConvertRun::LBatchConvertRun()
 {
-    if (!host.StopTransport())
-        return;
-    if (takePendingFiles) {
-        std::vector<std::string>& pending = host.PendingBatchFiles();
-        for (const std::string& path : pending)
-            host.AddBatchFile(path);
-        pending.clear();
-    }
-    AnalyzerSuspendState analyzers;
-    SuspendAnalyzers(&analyzers, 0);
-    host.RunBatchWizard();
+    SuspendAnalyzers(&analyzers_, 0);
+}
+
+LBatchConvertRun::~LBatchConvertRun()
+{
+    SetAnalyzerEnables(&analyzers_, 1);
+}
+
+void LBatchConvertRun::WizardClosed()
+{
     IncrementUsageCounter("BatchConvt");
-    if (host.QuitRequestedMeanwhile())
-        host.TryClose();
-    host.DestroyBatchWizard();
-    SetAnalyzerEnables(&analyzers, 1);
 }

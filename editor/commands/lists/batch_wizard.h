@@ -1,16 +1,15 @@
 #pragma once
 
 // The batch converter's wizard: four pages (files, commands, output,
-// processing) with the control layout the page classes rely on, and the
-// Batch Convert command around the wizard's run.
+// processing) with the control layout the page classes rely on, and what
+// the Batch Convert command does around the wizard's run.
 
+#include "audio/analysis/analyzer_thread.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/wizard.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 enum class BatchControlKind
 {
@@ -66,26 +65,24 @@ public:
     void AddBatchPages(LWizardPage* const pages[kBatchPageCount]);
 };
 
-// What the Batch Convert command asks of the main window.
-class LBatchConvertHost
+// Batch Convert, in the main window's order: the transport stopped (a
+// refusal ends the command), the pending files handed to the converter when
+// asked, then for the wizard's run an LBatchConvertRun: the wizard run
+// modally, WizardClosed, a quit asked meanwhile, the wizard forgotten, and
+// the run's end.
+class LBatchConvertRun
 {
 public:
-    virtual ~LBatchConvertHost() = default;
-    // Stops playback and recording (asking where it asks); false when refused.
-    virtual bool StopTransport() = 0;
-    // The paths other commands left for the batch; emptied here.
-    virtual std::vector<std::string>& PendingBatchFiles() = 0;
-    virtual void AddBatchFile(const std::string& path) = 0;
-    // Builds the wizard, keeps it as the running one and runs it modally
-    // titled "Batch Converter" under the main window.
-    virtual void RunBatchWizard() = 0;
-    // The main window was asked to quit while the wizard ran.
-    virtual bool QuitRequestedMeanwhile() = 0;
-    virtual void TryClose() = 0;
-    // Forgets the running wizard and destroys it.
-    virtual void DestroyBatchWizard() = 0;
-};
+    // The analyzers go off for the run.
+    LBatchConvertRun();
+    // Those that were on come back on.
+    ~LBatchConvertRun();
+    LBatchConvertRun(const LBatchConvertRun&) = delete;
+    LBatchConvertRun& operator=(const LBatchConvertRun&) = delete;
 
-// The command: transport, pending files, analyzers off for the run (those
-// that were on come back on), the wizard, "BatchConvt", a quit asked meanwhile.
-void RunBatchConvertCommand(LBatchConvertHost& host, bool takePendingFiles);
+    // Counts the run ("BatchConvt").
+    void WizardClosed();
+
+private:
+    AnalyzerSuspendState analyzers_;
+};

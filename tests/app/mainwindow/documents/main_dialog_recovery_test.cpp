@@ -1,7 +1,9 @@
 // The main window's side of crash recovery, folder loading, Batch Convert
 // and the guides: the auto-save paths in the working folder, the recovered
 // flag, a folder tree through the window's open paths, pending batch files
-// moved into the converter's state, and a guide shown in the window's bar.
+// moved into the converter's state, the wizard's run with the analyzers off
+// and a quit asked meanwhile, and a guide shown in the window's bar
+// (the play guide only over a stopped transport).
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -56,10 +58,26 @@ public:
         }
         void RunBatchWizard() override
         {
-            w.calls.push_back("wizard files=" + std::to_string(w.cmdlineFacet.batchState.files.size()));
+            w.calls.push_back("wizard files=" + std::to_string(w.cmdlineFacet.batchState.files.size()) +
+                              " type=" + TypeAnalyzer());
+            if (quitDuringRun)
+                w.pasteCommandsFacet.quitAskedDuringBatch = true;
         }
         RecoveringDialog& w;
+        bool quitDuringRun = false;
     } wizard{*this};
+    // A quit asked during the batch run is noted and refused.
+    bool CanClose() override
+    {
+        calls.push_back("close type=" + TypeAnalyzer());
+        return false;
+    }
+    static std::string TypeAnalyzer()
+    {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "-", value);
+        return value;
+    }
     // The recovery's project load and windows are noted and then run; the rest passes through.
     struct RecoveryStandIn : MainDialogCmdlineDialogs
     {
@@ -198,14 +216,51 @@ TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
 
 TEST_F(MainDialogRecovery, BatchConvertMovesPendingFilesIntoTheConverterState)
 {
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "1"));
     RecoveringDialog window;
     window.pasteCommandsFacet.pendingBatchFiles = {"/m/a.wav", "/m/b.wav"};
     window.pasteCommandsFacet.BatchConvertCommand(true);
-    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=2"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=2 type=0"}));
     EXPECT_EQ(window.cmdlineFacet.batchState.files, (std::vector<std::string>{"/m/a.wav", "/m/b.wav"}));
     EXPECT_TRUE(window.pasteCommandsFacet.pendingBatchFiles.empty());
     EXPECT_EQ(window.pasteCommandsFacet.runningBatchConverter, nullptr);
     EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 1);
+}
+
+// The wizard runs with the analyzers off; a quit asked meanwhile is tried
+// once it closed, before they come back; one left from before is not this run's.
+TEST_F(MainDialogRecovery, BatchConvertRunsWithTheAnalyzersOffThenTriesAQuitAskedMeanwhile)
+{
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "1"));
+    RecoveringDialog window;
+    window.pasteCommandsFacet.quitAskedDuringBatch = true;
+    window.pasteCommandsFacet.BatchConvertCommand(false);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=0 type=0"}));
+    EXPECT_EQ(RecoveringDialog::TypeAnalyzer(), "1");
+
+    window.calls.clear();
+    window.wizard.quitDuringRun = true;
+    window.pasteCommandsFacet.BatchConvertCommand(false);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop", "wizard files=0 type=0", "close type=0"}));
+    EXPECT_FALSE(window.pasteCommandsFacet.quitAskedDuringBatch);
+    EXPECT_EQ(window.pasteCommandsFacet.runningBatchConverter, nullptr);
+    EXPECT_EQ(RecoveringDialog::TypeAnalyzer(), "1");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 2);
+}
+
+// A refused stop leaves the pending files, the analyzers and the counter.
+TEST_F(MainDialogRecovery, BatchConvertAfterARefusedStopChangesNothing)
+{
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "1"));
+    RecoveringDialog window;
+    window.stops = false;
+    window.pasteCommandsFacet.pendingBatchFiles = {"/m/a.wav"};
+    window.pasteCommandsFacet.BatchConvertCommand(true);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"stop"}));
+    EXPECT_EQ(window.pasteCommandsFacet.pendingBatchFiles, (std::vector<std::string>{"/m/a.wav"}));
+    EXPECT_TRUE(window.cmdlineFacet.batchState.files.empty());
+    EXPECT_EQ(RecoveringDialog::TypeAnalyzer(), "1");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 0);
 }
 
 TEST_F(MainDialogRecovery, GuideShowsTheBar)

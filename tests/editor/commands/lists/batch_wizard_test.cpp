@@ -1,7 +1,7 @@
 // The batch converter's wizard pages laid out in a headless window, checked
 // control by control against the published layout (kind, text, place), the
 // Format page's three independent radio groups clicked through, and the
-// Batch Convert command's order with the analyzers' settings.
+// analyzers' settings and the run's counter around a Batch Convert run.
 
 #include "editor/commands/lists/batch_wizard.h"
 
@@ -210,35 +210,6 @@ TEST_F(BatchWizardPages, FormatPageGroupsAreIndependent)
     EXPECT_EQ(LButton::GetState(v, 71620), 1);
 }
 
-// The command around the wizard.
-class ScriptedBatchHost : public LBatchConvertHost
-{
-public:
-    bool StopTransport() override
-    {
-        log.push_back("stop");
-        return stops;
-    }
-    std::vector<std::string>& PendingBatchFiles() override { return pending; }
-    void AddBatchFile(const std::string& path) override { files.push_back(path); }
-    void RunBatchWizard() override
-    {
-        char type[kSettingTextSize], trim[kSettingTextSize];
-        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "-", type);
-        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableTrimAnalyzer", "-", trim);
-        log.push_back(std::string("wizard type=") + type + " trim=" + trim + " files=" +
-                      std::to_string(files.size()) + " pending=" + std::to_string(pending.size()));
-        if (quitDuringRun)
-            quitAsked = true;
-    }
-    bool QuitRequestedMeanwhile() override { return quitAsked; }
-    void TryClose() override { log.push_back("close"); }
-    void DestroyBatchWizard() override { log.push_back("destroy"); }
-
-    bool stops = true, quitDuringRun = false, quitAsked = false;
-    std::vector<std::string> pending, files, log;
-};
-
 using BatchConvertCommand = ToolkitUiWithSettings;
 
 std::string Analyzer(const char* key)
@@ -248,53 +219,38 @@ std::string Analyzer(const char* key)
     return value;
 }
 
-TEST_F(BatchConvertCommand, PendingFilesMoveInAndAnalyzersThatWereOnComeBack)
+// While a run lasts every analyzer is off; at its end those that were on
+// come back on and those that were off stay off. The counter waits for the
+// wizard to close.
+TEST_F(BatchConvertCommand, AnalyzersAreOffForTheRunAndThoseThatWereOnComeBack)
 {
     ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "1"));
     ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTrimAnalyzer", "0"));
-    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableBeatAnalyzer", "0"));
-    ScriptedBatchHost host;
-    host.pending = {"/m/a.wav", "/m/b.mp3"};
-    RunBatchConvertCommand(host, true);
-    EXPECT_EQ(host.files, (std::vector<std::string>{"/m/a.wav", "/m/b.mp3"}));
-    EXPECT_TRUE(host.pending.empty());
-    EXPECT_EQ(host.log,
-              (std::vector<std::string>{"stop", "wizard type=0 trim=0 files=2 pending=0", "destroy"}));
-    EXPECT_EQ(Analyzer("EnableTypeAnalyzer"), "1");
-    EXPECT_EQ(Analyzer("EnableTrimAnalyzer"), "0");
-    EXPECT_EQ(Analyzer("EnableBeatAnalyzer"), "0");
-    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 1);
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableBeatAnalyzer", "1"));
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        {
+            LBatchConvertRun batch;
+            EXPECT_EQ(Analyzer("EnableTypeAnalyzer"), "0");
+            EXPECT_EQ(Analyzer("EnableTrimAnalyzer"), "0");
+            EXPECT_EQ(Analyzer("EnableBeatAnalyzer"), "0");
+            EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), run - 1);
+            batch.WizardClosed();
+            EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), run);
+            EXPECT_EQ(Analyzer("EnableTypeAnalyzer"), "0") << "back on only when the run ends";
+        }
+        EXPECT_EQ(Analyzer("EnableTypeAnalyzer"), "1");
+        EXPECT_EQ(Analyzer("EnableTrimAnalyzer"), "0");
+        EXPECT_EQ(Analyzer("EnableBeatAnalyzer"), "1");
+    }
 
-    // Without taking them, pending files stay where they are.
-    ScriptedBatchHost keep;
-    keep.pending = {"/m/c.wav"};
-    RunBatchConvertCommand(keep, false);
-    EXPECT_TRUE(keep.files.empty());
-    EXPECT_EQ(keep.pending.size(), 1u);
-}
-
-TEST_F(BatchConvertCommand, RefusedStopKeepsEverythingAsItWas)
-{
-    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableTypeAnalyzer", "1"));
-    ScriptedBatchHost host;
-    host.stops = false;
-    host.pending = {"/m/a.wav"};
-    RunBatchConvertCommand(host, true);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"stop"}));
-    EXPECT_EQ(host.pending.size(), 1u);
-    EXPECT_TRUE(host.files.empty());
-    EXPECT_EQ(Analyzer("EnableTypeAnalyzer"), "1");
-    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 0);
-}
-
-TEST_F(BatchConvertCommand, QuitAskedDuringTheRunHappensAfterIt)
-{
-    ScriptedBatchHost host;
-    host.quitDuringRun = true;
-    RunBatchConvertCommand(host, false);
-    ASSERT_EQ(host.log.size(), 4u);
-    EXPECT_EQ(host.log[2], "close");
-    EXPECT_EQ(host.log[3], "destroy");
+    // A run whose wizard never closed counts nothing and still restores.
+    {
+        LBatchConvertRun batch;
+        EXPECT_EQ(Analyzer("EnableBeatAnalyzer"), "0");
+    }
+    EXPECT_EQ(Analyzer("EnableBeatAnalyzer"), "1");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "BatchConvt", 0), 2);
 }
 
 } // namespace
