@@ -40,6 +40,7 @@
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/dispatch/shown_active_refresh_readings.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/shown_cmdline_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
@@ -191,7 +192,6 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogLifeHost,
                    public MainDialogWindowTabsHost,
                    public MainDialogPlayHost,
-                   public MainDialogLogoHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
                    public MainDialogRefreshHost,
@@ -288,7 +288,6 @@ public:
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, *this, Documents(), eventsFacet,
                                         {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet, filesFacet}};
-    bool HasStartScreenWindow() override { return refreshFacet.HasStartScreenWindow(); }
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
@@ -298,16 +297,11 @@ public:
     virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
     virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
     virtual bool IsSpeechNavigationOpen() { return speechFacet.IsSpeechNavigationOpen(); }
-    bool IsSpeechAnalysisShown() override { return refreshFacet.IsSpeechAnalysisShown(); }
-    uint32_t ClipTypeAtCursor(KRFileWindow* w) override { return refreshFacet.ClipTypeAtCursor(w); }
-    bool SpeechPhrasesSuggestVoice(KRFileWindow* w) override { return refreshFacet.SpeechPhrasesSuggestVoice(w); }
     virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
-    bool ProjectHasRegions() override { return refreshFacet.ProjectHasRegions(); }
-    MainDialogLogoFacet logoFacet{*this, *this, Documents()};
+    MainDialogLogoFacet logoFacet{*this, refreshFacet, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
-    std::vector<LKeyToCommandMap>& MenuShortcutKeys() override { return refreshFacet.menuShortcutKeys; }
     void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
-    MainDialogMenubarFacet menubarFacet{*this, *this};
+    MainDialogMenubarFacet menubarFacet{*this, *this, refreshFacet};
     // Expires with the window: what a post or a thread left checks it first.
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
@@ -335,7 +329,7 @@ public:
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet},
-                                    toolEventsFacet, notificationsFacet, regionsFacet};
+                                    toolEventsFacet, notificationsFacet, regionsFacet, refreshFacet};
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
@@ -375,14 +369,14 @@ public:
                                        effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
                                        layoutFacet, lifeFacet, notificationsFacet, noticesFacet, notificationsFacet,
                                        pasteCommandsFacet, playFacet, quickActionCommandsFacet, regionEventsFacet,
-                                       regionsFacet, speechFacet, toolEventsFacet, windowTabsFacet}};
+                                       regionsFacet, speechFacet, toolEventsFacet, windowTabsFacet, refreshFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
 
     // The effect and fade commands, the effect pop-up menus and the Option-key
     // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
-    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet};
+    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet, refreshFacet};
     MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
                                               {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
                                                notificationsFacet, toolEventsFacet, conversionFacet, toolCommandsFacet,
@@ -395,22 +389,13 @@ public:
     MainDialogStartScreenFacet startScreenFacet{*this, *this, Documents(), eventsFacet};
     void ShowStartScreen() override { startScreenFacet.ShowStartScreen(); }
     void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
-    // The active-file refresh, the suggestions, the status items and the command bar.
+    // The active-file refresh, the suggestions, the status items and the command bar, and its readings.
+    ShownActiveRefreshReadings shownActiveRefreshReadings;
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet};
+                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet, furnitureFacet, shownActiveRefreshReadings};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
-    void AutoArrangeIfEnabled() override { activeRefreshFacet.AutoArrangeIfEnabled(); }
-    bool ShowTrimSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowTrimSuggestions(t, w, id); }
-    bool ShowMiddleSilenceSuggestions(KRProject* t, KRFileWindow* w, uint16_t id) override { return activeRefreshFacet.ShowMiddleSilenceSuggestions(t, w, id); }
-    void UpdateFormatStatus() override { activeRefreshFacet.UpdateFormatStatus(); }
-    void UpdateKeyStatus(const char* keyText) override { activeRefreshFacet.UpdateKeyStatus(keyText); }
-    LExplorerBar* SideBar() override { return furnitureFacet.sideBar.get(); }
-    void UpdateBpmStatus() override { activeRefreshFacet.UpdateBpmStatus(); }
-    void StoreBpmTag(double bpm) override { activeRefreshFacet.StoreBpmTag(bpm); }
-    // The trim reader, the clipboard and the guide a test stands in for.
-    bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override;
-    bool ClipboardCanPaste() override;
+    // The guide a test stands in for.
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
@@ -423,17 +408,16 @@ public:
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
                                                     frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet,
-                                                    notificationsFacet, clipboardFacet};
+                                                    notificationsFacet, clipboardFacet, activeRefreshFacet};
     KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
     void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet,
-                                    playFacet, recordFacet};
-    // MainDialogLayoutHost: the side strip's bars and the band's buttons.
+                                    playFacet, recordFacet, refreshFacet};
+    // MainDialogLayoutHost: the side strip's bars.
     // View toggles and the window's layout: the facet's.
     bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
-    int TransportButtonCount() override { return refreshFacet.playerPanel ? int(refreshFacet.playerPanel->created.size()) : 0; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the key targets are the facets that own the commands
     // (the fades the effect menu facet's); the window answers the rest:
@@ -456,7 +440,7 @@ public:
     MainDialogFileCommandsFacet fileCommandsFacet{*this, *this, *this, *this, Documents(),
                                                   {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet,
                                                    effectCommandsFacet, eventsFacet, filesFacet, keysFacet, layoutFacet,
-                                                   regionsFacet, saveFacet, servicesFacet, windowTabsFacet}};
+                                                   regionsFacet, saveFacet, servicesFacet, windowTabsFacet, activeRefreshFacet, refreshFacet}};
 
     // The command line, open requests, drops, recent files, crash recovery
     // and Batch Join: the facet's, with what it hands the desktop and its neighbours.
@@ -473,7 +457,7 @@ public:
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
-                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet};
+                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet, refreshFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
@@ -487,7 +471,7 @@ public:
     // Channel and sample-rate conversion and the Auto Normalize menu: the facet's.
     ShownConversionDialogs shownConversionDialogs{*this, Documents(), effectCommandsFacet};
     MainDialogConversionFacet conversionFacet{*this, *this, *this, Documents(), dispatchFacet, eventsFacet, shownConversionDialogs,
-                                              toolCommandsFacet};
+                                              toolCommandsFacet, activeRefreshFacet};
     KREditorSaveFormat& EditorSaveFormat() override { return conversionFacet; }
 
     // Message-bar notices, playback gestures and typed-length selections,
@@ -516,9 +500,9 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
                                   {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
-                                   fileCommandsFacet, dispatchFacet, eventsFacet}};
+                                   fileCommandsFacet, dispatchFacet, eventsFacet}, activeRefreshFacet, refreshFacet};
     // Title, status line and lookups over the open file windows: the facet's.
-    MainDialogServicesFacet servicesFacet{*this, filesFacet, *this, Documents(), speechFacet};
+    MainDialogServicesFacet servicesFacet{*this, filesFacet, *this, Documents(), speechFacet, refreshFacet};
 
     // View, window and selection commands: the facet's; the overrides other
     // facets' hosts call forward to it.
@@ -527,7 +511,7 @@ public:
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
                                                   fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
-                                                  notificationsFacet, eventsFacet, playFacet};
+                                                  notificationsFacet, eventsFacet, playFacet, activeRefreshFacet, refreshFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -537,7 +521,7 @@ public:
                                                                 eventsFacet,
                                                                 {lifeFacet, editCommandsFacet, effectMenuFacet,
                                                                  conversionFacet},
-                                                                notificationsFacet};
+                                                                notificationsFacet, activeRefreshFacet};
     void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     // The tool and AI commands, the frequency analysis pane, the drop-down
     // menus and the bookmark and region commands, with their modal runs; the
@@ -546,7 +530,7 @@ public:
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
-                                                   effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet},
+                                                   effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet, activeRefreshFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -564,7 +548,7 @@ public:
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
                                   {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, frameFacet,
                                    layoutFacet, menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet,
-                                   pasteCommandsFacet, speechFacet}};
+                                   pasteCommandsFacet, speechFacet, activeRefreshFacet, refreshFacet}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
@@ -579,7 +563,7 @@ public:
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
-                                                      fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet};
+                                                      fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
     void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
@@ -598,11 +582,11 @@ public:
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
                                                     {cmdlineFacet, commandGroupsFacet, creationFacet, frameFacet, keysFacet,
                                                      layoutFacet, menubarFacet, playFacet, refreshFacet, regionsFacet,
-                                                     toolEventsFacet, windowTabsFacet}};
+                                                     toolEventsFacet, windowTabsFacet, activeRefreshFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
                                                speechFacet, noticesFacet, clipboardFacet, notificationsFacet,
-                                               clipboardFacet}};
+                                               clipboardFacet, activeRefreshFacet}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -628,26 +612,17 @@ private:
     KRViewMDIStartScreen* StartScreen() override { return startScreenFacet.startScreenView.get(); }
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenFacet.startScreenView); }
     // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
-    LTabbedToolBarModel* ToolBarModel() override { return refreshFacet.toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
-    const std::map<int, bool>& CaptionButtonsEnabled() override { return activeRefreshFacet.captionButtonsEnabled; }
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogLifeHost: the members the life facet and its events read.
     KRViewMDIStartScreen* StartScreenView() override { return startScreenFacet.startScreenView.get(); }
     void StartNoticePoller() override;
     std::list<KRFeaturedItem>& FeaturedItems() override { return startScreenFacet.featuredItems; }
-    int8_t PlayerVolumeDb() override { return refreshFacet.playerVolumeDb; }
-    int8_t VolumeMinimumDb() override { return refreshFacet.volumeMinimumDb; }
-    int8_t VolumeMaximumDb() override { return refreshFacet.volumeMaximumDb; }
-    int SliderLevelForVolume(int db, int low, int high) override { return refreshFacet.VolumeSliderLevel(db, low, high); }
-    // MainDialogEventsHost: the members the posted events reach.
-    LSndSpectrumDisplay* SpectrumDisplay() override { return refreshFacet.spectrumDisplay.get(); }
 
     // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
-    // MainDialogNotificationsHost: the transport's steps and the meter the reports reach.
-    LDBDisplayHorizontal* LevelMeter() override { return refreshFacet.levelMeter.get(); }
+    // MainDialogNotificationsHost: the transport's steps.
     void AdvancePlayCursor() override { CallTransport(TransportCall::kAdvancePlayCursor, 0); }
     void MoveCursorToPunchIn() override { CallTransport(TransportCall::kMoveCursorTo, 0); }
     void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }
@@ -658,14 +633,6 @@ private:
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;
-    void SetPlayerVolumeDb(int8_t db) override
-    {
-        refreshFacet.playerVolumeDb = db;
-        if (refreshFacet.playerVolumeSeam)
-            refreshFacet.playerVolumeSeam(this, db);
-    }
-    bool HasCurrentRegion(KRFileWindow* w) override { return refreshFacet.HasCurrentRegion(w); }
-    bool HasCapturedNoiseSample() override { return refreshFacet.HasCapturedNoiseSample(); }
 
     // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
     void ForgetTranscriptWindow(KRFileWindow* window) override;

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
@@ -188,7 +189,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
     if (list->frame)
         list->frame->SetMinimumSize(int(34 * window_.charWidthPixels + 0.5f), int(8 * window_.charHeightPixels + 0.5f));
     list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
-    host_.AutoArrangeIfEnabled();
+    facets_.activeFile.AutoArrangeIfEnabled();
     frame_.UpdateFileDependentViews(false);
     if (const WaveformRegion* current = CurrentRegionOf(window))
         list->SelectRegionNamed(current->name.c_str());

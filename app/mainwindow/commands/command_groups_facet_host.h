@@ -93,8 +93,6 @@ public:
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
     // The information bar's next suggestion.
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
-    // The tempo into the active file's tag and the settings.
-    virtual void StoreBpmTag(double bpm) = 0;
 
     // Saving, opening and the project.
     virtual bool SaveCommand() = 0;

@@ -35,6 +35,5 @@ public:
     virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
 
     // What the effect sub-menus are built from.
-    virtual bool HasCapturedNoiseSample() = 0;
     virtual const VoicePresetLists& VoicePresets() = 0;
 };

@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
@@ -193,7 +194,7 @@ bool MainDialogCommandGroupsFacet::UpdateBpmCommand()
     if (IsVariantVTtiOn()) {
         if (!effectCommands_.Dialogs().RunBpmUpdatedPrompt(text.c_str()))
             return false;
-        host_.StoreBpmTag(bpm);
+        activeFile_.StoreBpmTag(bpm);
         window->Document()->tags.Set("BPM", text.c_str());
     }
     IncrementUsageCounter("EditTempo");

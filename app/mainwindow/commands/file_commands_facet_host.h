@@ -10,7 +10,6 @@
 
 class KRFileWindow;
 class LCutListAudio;
-class LSndSpectrumDisplay;
 class LTaskContext;
 using LSoundTime = int64_t;
 
@@ -27,9 +26,6 @@ public:
     virtual void TileHorizontally() = 0;
     virtual void CascadeFileWindows() = 0;
 
-    // The active file's state, its key and format on the status line, new files' windows.
-    virtual void UpdateKeyStatus(const char* keyText) = 0;
-    virtual void UpdateFormatStatus() = 0;
+    // New files' windows.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
@@ -135,7 +136,7 @@ bool MainDialogFileCommandsFacet::SaveAllFiles()
     documents_.UnlockFileWindowList();
     // Automatic saving is chosen anew every time.
     WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
-    host_.UpdateFormatStatus();
+    facets_.activeFile.UpdateFormatStatus();
     if (saved)
         facets_.save.ShowPostSaveMessage();
     return saved;

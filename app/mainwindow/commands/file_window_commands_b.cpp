@@ -8,6 +8,8 @@
 
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
@@ -137,7 +139,7 @@ bool MainDialogFileCommandsFacet::NewFileInNewWindowCommand()
 
 void MainDialogFileCommandsFacet::SetSpectrumRange(int32_t db)
 {
-    if (LSndSpectrumDisplay* display = host_.SpectrumDisplay())
+    if (LSndSpectrumDisplay* display = facets_.refresh.spectrumDisplay.get())
         display->SetRangeLow(db);
     WriteSpectrumMinDbSetting(db);
 }
@@ -185,7 +187,7 @@ bool MainDialogFileCommandsFacet::DetectKey(int useSelection)
         return false;
     if (!part) {
         snprintf(d.keyText, sizeof d.keyText, "%s", key);
-        host_.UpdateKeyStatus(d.keyText);
+        facets_.activeFile.UpdateKeyStatus(d.keyText);
     }
     IncrementUsageCounter("KeyDetect");
     if (useSelection && facets_.effectCommands.Dialogs().RunKeyDetectorDialog(key))

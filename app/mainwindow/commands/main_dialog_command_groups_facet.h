@@ -24,6 +24,7 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandWindow;
 class MainDialogDispatchFacet;
+class MainDialogActiveFileRefresh;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogFrameFacet;
@@ -48,11 +49,11 @@ public:
                                  MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
                                  MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch,
                                  MainDialogRegionsFacet& regions, MainDialogMessageBarKind& messageBar,
-                                 MainDialogRegionOverlays& overlays)
+                                 MainDialogRegionOverlays& overlays, MainDialogActiveFileRefresh& activeFile)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
           effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
-          dispatch_(dispatch), regions_(regions), messageBar_(messageBar), overlays_(overlays)
+          dispatch_(dispatch), regions_(regions), messageBar_(messageBar), overlays_(overlays), activeFile_(activeFile)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -170,4 +171,5 @@ private:
     MainDialogRegionsFacet& regions_; // the bookmark list an edit refreshes
     MainDialogMessageBarKind& messageBar_; // the kind of a transfer's notice
     MainDialogRegionOverlays& overlays_;   // the overlays a region edit redraws
+    MainDialogActiveFileRefresh& activeFile_; // the tempo tag
 };

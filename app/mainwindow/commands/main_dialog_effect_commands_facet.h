@@ -20,6 +20,7 @@ class KREditorFrame;
 class KREffectOperation;
 class KRFileWindow;
 class LMainWindow;
+class MainDialogActiveFileRefresh;
 class MainDialogCmdlineFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogConversionFacet;
@@ -35,16 +36,18 @@ class MainDialogEffectCommandsFacet
 public:
     // The conversion facet turns a mono file to stereo and applies the
     // record settings again after a surround mix; the frame facet shows the
-    // message bar's notices.
+    // message bar's notices; the active-file refresh shows the format after a
+    // surround mix.
     MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame,
                                   MainDialogEffectCommandsHost& host, MainDialogDocuments& documents,
                                   MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines,
                                   MainDialogConversionFacet& conversion, MainDialogFrameFacet& frameFacet,
                                   MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
-                                  MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows)
+                                  MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows,
+                                  MainDialogActiveFileRefresh& activeFile)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
-          dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
+          activeFile_(activeFile), dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
           safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
           toolWindows_(toolWindows)
     {
@@ -116,6 +119,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogEffectDialogs& shownDialogs_;
     MainDialogEffectEngines& liveEngines_;
+    MainDialogActiveFileRefresh& activeFile_;
     MainDialogEffectDialogs* dialogs_;
     MainDialogEffectEngines* engines_;
     MainDialogConversionFacet& conversion_;

@@ -17,6 +17,7 @@ class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandHost;
+class MainDialogActiveFileRefresh;
 class MainDialogClipboardFacet;
 class MainDialogCommandGroupsFacet;
 class MainDialogConversionFacet;
@@ -28,6 +29,7 @@ class MainDialogFilesFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogRegionsFacet;
+class MainDialogRefreshFacet;
 class MainDialogSaveFacet;
 class MainDialogServicesFacet;
 class MainDialogWindowTabsFacet;
@@ -53,6 +55,8 @@ public:
         MainDialogSaveFacet& save;
         MainDialogServicesFacet& services;
         MainDialogWindowTabsFacet& windowTabs;
+        MainDialogActiveFileRefresh& activeFile; // the key and format items
+        MainDialogRefreshFacet& refresh;         // the spectrum display
     };
 
     MainDialogFileCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,

@@ -29,6 +29,7 @@ class LDocumentHostMainWindow;
 class LFileCommandHost;
 class LWizard;
 class MainDialogCmdlineFacet;
+class MainDialogActiveRefreshFacet;
 class MainDialogCommandGroupsFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
@@ -64,6 +65,7 @@ public:
         MainDialogRegionsFacet& regions;             // Stop before a paste's play
         MainDialogToolEventsFacet& toolEvents;       // Play Again's start, the channel check
         MainDialogWindowTabsFacet& windowTabs;       // the scrub
+        MainDialogActiveRefreshFacet& activeRefresh; // the caption buttons' states
     };
     MainDialogPasteCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& files,
                                  MainDialogPasteCommandsHost& host, MainDialogDocuments& documents,

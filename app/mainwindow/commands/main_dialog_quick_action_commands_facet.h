@@ -21,6 +21,7 @@
 class KREditorFrame;
 class KRKeysOptionsPage;
 class LDocumentHostMainWindow;
+class MainDialogActiveFileRefresh;
 class MainDialogConversionFacet;
 class MainDialogCreationFacet;
 class MainDialogEditCommandsFacet;
@@ -46,16 +47,17 @@ public:
         MainDialogConversionFacet& conversion;
     };
     // The creation facet is the documents, with the information bar's
-    // suggestion; the refresh facet holds the player's volume and the tool bar.
+    // suggestion; the refresh facet holds the player's volume and the tool bar;
+    // the active-file refresh shows the format after the settings.
     MainDialogQuickActionCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame,
                                        MainDialogQuickActionCommandsHost& host, MainDialogCreationFacet& creation,
                                        MainDialogRefreshFacet& refresh, MainDialogViewCommandsFacet& viewCommands,
                                        MainDialogQuickActionDialogs& dialogs, MainDialogKeysFacet& keys,
                                        MainDialogToolWindows& toolWindows, Neighbours neighbours,
-                                       MainDialogNotificationsFacet& notifications)
+                                       MainDialogNotificationsFacet& notifications, MainDialogActiveFileRefresh& activeFile)
         : window_(window), frame_(frame), host_(host), creation_(creation), refresh_(refresh),
           viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs), keys_(keys),
-          toolWindows_(toolWindows), facets_(neighbours), notifications_(notifications)
+          toolWindows_(toolWindows), facets_(neighbours), notifications_(notifications), activeFile_(activeFile)
     {
     }
     MainDialogQuickActionCommandsFacet(const MainDialogQuickActionCommandsFacet&) = delete;
@@ -116,4 +118,5 @@ private:
     Neighbours facets_;
     // The record device the record page sets (the notifications facet's).
     MainDialogNotificationsFacet& notifications_;
+    MainDialogActiveFileRefresh& activeFile_;
 };

@@ -23,6 +23,7 @@ class LDocumentHostMainWindow;
 class LFileDocumentArea;
 class LFileWindowList;
 class LMenu;
+class MainDialogActiveFileRefresh;
 class MainDialogClipboardFacet;
 class MainDialogCmdlineFacet;
 class MainDialogDocuments;
@@ -52,7 +53,7 @@ public:
         MainDialogToolWindows& toolWindows;       // the analysis panes, the region list's slot
         MainDialogCmdlineFacet& cmdline;           // the batch converter
         MainDialogEditCommandsFacet& editCommands; // the region list, the bookmark questions
-        MainDialogRefreshFacet& refresh;           // the tool bar, the project's marks, the clip type
+        MainDialogRefreshFacet& refresh;           // the tool bar, the project's marks, the clip type, speech
         MainDialogCreationFacet& creation;         // the voice presets
         MainDialogDispatchFacet& dispatch;         // the tool bar's checked buttons
         MainDialogSpeechFacet& speech;             // the speech strip
@@ -63,6 +64,7 @@ public:
         MainDialogNotificationsFacet& notifications; // the main timers
         MainDialogWindowLayout& layout;            // the active waveform redrawn
         MainDialogRegionsFacet& regions;           // the bookmark list, the region commands, new files
+        MainDialogActiveFileRefresh& activeFile;   // the arrangement after a pane opens
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 LFileDocumentArea& documentArea, MainDialogToolCommandsHost& host,

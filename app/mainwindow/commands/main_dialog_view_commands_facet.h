@@ -17,6 +17,7 @@
 
 class KREditorFrame;
 class LDocumentHostMainWindow;
+class MainDialogActiveFileRefresh;
 class MainDialogClipboardFacet;
 class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
@@ -28,6 +29,7 @@ class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionsFacet;
+class MainDialogRefreshFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 class MainDialogZoomTargets;
@@ -48,12 +50,13 @@ public:
                                 MainDialogFileCommandsFacet& fileCommands, MainDialogQuickActionCommandsFacet& quickActions,
                                 MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
                                 MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows,
-                                MainDialogZoomTargets& zoom)
+                                MainDialogZoomTargets& zoom, MainDialogActiveFileRefresh& activeFile,
+                                MainDialogRefreshFacet& refresh)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
-          shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands),
-          fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions), pasteMix_(pasteMix),
-          messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom)
+          shownDialogs_(dialogs), activeFile_(activeFile), refresh_(refresh), dialogs_(&dialogs),
+          toolCommands_(toolCommands), fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions),
+          pasteMix_(pasteMix), messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -112,6 +115,8 @@ private:
     MainDialogPlayFacet& play_;
     MainDialogNotificationsFacet& notifications_;
     MainDialogViewDialogs& shownDialogs_;
+    MainDialogActiveFileRefresh& activeFile_; // the arrangement after windows move
+    MainDialogRefreshFacet& refresh_;         // the tool bar
     MainDialogViewDialogs* dialogs_;
     MainDialogToolCommandsFacet& toolCommands_; // the frequency analysis a view change refreshes
     MainDialogFileCommandsFacet& fileCommands_;

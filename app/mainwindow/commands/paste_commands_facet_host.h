@@ -26,9 +26,6 @@ public:
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;
 
-    // The caption tool bar's buttons.
-    virtual const std::map<int, bool>& CaptionButtonsEnabled() = 0;
-
     // The batch command and the assistant's guides.
     virtual bool IsAssistantBarShown() = 0;
     virtual void RefreshAssistantBar() = 0;

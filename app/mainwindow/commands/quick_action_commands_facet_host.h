@@ -33,5 +33,4 @@ public:
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
     virtual void TileHorizontally() = 0;
-    virtual void UpdateFormatStatus() = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
@@ -226,7 +227,7 @@ void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefo
         chain->effectList.Rescan();
     }
     // 9.
-    host_.UpdateFormatStatus();
+    activeFile_.UpdateFormatStatus();
     frame_.UpdateFileDependentViews(false);
     // 10.
     LSoundRecordDevice& recordDevice = notifications_.recordDevice;

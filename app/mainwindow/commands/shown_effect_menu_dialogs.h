@@ -10,14 +10,17 @@ class LMainWindow;
 class MainDialogDocuments;
 class MainDialogEffectMenuHost;
 class MainDialogPlayFacet;
+class MainDialogRefreshFacet;
 
 class ShownEffectMenuDialogs : public MainDialogEffectMenuDialogs
 {
 public:
-    // The effect chain window publishes its chain to play's facet.
+    // The effect chain window publishes its chain to play's facet; the
+    // refresh facet answers whether a noise sample was captured.
     ShownEffectMenuDialogs(LMainWindow& window, MainDialogEffectMenuHost& host,
-                           MainDialogDocuments& documents, MainDialogPlayFacet& play)
-        : window_(window), host_(host), documents_(documents), play_(play)
+                           MainDialogDocuments& documents, MainDialogPlayFacet& play,
+                           MainDialogRefreshFacet& refresh)
+        : window_(window), host_(host), documents_(documents), play_(play), refresh_(refresh)
     {
     }
 
@@ -33,4 +36,5 @@ private:
     MainDialogEffectMenuHost& host_;
     MainDialogDocuments& documents_;
     MainDialogPlayFacet& play_;
+    MainDialogRefreshFacet& refresh_;
 };

@@ -11,6 +11,7 @@
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
 #include "core/settings/feature_flags.h"
@@ -98,7 +99,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
         cmdline_.SaveFileWindowAs(opened, path.c_str(), false);
         host_.RefreshTabTitle(opened);
     }
-    host_.UpdateFormatStatus();
+    activeFile_.UpdateFormatStatus();
     if (SettingIsOn("Settings", "AutoArrangeWindows", ""))
         host_.CascadeFileWindows();
     IncrementUsageCounter("SurrSndEd");

@@ -31,7 +31,6 @@ public:
     virtual void ShowFrequencyAnalysis(bool create) = 0;
     virtual void SurroundSoundCommand(bool needAudio) = 0;
     virtual void ShowLiveFft(bool open) = 0;
-    virtual bool IsSpeechAnalysisShown() = 0;
     virtual void AudioEnhancerCommand() = 0;
 
     // The tool bar's callouts.
@@ -51,8 +50,7 @@ public:
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
 
-    // Closing a pane, the layout and the main window's timers.
-    virtual void AutoArrangeIfEnabled() = 0;
+    // The file windows' layout.
     virtual void UpdateFileWindowLayout() = 0;
 
     // The main player (the sound library's previews) and the preview player.

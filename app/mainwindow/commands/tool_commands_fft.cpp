@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/transport/record_aids.h"
@@ -41,7 +42,7 @@ void MainDialogToolCommandsFacet::ShowFrequencyAnalysis(bool create)
         dialog->RestorePlacement();
         dialog->SetFileTitle(d.Path());
         SetFftTimeLabel(&dialog->panel, d.cursor, rate);
-        host_.AutoArrangeIfEnabled();
+        facets_.activeFile.AutoArrangeIfEnabled();
         dialog->ResetZoom();
         dialog->UpdateControls();
         IncrementUsageCounter("FFTAnalyze");

@@ -156,7 +156,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         return true;
     case 7016:
         speech_->CloseSpeechNavigator();
-        speech_->ToggleSpeechAnalysis(host_.IsSpeechAnalysisShown());
+        speech_->ToggleSpeechAnalysis(facets_.refresh.Answers().IsSpeechAnalysisShown());
         return true;
     case 7017:
         SpeechPhrasesCommand();
@@ -544,7 +544,7 @@ void MainDialogToolCommandsFacet::LosslessMp3Command()
 
 void MainDialogToolCommandsFacet::SpeechPhrasesCommand()
 {
-    if (!host_.IsSpeechAnalysisShown())
+    if (!facets_.refresh.Answers().IsSpeechAnalysisShown())
         return;
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (facets_.speech.IsSpeechVoiceOverlayOn() && facets_.refresh.ClipTypeAtCursor(window) != 1) {

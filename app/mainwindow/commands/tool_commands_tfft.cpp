@@ -5,6 +5,7 @@
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/tool_windows.h"
@@ -56,7 +57,7 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
         made->frame->GetSize(&w, &h);
         made->frame->SetSize(kTemporalAnalysisWidth, h);
     }
-    host_.AutoArrangeIfEnabled();
+    facets_.activeFile.AutoArrangeIfEnabled();
     host_.UpdateFileWindowLayout();
     IncrementUsageCounter("TFFTAnlyz");
 }

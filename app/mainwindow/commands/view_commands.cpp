@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
@@ -207,8 +208,8 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         return true;
     case 9091:
         host_.ShowSettingsDialog(4);
-        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && host_.ToolBarModel())
-            host_.ToolBarModel()->SelectTab(1);
+        if (ReadText("Settings", "ShowCustomTab")[0] == '0' && refresh_.toolBarModel)
+            refresh_.toolBarModel->SelectTab(1);
         return true;
     case 9092:
     case 11010:

@@ -13,7 +13,6 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
-class LTabbedToolBarModel;
 class LWindow;
 
 class MainDialogViewCommandsHost
@@ -23,7 +22,6 @@ public:
 
     // The active file and its views.
     virtual void UpdateFileWindowLayout() = 0;
-    virtual LTabbedToolBarModel* ToolBarModel() = 0;
 
     // The whole commands of other rooms the view commands hand on.
     virtual void ShowSettingsDialog(int page) = 0;
@@ -34,7 +32,6 @@ public:
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
 
-    // Closing windows, their arrangement and the recent files.
+    // Closing windows.
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
-    virtual void AutoArrangeIfEnabled() = 0;
 };

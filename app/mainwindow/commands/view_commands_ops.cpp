@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_view_dialogs.h"
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -175,7 +176,7 @@ void MainDialogViewCommandsFacet::CloseDocumentAreaWindow(int32_t id)
         container = list[size_t(index)];
     creation_.UnlockFileWindowList();
     if (container && host_.CloseTabbedWindow(container))
-        host_.AutoArrangeIfEnabled();
+        activeFile_.AutoArrangeIfEnabled();
 }
 
 void MainDialogViewCommandsFacet::MixOpenFileIntoActive(int n)
@@ -246,7 +247,7 @@ void MainDialogViewCommandsFacet::MoveFilesToTabs()
         first->GetContentSize(&width, &height);
         first->OnSize(width, height);
     }
-    host_.AutoArrangeIfEnabled();
+    activeFile_.AutoArrangeIfEnabled();
     host_.UpdateFileWindowLayout();
 }
 

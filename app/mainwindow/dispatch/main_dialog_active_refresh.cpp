@@ -4,6 +4,7 @@
 // suggestions), kept in the project's region list and shown as the file
 // window's suggestion overlays.
 
+#include "app/mainwindow/dispatch/shown_active_refresh_readings.h"
 #include "app/mainwindow/main_dialog.h"
 #include "audio/analysis/silence_analyzers.h"
 #include "audio/storage/audinfo.h"
@@ -45,10 +46,12 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogEffectCommandsFacet& effectCommands,
                                                            MainDialogPasteCommandsFacet& pasteCommands,
                                                            MainDialogPlayFacet& play, MainDialogRegionsFacet& regions,
-                                                           MainDialogEventsFacet& events, MainDialogRegionOverlays& overlays)
+                                                           MainDialogEventsFacet& events, MainDialogRegionOverlays& overlays,
+                                                           MainDialogFurnitureFacet& furniture,
+                                                           MainDialogActiveRefreshReadings& readings)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
       effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events),
-      overlays_(overlays)
+      overlays_(overlays), furniture_(furniture), shownReadings_(readings), readings_(&readings)
 {
 }
 
@@ -159,7 +162,7 @@ int8_t MainDialogActiveRefreshFacet::AutoTrimThresholdDb()
     return ReadAutoTrimThreshold();
 }
 
-bool MainDialog::ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges)
+bool ShownActiveRefreshReadings::ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges)
 {
     // The trim analyzer stores the ranges it found at its own level; the
     // threshold is for readers that measure again.
@@ -179,7 +182,7 @@ bool MainDialogActiveRefreshFacet::ShowTrimSuggestions(KRProject* target, KRFile
         return true;
     }
     SilenceRangeList ranges;
-    if (!host_.ReadTrimSuggestionRanges(id, AutoTrimThresholdDb(), &ranges))
+    if (!readings_->ReadTrimSuggestionRanges(id, AutoTrimThresholdDb(), &ranges))
         return false;
     if (ranges.size() != 1 && ranges.size() != 2)
         return true;

@@ -7,7 +7,9 @@
 // documents/main_dialog_lossless.cpp). It is the editor's tools: the trims,
 // the analyses and the bookmarks of an inserted file.
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/dispatch/active_refresh_facet_host.h"
+#include "app/mainwindow/dispatch/active_refresh_readings.h"
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_active_file_refresh.h"
 #include "editor/commands/editor_tools.h"
@@ -23,6 +25,7 @@ class LMainWindow;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
+class MainDialogFurnitureFacet;
 class MainDialogPasteCommandsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
@@ -30,23 +33,30 @@ class MainDialogRegionOverlays;
 class MainDialogRegionsFacet;
 class TagSet;
 
-class MainDialogActiveRefreshFacet : public KREditorTools, public KREditorActiveFileRefresh
+class MainDialogActiveRefreshFacet : public KREditorTools, public KREditorActiveFileRefresh, public MainDialogActiveFileRefresh
 {
 public:
     // The effect commands set the frequency-over-time view's scale; the paste
     // commands hold the caption tool bar; the play facet the history window;
-    // the regions facet holds the bookmark list.
+    // the regions facet holds the bookmark list; the furniture the side bar;
+    // the readings are the trim ranges and the clipboard.
     MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
                                  MainDialogRegionsFacet& regions, MainDialogEventsFacet& events,
-                                 MainDialogRegionOverlays& overlays);
+                                 MainDialogRegionOverlays& overlays, MainDialogFurnitureFacet& furniture,
+                                 MainDialogActiveRefreshReadings& readings);
+    // Tests: stand-in readings (null: the ones the facet was handed).
+    void SetReadings(MainDialogActiveRefreshReadings* readings)
+    {
+        readings_ = readings ? readings : &shownReadings_;
+    }
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
     void RefreshActiveFileState(KRFileWindow* window) override;
-    void AutoArrangeIfEnabled();
+    void AutoArrangeIfEnabled() override;
     void RunSilenceDetection() override;
     void RunTrimAnalysis() override;
     // The trim and (withMiddle) middle-silence suggestions of the window's
@@ -54,8 +64,8 @@ public:
     void SuggestSilences(KRFileWindow* window, bool withMiddle);
     // "Settings"/"AutoTrimThreshold" (default -20) in dB as the trim reader takes it.
     static int8_t AutoTrimThresholdDb();
-    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
-    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
+    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
+    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
     // What a document that takes no suggestions does to the project's list.
@@ -69,10 +79,10 @@ public:
     void BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end) override;
 
     // Status items.
-    void UpdateFormatStatus();
-    void UpdateKeyStatus(const char* keyText);
-    void UpdateBpmStatus();
-    void StoreBpmTag(double bpm);
+    void UpdateFormatStatus() override;
+    void UpdateKeyStatus(const char* keyText) override;
+    void UpdateBpmStatus() override;
+    void StoreBpmTag(double bpm) override;
     // Reads the tags of an audio file (the tag code installs it; none: no tags).
     static void (*readFileTagsSeam)(TagSet* tags, const char* path);
 
@@ -102,4 +112,7 @@ private:
     // The length display and the temporal analysis pane.
     MainDialogEventsFacet& events_;
     MainDialogRegionOverlays& overlays_;
+    MainDialogFurnitureFacet& furniture_;
+    MainDialogActiveRefreshReadings& shownReadings_;
+    MainDialogActiveRefreshReadings* readings_;
 };

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/recent_files.h"
@@ -78,8 +79,9 @@ void ResetMenuVariantCaches()
     }
 }
 
-MainDialogMenubarFacet::MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host)
-    : window_(window), host_(host)
+MainDialogMenubarFacet::MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host,
+                                               MainDialogRefreshFacet& refresh)
+    : window_(window), host_(host), refresh_(refresh)
 {
 }
 
@@ -142,7 +144,7 @@ void MainDialogMenubarFacet::BuildMenuBar()
     // The tree stays well inside the list; a refused record would only
     // shorten the last menus, never write past the list.
     FillMainMenuDescription(AskMainMenuFlags(), menuDescription.get());
-    std::vector<LKeyToCommandMap>& shortcutKeys = host_.MenuShortcutKeys();
+    std::vector<LKeyToCommandMap>& shortcutKeys = refresh_.menuShortcutKeys;
     if (shortcutKeys.empty())
         shortcutKeys = MainWindowShortcutKeys();
 

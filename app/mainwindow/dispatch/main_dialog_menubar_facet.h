@@ -10,11 +10,13 @@
 #include <memory>
 
 class LMainWindow;
+class MainDialogRefreshFacet;
 
 class MainDialogMenubarFacet
 {
 public:
-    MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host);
+    // The refresh facet keeps the keys fresh submenus show.
+    MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host, MainDialogRefreshFacet& refresh);
 
     // Fills the menu description from the feature tests and builds every
     // menu of the bar from it, then Window, Help and the recent files; a
@@ -31,4 +33,5 @@ public:
 private:
     LMainWindow& window_;
     MainDialogMenubarHost& host_;
+    MainDialogRefreshFacet& refresh_;
 };

@@ -244,7 +244,7 @@ void MainDialogRefreshFacet::ShowFileWindowTip(KRFileWindow* window, int32_t con
 void MainDialog::UpdateControls()
 {
     // 1. The first command that opens something hands over from the start screen.
-    if (HasStartScreenWindow() && refreshFacet.HasOpenContent() && HideStartScreenOnce()) {
+    if (refreshFacet.Answers().HasStartScreenWindow() && refreshFacet.HasOpenContent() && HideStartScreenOnce()) {
         const int32_t recorder = RecorderState();
         if (recorder == 1 || recorder == 2)
             UpdatePauseScrubButton();
@@ -514,9 +514,9 @@ void MainDialog::UpdateControls()
     if (major > 10 || (major == 10 && minor > 14))
         CheckMenuItem(7011, IsSpeechNavigationOpen());
     if (IsSpeechAnalyzerFeatureOn()) {
-        CheckMenuItem(7016, IsSpeechAnalysisShown());
+        CheckMenuItem(7016, refreshFacet.Answers().IsSpeechAnalysisShown());
         if (s.wl)
-            SetMenuItemTitle(7017, SpeechPhrasesSuggestVoice(s.window)
+            SetMenuItemTitle(7017, refreshFacet.Answers().SpeechPhrasesSuggestVoice(s.window)
                                        ? "Refresh Speech Phrases (Treat as Voice Type)"
                                        : "Refresh Speech Phrases");
     }

@@ -8,6 +8,7 @@
 // (dispatch/main_dialog_refresh.cpp, furniture/main_dialog_furniture.cpp and
 // the rooms of the neighbours the answers stand for).
 
+#include "app/mainwindow/dispatch/refresh_answers.h"
 #include "app/mainwindow/dispatch/refresh_facet_host.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "editor/commands/editor_undo_labels.h"
@@ -33,7 +34,7 @@ class MainDialogViewCommandsFacet;
 class MainDialogWindowTabsFacet;
 struct MainLayoutResult;
 
-class MainDialogRefreshFacet : public KREditorUndoLabels
+class MainDialogRefreshFacet : public KREditorUndoLabels, public MainDialogRefreshAnswers
 {
 public:
     // The facets the answers and the creation steps reach (built in the
@@ -50,8 +51,13 @@ public:
     MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents,
                            MainDialogToolWindows& toolWindows, Neighbours neighbours);
 
+    // Who answers what reads a neighbour's state: the facet itself, or the
+    // stand-in a test hands it (null: the facet again).
+    MainDialogRefreshAnswers& Answers() { return *answers_; }
+    void SetAnswers(MainDialogRefreshAnswers* answers) { answers_ = answers ? answers : this; }
+
     // What the command-state refresh asks of its neighbours.
-    bool HasStartScreenWindow();
+    bool HasStartScreenWindow() override;
     // Hides the start screen the first time; false when already hidden.
     bool HideStartScreenOnce();
     // A document container, a tool window or a side panel is open.
@@ -76,10 +82,8 @@ public:
     void SetClipTypeAtCursor(uint32_t type);
     // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.
     void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
-    bool IsSpeechAnalysisShown();
-    // The window's speech strip shows at least two phrases with words while
-    // the voice overlay is on and the window is not yet treated as voice.
-    bool SpeechPhrasesSuggestVoice(KRFileWindow* window);
+    bool IsSpeechAnalysisShown() override;
+    bool SpeechPhrasesSuggestVoice(KRFileWindow* window) override;
     void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
     bool AnyFileHasAudio();
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
@@ -97,6 +101,10 @@ public:
     void PlaceBottomBand(const MainLayoutResult& layout);
     // The slider level 0..100 of a volume: (dB - minimum) x 100 / span.
     static int VolumeSliderLevel(int db, int minimum, int maximum);
+    // Keeps the player's volume and hands it to the audio engine.
+    void SetPlayerVolumeDb(int8_t db);
+    // The player band's buttons that were made.
+    int TransportButtonCount() const;
     // The player's volume in dB; the audio engine installs it.
     static void (*playerVolumeSeam)(LMainWindow* window, int8_t db);
     std::unique_ptr<LTabbedToolBarModel> toolBarModel;
@@ -112,4 +120,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogToolWindows& toolWindows_;
     Neighbours facets_;
+    MainDialogRefreshAnswers* answers_ = this;
 };

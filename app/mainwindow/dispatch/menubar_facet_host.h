@@ -20,7 +20,5 @@ public:
     virtual ~MainDialogMenubarHost() = default;
     // Null before the application menus exist.
     virtual platform::Menu* WindowMainMenu() = 0;
-    // Empty until the first build fills it; fresh submenus show these keys.
-    virtual std::vector<LKeyToCommandMap>& MenuShortcutKeys() = 0;
     virtual void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> delegate) = 0;
 };

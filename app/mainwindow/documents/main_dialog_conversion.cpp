@@ -3,6 +3,7 @@
 // follows every format change, and bringing a file into the format a save
 // will have.
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/shown_conversion_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
@@ -136,7 +137,7 @@ bool MainDialogConversionFacet::ConvertChannels(int channels)
         if (channels == -1)
             target = ReadSettingInt("Settings", "DefaultChannels", 2) == 1 ? 2 : 1;
         WriteSettingInt("Settings", "DefaultChannels", target);
-        host_.UpdateFormatStatus();
+        activeFile_.UpdateFormatStatus();
     }
     char key[64];
     FormatToBuffer(key, sizeof key, "ConvChan%d", target);
@@ -158,7 +159,7 @@ bool MainDialogConversionFacet::ConvertSampleRate(int32_t rate, bool confirm)
     if (KRFileWindow* window = documents_.GetActiveFileWindow(); window && !window->closing && window->Document())
         return ConvertSampleRateOf(window, rate, confirm);
     WriteSettingInt("Settings", "DefaultSampleRate", rate);
-    host_.UpdateFormatStatus();
+    activeFile_.UpdateFormatStatus();
     return true;
 }
 
@@ -316,7 +317,7 @@ bool MainDialogConversionFacet::ConvertSurroundChannels(bool ask, int channels)
     if (!window || !window->Document()) {
         // Without a file the defaults of new files are what can change.
         Dialogs().AskNewFileDefaults();
-        host_.UpdateFormatStatus();
+        activeFile_.UpdateFormatStatus();
         return false;
     }
     if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
@@ -338,7 +339,7 @@ void MainDialogConversionFacet::ConvertSampleRateCommand()
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document()) {
         Dialogs().AskNewFileDefaults();
-        host_.UpdateFormatStatus();
+        activeFile_.UpdateFormatStatus();
         return;
     }
     if (window->separateChannelView && window->Document()->channelEditMode == 2 &&

@@ -13,6 +13,4 @@ class MainDialogConversionHost
 public:
     virtual ~MainDialogConversionHost() = default;
 
-    // The format part of the status bar, after the defaults changed.
-    virtual void UpdateFormatStatus() = 0;
 };

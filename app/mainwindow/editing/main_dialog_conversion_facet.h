@@ -20,6 +20,7 @@ class KREditorFrame;
 class KRFileWindow;
 class LCutListAudio;
 class LDocumentHostMainWindow;
+class MainDialogActiveFileRefresh;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEventsFacet;
@@ -31,9 +32,9 @@ public:
     MainDialogConversionFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogConversionHost& host,
                               MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch,
                               MainDialogEventsFacet& events, MainDialogConversionDialogs& dialogs,
-                              MainDialogToolCommandsFacet& toolCommands)
+                              MainDialogToolCommandsFacet& toolCommands, MainDialogActiveFileRefresh& activeFile)
         : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), events_(events),
-          shownDialogs_(dialogs), dialogs_(&dialogs), toolCommands_(toolCommands)
+          shownDialogs_(dialogs), activeFile_(activeFile), dialogs_(&dialogs), toolCommands_(toolCommands)
     {
     }
     MainDialogConversionFacet(const MainDialogConversionFacet&) = delete;
@@ -93,6 +94,7 @@ private:
     MainDialogDispatchFacet& dispatch_;
     MainDialogEventsFacet& events_;
     MainDialogConversionDialogs& shownDialogs_;
+    MainDialogActiveFileRefresh& activeFile_; // the format item after a conversion
     MainDialogConversionDialogs* dialogs_;
     MainDialogToolCommandsFacet& toolCommands_; // the frequency analyses, the menus under the tool bar
 };

@@ -1,6 +1,7 @@
 // The undo history window of the main window: which file it shows, its
 // rows, and the jumps it asks for (events 820, 821 and 822, command 2072).
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 
@@ -63,7 +64,7 @@ void MainDialogPlayFacet::ShowHistoryManager()
                   height = int(15 * window_.charHeightPixels + 0.5);
         dialog->CreateFrame(window_.view.get(), width, height, kHistoryPlacementKey);
         dialog->RestoreFramePlacement(kHistoryPlacementKey, width, height);
-        host_.AutoArrangeIfEnabled();
+        activeFile_.AutoArrangeIfEnabled();
     }
     UpdateHistoryDialog();
     window_.UpdateControls();

@@ -6,8 +6,10 @@
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_effect_menu_dialogs.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
@@ -88,11 +90,11 @@ void AddNodes(MainDialogPlayHost* w, LMenu* holder, const std::vector<KRMenuNode
 }
 
 // What the effect sub-menus outside the context menu are enabled by.
-KREditContextState EffectMenuState(MainDialogDocuments& documents, MainDialogEffectMenuHost& host)
+KREditContextState EffectMenuState(MainDialogDocuments& documents, MainDialogRefreshFacet& refresh)
 {
     KREditContextState s;
     s.hasAudio = documents.HasActiveAudioFile();
-    s.noiseSample = host.HasCapturedNoiseSample();
+    s.noiseSample = refresh.HasCapturedNoiseSample();
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     return s;
@@ -133,7 +135,7 @@ void ShownEffectMenuDialogs::ShowSpeedPitchMenu(LMenu* menu)
         return;
     std::vector<KRMenuNode> nodes;
     AddSpeedPitchItems(&nodes, ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff"));
-    const KREditContextState s = EffectMenuState(documents_, host_);
+    const KREditContextState s = EffectMenuState(documents_, refresh_);
     ApplyEffectTable(&nodes, s);
     AddNodes(nullptr, menu, nodes, s);
 }
@@ -142,7 +144,7 @@ void ShownEffectMenuDialogs::ShowEffectsMenu(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
-    const KREditContextState s = EffectMenuState(documents_, host_);
+    const KREditContextState s = EffectMenuState(documents_, refresh_);
     std::vector<KRMenuNode> nodes;
     AddEffectsItems(&nodes, s);
     ApplyEffectTable(&nodes, s);
@@ -229,7 +231,7 @@ void MainDialogPlayFacet::RefreshAfterActivation()
 {
     window_.UpdateControls();
     facets_.events.UpdateFileLengthStatus();
-    host_.UpdateFormatStatus();
+    activeFile_.UpdateFormatStatus();
     host_.UpdateFileWindowLayout();
     const int32_t recorder = host_.RecorderState();
     if (recorder != 1 && recorder != 2 && IsFileModAlertEnabled()) {
@@ -279,15 +281,15 @@ KREditContextState MainDialogPlayFacet::EditContextState(KRFileWindow* window)
     s.canUndo = d.CanUndo();
     s.canRedo = d.CanRedo();
     s.sampleEditing = window->sampleEditMode;
-    s.regionUnderCursor = host_.HasCurrentRegion(window);
-    s.projectHasRegions = host_.ProjectHasRegions();
-    s.clipType = host_.ClipTypeAtCursor(window);
+    s.regionUnderCursor = refresh_.HasCurrentRegion(window);
+    s.projectHasRegions = refresh_.ProjectHasRegions();
+    s.clipType = refresh_.ClipTypeAtCursor(window);
     s.beatMarksShown = window->mainView.showBeatMarks;
     s.speechAvailable = IsSpeechAnalyzerFeatureOn();
-    s.speechShown = host_.IsSpeechAnalysisShown();
-    s.speechVoiceTitle = s.hasAudio && host_.SpeechPhrasesSuggestVoice(window);
+    s.speechShown = refresh_.Answers().IsSpeechAnalysisShown();
+    s.speechVoiceTitle = s.hasAudio && refresh_.Answers().SpeechPhrasesSuggestVoice(window);
     s.pasteboardAudioOrText = ClipboardHasType(kUTTypeAIFFAudio) || ClipboardHasText();
-    s.noiseSample = host_.HasCapturedNoiseSample();
+    s.noiseSample = refresh_.HasCapturedNoiseSample();
     s.recordIdle = !host_.IsPlayerPlaying() || host_.RecorderState() == 2;
     s.standby = SettingSet("Recorder", "Standby");
     s.metronome = SettingSet("Settings", "MetronomeEnabled");

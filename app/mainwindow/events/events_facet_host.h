@@ -34,7 +34,6 @@ public:
     virtual void Play(LSoundTime position) = 0;
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
-    virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
 
     // Containers and files: their closes and the files the events open or save.
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
@@ -54,7 +53,6 @@ public:
     virtual void AudioEnhancerCommand() = 0;
     virtual const std::vector<KRContextMenuItem>& CommandTable() = 0;
 
-    // The tool bar and its callouts.
-    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+    // The callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 };

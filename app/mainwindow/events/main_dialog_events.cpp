@@ -7,6 +7,7 @@
 // Also the time displays and the magnifier of the bottom band: how the main
 // window fills them and applies what the user typed into them.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
@@ -264,8 +265,8 @@ void FFTWindowCloses(R r, int64_t p1, int64_t)
         r.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(r.events.liveFftWindow)));
     }
     r.events.CloseToolWindow(r.events.liveFftWindow);
-    if (r.host.SpectrumDisplay())
-        r.host.SpectrumDisplay()->Reset();
+    if (r.facets.refresh.spectrumDisplay)
+        r.facets.refresh.spectrumDisplay->Reset();
     // Monitoring goes on without the pane only where the settings ask for it.
     r.host.StartRecordStandby(false);
 }

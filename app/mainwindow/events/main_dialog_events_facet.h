@@ -39,6 +39,7 @@ class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionEventsFacet;
 class MainDialogRegionsFacet;
+class MainDialogRefreshFacet;
 class MainDialogSpeechFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
@@ -78,6 +79,7 @@ public:
         MainDialogSpeechFacet& speech;
         MainDialogToolEventsFacet& toolEvents;
         MainDialogWindowTabsFacet& windowTabs;
+        MainDialogRefreshFacet& refresh; // the tool bar, the spectrum display
     };
     // What an event's handler reaches: this facet and what it was handed.
     struct Routes

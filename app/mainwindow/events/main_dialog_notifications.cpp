@@ -2,6 +2,7 @@
 // (meters, play cursor, countdown, level and disk warnings) and its numbered
 // timers.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
@@ -228,8 +229,8 @@ void MainDialogNotificationsFacet::OnPlaybackStarted()
     meterLevels.count = channels;
     for (int c = 0; c < channels; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (host_.LevelMeter())
-        host_.LevelMeter()->levels = meterLevels;
+    if (refresh_.levelMeter)
+        refresh_.levelMeter->levels = meterLevels;
     if (commandGroups_.scrubbing)
         return;
     KRFileWindow* window = layout_.ActiveAudioFileWindow();
@@ -289,10 +290,10 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
     // they are, the meter would stay lit after the sound ended.
     for (int c = 0; c < meterLevels.count; ++c)
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(kMeterOff));
-    if (host_.LevelMeter()) {
-        host_.LevelMeter()->levels = meterLevels;
-        host_.LevelMeter()->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
-        host_.LevelMeter()->Redraw();
+    if (refresh_.levelMeter) {
+        refresh_.levelMeter->levels = meterLevels;
+        refresh_.levelMeter->overallPeak = LdB<signed char>(LdB<signed char>::kSilence);
+        refresh_.levelMeter->Redraw();
     }
     liveSpectrumState = 0;
     timers.KillTimer(kTimerPlayCursor);
@@ -335,9 +336,9 @@ void MainDialogNotificationsFacet::OnPlaybackPosition(LSoundTime position)
 void MainDialogNotificationsFacet::OnPlaybackLevels(const LPlayerLevels& levels)
 {
     meterLevels = levels;
-    if (host_.LevelMeter()) {
-        host_.LevelMeter()->levels = levels;
-        host_.LevelMeter()->Redraw();
+    if (refresh_.levelMeter) {
+        refresh_.levelMeter->levels = levels;
+        refresh_.levelMeter->Redraw();
     }
 }
 
@@ -421,8 +422,8 @@ void MainDialogNotificationsFacet::OnRecordingProgress(int64_t milliseconds)
     }
     if (rate > 0 && (r - flushedLength) * 1000 / rate >= LSoundTime(flushInterval) && recordingSink.Get()) {
         flushedLength = r;
-        if (host_.SpectrumDisplay())
-            host_.SpectrumDisplay()->Redraw();
+        if (refresh_.spectrumDisplay)
+            refresh_.spectrumDisplay->Redraw();
     }
     if (play_.punchPhase == 2 && punchOutMode == 1) {
         if (d >= punchOutLength)
@@ -445,9 +446,9 @@ void MainDialogNotificationsFacet::OnRecordingLevels(const LRecorderLevels& leve
         meterLevels.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
         loudest = std::max(loudest, levels.levels[c]);
     }
-    if (host_.LevelMeter()) {
-        host_.LevelMeter()->levels = meterLevels;
-        host_.LevelMeter()->Redraw();
+    if (refresh_.levelMeter) {
+        refresh_.levelMeter->levels = meterLevels;
+        refresh_.levelMeter->Redraw();
     }
     if (tooLoudWarning) {
         if (loudest > 0.0f) {

@@ -29,6 +29,7 @@ class MainDialogCommandGroupsFacet;
 class MainDialogDispatchFacet;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
+class MainDialogRefreshFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 class MainDialogWindowLayout;
@@ -44,10 +45,12 @@ public:
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
                                  MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
-                                 MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile)
+                                 MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile,
+                                 MainDialogRefreshFacet& refresh)
         : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
           shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
-          commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile)
+          commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile),
+          refresh_(refresh)
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -190,4 +193,5 @@ private:
     MainDialogWindowLayout& layout_;
     MainDialogDispatchFacet& dispatch_;
     KREditorProjectFile& projectFile_; // the take's auto-save
+    MainDialogRefreshFacet& refresh_; // the level meter, the spectrum display
 };

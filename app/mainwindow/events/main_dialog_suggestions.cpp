@@ -2,6 +2,7 @@
 // their suggestion menus, notices of the tool windows, the magnifier, and a
 // feature the search box found, pointed at and run.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/commands/main_dialog_quick_action_commands_facet.h"
 #include "app/mainwindow/documents/save_suggestion_menu.h"
@@ -156,7 +157,7 @@ bool ScreenChangedSince(const LImageBuffer& snapshot, const LImageBuffer& now)
 
 void MainDialogEventsFacet::CarryOutSearchResult(const AppSearchItem& item)
 {
-    LTabbedToolBarModel* toolBarModel = routes_.host.ToolBarModel();
+    LTabbedToolBarModel* toolBarModel = routes_.facets.refresh.toolBarModel.get();
     std::string first, rest;
     SplitSearchLocation(item.path, &first, &rest);
     const int32_t command = int32_t(int16_t(item.command));

@@ -5,6 +5,7 @@
 // window to another. Posted pointers are only followed once they are found
 // among the open containers and windows.
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/editing/region_overlays.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
@@ -116,7 +117,7 @@ bool MainDialogLifeFacet::SaveTabFile(KRTabbedFileWindow* container, KRFileWindo
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
         return false;
     }
-    host_.UpdateFormatStatus();
+    facets_.activeFile.UpdateFormatStatus();
     return true;
 }
 
@@ -146,7 +147,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             return;
         host_.UpdateFileWindowLayout();
         facets_.events.UpdateFileLengthStatus();
-        host_.UpdateFormatStatus();
+        facets_.activeFile.UpdateFormatStatus();
         facets_.menubar.BuildWindowMenu();
         facets_.layout.LayoutCommandBar();
         return;

@@ -2,6 +2,7 @@
 // screen and the options dialog, and the analyzers' results (450): each
 // result refreshes what shows it in the windows over that cache file.
 
+#include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
@@ -285,9 +286,9 @@ void MainDialogToolEventsFacet::ShowAnalysisSilences(uint16_t id, bool middle)
     if (!window || window->suggestionsDismissed)
         return;
     if (middle)
-        host_.ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, id);
+        facets_.activeFile.ShowMiddleSilenceSuggestions(frame_.EditorProject().GetProject(), window, id);
     else
-        host_.ShowTrimSuggestions(frame_.EditorProject().GetProject(), window, id);
+        facets_.activeFile.ShowTrimSuggestions(frame_.EditorProject().GetProject(), window, id);
     overlays_->SyncRegionOverlays(window);
 }
 
@@ -354,7 +355,7 @@ void MainDialogToolEventsFacet::ShowAnalysisBeats(uint16_t id)
             if (found)
                 w->SetBeatMarks(marks, 0, LLONG_MAX, 0);
         }
-    host_.UpdateBpmStatus();
+    facets_.activeFile.UpdateBpmStatus();
     frame_.EditorDocuments().UnlockFileWindowList();
 }
 
@@ -370,7 +371,7 @@ void MainDialogToolEventsFacet::ShowAnalysisKey(uint16_t id)
         return;
     snprintf(window->Document()->keyText, sizeof window->Document()->keyText, "%s", key);
     if (window == active)
-        host_.UpdateKeyStatus(window->Document()->keyText);
+        facets_.activeFile.UpdateKeyStatus(window->Document()->keyText);
 }
 
 void MainDialogToolEventsFacet::CheckInvertedChannels(KRFileWindow* window, uint16_t id)

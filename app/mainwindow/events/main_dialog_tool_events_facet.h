@@ -17,6 +17,7 @@ class KREditorFrame;
 class KRFileWindow;
 class LMainWindow;
 class MainDialogClipboardFacet;
+class MainDialogActiveFileRefresh;
 class MainDialogFrameFacet;
 class MainDialogMessageBarKind;
 class MainDialogNoticesFacet;
@@ -34,7 +35,8 @@ public:
     // files (services), the tool bar's drop-down menus and the frequency
     // analysis (tool commands), the Undo and Redo the transcript steps
     // through (frame), the message bar's notices and the edits the
-    // transcript runs (clipboard).
+    // transcript runs (clipboard) and what shows an analysis' result (the
+    // active-file refresh).
     struct Neighbours
     {
         MainDialogToolWindows& toolWindows;
@@ -47,6 +49,7 @@ public:
         MainDialogClipboardFacet& clipboard;
         MainDialogMessageBarKind& messageBar;
         MainDialogRegionOverlays& regionOverlays; // the clipboard facet's
+        MainDialogActiveFileRefresh& activeFile;
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

@@ -30,8 +30,6 @@ public:
     virtual void ScrubTick(bool forward) = 0;
 
     // The window around them.
-    virtual LDBDisplayHorizontal* LevelMeter() = 0;
-    virtual LSndSpectrumDisplay* SpectrumDisplay() = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     // The running guided tutorial's step, 0 when none runs.

@@ -38,10 +38,6 @@ public:
     virtual std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() = 0;
 
     // What shows an analysis' result.
-    virtual bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
-    virtual bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
-    virtual void UpdateBpmStatus() = 0;
-    virtual void UpdateKeyStatus(const char* keyText) = 0;
 
     // Edit commands the transcript and fade commands run.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;

@@ -29,6 +29,4 @@ public:
     virtual void TileHorizontally() = 0;
     virtual int WriteProjectFile(const char* path) = 0;
 
-    // The tool bar.
-    virtual LTabbedToolBarModel* ToolBarModel() = 0;
 };

@@ -14,12 +14,8 @@ class MainDialogLayoutHost
 public:
     virtual ~MainDialogLayoutHost() = default;
 
-    // The start screen is shown.
-    virtual bool HasStartScreenWindow() = 0;
     // The side strip's assistant bar.
     virtual bool IsAssistantBarShown() = 0;
-    // The player band's buttons that were made.
-    virtual int TransportButtonCount() = 0;
     // The file windows: tiled one above the other, laid out again, a tip on one.
     virtual void TileHorizontally() = 0;
     virtual void UpdateFileWindowLayout() = 0;

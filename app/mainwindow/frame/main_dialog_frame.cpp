@@ -1,6 +1,7 @@
 // The main window's editor-frame services: help topics, the player band's
 // background, loop and speed checks, region renames, showing new windows.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
@@ -60,9 +61,10 @@ MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREd
                                            MainDialogFrameHost& host, MainDialogDocuments& documents,
                                            MainDialogDispatchFacet& dispatch, Wizards wizards,
                                            MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
-                                           MainDialogRegionList& regionList)
+                                           MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh)
     : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards),
-      toolEvents_(toolEvents), messageBar_(messageBar), shownRegionList_(regionList), regionList_(&regionList)
+      toolEvents_(toolEvents), messageBar_(messageBar), shownRegionList_(regionList), regionList_(&regionList),
+      refresh_(refresh)
 {
 }
 
@@ -241,7 +243,7 @@ void MainDialogFrameFacet::ShowToolbarButtonCallout(int command, int tab, const 
 {
     // The request is kept (what was asked for, shown or not).
     toolbarCallouts.push_back({command, text ? text : ""});
-    LTabbedToolBarModel* toolBarModel = host_.ToolBarModel();
+    LTabbedToolBarModel* toolBarModel = refresh_.toolBarModel.get();
     if (!toolBarModel || tab < 0 || tab >= toolBarModel->TabCount())
         return;
     if (toolBarModel->currentTab != tab)

@@ -28,6 +28,7 @@ class MainDialogDispatchFacet;
 class MainDialogMessageBarKind;
 class MainDialogRegionList;
 class MainDialogToolEventsFacet;
+class MainDialogRefreshFacet;
 
 // The project's auto-save: the file written while working (A) and the
 // backup of what an earlier run left (B), whole paths.
@@ -54,11 +55,12 @@ public:
 
     // The tool events facet holds the transcript editor, the notifications
     // facet keeps the message bar's kind and the regions facet the region
-    // list (all only referred to here).
+    // list (all only referred to here); the refresh facet holds the tool bar
+    // the callouts point at.
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
                          MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards,
                          MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
-                         MainDialogRegionList& regionList);
+                         MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh);
     // The region list from now on; null gives back the one handed to the constructor.
     void SetRegionList(MainDialogRegionList* list) { regionList_ = list ? list : &shownRegionList_; }
     ~MainDialogFrameFacet() override;
@@ -122,5 +124,6 @@ private:
     MainDialogMessageBarKind& messageBar_;
     MainDialogRegionList& shownRegionList_;
     MainDialogRegionList* regionList_;
+    MainDialogRefreshFacet& refresh_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

@@ -4,6 +4,7 @@
 // re-arranged. The figures come from ComputeMainWindowLayout; this places
 // the views and keeps the settings and the arrangement state.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
@@ -61,7 +62,7 @@ int gLastWidth = -1, gLastHeight = -1;
 
 bool MainDialogLayoutFacet::IsStartScreenOnly()
 {
-    return host_.HasStartScreenWindow() && !startScreen_.HasOpenWindows() && !windowTabs_.historyWindow &&
+    return refresh_.Answers().HasStartScreenWindow() && !startScreen_.HasOpenWindows() && !windowTabs_.historyWindow &&
            !host_.IsAssistantBarShown();
 }
 
@@ -85,7 +86,7 @@ void MainDialogLayoutFacet::ComputeLayout(int top, int width, int height, MainLa
     in.tabbedWindows = windowTabs_.CountTabbedWindows();
     in.containers = int(documents_.ContainerList().size());
     in.singleEmptyWindow = windowTabs_.IsSingleEmptyWindow();
-    in.transportButtons = host_.TransportButtonCount();
+    in.transportButtons = refresh_.TransportButtonCount();
     in.quadTextWidth = QuadTextWidth();
     in.showMagnifier = OnUnlessZero("Settings", "ShowMagnifyWin");
     in.showSpectrum = LSndSpectrumDisplay::ShowSetting();

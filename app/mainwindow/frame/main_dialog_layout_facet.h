@@ -19,6 +19,7 @@ class MainDialogDocuments;
 class MainDialogFurnitureFacet;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
+class MainDialogRefreshFacet;
 class MainDialogStartScreenFacet;
 class MainDialogWindowTabsFacet;
 
@@ -30,9 +31,9 @@ public:
     MainDialogLayoutFacet(LDocumentHostMainWindow& window, MainDialogLayoutHost& host,
                           MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
                           MainDialogFurnitureFacet& furniture, MainDialogStartScreenFacet& startScreen,
-                          MainDialogPlayFacet& play, MainDialogRecordFacet& record)
+                          MainDialogPlayFacet& play, MainDialogRecordFacet& record, MainDialogRefreshFacet& refresh)
         : window_(window), host_(host), documents_(documents), windowTabs_(windowTabs), furniture_(furniture),
-          startScreen_(startScreen), play_(play), record_(record)
+          startScreen_(startScreen), play_(play), record_(record), refresh_(refresh)
     {
     }
     MainDialogLayoutFacet(const MainDialogLayoutFacet&) = delete;
@@ -95,4 +96,5 @@ private:
     MainDialogStartScreenFacet& startScreen_;
     MainDialogPlayFacet& play_;
     MainDialogRecordFacet& record_;
+    MainDialogRefreshFacet& refresh_; // the player band's buttons, the start screen's answer
 };

@@ -1,6 +1,7 @@
 // Small services of the main window that other parts call: the title and the
 // status line, lookups over the open file windows and the promotion tests.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
 #include "app/mainwindow/speech/speech_commands.h"
 
@@ -76,7 +77,7 @@ void MainDialogServicesFacet::SetWindowTitle()
     window_.SetTitle(title.empty() ? MainDialogFrameFacet::IdleCaption() : title.c_str());
     if (window_.statusBar.Exists())
         window_.statusBar.SetPartText(ProductStatusLine().c_str(), 0);
-    if (window_.view && host_.StartScreen() && host_.HasStartScreenWindow())
+    if (window_.view && host_.StartScreen() && refresh_.Answers().HasStartScreenWindow())
         LResizable::FitToScreen(&window_, &window_);
 }
 

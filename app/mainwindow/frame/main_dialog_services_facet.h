@@ -14,14 +14,16 @@ class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogSpeechCommands;
 class KRProject;
+class MainDialogRefreshFacet;
 
 class MainDialogServicesFacet
 {
 public:
+    // The refresh facet answers whether the start screen shows.
     MainDialogServicesFacet(LDocumentHostMainWindow& window, KREditorProject& project,
                             MainDialogServicesHost& host, MainDialogDocuments& documents,
-                            MainDialogSpeechCommands& speech)
-        : window_(window), project_(project), host_(host), documents_(documents), speech_(speech)
+                            MainDialogSpeechCommands& speech, MainDialogRefreshFacet& refresh)
+        : window_(window), project_(project), host_(host), documents_(documents), speech_(speech), refresh_(refresh)
     {
     }
     MainDialogServicesFacet(const MainDialogServicesFacet&) = delete;
@@ -50,4 +52,5 @@ private:
     MainDialogServicesHost& host_;
     MainDialogDocuments& documents_;
     MainDialogSpeechCommands& speech_;
+    MainDialogRefreshFacet& refresh_;
 };

@@ -3,6 +3,8 @@
 // bar's topics and items with the caption tool bar's buttons, and the one
 // writer of the recent-file list.
 
+#include "app/mainwindow/dispatch/shown_active_refresh_readings.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "audio/stream/stream_time.h"
@@ -241,7 +243,7 @@ void MainDialogActiveRefreshFacet::SetCommandBarItemHidden(int command, bool hid
         return;
     commandBarItemsHidden[command] = hide;
     commandBarLayoutRequested = true;
-    if (LExplorerBar* sideBar = host_.SideBar())
+    if (LExplorerBar* sideBar = furniture_.sideBar.get())
         sideBar->SetItemHidden(command, hide);
 }
 
@@ -259,7 +261,7 @@ void MainDialogActiveRefreshFacet::SuspendCommandBarLayout(bool suspend)
     commandBarLayoutRequested = false;
 }
 
-bool MainDialog::ClipboardCanPaste()
+bool ShownActiveRefreshReadings::ClipboardCanPaste()
 {
     return ClipboardHasType("public.aiff-audio") || ClipboardHasText();
 }
@@ -273,7 +275,7 @@ void MainDialogActiveRefreshFacet::EnableCaptionButton(int command, bool enabled
 
 void MainDialogActiveRefreshFacet::UpdateCommandBarStates()
 {
-    const bool canPaste = host_.ClipboardCanPaste();
+    const bool canPaste = readings_->ClipboardCanPaste();
     bool hasSelection = false, hasAudio = false, canUndo = false, canRedo = false, cursorAtEnd = true;
     if (KRFileWindow* window = ActiveAudioWindow(documents_)) {
         const KREditDocument* d = window->Document();

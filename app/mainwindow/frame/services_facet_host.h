@@ -10,7 +10,6 @@ class MainDialogServicesHost
 public:
     virtual ~MainDialogServicesHost() = default;
 
-    // The start screen's view, made or not, and whether it shows.
+    // The start screen's view, made or not.
     virtual KRViewMDIStartScreen* StartScreen() = 0;
-    virtual bool HasStartScreenWindow() = 0;
 };

@@ -2,6 +2,7 @@
 // the field's feature index.
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/dispatch/main_dialog_active_refresh_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
@@ -81,7 +82,7 @@ void MainDialogPasteCommandsFacet::BuildCaptionToolBar()
     captionToolbar->shortcutCount = keys.size();
     for (const CaptionButton& b : kCaptionButtons)
         AddCaptionToolbarButton(captionToolbar.get(), b.image, b.command, b.tip);
-    for (const auto& [command, enabled] : host_.CaptionButtonsEnabled())
+    for (const auto& [command, enabled] : facets_.activeRefresh.captionButtonsEnabled)
         SetCaptionToolbarButtonEnabled(captionToolbar.get(), command, enabled);
 
     if (!searchField)

@@ -245,6 +245,18 @@ void MainDialogRefreshFacet::BuildTabButtons()
     }
 }
 
+void MainDialogRefreshFacet::SetPlayerVolumeDb(int8_t db)
+{
+    playerVolumeDb = db;
+    if (playerVolumeSeam)
+        playerVolumeSeam(&window_, db);
+}
+
+int MainDialogRefreshFacet::TransportButtonCount() const
+{
+    return playerPanel ? int(playerPanel->created.size()) : 0;
+}
+
 void MainDialogRefreshFacet::ApplyStoredVolume()
 {
     const int stored = ReadSettingInt("Player", "Volume", 0);

@@ -1,6 +1,7 @@
 // The logo backgrounds of the main window's empty document area: view 11000
 // shows the plain logo, or on some runs the logo with a QR code and two texts.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
 
 #include "core/settings/feature_flags.h"
@@ -63,9 +64,9 @@ void MakeLogoBackgroundImage(LImageBuffer* image)
         TintImageByLuminance(*image, kTintDark, kTintLight);
 }
 
-MainDialogLogoFacet::MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host,
+MainDialogLogoFacet::MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogRefreshFacet& refresh,
                                          MainDialogDocuments& documents)
-    : window_(window), host_(host), documents_(documents)
+    : window_(window), refresh_(refresh), documents_(documents)
 {
 }
 
@@ -130,7 +131,7 @@ void MainDialogLogoFacet::LayoutLogoBackground()
     window_.PlaceSubview(host, int(area.x * s), int(area.y * s) + toolbar, int(area.width * s),
                          int(area.height * s));
     // A hidden document area holds only the untouched empty file: the logo shows.
-    host->SetHidden(host_.HasStartScreenWindow() ||
+    host->SetHidden(refresh_.Answers().HasStartScreenWindow() ||
                     (documents_.HasDocumentContainers() && !documents_.IsDocumentAreaHidden()));
     // Above the document host's own views, which fill the same area.
     platform::View* parent = host->Superview();

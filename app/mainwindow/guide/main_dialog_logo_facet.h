@@ -4,7 +4,6 @@
 // with the plain logo, or on some runs the QR card (main_dialog_logo.cpp).
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
-#include "app/mainwindow/guide/logo_facet_host.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,7 @@ class LDocumentHostMainWindow;
 class LImageBuffer;
 class LOrvoLogoBackgroundControl;
 class LOrvoLogoQRBackgroundControl;
+class MainDialogRefreshFacet;
 
 // The main window's logo: with the variant "FSwb" the vector logo drawn at
 // 350 x 350, else the bitmap logo tinted into the dark two-tone palette.
@@ -22,7 +22,8 @@ void MakeLogoBackgroundImage(LImageBuffer* image);
 class MainDialogLogoFacet
 {
 public:
-    MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogLogoHost& host, MainDialogDocuments& documents);
+    // The refresh facet answers whether the start screen takes the document area.
+    MainDialogLogoFacet(LDocumentHostMainWindow& window, MainDialogRefreshFacet& refresh, MainDialogDocuments& documents);
     ~MainDialogLogoFacet();
 
     // The run shows the QR background: at most one run in five, from the third.
@@ -37,6 +38,6 @@ public:
 
 private:
     LDocumentHostMainWindow& window_;
-    MainDialogLogoHost& host_;
+    MainDialogRefreshFacet& refresh_;
     MainDialogDocuments& documents_;
 };

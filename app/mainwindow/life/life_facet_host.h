@@ -33,18 +33,12 @@ public:
     virtual void CallStartRecordStandby() = 0;
     virtual void StartNoticePoller() = 0;
     virtual std::list<KRFeaturedItem>& FeaturedItems() = 0;
-    virtual LTabbedToolBarModel* ToolBarModel() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
     // The close query and the shut-down.
     virtual bool IsProjectOpen() = 0;
     virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual void StopRecordStandby() = 0;
-    // The volume slider's range and the player's volume, in dB.
-    virtual int8_t PlayerVolumeDb() = 0;
-    virtual int8_t VolumeMinimumDb() = 0;
-    virtual int8_t VolumeMaximumDb() = 0;
-    virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
 
     // The containers and file windows.
     virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
@@ -53,7 +47,6 @@ public:
 
     // Refreshes after a container or window event.
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
 
     // Edits and saves.

@@ -2,6 +2,7 @@
 // the close query, and the shut-down that keeps the clipboard, stops the
 // background threads and saves the volume.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/speech/speech_commands.h"
@@ -155,7 +156,7 @@ void MainDialogLifeFacet::RankFeaturedItemsWithProgress()
 void MainDialogLifeFacet::ShowTutorialCallout()
 {
     int tab = 0, button = 0;
-    LTabbedToolBarModel* toolBarModel = host_.ToolBarModel();
+    LTabbedToolBarModel* toolBarModel = facets_.refresh.toolBarModel.get();
     if (toolBarModel && toolBarModel->FindButton(kTutorialButton, &tab, &button)) {
         // A copy: showing the callout may switch tabs and relay the buttons.
         const std::string label = toolBarModel->tabs[size_t(tab)].buttons[size_t(button)].label;
@@ -264,9 +265,9 @@ int MainDialogLifeFacet::VolumeSliderPosition()
 {
     if (window_.view && LControl::Find(window_.view.get(), kVolumeSlider))
         return LVolumeSlider::GetLevel(window_.view.get(), kVolumeSlider);
-    const int8_t playerVolumeDb = host_.PlayerVolumeDb(), volumeMinimumDb = host_.VolumeMinimumDb();
+    const int8_t playerVolumeDb = facets_.refresh.playerVolumeDb, volumeMinimumDb = facets_.refresh.volumeMinimumDb;
     return playerVolumeDb > volumeMinimumDb
-               ? host_.SliderLevelForVolume(playerVolumeDb, volumeMinimumDb, host_.VolumeMaximumDb())
+               ? MainDialogRefreshFacet::VolumeSliderLevel(playerVolumeDb, volumeMinimumDb, facets_.refresh.volumeMaximumDb)
                : 0;
 }
 
@@ -316,7 +317,7 @@ void MainDialogLifeFacet::RunShutdown()
     Note("timers");
 
     char text[16];
-    const int8_t volumeMinimumDb = host_.VolumeMinimumDb(), volumeMaximumDb = host_.VolumeMaximumDb();
+    const int8_t volumeMinimumDb = facets_.refresh.volumeMinimumDb, volumeMaximumDb = facets_.refresh.volumeMaximumDb;
     FormatToBuffer(text, sizeof text, "%d",
                    VolumeSettingForLevel(VolumeSliderPosition(), volumeMinimumDb, volumeMaximumDb,
                                          volumeMaximumDb - volumeMinimumDb));

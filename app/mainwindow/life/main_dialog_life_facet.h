@@ -24,6 +24,7 @@ class KRVSTWindow;
 class LDocumentHostMainWindow;
 class KREditorFrame;
 class LTaskContext;
+class MainDialogActiveFileRefresh;
 class MainDialogAssistantBarOwner;
 class MainDialogClipboardFacet;
 class MainDialogCmdlineFacet;
@@ -35,6 +36,7 @@ class MainDialogLayoutFacet;
 class MainDialogMenubarFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
+class MainDialogRefreshFacet;
 class MainDialogSaveFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
@@ -61,6 +63,8 @@ public:
         MainDialogWindowTabsFacet& windowTabs;         // the tab a container selects
         MainDialogAssistantBarOwner& assistantBar;     // the bar the shutdown takes down
         MainDialogSpeechCommands& speech;              // the speech window's close
+        MainDialogActiveFileRefresh& activeFile;       // the format item after a save
+        MainDialogRefreshFacet& refresh;               // the tool bar, the player's volume
     };
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.

@@ -31,9 +31,11 @@ class MainDialogCommandGroupsFacet;
 class MainDialogDispatchFacet;
 class MainDialogEventsFacet;
 class MainDialogFileCommandsFacet;
+class MainDialogActiveFileRefresh;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
+class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
 class MainDialogToolCommandsFacet;
 
@@ -58,12 +60,15 @@ public:
         MainDialogEventsFacet& events;
     };
     // The window tab facet holds the scrub's toggle state and the history window;
-    // the notifications facet the player, the main timers and the follower's tick.
+    // the notifications facet the player, the main timers and the follower's tick;
+    // the active-file refresh the format item and the arrangement; the refresh
+    // facet the player's volume and what the edit context menu is built from.
     MainDialogPlayFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogPlayHost& host,
                         MainDialogDocuments& documents, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogNotificationsFacet& notifications, Neighbours neighbours)
+                        MainDialogNotificationsFacet& notifications, Neighbours neighbours,
+                        MainDialogActiveFileRefresh& activeFile, MainDialogRefreshFacet& refresh)
         : window_(window), frame_(frame), host_(host), documents_(documents), windowTabs_(windowTabs),
-          notifications_(notifications), facets_(neighbours)
+          notifications_(notifications), facets_(neighbours), activeFile_(activeFile), refresh_(refresh)
     {
     }
     MainDialogPlayFacet(const MainDialogPlayFacet&) = delete;
@@ -212,4 +217,6 @@ private:
     MainDialogWindowTabsFacet& windowTabs_;
     MainDialogNotificationsFacet& notifications_;
     Neighbours facets_;
+    MainDialogActiveFileRefresh& activeFile_;
+    MainDialogRefreshFacet& refresh_;
 };

@@ -3,6 +3,7 @@
 // zoom that keeps the play position; play speed and volume. Each acts on the
 // active file window and does nothing without one.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/main_dialog.h"
 #include "platform/ui/application.h"
 #include "platform/ui/event_keys.h"
@@ -427,14 +428,14 @@ void MainDialogPlayFacet::RewindOrForward(bool step)
 
 void MainDialogPlayFacet::ChangePlayVolume(int32_t db)
 {
-    const int32_t volume = std::clamp<int32_t>(host_.PlayerVolumeDb() + std::max(db, -127), -127, 127);
+    const int32_t volume = std::clamp<int32_t>(refresh_.playerVolumeDb + std::max(db, -127), -127, 127);
     if (notifications_.player.get())
         notifications_.player.get()->output.SetVolume(int8_t(volume));
-    host_.SetPlayerVolumeDb(int8_t(volume));
-    const int32_t low = host_.VolumeMinimumDb(), high = host_.VolumeMaximumDb();
+    refresh_.SetPlayerVolumeDb(int8_t(volume));
+    const int32_t low = refresh_.volumeMinimumDb, high = refresh_.volumeMaximumDb;
     if (window_.view)
         LVolumeSlider::SetLevel(window_.view.get(), kVolumeSliderId,
-                                volume > low ? host_.SliderLevelForVolume(volume, low, high) : 0);
+                                volume > low ? MainDialogRefreshFacet::VolumeSliderLevel(volume, low, high) : 0);
 }
 
 void MainDialogPlayFacet::ZoomIn()

@@ -36,18 +36,10 @@ public:
     virtual void UpdatePauseScrubButton() = 0;
     // True when the command must stop for want of an audio file (the callout shows).
     virtual bool StopsForOpenFilePrompt(int32_t command) = 0;
-    // The volume slider's range and the player's volume, in dB.
-    virtual int8_t PlayerVolumeDb() = 0;
-    virtual void SetPlayerVolumeDb(int8_t db) = 0;
-    virtual int8_t VolumeMinimumDb() = 0;
-    virtual int8_t VolumeMaximumDb() = 0;
-    virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
 
     // Refreshes after a cursor move or an activation.
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
-    virtual void UpdateFormatStatus() = 0;
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void AutoArrangeIfEnabled() = 0;
 
     // Tool windows, effect runs and menus.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
@@ -55,11 +47,5 @@ public:
     virtual void AddJoinMenuItems(LMenu* menu) = 0;
 
     // What the edit context menu is built from.
-    virtual bool HasCurrentRegion(KRFileWindow* window) = 0;
-    virtual bool ProjectHasRegions() = 0;
-    virtual uint32_t ClipTypeAtCursor(KRFileWindow* window) = 0;
-    virtual bool IsSpeechAnalysisShown() = 0;
-    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* window) = 0;
-    virtual bool HasCapturedNoiseSample() = 0;
     virtual const VoicePresetLists& VoicePresets() = 0;
 };

@@ -2,6 +2,7 @@
 // start and stop of it. Everything here runs on the main thread but the
 // writer's Write, which the recorder thread calls.
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/transport/record_standby.h"
 
 #include "app/mainwindow/dispatch/command_state.h"
@@ -170,9 +171,9 @@ void MainDialogNotificationsFacet::ShowStandbyLevels(const LRecorderLevels& leve
     shown.count = levels.count;
     for (int c = 0; c < levels.count; ++c)
         shown.levels[c] = LdB<signed char>(static_cast<signed char>(MeterByte(levels.levels[c])));
-    if (host_.LevelMeter()) {
-        host_.LevelMeter()->levels = shown;
-        host_.LevelMeter()->Redraw();
+    if (refresh_.levelMeter) {
+        refresh_.levelMeter->levels = shown;
+        refresh_.levelMeter->Redraw();
     }
 }
 

@@ -85,9 +85,11 @@ public:
         toolCommandsFacet.SetDialogs(&dialogs);
         toolCommandsFacet.SetSpeechCommands(&speech);
         cmdlineFacet.SetDialogs(&batch);
+        refreshFacet.SetAnswers(&answers);
     }
     ~ToolCommandsDialog() override
     {
+        refreshFacet.SetAnswers(nullptr);
         cmdlineFacet.SetDialogs(nullptr);
         toolCommandsFacet.SetSpeechCommands(nullptr);
         toolCommandsFacet.SetDialogs(nullptr);
@@ -189,7 +191,6 @@ public:
     void ShowFrequencyAnalysis(bool b) override { calls.push_back("FFT " + std::to_string(b)); }
     void SurroundSoundCommand(bool b) override { calls.push_back("Surround " + std::to_string(b)); }
     void ShowLiveFft(bool b) override { calls.push_back("LiveFFT " + std::to_string(b)); }
-    bool IsSpeechAnalysisShown() override { return speechShown; }
     void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
     std::vector<std::string> calls;
     bool speechShown = true;
@@ -211,6 +212,15 @@ public:
     ToolDialogs dialogs{*this};
     SpeechCommands speech{*this};
     BatchConverter batch{*this};
+    // The speech strip answered from speechShown; the start screen is the window's.
+    struct Answers : MainDialogRefreshAnswers
+    {
+        explicit Answers(ToolCommandsDialog& w) : w(w) {}
+        bool HasStartScreenWindow() override { return w.refreshFacet.HasStartScreenWindow(); }
+        bool IsSpeechAnalysisShown() override { return w.speechShown; }
+        bool SpeechPhrasesSuggestVoice(KRFileWindow* f) override { return w.refreshFacet.SpeechPhrasesSuggestVoice(f); }
+        ToolCommandsDialog& w;
+    } answers{*this};
 };
 
 // What the scripted job saw and answers.

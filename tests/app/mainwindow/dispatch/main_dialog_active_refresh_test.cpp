@@ -49,15 +49,25 @@ public:
         log.push_back("controls");
         MainDialog::UpdateControls();
     }
-    bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override
+    // The trim reader notes the threshold it is asked with and answers the
+    // scripted ranges, or the stored ones; the clipboard is the system's.
+    struct TrimReadings : MainDialogActiveRefreshReadings
     {
-        thresholds.push_back(thresholdDb);
-        if (scripted) {
-            *ranges = scriptedRanges;
-            return true;
+        explicit TrimReadings(RefreshDialog& w) : w(w) {}
+        bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override
+        {
+            w.thresholds.push_back(thresholdDb);
+            if (w.scripted) {
+                *ranges = w.scriptedRanges;
+                return true;
+            }
+            return w.shownActiveRefreshReadings.ReadTrimSuggestionRanges(id, thresholdDb, ranges);
         }
-        return MainDialog::ReadTrimSuggestionRanges(id, thresholdDb, ranges);
-    }
+        bool ClipboardCanPaste() override { return w.shownActiveRefreshReadings.ClipboardCanPaste(); }
+        RefreshDialog& w;
+    } readings{*this};
+    RefreshDialog() { activeRefreshFacet.SetReadings(&readings); }
+    ~RefreshDialog() override { activeRefreshFacet.SetReadings(nullptr); }
     std::vector<std::string> log;
     std::vector<int> thresholds;
     bool scripted = false;

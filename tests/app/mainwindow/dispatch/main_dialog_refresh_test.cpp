@@ -96,7 +96,6 @@ class RefreshDialog : public MainDialog, public KREditorUndoLabels
 {
 public:
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
-    bool HasStartScreenWindow() override { return startScreen; }
     bool HideStartScreenOnce() override
     {
         const bool first = !startScreenHidden;
@@ -124,8 +123,6 @@ public:
         }
     }
     bool IsSpeechNavigationOpen() override { return speechNavigation; }
-    bool IsSpeechAnalysisShown() override { return speechShown; }
-    bool SpeechPhrasesSuggestVoice(KRFileWindow*) override { return suggestVoice; }
     int VisibleToolBarTab() override { return visibleTab; }
     bool IsTranscriptThemeVariant() override { return transcriptTheme; }
     void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
@@ -174,8 +171,25 @@ public:
         }
         RefreshDialog& w;
     } effectsMenu{*this};
-    RefreshDialog() { effectMenuFacet.SetDialogs(&effectsMenu); }
-    ~RefreshDialog() override { effectMenuFacet.SetDialogs(nullptr); }
+    // The start screen's window and the speech strip, answered from the fields above.
+    struct Answers : MainDialogRefreshAnswers
+    {
+        explicit Answers(RefreshDialog& w) : w(w) {}
+        bool HasStartScreenWindow() override { return w.startScreen; }
+        bool IsSpeechAnalysisShown() override { return w.speechShown; }
+        bool SpeechPhrasesSuggestVoice(KRFileWindow*) override { return w.suggestVoice; }
+        RefreshDialog& w;
+    } answers{*this};
+    RefreshDialog()
+    {
+        effectMenuFacet.SetDialogs(&effectsMenu);
+        refreshFacet.SetAnswers(&answers);
+    }
+    ~RefreshDialog() override
+    {
+        refreshFacet.SetAnswers(nullptr);
+        effectMenuFacet.SetDialogs(nullptr);
+    }
 };
 
 // The step-3 ids: the tool bar's share of the refresh.

@@ -53,13 +53,29 @@ private:
 class ToolEventDialog : public MainDialog
 {
 public:
-    ToolEventDialog() { toolEventsFacet.SetRegionOverlays(&overlays); }
-    ~ToolEventDialog() override { toolEventsFacet.SetRegionOverlays(nullptr); }
-    bool ReadTrimSuggestionRanges(uint16_t id, int8_t, SilenceRangeList*) override
+    ToolEventDialog()
     {
-        log.push_back("trim " + std::to_string(id));
-        return false;
+        toolEventsFacet.SetRegionOverlays(&overlays);
+        activeRefreshFacet.SetReadings(&readings);
     }
+    ~ToolEventDialog() override
+    {
+        activeRefreshFacet.SetReadings(nullptr);
+        toolEventsFacet.SetRegionOverlays(nullptr);
+    }
+    // The trim reader notes the id it is asked for and finds nothing; the
+    // clipboard is the system's.
+    struct TrimReadings : MainDialogActiveRefreshReadings
+    {
+        explicit TrimReadings(ToolEventDialog& w) : w(w) {}
+        bool ReadTrimSuggestionRanges(uint16_t id, int8_t, SilenceRangeList*) override
+        {
+            w.log.push_back("trim " + std::to_string(id));
+            return false;
+        }
+        bool ClipboardCanPaste() override { return w.shownActiveRefreshReadings.ClipboardCanPaste(); }
+        ToolEventDialog& w;
+    } readings{*this};
     void ShowFrequencyAnalysis(bool on) override { log.push_back(on ? "analysis 1" : "analysis 0"); }
     bool StartRecordStandby(bool flag) override
     {

@@ -50,7 +50,19 @@ bool WriteTagsForTest(const char* path, const TagSet& tags)
 class StatusDialog : public MainDialog
 {
 public:
-    bool ClipboardCanPaste() override { return canPaste; }
+    // The clipboard answers canPaste; the trim ranges are the stored ones.
+    struct ClipboardReadings : MainDialogActiveRefreshReadings
+    {
+        explicit ClipboardReadings(StatusDialog& w) : w(w) {}
+        bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges) override
+        {
+            return w.shownActiveRefreshReadings.ReadTrimSuggestionRanges(id, thresholdDb, ranges);
+        }
+        bool ClipboardCanPaste() override { return w.canPaste; }
+        StatusDialog& w;
+    } readings{*this};
+    StatusDialog() { activeRefreshFacet.SetReadings(&readings); }
+    ~StatusDialog() override { activeRefreshFacet.SetReadings(nullptr); }
     bool canPaste = false;
 };
 

@@ -146,7 +146,6 @@ public:
     }
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void TileHorizontally() override { log.push_back("tile"); }
-    bool HasStartScreenWindow() override { return startScreen; }
     int32_t RecorderState() override { return recorder; }
     bool IsPlayerPlaying() override { return playing; }
     bool StopTransport(bool user) override
@@ -190,6 +189,17 @@ public:
     // The keys reach their targets through these.
     LoggedKeyTargets targets{*this, log};
     LoggedFadeKeyTargets fadeTargets{log};
+    // The start screen's window answered from startScreen; the speech strip is the window's.
+    struct Answers : MainDialogRefreshAnswers
+    {
+        explicit Answers(KeyDialog& w) : w(w) {}
+        bool HasStartScreenWindow() override { return w.startScreen; }
+        bool IsSpeechAnalysisShown() override { return w.refreshFacet.IsSpeechAnalysisShown(); }
+        bool SpeechPhrasesSuggestVoice(KRFileWindow* f) override { return w.refreshFacet.SpeechPhrasesSuggestVoice(f); }
+        KeyDialog& w;
+    } answers{*this};
+    KeyDialog() { refreshFacet.SetAnswers(&answers); }
+    ~KeyDialog() override { refreshFacet.SetAnswers(nullptr); }
 };
 
 std::string Setting(const char* name)

@@ -56,7 +56,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
             {1004, "Save selected file", false},
             {0x63757420, "Cut", false},
             {2004, "Copy", false},
-            {2005, "Paste", window->ClipboardCanPaste()},
+            {2005, "Paste", window->shownActiveRefreshReadings.ClipboardCanPaste()},
             {9401, "Undo the previous change to this file", false},
             {9402, "Redo the last undone change to this file", false},
         };

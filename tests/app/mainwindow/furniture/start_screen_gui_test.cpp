@@ -63,7 +63,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
         ASSERT_TRUE(xtest::Await(
             [&] {
                 screen = dynamic_cast<KRStartScreenWindow*>(window->startScreenFacet.startScreenView.get());
-                return screen && window->HasStartScreenWindow() && screen->content.bounds.Width() > 0;
+                return screen && window->refreshFacet.HasStartScreenWindow() && screen->content.bounds.Width() > 0;
             },
             15000))
             << "no start screen";

@@ -93,7 +93,7 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(xtest::Await([&] { return window->HasStartScreenWindow(); }, 15000)) << "no start screen";
+        ASSERT_TRUE(xtest::Await([&] { return window->refreshFacet.HasStartScreenWindow(); }, 15000)) << "no start screen";
         window->nsWindow->SetFrame({0, 0, 1920, 1075}, true);
 
         // The plain theme, then each theme with a tile or a video of its own.

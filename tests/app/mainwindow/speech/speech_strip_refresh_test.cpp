@@ -169,11 +169,11 @@ TEST_F(SpeechStripRefresh, TheTitleOffersTheVoiceTreatmentOnlyForTwoPhrasesOfAWi
     for (const auto& c : kCases) {
         ShowPhrases(c.phrases);
         file->mainView.speechFound = c.found ? 1 : 0;
-        EXPECT_EQ(window_.SpeechPhrasesSuggestVoice(file), c.suggests) << c.name;
+        EXPECT_EQ(window_.refreshFacet.SpeechPhrasesSuggestVoice(file), c.suggests) << c.name;
     }
     file->mainView.speechFound = 0;
     ShowPhrases(2);
-    EXPECT_FALSE(window_.SpeechPhrasesSuggestVoice(nullptr));
+    EXPECT_FALSE(window_.refreshFacet.SpeechPhrasesSuggestVoice(nullptr));
 }
 
 TEST_F(SpeechStripRefresh, WithoutTheVoiceOverlayNoTitleAsksForTheVoiceTreatment)
@@ -181,7 +181,7 @@ TEST_F(SpeechStripRefresh, WithoutTheVoiceOverlayNoTitleAsksForTheVoiceTreatment
     ASSERT_NO_FATAL_FAILURE(Open(false));
     ShowPhrases(3);
     EXPECT_FALSE(window_.speechFacet.IsSpeechVoiceOverlayOn());
-    EXPECT_FALSE(window_.SpeechPhrasesSuggestVoice(file));
+    EXPECT_FALSE(window_.refreshFacet.SpeechPhrasesSuggestVoice(file));
 }
 
 } // namespace
