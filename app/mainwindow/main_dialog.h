@@ -456,7 +456,7 @@ public:
     void OpenRecentFile(const char* path) override { cmdlineFacet.OpenRecentFile(path); }
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
-    MainDialogNotificationsFacet notificationsFacet{*this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
+    MainDialogNotificationsFacet notificationsFacet{*this, *this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
                                                     windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet, refreshFacet};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
@@ -511,7 +511,8 @@ public:
                                                   dispatchFacet, clipboardFacet, windowTabsFacet, playFacet,
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
                                                   fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
-                                                  notificationsFacet, eventsFacet, playFacet, activeRefreshFacet, refreshFacet};
+                                                  notificationsFacet, eventsFacet, playFacet, activeRefreshFacet, refreshFacet,
+                                                  *this};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -522,7 +523,6 @@ public:
                                                                 {lifeFacet, editCommandsFacet, effectMenuFacet,
                                                                  conversionFacet},
                                                                 notificationsFacet, activeRefreshFacet};
-    void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     // The tool and AI commands, the frequency analysis pane, the drop-down
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
@@ -548,14 +548,14 @@ public:
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
                                   {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, frameFacet,
                                    layoutFacet, menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet,
-                                   pasteCommandsFacet, speechFacet, activeRefreshFacet, refreshFacet}};
+                                   pasteCommandsFacet, speechFacet, activeRefreshFacet, refreshFacet, *this}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     // A project file is open (its question comes first at a close).
     bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
     MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(),
                                             {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet, filesFacet,
-                                             clipboardFacet}};
+                                             clipboardFacet, *this}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
@@ -563,14 +563,14 @@ public:
     LiveEffectEngines liveEffectEngines{*this};
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
-                                                      fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet};
+                                                      fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet,
+                                                      *this};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     KRSaveState& SaveState() override { return saveFacet.saveState; }
-    void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
-    MainDialogRecordFacet recordFacet{*this, *this, *this, Documents(), filesFacet, filesFacet, shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
+    MainDialogRecordFacet recordFacet{*this, *this, *this, *this, Documents(), filesFacet, filesFacet, shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
                                       lifeFacet, commandGroupsFacet, layoutFacet};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
@@ -586,7 +586,7 @@ public:
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
                                                speechFacet, noticesFacet, clipboardFacet, notificationsFacet,
-                                               clipboardFacet, activeRefreshFacet}};
+                                               clipboardFacet, activeRefreshFacet, *this}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -601,18 +601,13 @@ public:
                                      clipboardFacet, regionsFacet, eventsFacet}};
 
 private:
-    // MainDialogRecordHost: the countdown's start.
-    void CallStartRecording() override { CallTransport(TransportCall::kStartRecording, 0); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
 
     // MainDialogToolEventsHost: the members the tool events read.
-    void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
     KRViewMDIStartScreen* StartScreen() override { return startScreenFacet.startScreenView.get(); }
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenFacet.startScreenView); }
-    // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
-    void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
     // MainDialogPasteCommandsHost: the members the paste facet reads.
     const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogLifeHost: the members the life facet and its events read.
@@ -622,12 +617,6 @@ private:
 
     // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
-    // MainDialogNotificationsHost: the transport's steps.
-    void AdvancePlayCursor() override { CallTransport(TransportCall::kAdvancePlayCursor, 0); }
-    void MoveCursorToPunchIn() override { CallTransport(TransportCall::kMoveCursorTo, 0); }
-    void StartPunchTake() override { CallTransport(TransportCall::kStartRecording, 0); }
-    void UpdateRecordModeUi() override { CallTransport(TransportCall::kUpdateRecordModeUi, 0); }
-    void ScrubTick(bool forward) override { CallTransport(forward ? TransportCall::kScrubForward : TransportCall::kScrubBack, 0); }
     // The paste facet's new windows.
     void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
 

@@ -2,10 +2,11 @@
 
 // What the transport, file and edit command groups and the cloud transfers
 // need of the rest of the main window, beyond the editor frame, the file
-// command window and the documents: the player and the recorder (reached
-// through CallTransport and the state words), the message bar and menus,
-// the save and project commands and a few neighbours' refreshes.
+// command window and the documents: the player and the recorder (the
+// transport calls and the state words), the message bar and menus, the save
+// and project commands and a few neighbours' refreshes.
 
+#include "app/mainwindow/transport/transport_calls.h"
 #include "audio/storage/cut_list.h"
 #include "playback/player/player.h"
 
@@ -22,60 +23,10 @@ class LTaskContext;
 struct KRProjectSaveRequest;
 struct KRSaveState;
 
-class MainDialogCommandGroupsHost
+class MainDialogCommandGroupsHost : public MainDialogTransportCalls
 {
 public:
     virtual ~MainDialogCommandGroupsHost() = default;
-
-    // The player and recorder as the transport commands call them. Until
-    // playback and recording land each does nothing: the command is refused.
-    enum class TransportCall
-    {
-        kStopCommand,
-        kRewind,
-        kFastForward,
-        kRewindOrForward,
-        kPageForward,
-        kPageBack,
-        kInchForward,
-        kInchBack,
-        kStepForwardFine,
-        kStepBackFine,
-        kNextCutPoint,
-        kPreviousCutPoint,
-        kNextBookmark,
-        kPreviousBookmark,
-        kGoToStart,
-        kGoToEnd,
-        kPlayAgain,
-        kRecordCommand,
-        kSetRecordMode,
-        kRecordButtonPressed,
-        kShowRecordSettingsIfWanted,
-        kSetPlaySpeed,
-        kStartPunchAndRoll,
-        kUpdateRecordButtonForMode,
-        kUpdateRecordModeUi,
-        kSetScrubbing,
-        kStopRecorder,
-        kStartRecordStandby,
-        kApplyPlaybackDeviceSetting,
-        kApplyRecordDeviceChange,
-        kShowSettingsDialog,
-        kListenWhileRecording,
-        kPunchAndRollSettings,
-        kMetronomeSettings,
-        kTimer11,
-        kResetLoopButton,
-        // Reached from the player and recorder reports and the timers
-        // (kMoveCursorTo: to the punch-in, punchPositions[2]).
-        kStartRecording,
-        kAdvancePlayCursor,
-        kScrubForward,
-        kScrubBack,
-        kMoveCursorTo
-    };
-    virtual void CallTransport(TransportCall call, int value) = 0;
 
     // The player, the recorder and the scrub.
     virtual bool IsPlayerPlaying() = 0;

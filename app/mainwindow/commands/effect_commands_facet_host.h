@@ -39,8 +39,6 @@ public:
 
     // The window's bars, status and players.
     virtual bool IsAssistantBarShown() = 0;
-    // The playback device setting applied again through the transport.
-    virtual void ReapplyPlaybackDevice() = 0;
     virtual LSoundPlayer& Player() = 0;
     virtual LSoundPlayer& PreviewPlayer() = 0;
 };

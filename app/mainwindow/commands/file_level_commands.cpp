@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
@@ -290,7 +291,7 @@ void MainDialogEffectCommandsFacet::CheckPlaybackDevice()
     // Index 0 is the default output: a named device that is gone lands there too.
     if (FindPlaybackDeviceIndex(device.c_str()) != 0)
         return;
-    host_.ReapplyPlaybackDevice();
+    transport_.CallTransport(MainDialogTransportCalls::TransportCall::kApplyPlaybackDeviceSetting, 0);
 }
 
 void MainDialogDispatchFacet::ReloadRecentEffectItems()

@@ -27,6 +27,7 @@ class MainDialogConversionFacet;
 class MainDialogFrameFacet;
 class MainDialogRegionsFacet;
 class MainDialogToolWindows;
+class MainDialogTransportCalls;
 class MainDialogWindowLayout;
 
 class MainDialogSafeRecordGuard;
@@ -45,11 +46,11 @@ public:
                                   MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
                                   MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows,
-                                  MainDialogActiveFileRefresh& activeFile)
+                                  MainDialogActiveFileRefresh& activeFile, MainDialogTransportCalls& transport)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           activeFile_(activeFile), dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
           safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
-          toolWindows_(toolWindows)
+          toolWindows_(toolWindows), transport_(transport)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -133,4 +134,6 @@ private:
     MainDialogRegionsFacet& regions_;
     // The temporal analysis pane the commands refresh.
     MainDialogToolWindows& toolWindows_;
+    // The playback device setting applied again.
+    MainDialogTransportCalls& transport_;
 };

@@ -32,6 +32,7 @@ class MainDialogRegionsFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
+class MainDialogTransportCalls;
 class MainDialogZoomTargets;
 class MainDialogWindowTabsFacet;
 
@@ -51,12 +52,12 @@ public:
                                 MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
                                 MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows,
                                 MainDialogZoomTargets& zoom, MainDialogActiveFileRefresh& activeFile,
-                                MainDialogRefreshFacet& refresh)
+                                MainDialogRefreshFacet& refresh, MainDialogTransportCalls& transport)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), activeFile_(activeFile), refresh_(refresh), dialogs_(&dialogs),
           toolCommands_(toolCommands), fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions),
-          pasteMix_(pasteMix), messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom)
+          pasteMix_(pasteMix), messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom), transport_(transport)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -126,4 +127,5 @@ private:
     MainDialogMessageBarKind& messageBar_;
     MainDialogToolWindows& toolWindows_; // the windows Close Tool Windows closes
     MainDialogZoomTargets& zoom_;        // Zoom In and Zoom Out
+    MainDialogTransportCalls& transport_; // the Settings dialog's pages
 };

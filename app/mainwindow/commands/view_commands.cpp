@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "app/mainwindow/transport/zoom_targets.h"
 #include "app/mainwindow/events/message_bar_kind.h"
 
@@ -207,23 +208,23 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
         ClearRecentFilesList();
         return true;
     case 9091:
-        host_.ShowSettingsDialog(4);
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 4);
         if (ReadText("Settings", "ShowCustomTab")[0] == '0' && refresh_.toolBarModel)
             refresh_.toolBarModel->SelectTab(1);
         return true;
     case 9092:
     case 11010:
-        host_.ShowSettingsDialog(2);
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 2);
         return true;
     case 9093:
         OpenSoundSettings();
         return true;
     case 9095:
         OpenSoundSettings();
-        host_.ShowSettingsDialog(2);
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 2);
         return true;
     case 9096:
-        host_.ShowSettingsDialog(1);
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 1);
         // Only the low-disk-space message: not every message sets the kind,
         // so one shown since may still carry 14.
         if (window_.messageBar.IsShown() && messageBar_.MessageBarKind() == 14 &&
@@ -233,7 +234,7 @@ bool MainDialogViewCommandsFacet::HandleViewCommand(int command)
     case 9097:
         LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
         host_.StopRecording(false);
-        host_.ShowSettingsDialog(2);
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 2);
         return true;
     case 9403:
         SelectAllCommand();

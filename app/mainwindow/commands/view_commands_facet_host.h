@@ -24,7 +24,6 @@ public:
     virtual void UpdateFileWindowLayout() = 0;
 
     // The whole commands of other rooms the view commands hand on.
-    virtual void ShowSettingsDialog(int page) = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
 

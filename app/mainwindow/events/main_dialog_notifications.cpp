@@ -14,6 +14,7 @@
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
@@ -42,6 +43,8 @@
 #include <strings.h>
 
 namespace {
+
+using TransportCall = MainDialogTransportCalls::TransportCall;
 
 enum : uint32_t
 {
@@ -299,15 +302,15 @@ void MainDialogNotificationsFacet::OnPlaybackStopped()
     timers.KillTimer(kTimerPlayCursor);
     trackStopped = true;
     tracking = false;
-    host_.AdvancePlayCursor();
+    transport_.CallTransport(TransportCall::kAdvancePlayCursor, 0);
     host_.UpdatePauseScrubButton();
     if (play_.punchPhase == 1) {
         commandGroups_.countdownRunning = false;
         countdownText.clear();
         window->mainView.countdownShown = false;
-        host_.MoveCursorToPunchIn(); // to the punch-in
+        transport_.CallTransport(TransportCall::kMoveCursorTo, 0); // to the punch-in
         play_.punchPhase = 2;
-        host_.StartPunchTake();
+        transport_.CallTransport(TransportCall::kStartRecording, 0);
     } else if (play_.punchPhase == 3) {
         play_.punchPhase = 0;
     }
@@ -497,7 +500,7 @@ void MainDialogNotificationsFacet::OnRecordingFailed()
     // The audio recorded so far goes into the document before the take's
     // list is cleared: a failing device must not cost the take.
     if (recordingTarget && recordingTarget->recording)
-        host_.UpdateRecordModeUi();
+        transport_.CallTransport(TransportCall::kUpdateRecordModeUi, 0);
     if (recordingTarget)
         recordingTarget->recording = false;
     // The sink goes first: released later, it would name its file in the
@@ -542,13 +545,14 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
     case kTimerScrubForward:
     case kTimerScrubBack:
         if (commandGroups_.scrubbing && host_.IsScrubPlayerRunning()) {
-            host_.ScrubTick(id == kTimerScrubForward);
+            transport_.CallTransport(
+                id == kTimerScrubForward ? TransportCall::kScrubForward : TransportCall::kScrubBack, 0);
             timers.SetTimer(id, 20);
         }
         break;
     case kTimerFlush:
         if (taking) {
-            host_.UpdateRecordModeUi();
+            transport_.CallTransport(TransportCall::kUpdateRecordModeUi, 0);
             if (!recorder || recorder->input.error.load() == 0)
                 timers.SetTimer(kTimerFlush, flushInterval);
         }
@@ -583,7 +587,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
         if (player && player->IsPlaying()) {
             // Armed before the follower runs, which sets its own next tick.
             timers.SetTimer(kTimerPlayCursor, tickInterval);
-            host_.AdvancePlayCursor();
+            transport_.CallTransport(TransportCall::kAdvancePlayCursor, 0);
         } else {
             OnPlaybackStopped();
         }

@@ -31,6 +31,7 @@ class MainDialogPlayFacet;
 class MainDialogRecordFacet;
 class MainDialogRefreshFacet;
 class MainDialogToolEventsFacet;
+class MainDialogTransportCalls;
 class MainDialogWindowTabsFacet;
 class MainDialogWindowLayout;
 
@@ -39,15 +40,17 @@ class MainDialogNotificationsFacet : public MainDialogMessageBarKind
 public:
     // The tool events facet owns the fade-selection tip its timer hides; the
     // play facet the punch's phase and the follower's countdown; the record
-    // facet the take's cache and overdub sinks and the countdown's tick.
+    // facet the take's cache and overdub sinks and the countdown's tick. The
+    // transport calls take the steps the reports and timers trigger.
     MainDialogNotificationsFacet(LDocumentHostMainWindow& window, MainDialogNotificationsHost& host,
+                                 MainDialogTransportCalls& transport,
                                  MainDialogDocuments& documents, MainDialogToolEventsFacet& toolEvents,
                                  MainDialogNotificationsDialogs& dialogs, MainDialogPlayFacet& play,
                                  MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
                                  MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile,
                                  MainDialogRefreshFacet& refresh)
-        : window_(window), host_(host), documents_(documents), toolEvents_(toolEvents),
+        : window_(window), host_(host), transport_(transport), documents_(documents), toolEvents_(toolEvents),
           shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
           commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile),
           refresh_(refresh)
@@ -182,6 +185,7 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     MainDialogNotificationsHost& host_;
+    MainDialogTransportCalls& transport_;
     MainDialogDocuments& documents_;
     MainDialogToolEventsFacet& toolEvents_;
     MainDialogNotificationsDialogs& shownDialogs_;

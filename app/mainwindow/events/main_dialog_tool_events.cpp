@@ -8,6 +8,7 @@
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/speech/speech_to_text_dlg.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "platform/ui/application.h"
 #include "tools/analysis/tfft_window.h"
 
@@ -145,10 +146,10 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
             host_.ShowFrequencyAnalysis(false);
         break;
     case 404:
-        host_.ShowSettingsDialog(2);
+        facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 2);
         break;
     case 405:
-        host_.ApplyRecordDeviceChange();
+        facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kApplyRecordDeviceChange, 0);
         // The live pane's input moves to the chosen device.
         if (facets_.toolWindows.LiveFftWindow())
             host_.StartRecordStandby(true);
@@ -170,7 +171,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         UpdateStartScreenCheckBox();
         break;
     case 2002:
-        host_.ShowSettingsDialog(6);
+        facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kShowSettingsDialog, 6);
         break;
     default: // 450
         if (p1 >= 0 && p1 <= 0xFFFF && p2 >= 0 && p2 <= UINT32_MAX)

@@ -26,6 +26,7 @@ class MainDialogServicesFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
+class MainDialogTransportCalls;
 using LSoundTime = int64_t;
 
 class MainDialogToolEventsFacet : public KREditorTranscriptNotice
@@ -50,6 +51,7 @@ public:
         MainDialogMessageBarKind& messageBar;
         MainDialogRegionOverlays& regionOverlays; // the clipboard facet's
         MainDialogActiveFileRefresh& activeFile;
+        MainDialogTransportCalls& transport; // the settings pages and the record device
     };
     MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host,
                               MainDialogDocuments& documents, Neighbours neighbours)

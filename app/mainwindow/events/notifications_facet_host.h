@@ -1,8 +1,8 @@
 #pragma once
 
 // What the player's and the recorder's reports and the numbered timers need
-// of the rest of the main window: the transport's steps they trigger, the
-// meters, the message bar's kind and the refreshes.
+// of the rest of the main window beyond the transport calls: the take's
+// state words, the meters and the refreshes.
 
 #include <cstdint>
 #include <memory>
@@ -22,12 +22,6 @@ public:
     virtual bool RecorderActive() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
     virtual bool IsScrubPlayerRunning() = 0;
-    // The transport's steps the reports and timers trigger.
-    virtual void AdvancePlayCursor() = 0;
-    virtual void MoveCursorToPunchIn() = 0;
-    virtual void StartPunchTake() = 0;
-    virtual void UpdateRecordModeUi() = 0;
-    virtual void ScrubTick(bool forward) = 0;
 
     // The window around them.
     virtual void UpdatePauseScrubButton() = 0;

@@ -29,8 +29,6 @@ public:
     // What the tool windows' events run.
     virtual void UpdateFileWindowLayout() = 0;
     virtual void ShowFrequencyAnalysis(bool create) = 0;
-    virtual void ShowSettingsDialog(int page) = 0;
-    virtual void ApplyRecordDeviceChange() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
 
     // The start screen while it is shown; taking it leaves none.

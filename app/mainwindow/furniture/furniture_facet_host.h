@@ -20,8 +20,6 @@ public:
 
     // What follows the overlay.
     virtual void ShowStartScreen() = 0;
-    // The transport's record stand-by start.
-    virtual void CallStartRecordStandby() = 0;
     virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
     // The file windows.

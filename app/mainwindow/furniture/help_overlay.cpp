@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/delete_list_item.h"
@@ -458,5 +459,5 @@ void MainDialogFurnitureFacet::OnHelpOverlayClosed()
             new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
     facets_.life.helpOverlayHeld = false;
     host_.ShowStartScreen();
-    host_.CallStartRecordStandby();
+    facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kStartRecordStandby, 0);
 }

@@ -26,6 +26,7 @@ class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogRegionOverlays;
 class MainDialogToolCommandsFacet;
+class MainDialogTransportCalls;
 
 class MainDialogFurnitureFacet : public MainDialogHelpOverlay
 {
@@ -40,6 +41,7 @@ public:
         MainDialogAssistantStarter& assistant; // the guides' starter
         KREditorProject& project; // a second window's document joins it
         MainDialogRegionOverlays& regionOverlays;
+        MainDialogTransportCalls& transport; // the record stand-by after the overlay
     };
     MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
                              Neighbours neighbours);

@@ -29,8 +29,6 @@ public:
     // After creation.
     virtual void ShowStartScreen() = 0;
     virtual KRViewMDIStartScreen* StartScreenView() = 0;
-    // The transport's record stand-by start.
-    virtual void CallStartRecordStandby() = 0;
     virtual void StartNoticePoller() = 0;
     virtual std::list<KRFeaturedItem>& FeaturedItems() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;

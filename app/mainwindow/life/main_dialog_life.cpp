@@ -15,6 +15,7 @@
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
 #include "core/settings/install_theme.h"
@@ -220,7 +221,7 @@ void MainDialogLifeFacet::OnReady()
     }
 
     // 8.
-    host_.CallStartRecordStandby();
+    facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kStartRecordStandby, 0);
 
     // 9. The very first run points at the tutorial.
     if (runs <= 0) {

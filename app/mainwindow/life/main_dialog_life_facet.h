@@ -40,6 +40,7 @@ class MainDialogRefreshFacet;
 class MainDialogSaveFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
+class MainDialogTransportCalls;
 class MainDialogWindowTabsFacet;
 
 class MainDialogLifeFacet
@@ -65,6 +66,7 @@ public:
         MainDialogSpeechCommands& speech;              // the speech window's close
         MainDialogActiveFileRefresh& activeFile;       // the format item after a save
         MainDialogRefreshFacet& refresh;               // the tool bar, the player's volume
+        MainDialogTransportCalls& transport;           // the record stand-by once ready
     };
     // The furniture facet holds the lossless context and the window
     // utilities the events use; only its reference is kept here.

@@ -15,6 +15,7 @@
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/transport/record_aids.h"
+#include "app/mainwindow/transport/transport_calls.h"
 
 #include "audio/storage/cache_scan_thread.h"
 #include "audio/storage/cache_writer.h"
@@ -570,7 +571,7 @@ void MainDialogRecordFacet::OnRecordCountdownTick()
     if (notifications_.countdownSeconds < 1) {
         HideRecordCountdown();
         commandGroups_.countdownRunning = false;
-        host_.CallStartRecording();
+        transport_.CallTransport(MainDialogTransportCalls::TransportCall::kStartRecording, 0);
         return;
     }
     ShowRecordCountdown(notifications_.countdownSeconds);

@@ -40,6 +40,7 @@ class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogTransportCalls;
 class MainDialogWindowLayout;
 
 class MainDialogRecordFacet : public MainDialogSafeRecordGuard
@@ -51,8 +52,10 @@ public:
     // target and converts the document to what the device records. The
     // notifications facet owns the recorder, the main timers and the take's
     // state its reports share; the play facet the punch's phase and positions;
-    // the life facet the cache scan a take waits for.
+    // the life facet the cache scan a take waits for. The countdown starts
+    // the take through the transport calls.
     MainDialogRecordFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogRecordHost& host,
+                          MainDialogTransportCalls& transport,
                           MainDialogDocuments& documents, LFileWindowList& files, LFileDocumentArea& documentArea,
                           MainDialogRecordDialogs& dialogs,
                           MainDialogFrameFacet& frameFacet, MainDialogRefreshFacet& refresh,
@@ -60,7 +63,7 @@ public:
                           MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
                           MainDialogLifeFacet& life, MainDialogCommandGroupsFacet& commandGroups,
                           MainDialogWindowLayout& layout)
-        : window_(window), frame_(frame), host_(host), documents_(documents), files_(files),
+        : window_(window), frame_(frame), host_(host), transport_(transport), documents_(documents), files_(files),
           documentArea_(documentArea), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
           conversion_(conversion), notifications_(notifications), play_(play), life_(life),
@@ -195,6 +198,7 @@ private:
     LDocumentHostMainWindow& window_;
     KREditorFrame& frame_;
     MainDialogRecordHost& host_;
+    MainDialogTransportCalls& transport_;
     MainDialogDocuments& documents_;
     LFileWindowList& files_;
     LFileDocumentArea& documentArea_;

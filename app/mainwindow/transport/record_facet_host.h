@@ -32,9 +32,6 @@ public:
     // The pause button.
     virtual void UpdatePauseScrubButton() = 0;
 
-    // The take's start when the countdown ends, through the transport's calls.
-    virtual void CallStartRecording() = 0;
-
     // Input monitoring between takes.
     virtual void StopRecordStandby() = 0;
     virtual bool StartRecordStandby(bool force) = 0;
