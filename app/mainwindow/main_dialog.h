@@ -188,21 +188,17 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogEffectCommandsHost,
                    public MainDialogEffectMenuHost,
                    public MainDialogToolEventsHost,
-                   public MainDialogFurnitureHost,
                    public MainDialogLifeHost,
                    public MainDialogWindowTabsHost,
                    public MainDialogPlayHost,
                    public MainDialogDevicesHost,
                    public MainDialogMenubarHost,
-                   public MainDialogRefreshHost,
                    public MainDialogActiveRefreshHost,
                    public MainDialogClipboardHost,
                    public MainDialogFrameHost,
                    public MainDialogPasteCommandsHost,
                    public MainDialogToolCommandsHost,
-                   public MainDialogCreationHost,
                    public MainDialogLayoutHost,
-                   public MainDialogServicesHost,
                    public MainDialogFilesHost,
                    public MainDialogSaveHost,
                    public MainDialogEventsHost,
@@ -249,7 +245,8 @@ public:
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
     // The document containers and the state the creation steps fill in.
-    MainDialogCreationFacet creationFacet{*this, *this, logoFacet, lifeFacet, dispatchFacet, filesFacet};
+    MainDialogCreationFacet creationFacet{*this, logoFacet, lifeFacet, dispatchFacet, filesFacet, filesFacet,
+                                          saveFacet, eventsFacet, toolEventsFacet};
     // The steps of Create in their order (documents/main_dialog_create.cpp).
     friend struct MainDialogCreationSteps;
     // Numbers of the steps run, in the order they ran.
@@ -267,27 +264,25 @@ public:
     MainDialogDispatchFacet dispatchFacet{*this, *this, *this, Documents(),
                                           {creationFacet, effectCommandsFacet, editCommandsFacet, pasteCommandsFacet,
                                            playFacet, toolCommandsFacet}};
-    bool AudioDeviceNoticesOn() override { return creationFacet.audioDeviceNotices; }
-    MainDialogDevicesFacet devicesFacet{*this, *this};
+    MainDialogDevicesFacet devicesFacet{*this, *this, creationFacet};
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
-                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet}};
+                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet}, saveFacet};
     KREditorProject& EditorProject() override { return filesFacet; }
     KREditorProgressOwner& EditorProgressOwner() override { return filesFacet; }
     // The file commands' window list, document area and window.
     LFileWindowList& FileWindowList() override { return filesFacet; }
     LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
     LFileCommandWindow& FileCommandWindow() override { return filesFacet; }
-    bool OpenFile(const char* p, bool s = false, bool n = false, bool r = false) override { return filesFacet.OpenFile(p, s, n, r); }
-    KRTabbedFileWindow* CreateTabContainer() override { return filesFacet.CreateTabContainer(); }
     void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
     platform::View* CommandView() override { return filesFacet.CommandView(); }
     void RefreshTabTitle(KRFileWindow* window) override { filesFacet.RefreshTabTitle(window); }
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
-    MainDialogRefreshFacet refreshFacet{*this, *this, Documents(), eventsFacet,
-                                        {creationFacet, eventsFacet, furnitureFacet, viewCommandsFacet, windowTabsFacet, filesFacet}};
+    MainDialogRefreshFacet refreshFacet{*this, Documents(), eventsFacet,
+                                        {creationFacet, eventsFacet, furnitureFacet, startScreenFacet, viewCommandsFacet,
+                                         windowTabsFacet, filesFacet}};
     virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
@@ -300,8 +295,7 @@ public:
     virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
     MainDialogLogoFacet logoFacet{*this, refreshFacet, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
-    void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> d) override { creationFacet.menuDelegate = std::move(d); }
-    MainDialogMenubarFacet menubarFacet{*this, *this, refreshFacet};
+    MainDialogMenubarFacet menubarFacet{*this, *this, refreshFacet, creationFacet};
     // Expires with the window: what a post or a thread left checks it first.
     std::shared_ptr<int> deletionToken = std::make_shared<int>(0);
     // Saving and closing files and projects, loading projects, New File and the Open File dialog.
@@ -310,21 +304,12 @@ public:
                                    lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet,
                                    notificationsFacet}};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
-    bool SaveCommand() override { return saveFacet.SaveCommand(); }
-    bool SaveAsCommand(const char* folder) override { return saveFacet.SaveAsCommand(folder); }
-    bool CloseFileWindow(KRTabbedFileWindow* c, KRFileWindow* w, CloseAnswers* a) override { return saveFacet.CloseFileWindow(c, w, a); }
-    bool CloseTabbedWindow(KRTabbedFileWindow* container) override { return saveFacet.CloseTabbedWindow(container); }
-    bool SaveFileWindow(KRFileWindow* window) override { return saveFacet.SaveFileWindow(window); }
-    void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) override { saveFacet.DeferDeletion(item); }
     bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
     bool NewFile(bool quiet) override { return saveFacet.NewFile(quiet); }
-    bool ShowOpenDialog(const char* t, bool p, bool n) override { return saveFacet.ShowOpenDialog(t, p, n); }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
-    // MainDialogSaveHost: the neighbours a test stands in for (a transport that
-    // refuses, tasks that cancel) stay the window's virtuals.
+    // MainDialogSaveHost: the neighbour a test stands in for (a transport that
+    // refuses) stays the window's virtual.
     bool StopTransportForSave() override { return StopTransport(true); }
-    std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) override;
-    std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override;
     // The editor frame: its own operations are the facet's; the rest of the
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
@@ -356,7 +341,7 @@ public:
     int WriteProjectFile(const char* path) override; // 0 on success, else an error number
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
-                                             playFacet, regionsFacet, eventsFacet, layoutFacet, speechFacet,
+                                             playFacet, regionsFacet, saveFacet, eventsFacet, layoutFacet, speechFacet,
                                              furnitureFacet}};
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
     KREditorProjectRegions& EditorProjectRegions() override { return clipboardFacet; }
@@ -366,29 +351,26 @@ public:
     // events to (some come later in the members' order).
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
                                       {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
-                                       effectCommandsFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
-                                       layoutFacet, lifeFacet, notificationsFacet, noticesFacet, notificationsFacet,
-                                       pasteCommandsFacet, playFacet, quickActionCommandsFacet, regionEventsFacet,
-                                       regionsFacet, speechFacet, toolEventsFacet, windowTabsFacet, refreshFacet}};
+                                       effectCommandsFacet, filesFacet, frameFacet, furnitureFacet, guideFacet,
+                                       keysFacet, layoutFacet, lifeFacet, notificationsFacet, noticesFacet,
+                                       notificationsFacet, pasteCommandsFacet, playFacet, quickActionCommandsFacet,
+                                       regionEventsFacet, regionsFacet, saveFacet, speechFacet, splitFacet,
+                                       toolEventsFacet, windowTabsFacet, refreshFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
 
     // The effect and fade commands, the effect pop-up menus and the Option-key
     // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
-    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet, refreshFacet};
+    ShownEffectMenuDialogs shownEffectMenuDialogs{*this, *this, Documents(), playFacet, refreshFacet, creationFacet};
     MainDialogEffectMenuFacet effectMenuFacet{*this, *this, *this, Documents(), shownEffectMenuDialogs,
-                                              {dispatchFacet, editCommandsFacet, effectCommandsFacet, eventsFacet,
-                                               notificationsFacet, toolEventsFacet, conversionFacet, toolCommandsFacet,
-                                               recordFacet}};
+                                              {creationFacet, dispatchFacet, editCommandsFacet, effectCommandsFacet,
+                                               eventsFacet, notificationsFacet, toolEventsFacet, conversionFacet,
+                                               toolCommandsFacet, recordFacet}};
     bool ApplyStreamToSelection(KRFileWindow* w, const char* u, bool t, const char* n, const std::function<void(LSoundSource&, const LSoundSource&)>& b) override { return effectMenuFacet.ApplyStreamToSelection(w, u, t, n, b); }
     int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
-    // Split menu (app/mainwindow/main_dialog_split.cpp).
-    void ShowSplitMenu(LMenu* menu) override;
     // The start screen and the join menu: the facet's.
     MainDialogStartScreenFacet startScreenFacet{*this, *this, Documents(), eventsFacet};
-    void ShowStartScreen() override { startScreenFacet.ShowStartScreen(); }
-    void AddJoinMenuItems(LMenu* menu) override { startScreenFacet.AddJoinMenuItems(menu); }
     // The active-file refresh, the suggestions, the status items and the command bar, and its readings.
     ShownActiveRefreshReadings shownActiveRefreshReadings;
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
@@ -408,11 +390,11 @@ public:
     MainDialogCommandGroupsFacet commandGroupsFacet{*this, *this, filesFacet, *this, Documents(), shownCommandGroupsDialogs,
                                                     windowTabsFacet, refreshFacet, effectCommandsFacet,
                                                     frameFacet, playFacet, fileCommandsFacet, dispatchFacet, regionsFacet,
-                                                    notificationsFacet, clipboardFacet, activeRefreshFacet};
+                                                    notificationsFacet, clipboardFacet, activeRefreshFacet, creationFacet,
+                                                    filesFacet, saveFacet};
     KREditorRegionPicker& EditorRegionPicker() override { return commandGroupsFacet; }
     void CallTransport(TransportCall call, int value) override;
     bool IsScrubPlayerRunning() override;
-    void SetInfoBarSuggestion(int32_t s) override { creationFacet.infoBarSuggestion = s; }
     MainDialogLayoutFacet layoutFacet{*this, *this, Documents(), windowTabsFacet, furnitureFacet, startScreenFacet,
                                     playFacet, recordFacet, refreshFacet};
     // MainDialogLayoutHost: the side strip's bars.
@@ -500,9 +482,10 @@ public:
     MainDialogPasteMixFacet pasteMixFacet{*this, *this, *this, Documents(), servicesFacet};
     MainDialogPlayFacet playFacet{*this, *this, *this, Documents(), windowTabsFacet, notificationsFacet,
                                   {layoutFacet, regionsFacet, keysFacet, toolCommandsFacet, commandGroupsFacet,
-                                   fileCommandsFacet, dispatchFacet, eventsFacet}, activeRefreshFacet, refreshFacet};
+                                   fileCommandsFacet, dispatchFacet, eventsFacet, creationFacet, splitFacet,
+                                   startScreenFacet}, activeRefreshFacet, refreshFacet};
     // Title, status line and lookups over the open file windows: the facet's.
-    MainDialogServicesFacet servicesFacet{*this, filesFacet, *this, Documents(), speechFacet, refreshFacet};
+    MainDialogServicesFacet servicesFacet{*this, filesFacet, Documents(), speechFacet, refreshFacet, startScreenFacet};
 
     // View, window and selection commands: the facet's; the overrides other
     // facets' hosts call forward to it.
@@ -512,7 +495,7 @@ public:
                                                   notificationsFacet, shownViewDialogs, toolCommandsFacet,
                                                   fileCommandsFacet, quickActionCommandsFacet, regionsFacet, pasteMixFacet,
                                                   notificationsFacet, eventsFacet, playFacet, activeRefreshFacet, refreshFacet,
-                                                  *this};
+                                                  *this, saveFacet};
     void TileHorizontally() override { viewCommandsFacet.TileHorizontally(); }
 
     // Quick-action, information-bar and Settings commands: the facet's.
@@ -522,7 +505,7 @@ public:
                                                                 eventsFacet,
                                                                 {lifeFacet, editCommandsFacet, effectMenuFacet,
                                                                  conversionFacet},
-                                                                notificationsFacet, activeRefreshFacet};
+                                                                notificationsFacet, activeRefreshFacet, saveFacet};
     // The tool and AI commands, the frequency analysis pane, the drop-down
     // menus and the bookmark and region commands, with their modal runs; the
     // live pane and the speech commands beside them are still the window's.
@@ -530,7 +513,8 @@ public:
     MainDialogToolCommandsFacet toolCommandsFacet{*this, *this, filesFacet, filesFacet, *this, Documents(), clipboardFacet,
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
-                                                   effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet, activeRefreshFacet},
+                                                   effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet, activeRefreshFacet,
+                                                   filesFacet, saveFacet, startScreenFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
@@ -546,16 +530,15 @@ public:
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.
     MainDialogLifeFacet lifeFacet{*this, *this, Documents(), furnitureFacet, notificationsFacet, *this,
-                                  {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, frameFacet,
-                                   layoutFacet, menubarFacet, playFacet, saveFacet, eventsFacet, windowTabsFacet,
-                                   pasteCommandsFacet, speechFacet, activeRefreshFacet, refreshFacet, *this}};
+                                  {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, filesFacet,
+                                   frameFacet, layoutFacet, menubarFacet, playFacet, saveFacet, startScreenFacet,
+                                   eventsFacet, windowTabsFacet, pasteCommandsFacet, speechFacet, activeRefreshFacet,
+                                   refreshFacet, *this}};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
-    // A project file is open (its question comes first at a close).
-    bool IsProjectOpen() override { return !filesFacet.project.path.empty(); }
-    MainDialogFurnitureFacet furnitureFacet{*this, *this, Documents(),
-                                            {lifeFacet, refreshFacet, toolCommandsFacet, pasteCommandsFacet, filesFacet,
-                                             clipboardFacet, *this}};
+    MainDialogFurnitureFacet furnitureFacet{*this, Documents(),
+                                            {filesFacet, lifeFacet, refreshFacet, saveFacet, startScreenFacet,
+                                             toolCommandsFacet, pasteCommandsFacet, filesFacet, clipboardFacet, *this}};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
@@ -564,9 +547,8 @@ public:
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
                                                       fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet,
-                                                      *this};
+                                                      *this, saveFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
-    KRSaveState& SaveState() override { return saveFacet.saveState; }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
@@ -580,13 +562,13 @@ public:
     // Paste as New, the caption tool bar, macros, Batch Convert and the assistant, with their modal runs.
     ShownPasteDialogs shownPasteDialogs{*this, *this, pasteCommandsFacet, cmdlineFacet};
     MainDialogPasteCommandsFacet pasteCommandsFacet{*this, *this, *this, *this, Documents(), shownPasteDialogs,
-                                                    {cmdlineFacet, commandGroupsFacet, creationFacet, frameFacet, keysFacet,
-                                                     layoutFacet, menubarFacet, playFacet, refreshFacet, regionsFacet,
-                                                     toolEventsFacet, windowTabsFacet, activeRefreshFacet}};
+                                                    {cmdlineFacet, commandGroupsFacet, creationFacet, filesFacet, frameFacet,
+                                                     keysFacet, layoutFacet, menubarFacet, playFacet, refreshFacet,
+                                                     regionsFacet, toolEventsFacet, windowTabsFacet, activeRefreshFacet}};
     MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this, Documents(),
                                               {eventsFacet, servicesFacet, toolCommandsFacet, frameFacet, recordFacet,
-                                               speechFacet, noticesFacet, clipboardFacet, notificationsFacet,
-                                               clipboardFacet, activeRefreshFacet, *this}};
+                                               speechFacet, filesFacet, saveFacet, startScreenFacet, noticesFacet,
+                                               clipboardFacet, notificationsFacet, clipboardFacet, activeRefreshFacet, *this}};
     KREditorTranscriptNotice& EditorTranscriptNotice() override { return toolEventsFacet; }
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
@@ -597,35 +579,22 @@ public:
                                                    layoutFacet, regionsFacet, clipboardFacet}};
 
     MainDialogGuideFacet guideFacet{*this, *this, Documents(),
-                                    {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, eventsFacet,
-                                     clipboardFacet, regionsFacet, eventsFacet}};
+                                    {pasteCommandsFacet, frameFacet, creationFacet, recordFacet, refreshFacet, saveFacet,
+                                     eventsFacet, clipboardFacet, regionsFacet, eventsFacet}};
 
 private:
     // MainDialogDispatchHost: the members the dispatch facet reads.
-    const std::vector<KRContextMenuItem>& CommandTable() override { return creationFacet.commandTable; }
     void ShowOpenFileCallout(int command) override;
 
-    // MainDialogToolEventsHost: the members the tool events read.
-    KRViewMDIStartScreen* StartScreen() override { return startScreenFacet.startScreenView.get(); }
-    std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenFacet.startScreenView); }
-    // MainDialogPasteCommandsHost: the members the paste facet reads.
-    const VoicePresetLists& VoicePresets() override { return creationFacet.voicePresets; }
     // MainDialogLifeHost: the members the life facet and its events read.
-    KRViewMDIStartScreen* StartScreenView() override { return startScreenFacet.startScreenView.get(); }
     void StartNoticePoller() override;
-    std::list<KRFeaturedItem>& FeaturedItems() override { return startScreenFacet.featuredItems; }
 
     // MainDialogSaveHost: the members saving reads.
     std::weak_ptr<int> DeletionToken() override { return deletionToken; }
-    // The paste facet's new windows.
-    void NewFileWindowForSound(const LCutListAudio& sound) override { filesFacet.NewFileWindowForSound(sound); }
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;
 
-    // MainDialogCreationHost and MainDialogFilesHost (main_dialog_containers.cpp; the logo's layout above).
-    void ForgetTranscriptWindow(KRFileWindow* window) override;
-    void CloseFileToolWindows() override;
     void RunEpilogue(int command);
     bool RunFallThrough(int command, int extraDetail);
     KRFileWindow* NthOpenWindow(int n, bool monoOnly);

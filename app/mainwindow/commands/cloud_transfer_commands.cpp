@@ -12,6 +12,8 @@
 #include "app/mainwindow/events/message_bar_kind.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 
 #include "app/mainwindow/commands/cloud_transfer_dialogs.h"
 #include "app/mainwindow/documents/project_save_task.h"
@@ -289,7 +291,7 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
             continue;
         }
         if (audio)
-            host_.OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
+            opens_.OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
         else if (files_.LoadProject(local.c_str()) && frame_.EditorProject().GetProject()->path == local) {
             // The copy goes with its folder: Save Project asks for a place.
             frame_.EditorProject().GetProject()->path.clear();
@@ -359,7 +361,7 @@ bool MainDialogCommandGroupsFacet::SaveToCloud(KRCloudService* client, uint32_t 
         request.project = frame_.EditorProject().GetProject();
         request.windows = &walk;
         request.autoSave = false;
-        std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+        std::unique_ptr<KRProjectSaveTask> task = save_.ProjectTasks().MakeProjectSaveTask(request);
         task->RunWithProgress(files_.CommandView());
         const int result = task->result;
         task.reset();
@@ -541,7 +543,7 @@ bool MainDialogCommandGroupsFacet::UploadToGoogleDrive(uint32_t what)
         request.project = frame_.EditorProject().GetProject();
         request.windows = &walk;
         request.autoSave = false;
-        std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+        std::unique_ptr<KRProjectSaveTask> task = save_.ProjectTasks().MakeProjectSaveTask(request);
         task->RunWithProgress(files_.CommandView());
         const int result = task->result;
         task.reset();
@@ -601,7 +603,7 @@ int MainDialogCommandGroupsFacet::SaveActiveSoundCopy(const char* title, const s
     request.sourcePath = window->Document()->Path();
     request.sourceFormat = window->Document()->sampleFormat;
     const int prompt = ReadSaveFormatPromptSetting();
-    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !host_.SaveState().WasSaved(window);
+    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !save_.saveState.WasSaved(window);
     request.owner = files_.CommandView();
     // No low-disk prompt: it could move the copy out of the private folder.
     return RunFunctionWithProgress(

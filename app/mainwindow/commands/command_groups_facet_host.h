@@ -3,8 +3,8 @@
 // What the transport, file and edit command groups and the cloud transfers
 // need of the rest of the main window, beyond the editor frame, the file
 // command window and the documents: the player and the recorder (the
-// transport calls and the state words), the message bar and menus, the save
-// and project commands and a few neighbours' refreshes.
+// transport calls and the state words), the message bar and menus and a few
+// neighbours' refreshes.
 
 #include "app/mainwindow/transport/transport_calls.h"
 #include "audio/storage/cut_list.h"
@@ -18,10 +18,7 @@
 #include <vector>
 
 class KRFileWindow;
-class KRProjectSaveTask;
 class LTaskContext;
-struct KRProjectSaveRequest;
-struct KRSaveState;
 
 class MainDialogCommandGroupsHost : public MainDialogTransportCalls
 {
@@ -42,16 +39,7 @@ public:
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t kind) = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
-    // The information bar's next suggestion.
-    virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
 
-    // Saving, opening and the project.
-    virtual bool SaveCommand() = 0;
-    virtual bool SaveAsCommand(const char* folder) = 0;
-    virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newContainer) = 0;
-    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool reuse) = 0;
-    virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
-    virtual KRSaveState& SaveState() = 0;
     virtual void OnEvent(int32_t code, int64_t p1, int64_t p2) = 0;
 
     // Edits: the neighbours they refresh and the progress window they run in.

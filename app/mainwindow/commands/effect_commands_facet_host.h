@@ -16,7 +16,6 @@ class LCutListAudio;
 class LSoundSource;
 class LTaskContext;
 class LWindow;
-struct KRSaveState;
 
 class MainDialogEffectCommandsHost
 {
@@ -32,10 +31,6 @@ public:
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
                            const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
-
-    // Saving.
-    virtual bool SaveFileWindow(KRFileWindow* window) = 0;
-    virtual KRSaveState& SaveState() = 0;
 
     // The window's bars, status and players.
     virtual bool IsAssistantBarShown() = 0;

@@ -8,6 +8,7 @@
 #include "app/mainwindow/commands/effect_dialog_launch.h"
 #include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
@@ -714,7 +715,7 @@ bool MainDialogEffectMenuFacet::PrepareVoiceChange()
                              "Change your voice live while you speak into the microphone with "
                              "Klangor Voice Changer.",
                              "Try It Now", 6013, "Later", false))
-        host_.SetInfoBarSuggestion(12);
+        facets_.creation.infoBarSuggestion = 12;
     if (!frame_.StopTransport(true) || !documents_.RequireOpenFile(true, -1))
         return false;
     KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();

@@ -13,7 +13,6 @@
 class KRFileWindow;
 class LTaskContext;
 struct LMenu;
-struct VoicePresetLists;
 
 class MainDialogEffectMenuHost
 {
@@ -32,8 +31,4 @@ public:
 
     // The window's bars and menus.
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void SetInfoBarSuggestion(int32_t suggestion) = 0;
-
-    // What the effect sub-menus are built from.
-    virtual const VoicePresetLists& VoicePresets() = 0;
 };

@@ -8,7 +8,9 @@
 #include "app/mainwindow/commands/main_dialog_file_commands_facet.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 #include "app/mainwindow/dispatch/active_file_refresh.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
@@ -72,8 +74,8 @@ bool MainDialogCommandGroupsFacet::SaveActiveFileCommand()
         return false;
     }
     if (!HasSavedFile(window->Document()))
-        return host_.SaveAsCommand("");
-    if (!host_.SaveCommand()) {
+        return save_.SaveAsCommand("");
+    if (!save_.SaveCommand()) {
         RecordFailure("CmSave", "");
         return false;
     }
@@ -125,7 +127,7 @@ bool MainDialogCommandGroupsFacet::SendFileCommand()
         else
             snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
         frameFacet_.ShowMessageBarNotice(text, nullptr, 11001, 1);
-        host_.SetInfoBarSuggestion(19);
+        creation_.infoBarSuggestion = 19;
         IncrementUsageCounter("CmSend");
         return true;
     }
@@ -223,7 +225,7 @@ bool MainDialogCommandGroupsFacet::HandleFileWindowCommand(int command)
         SendFileCommand();
         return true;
     case 1011:
-        host_.ShowOpenDialog("Open Project", true, false);
+        save_.ShowOpenDialog("Open Project", true, false);
         if (!projectOpenedOnce) {
             projectOpenedOnce = true;
             WriteSettingString(kSettingsCurrentUser, "HelpOverlay", "IsProjectOpenedSinceInstall", "1");

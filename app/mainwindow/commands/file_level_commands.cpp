@@ -84,11 +84,11 @@ bool MainDialogEffectCommandsFacet::SaveAllAutomatically(const std::vector<KRFil
     for (KRFileWindow* window : windows) {
         // The counter moves on after failures too: names are never reused.
         const std::string path = folder + "/" + SaveAllFileName(name.c_str(), counter++, format.c_str());
-        host_.SaveState().resultCode = kSaveCodeNone;
+        save_.saveState.resultCode = kSaveCodeNone;
         if (cmdline_.SaveFileWindowAs(window, path.c_str(), ask)) {
             any = true;
             ask = false;
-        } else if (WasCancelled(host_.SaveState().resultCode)) {
+        } else if (WasCancelled(save_.saveState.resultCode)) {
             break;
         }
     }
@@ -101,10 +101,10 @@ bool MainDialogEffectCommandsFacet::SaveAllInPlace(const std::vector<KRFileWindo
     for (KRFileWindow* window : windows) {
         if (window->closing)
             continue;
-        host_.SaveState().resultCode = kSaveCodeNone;
-        if (host_.SaveFileWindow(window))
+        save_.saveState.resultCode = kSaveCodeNone;
+        if (save_.SaveFileWindow(window))
             any = true;
-        else if (WasCancelled(host_.SaveState().resultCode))
+        else if (WasCancelled(save_.saveState.resultCode))
             break;
     }
     return any;

@@ -23,10 +23,12 @@ class KREditorFrame;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class LFileCommandWindow;
+class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogActiveFileRefresh;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
+class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogPlayFacet;
 class MainDialogFileCommandsFacet;
@@ -34,6 +36,7 @@ class MainDialogMessageBarKind;
 class MainDialogRefreshFacet;
 class MainDialogRegionOverlays;
 class MainDialogRegionsFacet;
+class MainDialogSaveFacet;
 class MainDialogWindowTabsFacet;
 
 class MainDialogCommandGroupsFacet : public KREditorRegionPicker
@@ -49,11 +52,14 @@ public:
                                  MainDialogFrameFacet& frameFacet, MainDialogPlayFacet& play,
                                  MainDialogFileCommandsFacet& fileCommands, MainDialogDispatchFacet& dispatch,
                                  MainDialogRegionsFacet& regions, MainDialogMessageBarKind& messageBar,
-                                 MainDialogRegionOverlays& overlays, MainDialogActiveFileRefresh& activeFile)
+                                 MainDialogRegionOverlays& overlays, MainDialogActiveFileRefresh& activeFile,
+                                 MainDialogCreationFacet& creation, MainDialogFilesFacet& opens,
+                                 MainDialogSaveFacet& save)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
           shownDialogs_(dialogs), dialogs_(&dialogs), windowTabs_(windowTabs), refresh_(refresh),
           effectCommands_(effectCommands), frameFacet_(frameFacet), play_(play), fileCommands_(fileCommands),
-          dispatch_(dispatch), regions_(regions), messageBar_(messageBar), overlays_(overlays), activeFile_(activeFile)
+          dispatch_(dispatch), regions_(regions), messageBar_(messageBar), overlays_(overlays), activeFile_(activeFile),
+          creation_(creation), opens_(opens), save_(save)
     {
     }
     MainDialogCommandGroupsFacet(const MainDialogCommandGroupsFacet&) = delete;
@@ -172,4 +178,8 @@ private:
     MainDialogMessageBarKind& messageBar_; // the kind of a transfer's notice
     MainDialogRegionOverlays& overlays_;   // the overlays a region edit redraws
     MainDialogActiveFileRefresh& activeFile_; // the tempo tag
+    // The information bar's suggestion, the opens, and the saves with their state and tasks.
+    MainDialogCreationFacet& creation_;
+    MainDialogFilesFacet& opens_;
+    MainDialogSaveFacet& save_;
 };

@@ -31,6 +31,7 @@ class MainDialogTransportCalls;
 class MainDialogWindowLayout;
 
 class MainDialogSafeRecordGuard;
+class MainDialogSaveFacet;
 
 class MainDialogEffectCommandsFacet
 {
@@ -46,11 +47,12 @@ public:
                                   MainDialogSafeRecordGuard& safeRecord, MainDialogWindowLayout& layout,
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
                                   MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows,
-                                  MainDialogActiveFileRefresh& activeFile, MainDialogTransportCalls& transport)
+                                  MainDialogActiveFileRefresh& activeFile, MainDialogTransportCalls& transport,
+                                  MainDialogSaveFacet& save)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           activeFile_(activeFile), dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
           safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
-          toolWindows_(toolWindows), transport_(transport)
+          toolWindows_(toolWindows), transport_(transport), save_(save)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -136,4 +138,6 @@ private:
     MainDialogToolWindows& toolWindows_;
     // The playback device setting applied again.
     MainDialogTransportCalls& transport_;
+    // Save All's saves and their state.
+    MainDialogSaveFacet& save_;
 };

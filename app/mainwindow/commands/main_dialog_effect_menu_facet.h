@@ -23,6 +23,7 @@ class LMainWindow;
 class LSoundSource;
 class LTaskContext;
 class MainDialogConversionFacet;
+class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEditCommandsFacet;
@@ -40,6 +41,7 @@ public:
     // kept here, never used while the window is being built).
     struct Neighbours
     {
+        MainDialogCreationFacet& creation; // the information bar's suggestion
         MainDialogDispatchFacet& dispatch;
         MainDialogEditCommandsFacet& editCommands;
         MainDialogEffectCommandsFacet& effectCommands;

@@ -33,6 +33,7 @@ class MainDialogActiveRefreshFacet;
 class MainDialogCommandGroupsFacet;
 class MainDialogCreationFacet;
 class MainDialogDocuments;
+class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
@@ -56,6 +57,7 @@ public:
         MainDialogCmdlineFacet& cmdline;             // the batch's files
         MainDialogCommandGroupsFacet& commandGroups; // what follows a scrub
         MainDialogCreationFacet& creation;           // the command table, the presets, the bar attached
+        MainDialogFilesFacet& files;                 // Paste as New's window
         MainDialogFrameFacet& frame;                 // the actions the guides count
         MainDialogKeysFacet& keys;                   // the macros, the search field
         MainDialogLayoutFacet& layout;               // the side strip

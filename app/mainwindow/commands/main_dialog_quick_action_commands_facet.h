@@ -30,6 +30,7 @@ class MainDialogKeysFacet;
 class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
+class MainDialogSaveFacet;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
 
@@ -54,10 +55,12 @@ public:
                                        MainDialogRefreshFacet& refresh, MainDialogViewCommandsFacet& viewCommands,
                                        MainDialogQuickActionDialogs& dialogs, MainDialogKeysFacet& keys,
                                        MainDialogToolWindows& toolWindows, Neighbours neighbours,
-                                       MainDialogNotificationsFacet& notifications, MainDialogActiveFileRefresh& activeFile)
+                                       MainDialogNotificationsFacet& notifications, MainDialogActiveFileRefresh& activeFile,
+                                       MainDialogSaveFacet& save)
         : window_(window), frame_(frame), host_(host), creation_(creation), refresh_(refresh),
           viewCommands_(viewCommands), shownDialogs_(dialogs), dialogs_(&dialogs), keys_(keys),
-          toolWindows_(toolWindows), facets_(neighbours), notifications_(notifications), activeFile_(activeFile)
+          toolWindows_(toolWindows), facets_(neighbours), notifications_(notifications), activeFile_(activeFile),
+          save_(save)
     {
     }
     MainDialogQuickActionCommandsFacet(const MainDialogQuickActionCommandsFacet&) = delete;
@@ -119,4 +122,6 @@ private:
     // The record device the record page sets (the notifications facet's).
     MainDialogNotificationsFacet& notifications_;
     MainDialogActiveFileRefresh& activeFile_;
+    // The Open File dialog before a tool's command.
+    MainDialogSaveFacet& save_;
 };

@@ -31,12 +31,15 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectMenuFacet;
+class MainDialogFilesFacet;
 class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
+class MainDialogSaveFacet;
 class MainDialogSpeechFacet;
 class MainDialogSpeechCommands;
+class MainDialogStartScreenFacet;
 class MainDialogToolWindows;
 class MainDialogViewCommandsFacet;
 class MainDialogWindowLayout;
@@ -65,6 +68,9 @@ public:
         MainDialogWindowLayout& layout;            // the active waveform redrawn
         MainDialogRegionsFacet& regions;           // the bookmark list, the region commands, new files
         MainDialogActiveFileRefresh& activeFile;   // the arrangement after a pane opens
+        MainDialogFilesFacet& files;               // Stock Sound's open
+        MainDialogSaveFacet& save;                 // the new files the generators fill
+        MainDialogStartScreenFacet& startScreen;   // the Join drop-down
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 LFileDocumentArea& documentArea, MainDialogToolCommandsHost& host,

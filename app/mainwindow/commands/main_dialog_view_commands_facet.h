@@ -30,6 +30,7 @@ class MainDialogPlayFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionsFacet;
 class MainDialogRefreshFacet;
+class MainDialogSaveFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 class MainDialogTransportCalls;
@@ -52,12 +53,14 @@ public:
                                 MainDialogRegionsFacet& regions, MainDialogPasteMixFacet& pasteMix,
                                 MainDialogMessageBarKind& messageBar, MainDialogToolWindows& toolWindows,
                                 MainDialogZoomTargets& zoom, MainDialogActiveFileRefresh& activeFile,
-                                MainDialogRefreshFacet& refresh, MainDialogTransportCalls& transport)
+                                MainDialogRefreshFacet& refresh, MainDialogTransportCalls& transport,
+                                MainDialogSaveFacet& save)
         : window_(window), frame_(frame), host_(host), creation_(creation), layout_(layout), dispatch_(dispatch),
           clipboard_(clipboard), windowTabs_(windowTabs), play_(play), notifications_(notifications),
           shownDialogs_(dialogs), activeFile_(activeFile), refresh_(refresh), dialogs_(&dialogs),
           toolCommands_(toolCommands), fileCommands_(fileCommands), quickActions_(quickActions), regions_(regions),
-          pasteMix_(pasteMix), messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom), transport_(transport)
+          pasteMix_(pasteMix), messageBar_(messageBar), toolWindows_(toolWindows), zoom_(zoom), transport_(transport),
+          save_(save)
     {
     }
     MainDialogViewCommandsFacet(const MainDialogViewCommandsFacet&) = delete;
@@ -128,4 +131,6 @@ private:
     MainDialogToolWindows& toolWindows_; // the windows Close Tool Windows closes
     MainDialogZoomTargets& zoom_;        // Zoom In and Zoom Out
     MainDialogTransportCalls& transport_; // the Settings dialog's pages
+    // The document area window's close.
+    MainDialogSaveFacet& save_;
 };

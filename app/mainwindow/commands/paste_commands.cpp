@@ -96,7 +96,7 @@ bool MainDialogPasteCommandsFacet::PasteAsNewCommand()
     KRFileWindow* active = documents_.GetActiveFileWindow();
     const bool wasEmpty = active && active->Document() && active->Document()->sound.GetLength() == 0 &&
                           !active->Document()->modified;
-    host_.NewFileWindowForSound(sound);
+    facets_.files.NewFileWindowForSound(sound);
     SetFirstHistoryName(&files_, 3); // "Paste to New File"
     facets_.play.UpdateHistoryDialog();
     const bool arrange = AutoArrangeWindows();

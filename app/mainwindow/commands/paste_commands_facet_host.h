@@ -12,7 +12,6 @@
 #include <vector>
 
 class KRFileWindow;
-class LCutListAudio;
 class LTaskContext;
 
 class MainDialogPasteCommandsHost
@@ -21,7 +20,6 @@ public:
     virtual ~MainDialogPasteCommandsHost() = default;
 
     // Paste as New, Select to Start and End, Play Again.
-    virtual void NewFileWindowForSound(const LCutListAudio& sound) = 0;
     virtual bool IsPlayerPlaying() = 0;
     virtual bool IsScrubPlayerRunning() = 0;
     virtual void Play(LSoundTime position) = 0;

@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/web_links.h"
 #include "core/files/process.h"
@@ -241,7 +242,7 @@ bool MainDialogQuickActionCommandsFacet::HandleQuickActionCommand(int command)
 
 void MainDialogQuickActionCommandsFacet::OpenFileThenRun(int toolCommand)
 {
-    if (!host_.ShowOpenDialog("Open Audio File", false, false))
+    if (!save_.ShowOpenDialog("Open Audio File", false, false))
         return;
     window_.OnCommand(toolCommand, 0);
 }

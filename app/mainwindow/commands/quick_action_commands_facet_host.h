@@ -22,8 +22,6 @@ class MainDialogQuickActionCommandsHost
 public:
     virtual ~MainDialogQuickActionCommandsHost() = default;
 
-    // The commands of other rooms the quick actions hand on.
-    virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     // The region list's view while it is open (message 122 goes there).
 
     // The player.

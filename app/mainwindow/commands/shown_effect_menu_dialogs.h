@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/effect_menu_dialogs.h"
 
 class LMainWindow;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogEffectMenuHost;
 class MainDialogPlayFacet;
@@ -16,11 +17,12 @@ class ShownEffectMenuDialogs : public MainDialogEffectMenuDialogs
 {
 public:
     // The effect chain window publishes its chain to play's facet; the
-    // refresh facet answers whether a noise sample was captured.
+    // refresh facet answers whether a noise sample was captured, the creation
+    // facet holds the voice presets.
     ShownEffectMenuDialogs(LMainWindow& window, MainDialogEffectMenuHost& host,
                            MainDialogDocuments& documents, MainDialogPlayFacet& play,
-                           MainDialogRefreshFacet& refresh)
-        : window_(window), host_(host), documents_(documents), play_(play), refresh_(refresh)
+                           MainDialogRefreshFacet& refresh, MainDialogCreationFacet& creation)
+        : window_(window), host_(host), documents_(documents), play_(play), refresh_(refresh), creation_(creation)
     {
     }
 
@@ -37,4 +39,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogPlayFacet& play_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogCreationFacet& creation_; // the voice presets
 };

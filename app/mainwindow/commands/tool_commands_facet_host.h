@@ -17,7 +17,6 @@
 class BookmarkDlg;
 class KRBookmarkRegionHost;
 class KRFileWindow;
-class LMenu;
 class LSoundSource;
 class LTaskContext;
 class LWindow;
@@ -36,15 +35,12 @@ public:
     // The tool bar's callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
-    // The drop-down menus' neighbours: the tool bar's visible tab, the Join
-    // rows and the speech navigator.
+    // The drop-down menus' neighbours: the tool bar's visible tab and the
+    // speech navigator.
     virtual int VisibleToolBarTab() = 0;
-    virtual void AddJoinMenuItems(LMenu* menu) = 0;
     virtual bool IsSpeechNavigationOpen() = 0;
 
     // New files, edits and what they refresh.
-    virtual bool NewFile(bool quiet) = 0;
-    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
     virtual bool
     ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,

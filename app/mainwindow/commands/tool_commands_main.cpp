@@ -16,6 +16,8 @@
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "effects/framework/dialogs/auto_normalize_settings.h"
@@ -365,7 +367,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
 {
     if (!frame_.StopTransport(true))
         return;
-    if (!IsUsableFileWindow(documents_.GetActiveFileWindow()) && !host_.NewFile(true))
+    if (!IsUsableFileWindow(documents_.GetActiveFileWindow()) && !facets_.save.NewFile(true))
         return;
     if (documents_.IsDocumentAreaHidden())
         documentArea_.ShowDocumentArea();
@@ -445,7 +447,7 @@ void MainDialogToolCommandsFacet::StockSoundCommand(int command)
         if (!MoveStockClipToFolder(clip.c_str(), folder.c_str(), &path))
             return;
     }
-    if (host_.OpenFile(path.c_str(), false, false, false))
+    if (facets_.files.OpenFile(path.c_str(), false, false, false))
         IncrementUsageCounter("SndLibOpen");
 }
 
@@ -490,7 +492,7 @@ bool ShownToolDialogs::RunClickPopDialog(std::vector<std::string>* values)
 
 void MainDialogToolCommandsFacet::ToneGeneratorCommand()
 {
-    if (!host_.NewFile(true))
+    if (!facets_.save.NewFile(true))
         return;
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !frame_.StopTransport(true))

@@ -3,8 +3,7 @@
 // What the view, window and selection commands need of the rest of the main
 // window, beyond the toolkit window, the editor frame and the facets they
 // are handed: the zoom and command bar of the active file, the whole
-// commands of other rooms they hand on, the closing of windows and the
-// recent files.
+// commands of other rooms they hand on and the recent files.
 
 #include "audio/storage/cut_list.h"
 
@@ -12,7 +11,6 @@
 #include <memory>
 
 class KRFileWindow;
-class KRTabbedFileWindow;
 class LWindow;
 
 class MainDialogViewCommandsHost
@@ -30,7 +28,4 @@ public:
     // The message bar with links.
     virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t style) = 0;
-
-    // Closing windows.
-    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
@@ -175,7 +176,7 @@ void MainDialogViewCommandsFacet::CloseDocumentAreaWindow(int32_t id)
     if (size_t(index) < list.size())
         container = list[size_t(index)];
     creation_.UnlockFileWindowList();
-    if (container && host_.CloseTabbedWindow(container))
+    if (container && save_.CloseTabbedWindow(container))
         activeFile_.AutoArrangeIfEnabled();
 }
 

@@ -740,8 +740,9 @@ void MainDialog::OnDeactivate()
         window->mainView.CloseQuickMenu();
 }
 
-MainDialogDevicesFacet::MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host)
-    : clipboardPromise(window), window_(window), host_(host)
+MainDialogDevicesFacet::MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host,
+                                               MainDialogCreationFacet& creation)
+    : clipboardPromise(window), window_(window), host_(host), creation_(creation)
 {
 }
 
@@ -759,7 +760,7 @@ void MainDialogDevicesFacet::OnDeviceNotice(const platform::DeviceNotice& notice
         // The device list is kept between notices: it is read again now
         // even when the commands below are off.
         platform::audio::RescanDevices();
-        if (!host_.AudioDeviceNoticesOn())
+        if (!creation_.audioDeviceNotices)
             break;
         {
             // At once, not through the queue.

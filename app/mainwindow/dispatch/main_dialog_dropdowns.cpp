@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/tool_windows.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
@@ -421,7 +422,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 2053, "Paste to New", clipboardAudio);
         return true;
     case 2120:
-        host_.AddJoinMenuItems(m);
+        facets_.startScreen.AddJoinMenuItems(m);
         return true;
     case 2127:
         Row(m, 1002, "Open File");

@@ -8,6 +8,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/recent_files.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -80,8 +81,8 @@ void ResetMenuVariantCaches()
 }
 
 MainDialogMenubarFacet::MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host,
-                                               MainDialogRefreshFacet& refresh)
-    : window_(window), host_(host), refresh_(refresh)
+                                               MainDialogRefreshFacet& refresh, MainDialogCreationFacet& creation)
+    : window_(window), host_(host), refresh_(refresh), creation_(creation)
 {
 }
 
@@ -162,6 +163,6 @@ void MainDialogMenubarFacet::BuildMenuBar()
         if (GetMainMenu() != mainMenu)
             SetMainMenu(mainMenu);
         SetMainMenuWindow(&window_);
-        host_.KeepMenuDelegate(InstallMainMenuDelegate(&window_, 1062));
+        creation_.menuDelegate = InstallMainMenuDelegate(&window_, 1062);
     }
 }

@@ -10,13 +10,16 @@
 #include <memory>
 
 class LMainWindow;
+class MainDialogCreationFacet;
 class MainDialogRefreshFacet;
 
 class MainDialogMenubarFacet
 {
 public:
-    // The refresh facet keeps the keys fresh submenus show.
-    MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host, MainDialogRefreshFacet& refresh);
+    // The refresh facet keeps the keys fresh submenus show; the creation facet
+    // keeps the delegate installed for the bar.
+    MainDialogMenubarFacet(LMainWindow& window, MainDialogMenubarHost& host, MainDialogRefreshFacet& refresh,
+                           MainDialogCreationFacet& creation);
 
     // Fills the menu description from the feature tests and builds every
     // menu of the bar from it, then Window, Help and the recent files; a
@@ -34,4 +37,5 @@ private:
     LMainWindow& window_;
     MainDialogMenubarHost& host_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogCreationFacet& creation_;
 };

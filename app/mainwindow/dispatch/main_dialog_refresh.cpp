@@ -141,10 +141,9 @@ void ResetCommandStateCaches()
     gTutorialTopicHidden = false;
 }
 
-MainDialogRefreshFacet::MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host,
-                                               MainDialogDocuments& documents, MainDialogToolWindows& toolWindows,
-                                               Neighbours neighbours)
-    : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), facets_(neighbours)
+MainDialogRefreshFacet::MainDialogRefreshFacet(LMainWindow& window, MainDialogDocuments& documents,
+                                               MainDialogToolWindows& toolWindows, Neighbours neighbours)
+    : window_(window), documents_(documents), toolWindows_(toolWindows), facets_(neighbours)
 {
 }
 
@@ -501,7 +500,7 @@ void MainDialog::UpdateControls()
     {
         LMenu holder;
         platform::Ref<platform::Menu> menu = freshMenu(&holder);
-        AddJoinMenuItems(&holder);
+        startScreenFacet.AddJoinMenuItems(&holder);
         AddMainMenuSubmenu(this, 2045, &holder);
     }
     UpdatePauseScrubButton();

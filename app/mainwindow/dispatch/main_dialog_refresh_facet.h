@@ -9,7 +9,6 @@
 // the rooms of the neighbours the answers stand for).
 
 #include "app/mainwindow/dispatch/refresh_answers.h"
-#include "app/mainwindow/dispatch/refresh_facet_host.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "editor/commands/editor_undo_labels.h"
 #include "editor/furniture/player/player_panel.h"
@@ -30,6 +29,7 @@ class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogEventsFacet;
 class MainDialogFurnitureFacet;
+class MainDialogStartScreenFacet;
 class MainDialogViewCommandsFacet;
 class MainDialogWindowTabsFacet;
 struct MainLayoutResult;
@@ -44,12 +44,13 @@ public:
         MainDialogCreationFacet& creation;
         MainDialogEventsFacet& events;
         MainDialogFurnitureFacet& furniture;
+        MainDialogStartScreenFacet& startScreen;
         MainDialogViewCommandsFacet& viewCommands;
         MainDialogWindowTabsFacet& windowTabs;
         KREditorProject& project; // whether it has regions
     };
-    MainDialogRefreshFacet(LMainWindow& window, MainDialogRefreshHost& host, MainDialogDocuments& documents,
-                           MainDialogToolWindows& toolWindows, Neighbours neighbours);
+    MainDialogRefreshFacet(LMainWindow& window, MainDialogDocuments& documents, MainDialogToolWindows& toolWindows,
+                           Neighbours neighbours);
 
     // Who answers what reads a neighbour's state: the facet itself, or the
     // stand-in a test hands it (null: the facet again).
@@ -116,7 +117,6 @@ public:
 
 private:
     LMainWindow& window_;
-    MainDialogRefreshHost& host_;
     MainDialogDocuments& documents_;
     MainDialogToolWindows& toolWindows_;
     Neighbours facets_;

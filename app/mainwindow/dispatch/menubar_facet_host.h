@@ -1,15 +1,8 @@
 #pragma once
 
 // What the menu bar asks of the rest of the main window: the main menu the
-// application menus were built into, the shortcut keys the menus show, and a
-// place for the delegate installed for the bar.
+// application menus were built into.
 
-#include "platform/ui/object.h"
-
-#include <vector>
-
-class LMainMenuDelegate;
-struct LKeyToCommandMap;
 namespace platform {
 class Menu;
 } // namespace platform
@@ -20,5 +13,4 @@ public:
     virtual ~MainDialogMenubarHost() = default;
     // Null before the application menus exist.
     virtual platform::Menu* WindowMainMenu() = 0;
-    virtual void KeepMenuDelegate(platform::Ref<LMainMenuDelegate> delegate) = 0;
 };

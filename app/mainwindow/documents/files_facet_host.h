@@ -2,16 +2,12 @@
 
 // What opening files, the tab containers and dropped files need of the rest
 // of the main window (the document list itself comes as MainDialogDocuments):
-// the transport, the project loads, the closes and the refreshes after an open.
+// the transport, the project loads and the refreshes after an open.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-class KRFileWindow;
-class KRTabbedFileWindow;
-struct CloseAnswers;
 
 class MainDialogFilesHost
 {
@@ -22,11 +18,6 @@ public:
     virtual bool LoadProject(const char* path) = 0;
     virtual bool IsPlaying() = 0;
     virtual void StopPlayback() = 0;
-
-    // The closes a container's events ask for.
-    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
-    virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
-                                 CloseAnswers* answers) = 0;
 
     // After a document was shown or opened.
     virtual void UpdateFileDependentViews(bool newFile) = 0;

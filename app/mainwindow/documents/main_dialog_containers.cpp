@@ -48,10 +48,13 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
     layoutFacet.FinishLayout(layout, width, height);
 }
 
-MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host,
+MainDialogCreationFacet::MainDialogCreationFacet(LDocumentHostMainWindow& window,
                                                  MainDialogLogoFacet& logo, MainDialogLifeFacet& life,
-                                                 MainDialogDispatchFacet& dispatch, KREditorProject& project)
-    : window_(window), host_(host), logo_(logo), life_(life), dispatch_(dispatch), project_(project)
+                                                 MainDialogDispatchFacet& dispatch, KREditorProject& project,
+                                                 MainDialogFilesFacet& files, MainDialogSaveFacet& save,
+                                                 MainDialogEventsFacet& events, MainDialogToolEventsFacet& toolEvents)
+    : window_(window), logo_(logo), life_(life), dispatch_(dispatch), project_(project), files_(files),
+      save_(save), events_(events), toolEvents_(toolEvents)
 {
 }
 
@@ -112,7 +115,7 @@ void MainDialogCreationFacet::UnlockFileWindowList()
         KRTabbedFileWindow* container = containers[i].get();
         for (auto& w : container->windows) {
             if (w->closing)
-                host_.ForgetTranscriptWindow(w.get());
+                toolEvents_.ForgetTranscriptWindow(w.get());
             if (w->closing && w->OuterView())
                 w->DestroyWindow();
         }
@@ -120,7 +123,7 @@ void MainDialogCreationFacet::UnlockFileWindowList()
         // A command further up the stack may still hold a closed window:
         // the objects wait on the deferred-deletion list.
         for (auto& closed : container->safeDelete)
-            host_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
+            save_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
         container->safeDelete.clear();
         if (container->TabCount() == 0) {
             CloseDocumentContainer(container);
@@ -146,7 +149,7 @@ void MainDialogCreationFacet::CloseDocumentContainer(KRTabbedFileWindow* contain
         activeContainer = nullptr;
     containerList.erase(std::remove(containerList.begin(), containerList.end(), container), containerList.end());
     ReleaseContainer(container);
-    host_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(*owned)));
+    save_.DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(*owned)));
     containers.erase(owned);
     KRFileWindow* shown = nullptr;
     bool anyOpen = false;
@@ -165,7 +168,7 @@ void MainDialogCreationFacet::CloseDocumentContainer(KRTabbedFileWindow* contain
     if (anyOpen)
         return;
     // The last file went: the windows about the files go with it.
-    host_.CloseFileToolWindows();
+    events_.CloseFileToolWindows();
 }
 
 int MainDialogCreationFacet::GetOpenFileCount() const
@@ -241,7 +244,7 @@ void MainDialogCreationFacet::AttachFileWindow(std::unique_ptr<KRFileWindow> win
         logo_.LayoutLogoBackground();
     }
     if (!container)
-        container = host_.CreateTabContainer();
+        container = files_.CreateTabContainer();
     KRFileWindow* w = window.get();
     if (container->frame && container->OuterView() && !w->OuterView()) {
         w->host = window_.view.get();
@@ -315,17 +318,3 @@ void MainDialogCreationFacet::ActivateDocumentAreaWindow(int id, int)
     UnlockFileWindowList();
 }
 
-void MainDialog::CloseFileToolWindows()
-{
-    eventsFacet.CloseToolWindow(eventsFacet.bookmarkListWindow);
-    clipboardFacet.CloseFFTWindow(view.get());
-    eventsFacet.CloseToolWindow(eventsFacet.effectChainWindow);
-    eventsFacet.CloseToolWindow(windowTabsFacet.historyWindow);
-    eventsFacet.CloseToolWindow(eventsFacet.regionListWindow);
-}
-
-void MainDialog::ForgetTranscriptWindow(KRFileWindow* window)
-{
-    if (toolEventsFacet.transcriptDialog)
-        toolEventsFacet.transcriptDialog->ForgetWindow(window);
-}

@@ -7,7 +7,6 @@
 // bar's counts, the help links and the recent files.
 
 #include "app/mainwindow/dispatch/command_table.h"
-#include "app/mainwindow/documents/creation_facet_host.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/commands/editor_documents.h"
@@ -23,17 +22,26 @@ class KREditorProject;
 class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDispatchFacet;
+class MainDialogEventsFacet;
+class MainDialogFilesFacet;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogSaveFacet;
+class MainDialogToolEventsFacet;
 
 class MainDialogCreationFacet : public MainDialogDocuments, public KREditorDocuments
 {
 public:
     // The logo follows the containers; the life facet hears an attached
-    // window's document (both built later: only kept here).
+    // window's document; the files facet makes a container when none is
+    // active; the save facet defers the deletion of closed windows; the
+    // events and tool events facets close and forget the windows about the
+    // files (all built later: only kept here).
     // The project is the one whose documents a closed window leaves.
-    MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogCreationHost& host, MainDialogLogoFacet& logo,
-                            MainDialogLifeFacet& life, MainDialogDispatchFacet& dispatch, KREditorProject& project);
+    MainDialogCreationFacet(LDocumentHostMainWindow& window, MainDialogLogoFacet& logo,
+                            MainDialogLifeFacet& life, MainDialogDispatchFacet& dispatch, KREditorProject& project,
+                            MainDialogFilesFacet& files, MainDialogSaveFacet& save, MainDialogEventsFacet& events,
+                            MainDialogToolEventsFacet& toolEvents);
     ~MainDialogCreationFacet() override;
 
     // Step 7's folder; empty takes the shared folder's "en/presets".
@@ -107,9 +115,12 @@ public:
 
 private:
     LDocumentHostMainWindow& window_;
-    MainDialogCreationHost& host_;
     MainDialogLogoFacet& logo_;
     MainDialogLifeFacet& life_;
     MainDialogDispatchFacet& dispatch_;
     KREditorProject& project_;
+    MainDialogFilesFacet& files_;
+    MainDialogSaveFacet& save_;
+    MainDialogEventsFacet& events_;
+    MainDialogToolEventsFacet& toolEvents_;
 };

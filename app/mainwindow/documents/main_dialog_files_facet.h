@@ -40,6 +40,7 @@ class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogSaveFacet;
 class MainDialogViewCommandsFacet;
 
 // The recent-files list: "RecentFileList"/"File0".."File9", newest first
@@ -64,13 +65,14 @@ public:
     // The creation facet keeps the containers and the recent names; the
     // life facet answers the tab menu's entries and hears a shown document;
     // the logo follows the document area; the frame stops the transport and
-    // refreshes the views around an open.
+    // refreshes the views around an open; the save facet closes what a
+    // container's events ask to close.
     MainDialogFilesFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                          MainDialogFilesHost& host, MainDialogDocuments& documents,
                          MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo,
-                         MainDialogCmdlineFacet& cmdline, Neighbours facets)
+                         MainDialogCmdlineFacet& cmdline, Neighbours facets, MainDialogSaveFacet& save)
         : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents),
-          creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets)
+          creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets), save_(save)
     {
     }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
@@ -147,4 +149,5 @@ private:
     MainDialogLogoFacet& logo_;
     MainDialogCmdlineFacet& cmdline_;
     Neighbours facets_;
+    MainDialogSaveFacet& save_;
 };

@@ -103,9 +103,9 @@ int MainDialog::WriteProjectFile(const char* path)
     }
 }
 
-std::unique_ptr<KRProjectSaveTask> MainDialog::MakeProjectSaveTask(const KRProjectSaveRequest& request)
+std::unique_ptr<KRProjectSaveTask> MainDialogSaveFacet::MakeProjectSaveTask(const KRProjectSaveRequest& request)
 {
-    return std::make_unique<KRProjectSaveTask>(this, request);
+    return std::make_unique<KRProjectSaveTask>(&window_, request);
 }
 
 bool MainDialogSaveFacet::SaveProjectToPath(const char* path)
@@ -119,7 +119,7 @@ bool MainDialogSaveFacet::SaveProjectToPath(const char* path)
     request.project = &files_.project;
     request.windows = &walk;
     request.autoSave = false;
-    std::unique_ptr<KRProjectSaveTask> task = host_.MakeProjectSaveTask(request);
+    std::unique_ptr<KRProjectSaveTask> task = tasks_->MakeProjectSaveTask(request);
     task->RunWithProgress(commands_.FileCommandWindow().CommandView());
     const int result = task->result;
     task.reset();

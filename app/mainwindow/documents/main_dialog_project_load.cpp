@@ -51,9 +51,9 @@ struct LoadingFlag
 
 } // namespace
 
-std::unique_ptr<KRProjectLoadTask> MainDialog::MakeProjectLoadTask(const ProjectLoadRequest& request)
+std::unique_ptr<KRProjectLoadTask> MainDialogSaveFacet::MakeProjectLoadTask(const ProjectLoadRequest& request)
 {
-    return std::make_unique<KRProjectLoadTask>(this, request);
+    return std::make_unique<KRProjectLoadTask>(&window_, request);
 }
 
 bool MainDialogCmdlineFacet::LoadRecoveryProject(const char* path)
@@ -148,7 +148,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
             request.path = path;
             request.project = &files_.project;
             request.autoSave = false;
-            std::unique_ptr<KRProjectLoadTask> task = host_.MakeProjectLoadTask(request);
+            std::unique_ptr<KRProjectLoadTask> task = tasks_->MakeProjectLoadTask(request);
             task->RunWithProgress(commands_.FileCommandWindow().CommandView());
             const int result = task->result;
             task.reset();

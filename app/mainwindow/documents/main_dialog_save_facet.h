@@ -6,6 +6,7 @@
 // file commands'; the facet keeps the save state and the command host the
 // saves are handed.
 
+#include "app/mainwindow/documents/project_tasks.h"
 #include "app/mainwindow/documents/save_facet_host.h"
 #include "editor/commands/editor_project_saves.h"
 #include "editor/files/save_commands.h"
@@ -36,7 +37,7 @@ class MainDialogToolWindows;
 class MainDialogWindowLayout;
 struct CloseAnswers;
 
-class MainDialogSaveFacet : public KREditorProjectSaves
+class MainDialogSaveFacet : public KREditorProjectSaves, public MainDialogProjectTasks
 {
 public:
     // The facets saving and loading reach (built in the window's member
@@ -107,6 +108,13 @@ public:
     // import-type dialog was cancelled.
     int RunAudacityImport(const char* path);
     int RunLayronImport(const char* path);
+    // The tasks a project's save and load run in: the facet's own, in a
+    // progress window over the main window, unless others were handed.
+    std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) override;
+    std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override;
+    // Who makes the tasks from now on; null gives back this facet.
+    void SetProjectTasks(MainDialogProjectTasks* tasks) { tasks_ = tasks ? tasks : this; }
+    MainDialogProjectTasks& ProjectTasks() { return *tasks_; }
     bool projectLoading = false; // a second load meanwhile is refused
     KRSaveState saveState;
     std::unique_ptr<LSaveCommandHost> saveHost;
@@ -127,4 +135,5 @@ private:
     MainDialogDocuments& documents_;
     MainDialogFilesFacet& files_;
     Neighbours facets_;
+    MainDialogProjectTasks* tasks_ = this;
 };

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -176,7 +177,7 @@ bool MainDialogFilesFacet::HandleContainerCommand(int command, int64_t value)
         if (container->serial != value)
             continue;
         // The last tab's close box: the container's files with their questions.
-        host_.CloseTabbedWindow(container);
+        save_.CloseTabbedWindow(container);
         break;
     }
     return true;
@@ -198,7 +199,7 @@ void MainDialogFilesFacet::OnContainerEvent(int32_t event, KRTabbedFileWindow* c
             break;
         CloseAnswers answers;
         answers.toAsk = 1;
-        host_.CloseFileWindow(container, window, &answers);
+        save_.CloseFileWindow(container, window, &answers);
         break;
     }
     // The tab menu's entries, as their posted events.

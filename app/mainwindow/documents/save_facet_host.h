@@ -1,24 +1,20 @@
 #pragma once
 
 // What saving, closing and loading files and projects need of the rest of
-// the main window: the transport stop a save asks, the project's progress
-// tasks and windows, the format conversions a save may make, the message
-// bar's state and the refreshes after a project load.
+// the main window: the transport stop a save asks, the format conversions a
+// save may make, the message bar's state and the refreshes after a project
+// load.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class KRFileWindow;
-class KRProjectLoadTask;
-class KRProjectSaveTask;
 class LCutListAudio;
 template <class Output> class LSoundPlayerTemplate;
 class LSoundPlayerLLCA;
 using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 using LSoundTime = int64_t;
-struct KRProjectSaveRequest;
-struct ProjectLoadRequest;
 
 class MainDialogSaveHost
 {
@@ -27,9 +23,6 @@ public:
 
     // Stops the transport before a save or a close; false when refused.
     virtual bool StopTransportForSave() = 0;
-    // The progress tasks of a project's write and read (a test hands ones that cancel).
-    virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) = 0;
-    virtual std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) = 0;
     // What else shows the loaded project.
     virtual void Play(LSoundTime position) = 0;
     virtual bool IsGuideRunning() = 0;

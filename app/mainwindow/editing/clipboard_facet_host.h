@@ -12,7 +12,6 @@ class KRFileWindow;
 class LCutListAudio;
 class KRProject;
 class LWindow;
-class LWindowDeleteChildSafeListItemBase;
 
 class MainDialogClipboardHost
 {
@@ -22,14 +21,10 @@ public:
     // Callouts, tips and the assistant's actions.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
-    // New files, the project and its regions.
-    virtual bool NewFile(bool quiet) = 0;
-
     // The window's arrangement and refreshes.
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-    virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
 
     // The transport (tests answer it).
     virtual bool StopTransport(bool userRequest) = 0;

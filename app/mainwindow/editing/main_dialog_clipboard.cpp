@@ -8,6 +8,7 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
@@ -269,7 +270,7 @@ void MainDialogClipboardFacet::NewFileIfNoneOpen()
     for (KRTabbedFileWindow* container : documents_.ContainerList())
         if (!container->windows.empty())
             return;
-    if (!host_.NewFile(true) || !documents_.ActiveContainer())
+    if (!facets_.save.NewFile(true) || !documents_.ActiveContainer())
         return;
     LWindow::Show(documents_.ActiveContainer(), false);
     // Nobody asked for this file: it must not count as a change (a question
@@ -352,6 +353,6 @@ void MainDialogClipboardFacet::CloseFFTWindow(platform::View*)
     // A window not hosted as a document pane is detached here.
     if (fftWindow->view && fftWindow->view->Superview())
         fftWindow->view->RemoveFromSuperview();
-    host_.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(fftWindow)));
+    facets_.save.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(fftWindow)));
     LResizable::FitToScreen(&window_, &window_);
 }

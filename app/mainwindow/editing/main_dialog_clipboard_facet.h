@@ -28,6 +28,7 @@ class MainDialogPasteCommandsFacet;
 class MainDialogPasteMixFacet;
 class MainDialogPlayFacet;
 class MainDialogRegionsFacet;
+class MainDialogSaveFacet;
 class MainDialogSpeechCommands;
 class MainDialogToolWindows;
 class MainDialogWindowLayout;
@@ -54,6 +55,7 @@ public:
         MainDialogPasteMixFacet& pasteMix;       // the paste tip, Paste Mix
         MainDialogPlayFacet& play;               // the history window
         MainDialogRegionsFacet& regions;         // the pasted clip's region, the region list
+        MainDialogSaveFacet& save;               // New File, the deferred deletion
         MainDialogToolWindows& toolWindows;      // the analysis pane a delete refreshes
         MainDialogWindowLayout& layout;          // the arrangement and beat marks after a paste
         MainDialogSpeechCommands& speech;        // the Text to Speech dialog

@@ -10,8 +10,11 @@
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
+#include "app/mainwindow/editing/main_dialog_split_facet.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/menus/context_menu.h"
@@ -54,8 +57,15 @@ bool SettingSet(const char* section, const char* name)
     return !v.empty() && v[0] != '0';
 }
 
+// The main window's own split and join sub-menus of the edit context menu.
+struct ContextSubmenus
+{
+    MainDialogSplitFacet& split;
+    MainDialogStartScreenFacet& join;
+};
+
 // The split and join sub-menus come only with w (the effect sub-menus have none).
-void AddNodes(MainDialogPlayHost* w, LMenu* holder, const std::vector<KRMenuNode>& nodes,
+void AddNodes(const ContextSubmenus* w, LMenu* holder, const std::vector<KRMenuNode>& nodes,
               const KREditContextState& s)
 {
     for (const KRMenuNode& n : nodes) {
@@ -69,13 +79,13 @@ void AddNodes(MainDialogPlayHost* w, LMenu* holder, const std::vector<KRMenuNode
             inner.menu = sub.get();
             // The split and join sub-menus are the main window's own.
             if (w && n.children.empty() && n.title == "Split") {
-                w->ShowSplitMenu(&inner);
+                w->split.ShowSplitMenu(&inner);
                 // The table holds here too (no split in separate-channel editing).
                 for (int i = 0; i < sub->ItemCount(); ++i)
                     if (platform::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
                         item->SetEnabled(EditContextItemEnabled(item->Tag(), item->IsEnabled(), s));
             } else if (w && n.children.empty() && n.title == "Join") {
-                w->AddJoinMenuItems(&inner);
+                w->join.AddJoinMenuItems(&inner);
             } else {
                 AddNodes(w, &inner, n.children, s);
             }
@@ -121,7 +131,7 @@ void ShownEffectMenuDialogs::ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, co
         return;
     KRPresetGroup groups[6];
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : host_.VoicePresets().groups[g])
+        for (const auto& preset : creation_.voicePresets.groups[g])
             groups[g].emplace_back(preset.id, preset.displayName);
     std::vector<KRMenuNode> nodes;
     AddVoiceEffectsItems(&nodes, hasAudio, presetVariant && IsFeatureVariantOn(presetVariant), anonymous != 0,
@@ -304,7 +314,7 @@ KREditContextState MainDialogPlayFacet::EditContextState(KRFileWindow* window)
     s.removeClipping = IsFeatureVariantOn("ED7d");
     s.aiNoiseReduction = IsFeatureVariantOn("RGXd");
     for (int g = 0; g < 6 && g < kVoicePresetGroupCount; ++g)
-        for (const auto& preset : host_.VoicePresets().groups[g])
+        for (const auto& preset : facets_.creation.voicePresets.groups[g])
             s.presetGroups[g].emplace_back(preset.id, preset.displayName);
     for (const RegionColourEntry& c : window->mainView.regionColours)
         s.regionColours.emplace_back(c.id, c.name);
@@ -331,7 +341,8 @@ void MainDialogPlayFacet::TrackEditContextMenu(const std::vector<KRMenuNode>& it
     holder.menu = menu.get();
     holder.window = &window_;
     holder.flag = true;
-    AddNodes(&host_, &holder, items, state);
+    const ContextSubmenus submenus{facets_.split, facets_.startScreen};
+    AddNodes(&submenus, &holder, items, state);
     LMenu::TrackPopupAtMouse(&holder, &window_);
 }
 

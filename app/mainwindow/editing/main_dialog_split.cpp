@@ -2,16 +2,17 @@
 // editor's context menu: each way to cut the active file, enabled only when it
 // can work on that file.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/editing/main_dialog_split_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_documents.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/menus/menu.h"
 
-void MainDialog::ShowSplitMenu(LMenu* menu)
+void MainDialogSplitFacet::ShowSplitMenu(LMenu* menu)
 {
     if (!menu || !menu->menu)
         return;
-    KRFileWindow* window = creationFacet.GetActiveFileWindow();
+    KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document())
         return;
     const KREditDocument& document = *window->Document();

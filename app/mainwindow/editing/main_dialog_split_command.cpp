@@ -357,7 +357,7 @@ void MainDialogSplitFacet::ShowSplitMenuAtMouse()
     LMenu holder;
     holder.menu = menu.get();
     holder.window = &window_;
-    host_.ShowSplitMenu(&holder);
+    ShowSplitMenu(&holder);
     dispatch_.lastPopupMenu.clear();
     for (int i = 0; i < menu->ItemCount(); ++i)
         dispatch_.lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});

@@ -18,6 +18,7 @@
 class KREditorFrame;
 class KRFileWindow;
 struct KRSplitRequest;
+struct LMenu;
 class LDocumentHostMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogDispatchFacet;
@@ -58,6 +59,9 @@ public:
     void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
     // The split menu at the mouse; its entries are kept in the dispatch facet's lastPopupMenu.
     void ShowSplitMenuAtMouse();
+    // The split menu's entries into the menu (editing/main_dialog_split.cpp):
+    // each way to cut the active file, enabled when it can work on it.
+    void ShowSplitMenu(LMenu* menu);
     // The engine in a progress window titled title, its failure told; the
     // engine's status.
     int RunSplitToFiles(const char* title, KRSplitRequest* request);

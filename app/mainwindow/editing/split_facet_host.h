@@ -3,7 +3,7 @@
 // What the split commands need of the rest of the main window beyond the
 // editor frame, the documents and the facets they are handed: the safe
 // record mode's refusal, the progress window the engine runs in, the
-// assistant bar's feature note and the split menu under its bar button.
+// assistant bar's feature note and a menu under its bar button.
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +18,4 @@ public:
     virtual ~MainDialogSplitHost() = default;
 
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    // The split menu's entries into the menu, and a built menu under the bar's buttons.
-    virtual void ShowSplitMenu(LMenu* menu) = 0;
 };

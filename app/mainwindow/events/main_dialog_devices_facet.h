@@ -15,6 +15,7 @@
 
 class LCocoaPasteBoard;
 class LMainWindow;
+class MainDialogCreationFacet;
 namespace platform {
 class DeviceMonitor;
 struct DeviceNotice;
@@ -23,7 +24,8 @@ struct DeviceNotice;
 class MainDialogDevicesFacet
 {
 public:
-    MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host);
+    // The creation facet answers whether device notices are on yet.
+    MainDialogDevicesFacet(LMainWindow& window, MainDialogDevicesHost& host, MainDialogCreationFacet& creation);
     ~MainDialogDevicesFacet();
 
     std::unique_ptr<platform::DeviceMonitor> deviceMonitor;
@@ -43,4 +45,5 @@ public:
 private:
     LMainWindow& window_;
     MainDialogDevicesHost& host_;
+    MainDialogCreationFacet& creation_;
 };

@@ -16,6 +16,7 @@
 #include "app/mainwindow/dispatch/main_dialog_keys_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
@@ -204,7 +205,7 @@ void ContainerCloses(R r, int64_t p1, int64_t)
     auto& list = r.facets.creation.containers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
-    if (!r.host.CloseTabbedWindow(container))
+    if (!r.facets.save.CloseTabbedWindow(container))
         return;
     r.facets.clipboard.NewFileIfNoneOpen();
 }
@@ -262,7 +263,7 @@ void FFTWindowCloses(R r, int64_t p1, int64_t)
         r.window.CloseMDIChild(r.events.liveFftWindow->view.get());
         if (r.events.liveFftWindow->view && r.events.liveFftWindow->view->Superview())
             r.events.liveFftWindow->view->RemoveFromSuperview();
-        r.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(r.events.liveFftWindow)));
+        r.facets.save.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(r.events.liveFftWindow)));
     }
     r.events.CloseToolWindow(r.events.liveFftWindow);
     if (r.facets.refresh.spectrumDisplay)
@@ -307,7 +308,7 @@ void CloseFileInContainer(R r, int64_t p1, int64_t p2)
     if (std::none_of(list.begin(), list.end(), [&](const auto& c) { return c.get() == container; }))
         return;
     CloseAnswers answers;
-    if (!r.host.CloseFileWindow(container, window, &answers))
+    if (!r.facets.save.CloseFileWindow(container, window, &answers))
         return;
     r.facets.clipboard.NewFileIfNoneOpen();
 }
@@ -656,6 +657,15 @@ void MainDialogEventsFacet::OnEvent(int32_t code, int64_t p1, int64_t p2)
 
 // Tool windows ------------------------------------------------------------------
 
+void MainDialogEventsFacet::CloseFileToolWindows()
+{
+    CloseToolWindow(bookmarkListWindow);
+    routes_.facets.clipboard.CloseFFTWindow(routes_.window.view.get());
+    CloseToolWindow(effectChainWindow);
+    CloseToolWindow(routes_.facets.windowTabs.historyWindow);
+    CloseToolWindow(regionListWindow);
+}
+
 void MainDialogEventsFacet::CloseToolWindow(std::unique_ptr<LWindow>& slot)
 {
     layoutRefreshPending = true;
@@ -666,7 +676,7 @@ void MainDialogEventsFacet::CloseToolWindow(std::unique_ptr<LWindow>& slot)
             routes_.window.CloseMDIChild(pane->view.get());
         if (slot->view)
             slot->view->RemoveFromSuperview();
-        routes_.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+        routes_.facets.save.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
         LResizable::FitToScreen(&routes_.window, &routes_.window);
     }
     routes_.host.UpdateFileWindowLayout();
@@ -676,7 +686,7 @@ void MainDialogEventsFacet::ReleaseClosedPluginWindows()
 {
     for (std::unique_ptr<LWindow>& slot : pluginWindows)
         if (slot && !slot->view)
-            routes_.host.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
+            routes_.facets.save.DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
 }
 
 void MainDialogEventsFacet::UpdateFileWindowLayout()

@@ -25,6 +25,7 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
+class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogFurnitureFacet;
 class MainDialogGuideFacet;
@@ -40,7 +41,9 @@ class MainDialogQuickActionCommandsFacet;
 class MainDialogRegionEventsFacet;
 class MainDialogRegionsFacet;
 class MainDialogRefreshFacet;
+class MainDialogSaveFacet;
 class MainDialogSpeechFacet;
+class MainDialogSplitFacet;
 class MainDialogToolEventsFacet;
 class MainDialogWindowTabsFacet;
 class QuickMenuCommandSource;
@@ -62,6 +65,7 @@ public:
         MainDialogCreationFacet& creation;
         MainDialogDispatchFacet& dispatch;
         MainDialogEffectCommandsFacet& effectCommands;
+        MainDialogFilesFacet& files;
         MainDialogFrameFacet& frame;
         MainDialogFurnitureFacet& furniture;
         MainDialogGuideFacet& guide;
@@ -76,7 +80,9 @@ public:
         MainDialogQuickActionCommandsFacet& quickActionCommands;
         MainDialogRegionEventsFacet& regionEvents;
         MainDialogRegionsFacet& regions;
+        MainDialogSaveFacet& save;
         MainDialogSpeechFacet& speech;
+        MainDialogSplitFacet& split;
         MainDialogToolEventsFacet& toolEvents;
         MainDialogWindowTabsFacet& windowTabs;
         MainDialogRefreshFacet& refresh; // the tool bar, the spectrum display
@@ -131,6 +137,8 @@ public:
     // Detaches the tool window's view and hands the object to the deferred
     // deletion; the layout follows. An empty slot only marks the layout.
     void CloseToolWindow(std::unique_ptr<LWindow>& slot) override;
+    // The last file went: the windows about the files close with it.
+    void CloseFileToolWindows();
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
     void UpdateFileWindowLayout();

@@ -11,12 +11,16 @@
 #include "app/mainwindow/events/search_result.h"
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/editing/main_dialog_split_facet.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/feature_flags.h"
@@ -272,7 +276,7 @@ bool MainDialogEventsFacet::BuildSuggestionMenu(int32_t code, LMenu* menu)
         LMenu holder;
         holder.menu = more.get();
         holder.window = &routes_.window;
-        routes_.host.ShowSplitMenu(&holder);
+        routes_.facets.split.ShowSplitMenu(&holder);
         LCocoaMenuImpl::AddSubmenu(menu->menu, "More Split Options", more.get());
         return true;
     }
@@ -371,7 +375,7 @@ void MainDialogEventsFacet::UpdateMagnifierAudio(bool left)
 void MainDialogEventsFacet::InstallQuickMenuCommandSource()
 {
     if (!quickMenuSource)
-        quickMenuSource = std::make_unique<CommandTableQuickMenuSource>(&routes_.host.CommandTable());
+        quickMenuSource = std::make_unique<CommandTableQuickMenuSource>(&routes_.facets.creation.commandTable);
     SetQuickMenuCommandSource(quickMenuSource.get());
 }
 
@@ -447,12 +451,12 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         break;
     case 846: {
         const char* path = reinterpret_cast<const char*>(intptr_t(p1));
-        if (path && routes_.host.OpenFile(path, true, false, false))
+        if (path && routes_.facets.files.OpenFile(path, true, false, false))
             routes_.frame.UpdateFileDependentViews(false);
         break;
     }
     case 849:
-        routes_.host.SaveAsCommand("");
+        routes_.facets.save.SaveAsCommand("");
         break;
     case 902: {
         // A heap copy of the chosen entry, freed here whatever happens to it.

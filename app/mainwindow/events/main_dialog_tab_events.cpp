@@ -11,6 +11,8 @@
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 
 #include "app/mainwindow/dispatch/main_dialog_menubar_facet.h"
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
@@ -85,7 +87,7 @@ KRFileWindow* MainDialogFurnitureFacet::OpenSecondWindow(KRFileWindow* source)
     auto second = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
     second->document = source->document; // one more counted reference
     KRFileWindow* made = second.get();
-    host_.CreateTabContainer();
+    facets_.files.CreateTabContainer();
     documents_.AttachFileWindow(std::move(second));
     facets_.project.GetProject()->AddDocument(source->document, true);
     if (KRTabbedFileWindow* activeContainer = documents_.ActiveContainer())
@@ -111,8 +113,8 @@ bool MainDialogLifeFacet::SaveTabFile(KRTabbedFileWindow* container, KRFileWindo
     // The save routines act on the active file.
     documents_.ActivateFileWindow(window);
     if (!HasSavedFile(window->Document()))
-        return host_.SaveAsCommand("");
-    if (!host_.SaveCommand()) {
+        return facets_.save.SaveAsCommand("");
+    if (!facets_.save.SaveCommand()) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmSave");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
         return false;
@@ -188,7 +190,7 @@ void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             container->SetCurrentFileWindow(window);
             CloseAnswers answers;
             answers.toAsk = 1;
-            if (!host_.CloseFileWindow(container, window, &answers))
+            if (!facets_.save.CloseFileWindow(container, window, &answers))
                 return; // the user kept this one: the rest stay too
         }
     }

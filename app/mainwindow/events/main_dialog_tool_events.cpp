@@ -162,7 +162,7 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
         OpenStartScreenRecentFile();
         break;
     case 503:
-        host_.ShowOpenDialog("Open Audio File", false, false);
+        facets_.save.ShowOpenDialog("Open Audio File", false, false);
         break;
     case 504:
         window_.ShowHelp();
@@ -183,18 +183,24 @@ bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int6
 
 // Start screen and settings ------------------------------------------------------
 
+void MainDialogToolEventsFacet::ForgetTranscriptWindow(KRFileWindow* window)
+{
+    if (transcriptDialog)
+        transcriptDialog->ForgetWindow(window);
+}
+
 void MainDialogToolEventsFacet::CloseStartScreen()
 {
-    KRViewMDIStartScreen* screen = host_.StartScreen();
+    KRViewMDIStartScreen* screen = facets_.startScreen.startScreenView.get();
     if (!screen)
         return;
     screen->Detach();
-    host_.DeferDeletion(new StartScreenDeleteItem(host_.TakeStartScreen()));
+    facets_.save.DeferDeletion(new StartScreenDeleteItem(std::move(facets_.startScreen.startScreenView)));
 }
 
 void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
 {
-    KRViewMDIStartScreen* screen = host_.StartScreen();
+    KRViewMDIStartScreen* screen = facets_.startScreen.startScreenView.get();
     if (!screen)
         return;
     std::string path = screen->ChosenPath();
@@ -204,14 +210,14 @@ void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
         return;
     if (IsProjectPath(path))
         host_.LoadProject(path.c_str());
-    else if (!host_.OpenFile(path.c_str(), true, false, false))
+    else if (!facets_.files.OpenFile(path.c_str(), true, false, false))
         return;
     frame_.UpdateFileDependentViews(false);
 }
 
 void MainDialogToolEventsFacet::UpdateStartScreenCheckBox()
 {
-    KRViewMDIStartScreen* screen = host_.StartScreen();
+    KRViewMDIStartScreen* screen = facets_.startScreen.startScreenView.get();
     if (!screen || !screen->IsViewShown())
         return;
     const std::string value = ReadSetting("Settings", "ShowStartScreen");

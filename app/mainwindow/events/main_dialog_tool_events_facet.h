@@ -18,12 +18,15 @@ class KRFileWindow;
 class LMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogActiveFileRefresh;
+class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogMessageBarKind;
 class MainDialogNoticesFacet;
 class MainDialogSafeRecordGuard;
+class MainDialogSaveFacet;
 class MainDialogServicesFacet;
 class MainDialogSpeechCommands;
+class MainDialogStartScreenFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogToolWindows;
 class MainDialogTransportCalls;
@@ -45,7 +48,10 @@ public:
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogFrameFacet& frame;
         MainDialogSafeRecordGuard& safeRecord;
-        MainDialogSpeechCommands& speech; // the transcript editor's clean-ups
+        MainDialogSpeechCommands& speech;        // the transcript editor's clean-ups
+        MainDialogFilesFacet& files;             // the opens
+        MainDialogSaveFacet& save;               // the Open dialog, the deferred deletion
+        MainDialogStartScreenFacet& startScreen; // the start screen while it is shown
         MainDialogNoticesFacet& notices;
         MainDialogClipboardFacet& clipboard;
         MainDialogMessageBarKind& messageBar;
@@ -109,6 +115,8 @@ public:
     // The transcript dialog's view refreshed when it shows the window
     // (editing/transcript_editor_host.cpp).
     void NotifyTranscriptEditor(KRFileWindow* window) override;
+    // The transcript dialog lets go of a window that is closing.
+    void ForgetTranscriptWindow(KRFileWindow* window);
 
     // Paste and quick transport commands: state. Where the last Play Again
     // started (-1 none yet).

@@ -8,6 +8,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "app/mainwindow/guide/promotion_checks.h"
 #include "app/mainwindow/speech/speech_to_text_dlg.h"
 
@@ -77,7 +78,7 @@ void MainDialogServicesFacet::SetWindowTitle()
     window_.SetTitle(title.empty() ? MainDialogFrameFacet::IdleCaption() : title.c_str());
     if (window_.statusBar.Exists())
         window_.statusBar.SetPartText(ProductStatusLine().c_str(), 0);
-    if (window_.view && host_.StartScreen() && refresh_.Answers().HasStartScreenWindow())
+    if (window_.view && startScreen_.startScreenView && refresh_.Answers().HasStartScreenWindow())
         LResizable::FitToScreen(&window_, &window_);
 }
 

@@ -3,8 +3,6 @@
 // The main window's title, its status line, lookups over the open file
 // windows and the sibling program's suggestion (frame/main_dialog_services.cpp).
 
-#include "app/mainwindow/frame/services_facet_host.h"
-
 #include <cstdint>
 #include <string>
 
@@ -13,17 +11,20 @@ class KRFileWindow;
 class LDocumentHostMainWindow;
 class MainDialogDocuments;
 class MainDialogSpeechCommands;
+class MainDialogStartScreenFacet;
 class KRProject;
 class MainDialogRefreshFacet;
 
 class MainDialogServicesFacet
 {
 public:
-    // The refresh facet answers whether the start screen shows.
+    // The refresh facet answers whether the start screen shows; the start
+    // screen facet holds its view.
     MainDialogServicesFacet(LDocumentHostMainWindow& window, KREditorProject& project,
-                            MainDialogServicesHost& host, MainDialogDocuments& documents,
-                            MainDialogSpeechCommands& speech, MainDialogRefreshFacet& refresh)
-        : window_(window), project_(project), host_(host), documents_(documents), speech_(speech), refresh_(refresh)
+                            MainDialogDocuments& documents, MainDialogSpeechCommands& speech,
+                            MainDialogRefreshFacet& refresh, MainDialogStartScreenFacet& startScreen)
+        : window_(window), project_(project), documents_(documents), speech_(speech), refresh_(refresh),
+          startScreen_(startScreen)
     {
     }
     MainDialogServicesFacet(const MainDialogServicesFacet&) = delete;
@@ -49,8 +50,9 @@ public:
 private:
     LDocumentHostMainWindow& window_;
     KREditorProject& project_;
-    MainDialogServicesHost& host_;
     MainDialogDocuments& documents_;
     MainDialogSpeechCommands& speech_;
     MainDialogRefreshFacet& refresh_;
+    // The start screen the title fits the window to while it shows.
+    MainDialogStartScreenFacet& startScreen_;
 };

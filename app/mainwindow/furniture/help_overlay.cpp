@@ -3,6 +3,8 @@
 #include "core/formats/rounding.h"
 
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/transport/transport_calls.h"
 #include "platform/ui/cursor.h"
@@ -437,10 +439,10 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
             return;
         if (!window_.view || !helpOverlay->ShowBorderless(&window_, x, y, width, height, true)) {
             // Not from inside the softener's own call.
-            host_.DeferDeletion(
+            facets_.save.DeferDeletion(
                 new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
             facets_.life.helpOverlayHeld = false;
-            host_.ShowStartScreen();
+            facets_.startScreen.ShowStartScreen();
             return;
         }
         // The bubbles show only over a visible window: placed again now that it is.
@@ -455,9 +457,9 @@ bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int
 void MainDialogFurnitureFacet::OnHelpOverlayClosed()
 {
     if (helpOverlay)
-        host_.DeferDeletion(
+        facets_.save.DeferDeletion(
             new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
     facets_.life.helpOverlayHeld = false;
-    host_.ShowStartScreen();
+    facets_.startScreen.ShowStartScreen();
     facets_.transport.CallTransport(MainDialogTransportCalls::TransportCall::kStartRecordStandby, 0);
 }

@@ -7,7 +7,6 @@
 // events/main_dialog_tab_events.cpp).
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
-#include "app/mainwindow/furniture/furniture_facet_host.h"
 #include "app/mainwindow/furniture/main_dialog_help_overlay.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "audio/storage/mp3_lossless_context.h"
@@ -22,9 +21,12 @@ class KREditorProject;
 class KRFileWindow;
 class LMainWindow;
 class MainDialogAssistantStarter;
+class MainDialogFilesFacet;
 class MainDialogLifeFacet;
 class MainDialogRefreshFacet;
 class MainDialogRegionOverlays;
+class MainDialogSaveFacet;
+class MainDialogStartScreenFacet;
 class MainDialogToolCommandsFacet;
 class MainDialogTransportCalls;
 
@@ -35,16 +37,18 @@ public:
     // facet's, the menus under its buttons the tool commands'.
     struct Neighbours
     {
+        MainDialogFilesFacet& files; // the second window's container
         MainDialogLifeFacet& life;
         MainDialogRefreshFacet& refresh;
+        MainDialogSaveFacet& save;               // the overlay's deferred deletion
+        MainDialogStartScreenFacet& startScreen; // what follows the overlay
         MainDialogToolCommandsFacet& toolCommands;
         MainDialogAssistantStarter& assistant; // the guides' starter
         KREditorProject& project; // a second window's document joins it
         MainDialogRegionOverlays& regionOverlays;
         MainDialogTransportCalls& transport; // the record stand-by after the overlay
     };
-    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host, MainDialogDocuments& documents,
-                             Neighbours neighbours);
+    MainDialogFurnitureFacet(LMainWindow& window, MainDialogDocuments& documents, Neighbours neighbours);
 
     // Creation's side-bar step: topics, items and the adaptation rules.
     void BuildSideBarContent();
@@ -104,7 +108,6 @@ public:
 
 private:
     LMainWindow& window_;
-    MainDialogFurnitureHost& host_;
     MainDialogDocuments& documents_;
     Neighbours facets_;
     MainDialogAssistantStarter* assistant_;

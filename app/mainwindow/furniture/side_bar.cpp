@@ -322,9 +322,9 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 #include <algorithm>
 
-MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host,
-                                                   MainDialogDocuments& documents, Neighbours neighbours)
-    : window_(window), host_(host), documents_(documents), facets_(neighbours), assistant_(&neighbours.assistant)
+MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogDocuments& documents,
+                                                   Neighbours neighbours)
+    : window_(window), documents_(documents), facets_(neighbours), assistant_(&neighbours.assistant)
 {
 }
 

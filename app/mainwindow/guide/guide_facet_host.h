@@ -17,9 +17,7 @@ public:
     virtual void RefreshAssistantBar() = 0;
 
     // The delete guide's step actions and a restart's stop.
-    virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual bool SaveAsCommand(const char* folder) = 0;
 
     // What a hint points at.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;

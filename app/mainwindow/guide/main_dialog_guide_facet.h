@@ -21,6 +21,7 @@ class MainDialogFrameFacet;
 class MainDialogRecordFacet;
 class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
+class MainDialogSaveFacet;
 class MainDialogToolWindows;
 
 class MainDialogGuideFacet : public MainDialogGuideStepHints
@@ -36,6 +37,7 @@ public:
         MainDialogCreationFacet& creation;
         MainDialogRecordFacet& record;
         MainDialogRefreshFacet& refresh;
+        MainDialogSaveFacet& save; // the step actions' Open and Save As
         MainDialogToolWindows& toolWindows;
         MainDialogClipboardFacet& clipboard; // the guide's Delete step
         MainDialogRegionsFacet& regions;     // Stop before a restart

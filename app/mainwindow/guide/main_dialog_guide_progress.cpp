@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/editing/main_dialog_regions_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/events/main_dialog_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
@@ -102,13 +103,13 @@ void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
         return;
     switch (step) {
     case 12001:
-        host_.ShowOpenDialog("Open Audio File", false, false);
+        facets_.save.ShowOpenDialog("Open Audio File", false, false);
         break;
     case 12002:
         host_.Play(-1);
         break;
     case 12003:
-        host_.SaveAsCommand("");
+        facets_.save.SaveAsCommand("");
         break;
     case 12103:
         facets_.clipboard.DeleteCommand();

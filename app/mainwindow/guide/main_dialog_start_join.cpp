@@ -94,13 +94,13 @@ void MainDialogStartScreenFacet::LayoutStartScreen()
 
 bool MainDialogRefreshFacet::HasStartScreenWindow()
 {
-    KRViewMDIStartScreen* screen = host_.StartScreen();
+    KRViewMDIStartScreen* screen = facets_.startScreen.startScreenView.get();
     return screen && screen->IsViewShown();
 }
 
 bool MainDialogRefreshFacet::HideStartScreenOnce()
 {
-    auto* window = dynamic_cast<KRStartScreenWindow*>(host_.StartScreen());
+    auto* window = dynamic_cast<KRStartScreenWindow*>(facets_.startScreen.startScreenView.get());
     return window && window->CloseStartScreen();
 }
 

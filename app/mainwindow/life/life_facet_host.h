@@ -3,23 +3,17 @@
 // What the main window's life after creation, its close query and shut-down,
 // and the tab, plug-in and lossless events need of the rest of the window:
 // the file windows and their containers, the project, the transport and the
-// player, the tool and assistant bars, the status and layout refreshes, the
-// saves and closes, and the state they read.
+// player, the tool and assistant bars, the status and layout refreshes and
+// the state they read.
 
 #include "playback/player/player.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <vector>
 
 class KRFileWindow;
 class KRProject;
-class KRTabbedFileWindow;
-class KRViewMDIStartScreen;
-class LTabbedToolBarModel;
-struct CloseAnswers;
-struct KRFeaturedItem;
 
 class MainDialogLifeHost
 {
@@ -27,29 +21,18 @@ public:
     virtual ~MainDialogLifeHost() = default;
 
     // After creation.
-    virtual void ShowStartScreen() = 0;
-    virtual KRViewMDIStartScreen* StartScreenView() = 0;
     virtual void StartNoticePoller() = 0;
-    virtual std::list<KRFeaturedItem>& FeaturedItems() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
     // The close query and the shut-down.
-    virtual bool IsProjectOpen() = 0;
-    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
     virtual void StopRecordStandby() = 0;
 
     // The containers and file windows.
-    virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
-                                 CloseAnswers* answers) = 0;
     virtual void TileHorizontally() = 0;
 
     // Refreshes after a container or window event.
     virtual void UpdateFileWindowLayout() = 0;
     virtual void UpdateFileDependentViews(bool newFile) = 0;
-
-    // Edits and saves.
-    virtual bool SaveCommand() = 0;
-    virtual bool SaveAsCommand(const char* folder) = 0;
 
     // The transport, the player and the assistant bar the plug-in events reach.
     virtual bool StopTransport(bool userRequest) = 0;

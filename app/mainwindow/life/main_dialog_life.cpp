@@ -8,6 +8,7 @@
 #include "app/mainwindow/speech/speech_commands.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 
+#include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/events/tool_windows.h"
@@ -16,6 +17,7 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/assistant_bar_owner.h"
 #include "app/mainwindow/transport/transport_calls.h"
+#include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
 #include "core/settings/install_theme.h"
@@ -149,7 +151,7 @@ void MainDialogLifeFacet::RankFeaturedItemsWithProgress()
     const bool shown = window_.view && progress.CreateProgressWindow(window_.view.get());
     if (shown)
         progress.BeginProgress();
-    RankFeaturedItems(&host_.FeaturedItems(), kw, shown ? static_cast<LTaskContext*>(&progress) : nullptr);
+    RankFeaturedItems(&facets_.startScreen.featuredItems, kw, shown ? static_cast<LTaskContext*>(&progress) : nullptr);
     if (shown)
         progress.EndProgress();
 }
@@ -198,7 +200,7 @@ void MainDialogLifeFacet::OnReady()
 
     // 3.
     if (!restored && !helpOverlayHeld) {
-        host_.ShowStartScreen();
+        facets_.startScreen.ShowStartScreen();
         Note("start screen");
     }
 
@@ -215,7 +217,7 @@ void MainDialogLifeFacet::OnReady()
 
     // 7. Without the start screen an untouched empty file waits behind the
     // hidden document area; the next New or Open takes its place.
-    if (!host_.StartScreenView()) {
+    if (!facets_.startScreen.startScreenView) {
         facets_.clipboard.NewFileIfNoneOpen();
         Note("empty file");
     }
@@ -238,7 +240,7 @@ void MainDialogLifeFacet::OnReady()
 bool MainDialogLifeFacet::CanClose()
 {
     // Without a project file there is no project to save: only the files are asked about.
-    if (host_.IsProjectOpen() && !facets_.save.PromptSaveProject(false)) {
+    if (!facets_.files.project.path.empty() && !facets_.save.PromptSaveProject(false)) {
         RecordUsageChoice("CmCancel", 1);
         return false;
     }
@@ -248,7 +250,7 @@ bool MainDialogLifeFacet::CanClose()
     }
     // Close All leaves a hidden document area alone.
     if (documents_.IsDocumentAreaHidden())
-        host_.CloseTabbedWindow(documents_.ActiveContainer());
+        facets_.save.CloseTabbedWindow(documents_.ActiveContainer());
     RecordUsageChoice("CmCancel", 0);
     return true;
 }

@@ -31,6 +31,7 @@ class MainDialogCmdlineFacet;
 class MainDialogDispatchFacet;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
+class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogLayoutFacet;
 class MainDialogMenubarFacet;
@@ -39,6 +40,7 @@ class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
 class MainDialogSaveFacet;
 class MainDialogSpeechCommands;
+class MainDialogStartScreenFacet;
 class MainDialogToolWindows;
 class MainDialogTransportCalls;
 class MainDialogWindowTabsFacet;
@@ -55,11 +57,13 @@ public:
         MainDialogDispatchFacet& dispatch;             // the effect chain's target
         MainDialogEffectCommandsFacet& effectCommands; // a plug-in's undo step
         MainDialogEventsFacet& events;                 // the length display
+        MainDialogFilesFacet& files;                   // the project's file
         MainDialogFrameFacet& frame;                   // the auto-save flag
         MainDialogLayoutFacet& layout;                 // the command bar, play again after a tab move
         MainDialogMenubarFacet& menubar;               // the window menu
         MainDialogPlayFacet& play;                     // activation, play with effects
         MainDialogSaveFacet& save;                     // the close's saves
+        MainDialogStartScreenFacet& startScreen;       // the start screen, the featured items
         MainDialogToolWindows& toolWindows;            // the speech window
         MainDialogWindowTabsFacet& windowTabs;         // the tab a container selects
         MainDialogAssistantBarOwner& assistantBar;     // the bar the shutdown takes down

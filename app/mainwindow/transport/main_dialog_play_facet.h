@@ -32,11 +32,14 @@ class MainDialogDispatchFacet;
 class MainDialogEventsFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogActiveFileRefresh;
+class MainDialogCreationFacet;
 class MainDialogKeysFacet;
 class MainDialogLayoutFacet;
 class MainDialogNotificationsFacet;
 class MainDialogRefreshFacet;
 class MainDialogRegionsFacet;
+class MainDialogSplitFacet;
+class MainDialogStartScreenFacet;
 class MainDialogToolCommandsFacet;
 
 class MainDialogPlayFacet : public MainDialogScrubPlayer, public MainDialogTransportKeyTargets
@@ -58,6 +61,9 @@ public:
         MainDialogDispatchFacet& dispatch;         // the chain's target menu
         // The history window's slot, the files it shows, the length display.
         MainDialogEventsFacet& events;
+        MainDialogCreationFacet& creation;         // the voice presets
+        MainDialogSplitFacet& split;               // the edit context menu's Split
+        MainDialogStartScreenFacet& startScreen;   // and Join sub-menus
     };
     // The window tab facet holds the scrub's toggle state and the history window;
     // the notifications facet the player, the main timers and the follower's tick;

@@ -3,7 +3,7 @@
 // What play, the play-position follower, the transport, the undo history
 // window, the effect chain and the edit context menu need of the rest of the
 // main window: the player and the recorder, the refreshes after a move or an
-// activation, the tool windows and the state the context menu is built from.
+// activation and the tool windows.
 
 #include "playback/player/player.h"
 
@@ -15,10 +15,8 @@
 #include <vector>
 
 class KRFileWindow;
-class LMenu;
 class LTaskContext;
 class LWindow;
-struct VoicePresetLists;
 
 class MainDialogPlayHost
 {
@@ -43,9 +41,4 @@ public:
 
     // Tool windows, effect runs and menus.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual void ShowSplitMenu(LMenu* menu) = 0;
-    virtual void AddJoinMenuItems(LMenu* menu) = 0;
-
-    // What the edit context menu is built from.
-    virtual const VoicePresetLists& VoicePresets() = 0;
 };

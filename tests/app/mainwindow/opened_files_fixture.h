@@ -62,7 +62,7 @@ protected:
         const std::string path = folder_ + "/" + name;
         const std::string make = "sox -n -b 16 " + format + " '" + path + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0) << make;
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     static std::string Setting(const char* section, const char* name)

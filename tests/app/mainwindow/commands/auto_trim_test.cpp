@@ -93,7 +93,7 @@ protected:
         const std::string command = "sox -n -r 44100 -c 1 -b 16 '" + path +
                                     "' synth 1 square 441 vol 0.5 pad 0.5 0.5 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_NE(w, nullptr);
         if (w) {

@@ -167,7 +167,7 @@ protected:
     {
         const std::string path = folder_ + "/" + name;
         EXPECT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440").c_str()), 0);
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     static std::vector<std::string> Names(KRFileWindow* w)
@@ -562,7 +562,7 @@ TEST_F(BookmarkListCommands, FlagsAreDrawnFromTheFileAndFollowAddDeleteAndUndo)
     saved.rate = 8000;
     saved.milliseconds = 500;
     ASSERT_TRUE(WriteBookmarkSideFile({saved}, path.c_str()));
-    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
     KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_GT(w->mainView.width, 100);

@@ -154,7 +154,7 @@ protected:
 TEST_F(DropboxCommands, RefusedTokenSignsInThenTheUploadCarriesTheSound)
 {
     const std::string wav = MakeWav("My Song.wav", "0.3");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     // A stale token: the account check answers 401 and the browser signs in again.
     WriteEncipheredSetting("DropboxV2", "Token", "stale");
     service->validToken = "token-2";

@@ -565,7 +565,7 @@ TEST_F(CloudTransferCommands, ConnectingAuthorizesOnlyWhenAskedAndRecordsTheOutc
         {kCloudFailed, 2, kCloudDone, false, {"check 0", "authorize 0"}, nullptr, false, 1},
     };
     const std::string wav = MakeWav("up.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n++);
@@ -600,7 +600,7 @@ TEST_F(CloudTransferCommands, ConnectingAuthorizesOnlyWhenAskedAndRecordsTheOutc
 TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
 {
     const std::string wav = MakeWav("My Song.wav", "0.3");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     const std::string before = FileText(wav);
     ScriptedCloud cloud(kCloudOneDrive);
     window.saveAnswer = "/Music/../../take.wav";
@@ -648,7 +648,7 @@ TEST_F(CloudTransferCommands, SaveFailuresAreRecordedAndLeaveNoCopy)
         EXPECT_FALSE(window.commandGroupsFacet.SaveToCloud(&cloud, 0, "DropBox"));
         EXPECT_TRUE(cloud.log.empty());
     }
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     struct Case
     {
         std::string answer;
@@ -685,7 +685,7 @@ TEST_F(CloudTransferCommands, SaveFailuresAreRecordedAndLeaveNoCopy)
 TEST_F(CloudTransferCommands, SavingTheProjectOffersOnlyItsTypeAndNamesAnUnsavedOneUntitled)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     ScriptedCloud cloud(kCloudOneDrive);
     window.saveAnswer = "/projects/mix.krp";
     EXPECT_TRUE(window.commandGroupsFacet.SaveToCloud(&cloud, 1, "OneDrive"));
@@ -705,7 +705,7 @@ TEST_F(CloudTransferCommands, SavingTheProjectOffersOnlyItsTypeAndNamesAnUnsaved
 TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForIt)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     struct Case
     {
         int32_t command, service;

@@ -194,7 +194,7 @@ protected:
 TEST_F(CloudTransferEvents, GoogleDriveUploadSendsACopyOfTheActiveFile)
 {
     const std::string wav = MakeWav("My Song.wav", "0.3");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     window.saveAnswer = "/Music/take.wav";
     window.OnEvent(701, 0, 2);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
@@ -225,7 +225,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadSendsACopyOfTheActiveFile)
 TEST_F(CloudTransferEvents, GoogleDriveProjectUploadProposesUntitled)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     ASSERT_TRUE(window.filesFacet.project.path.empty());
     window.answerWhat = 1;
     window.saveAnswer = "/Untitled.krp";
@@ -250,7 +250,7 @@ TEST_F(CloudTransferEvents, GoogleDriveProjectUploadProposesUntitled)
 TEST_F(CloudTransferEvents, GoogleDriveUploadFailuresAreRecorded)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     // The save dialog closed without a name.
     window.saveAnswer.clear();
     EXPECT_FALSE(window.commandGroupsFacet.UploadToGoogleDrive(0));
@@ -303,7 +303,7 @@ TEST_F(CloudTransferEvents, GoogleDriveDownloadOpensTheFileAndCounts)
 TEST_F(CloudTransferEvents, ServiceOutsideTheFourWritesNothing)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     window.saveAnswer = "/a.wav";
     const struct
     {

@@ -133,7 +133,7 @@ protected:
                           " sine 440 vol 0.5 2>/dev/null")
                              .c_str()),
                   0);
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         return IsUsableFileWindow(w) ? w->Document() : nullptr;
     }

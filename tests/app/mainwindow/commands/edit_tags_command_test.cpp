@@ -74,7 +74,7 @@ TEST_F(EditTagsCommand, OkMarksTheDocumentChangedAndTheNextSaveWritesTheTags)
     EXPECT_EQ(GetCommentCount(w->Document()->tags), 1);
     EXPECT_EQ(Setting("UsageStats", "CmEditTags"), "1");
 
-    ASSERT_TRUE(window_.SaveCommand());
+    ASSERT_TRUE(window_.saveFacet.SaveCommand());
     const std::string path = folder_ + "/song.wav";
     EXPECT_EQ(carrier::Mutagen("import mutagen.wave as m", "m.WAVE(f).tags[\"TIT2\"]", path), "Edited title");
 }

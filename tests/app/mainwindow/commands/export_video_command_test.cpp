@@ -112,7 +112,7 @@ protected:
         const std::string path = folder_ + "/" + name;
         const std::string make = "sox -n -b 16 -r 44100 -c 2 '" + path + "' synth 10 sine 440 gain -6 2>/dev/null";
         ASSERT_EQ(system(make.c_str()), 0);
-        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         ASSERT_NE(window_.Documents().GetActiveFileWindow(), nullptr);
     }
     static std::string Setting(const char* section, const char* name)

@@ -151,7 +151,7 @@ protected:
                                     " -b 16 '" + path + "' synth " + std::to_string(seconds) +
                                     " sine 440 vol 0.3 dcshift 0.5 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;

@@ -62,7 +62,7 @@ protected:
     {
         const std::string path = root_ + "/sine.wav";
         EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 sine 1000 vol 0.5").c_str()), 0);
-        EXPECT_TRUE(window_->OpenFile(path.c_str()));
+        EXPECT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
         return window_->Documents().GetActiveFileWindow();
     }
     static std::vector<float> Samples(const KREditDocument* d)

@@ -106,7 +106,7 @@ protected:
     }
     KRFileWindow* Open(const std::string& path)
     {
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     static void Select(KRFileWindow* w, LSoundTime s, LSoundTime e)

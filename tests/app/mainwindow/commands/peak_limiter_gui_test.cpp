@@ -45,7 +45,7 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
     const std::string path = root_ + "/loud.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.9").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "60");

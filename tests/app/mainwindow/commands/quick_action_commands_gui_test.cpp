@@ -37,7 +37,7 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_TRUE(window->OpenFile(wav.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         KRFileWindow* file = window->Documents().GetActiveFileWindow();
         window->messageBar.Hide();

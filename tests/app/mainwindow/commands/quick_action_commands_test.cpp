@@ -145,7 +145,7 @@ protected:
     }
     KRFileWindow* Open(const std::string& name)
     {
-        EXPECT_TRUE(window_.OpenFile(MakeFile(name).c_str(), false, true));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(MakeFile(name).c_str(), false, true));
         Pump();
         return window_.Documents().GetActiveFileWindow();
     }

@@ -102,7 +102,7 @@ TEST_F(RingtoneCommand, TheSelectionBecomesTheRingtoneAndOnlyAMadeOneCounts)
     const std::string source = folder_ + "/call@home:now.wav";
     ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "2", "sine",
                               "440", "vol", "0.5"}));
-    ASSERT_TRUE(window_.OpenFile(source.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(source.c_str()));
     KRFileWindow* file = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(file));
     SelectionRange half;

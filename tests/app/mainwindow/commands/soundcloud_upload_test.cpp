@@ -202,7 +202,7 @@ protected:
 TEST_F(SoundCloudUpload, CommandUploadsACopyOfTheActiveFileAsATrack)
 {
     const std::string wav = MakeWav("My Song.wav", "0.3");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     window.answer = "/take.wav";
     window.answerPublic = false;
     window.OnCommand(1058, 0);
@@ -239,7 +239,7 @@ TEST_F(SoundCloudUpload, CommandUploadsACopyOfTheActiveFileAsATrack)
 TEST_F(SoundCloudUpload, FailuresAreRecordedWithTheirReasons)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     // The dialog closed without a name.
     window.answer.clear();
     EXPECT_FALSE(window.commandGroupsFacet.UploadToSoundCloud());
@@ -270,7 +270,7 @@ bool RefuseSignIn(const char*)
 TEST_F(SoundCloudUpload, RefusedAuthorizationRecordsAuthFailedAndUploadsNothing)
 {
     const std::string wav = MakeWav("a.wav", "0.2");
-    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window.filesFacet.OpenFile(wav.c_str()));
     // The stored token is refused: the browser sign-in is asked for, and refused.
     WriteEncipheredSetting("SoundCloud", "Token", "stale");
     SetURLOpener(RefuseSignIn);

@@ -122,7 +122,7 @@ TEST_F(TemporalGraphExport, ThePngIsThePanesPictureAndTheCaptionComesWithTheWate
     const std::string wav = folder_ + "/tone.wav";
     ASSERT_EQ(system(("sox -D -n -r 44100 -c 1 -b 16 '" + wav + "' synth 2 sine 1000 2>/dev/null").c_str()),
               0);
-    ASSERT_TRUE(window_.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(wav.c_str()));
     GetDocumentHost(&window_)->mode = 1;
     window_.OnCommand(7005, 0);
     ASSERT_NE(window_.eventsFacet.temporalFftWindow, nullptr);

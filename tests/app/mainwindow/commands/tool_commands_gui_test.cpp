@@ -38,7 +38,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
 {
     const std::string path = root_ + "/tones.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 500:4000 vol 0.5").c_str()), 0);
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     LDocumentHost* host = GetDocumentHost(window_);
     ASSERT_NE(host, nullptr);
     host->mode = 1;

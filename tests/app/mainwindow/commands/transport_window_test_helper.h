@@ -98,7 +98,7 @@ protected:
         const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + path + "' synth " +
                                  std::to_string(seconds) + " sine 100-3000 vol 0.5";
         EXPECT_EQ(system(make.c_str()), 0);
-        EXPECT_TRUE(window()->OpenFile(path.c_str()));
+        EXPECT_TRUE(window()->filesFacet.OpenFile(path.c_str()));
         return window()->Documents().GetActiveFileWindow();
     }
     bool WaitFor(const std::function<bool()>& done)

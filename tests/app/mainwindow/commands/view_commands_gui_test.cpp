@@ -32,7 +32,7 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
     for (int i = 0; i < 3; ++i) {
         const std::string path = root_ + "/tone" + std::to_string(i + 1) + ".wav";
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 " + tones[i]).c_str()), 0);
-        ASSERT_TRUE(window_->OpenFile(path.c_str(), false, true));
+        ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str(), false, true));
         ASSERT_TRUE(xtest::Await([&] {
             return window_->creationFacet.containerList.size() == size_t(i + 1) && platform::RunLoop::PendingPosts() == 0;
         })) << "file " << i + 1 << " never got its container";

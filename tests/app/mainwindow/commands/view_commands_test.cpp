@@ -179,7 +179,7 @@ protected:
         const std::string command = "sox -n -r 8000 -c " + std::to_string(channels) + " -b 16 '" + path +
                                     "' synth " + std::to_string(seconds) + " sine 440 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str(), false, newContainer));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str(), false, newContainer));
         Pump();
         return window_.Documents().GetActiveFileWindow();
     }
@@ -528,7 +528,7 @@ TEST_F(ViewCommands, MixTheNthOpenFileOfTheContainerIntoTheActiveOne)
     KRFileWindow* tone = Open("tone.wav", 1, 1, false);
     const std::string bedPath = folder_ + "/bed.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + bedPath + "' trim 0 2").c_str()), 0);
-    ASSERT_TRUE(window_.OpenFile(bedPath.c_str(), false, false));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(bedPath.c_str(), false, false));
     Pump();
     KRFileWindow* bed = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(tone && bed && tone != bed);

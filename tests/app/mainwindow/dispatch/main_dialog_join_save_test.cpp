@@ -129,7 +129,7 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
 
     const std::string target = folder_ + "/b.wav";
     platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });
-    ASSERT_TRUE(window_.SaveAsCommand(""));
+    ASSERT_TRUE(window_.saveFacet.SaveAsCommand(""));
     EXPECT_EQ(window_.filesFacet.project.regions.front().fileName, "b.wav");
     EXPECT_EQ(window_.filesFacet.project.regions.front().name.rfind("b.wav", 0), 0u)
         << window_.filesFacet.project.regions.front().name;
@@ -153,7 +153,7 @@ TEST_F(MainDialogJoinSave, Mp3SaveInMonoModeLeavesAOneChannelDocument)
     KRFileWindow* w = Open("song.mp3", "-r 44100 -c 2", "synth 2 sine 440");
     ASSERT_TRUE(w && w->Document());
     ASSERT_EQ(w->Document()->sound.GetChannels(), 2);
-    ASSERT_TRUE(window_.SaveCommand());
+    ASSERT_TRUE(window_.saveFacet.SaveCommand());
     EXPECT_EQ(w->Document()->sound.GetChannels(), 1) << "the document is what the file now holds";
     EXPECT_STREQ(w->Document()->Slot(w->Document()->UndoIndex()).actionName, "Convert Channels");
     EXPECT_EQ(Soxi("-c", folder_ + "/song.mp3"), "1");

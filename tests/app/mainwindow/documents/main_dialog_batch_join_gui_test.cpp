@@ -41,8 +41,8 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + one + "' synth 1 sine 440").c_str()), 0)
         << "sox is missing";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + two + "' synth 1.5 sine 330").c_str()), 0);
-    ASSERT_TRUE(window_->OpenFile(one.c_str()));
-    ASSERT_TRUE(window_->OpenFile(two.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(one.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(two.c_str()));
     const int before = [&] {
         int n = 0;
         for (const auto& c : window_->filesFacet.OpenFileWindows())

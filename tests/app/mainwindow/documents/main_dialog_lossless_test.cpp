@@ -79,7 +79,7 @@ protected:
     {
         const std::string path = folder_ + "/" + name;
         EXPECT_EQ(system((command + " 2>/dev/null").c_str()), 0) << command;
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         Pump();
         return window_.Documents().GetActiveFileWindow();
     }

@@ -304,7 +304,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     EXPECT_FALSE(logo->IsHidden()) << "the hidden area shows the logo";
     EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("close_all_logo_gui.png").c_str()));
 
-    ASSERT_TRUE(window_->OpenFile(take.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(take.c_str()));
     Settle();
     EXPECT_FALSE(window_->creationFacet.IsDocumentAreaHidden());
     ASSERT_EQ(window_->creationFacet.containerList.size(), 1u);

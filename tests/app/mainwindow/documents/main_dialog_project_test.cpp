@@ -70,15 +70,19 @@ public:
     bool IsCancelled() override { return true; }
 };
 
-class ProjectDialog : public MainDialog
+// The window whose project tasks are these: the save task scripted, the
+// load task the save facet's own unless it cancels.
+class ProjectDialog : public MainDialog, public MainDialogProjectTasks
 {
 public:
+    ProjectDialog() { saveFacet.SetProjectTasks(this); }
+    ~ProjectDialog() override { saveFacet.SetProjectTasks(nullptr); }
     std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override
     {
         ++loadTasks;
         if (cancelLoad)
             return std::make_unique<CancelledLoadTask>(this, request);
-        return MainDialog::MakeProjectLoadTask(request);
+        return saveFacet.MakeProjectLoadTask(request);
     }
     bool cancelLoad = false;
     int loadTasks = 0;
@@ -153,7 +157,7 @@ protected:
         const std::string path = folder_ + "/" + name;
         const std::string make = "sox -n -b 16 " + format + " '" + path + "' " + effects + " 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0) << make;
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     static std::string Setting(const char* section, const char* name)
@@ -186,7 +190,7 @@ TEST_F(MainDialogProject, SaveProjectAsWritesTheChosenFileAndRemembersIt)
     ASSERT_NE(Open("stereo.wav", "-r 44100 -c 2", "synth 2 sine 440 sine 660"), nullptr);
     setenv("LOGNAME", "tester", 1);
     chosen_ = folder_ + "/Mine.krp";
-    EXPECT_FALSE(window_.IsProjectOpen());
+    EXPECT_TRUE(window_.filesFacet.project.path.empty()) << "no project file open";
 
     ASSERT_TRUE(window_.saveFacet.SaveProjectAs());
 
@@ -204,7 +208,7 @@ TEST_F(MainDialogProject, SaveProjectAsWritesTheChosenFileAndRemembersIt)
     EXPECT_EQ(files->children[0].Child(2010)->Child(8202)->data.size(), 705600u);
 
     EXPECT_EQ(window_.filesFacet.project.path, chosen_);
-    EXPECT_TRUE(window_.IsProjectOpen());
+    EXPECT_FALSE(window_.filesFacet.project.path.empty()) << "a project file is open";
     EXPECT_EQ(Setting("Settings", "SaveProjectDir"), folder_);
     EXPECT_EQ(Setting("RecentFileList", "File0"), chosen_);
     EXPECT_FALSE(window_.filesFacet.project.modified);
@@ -348,7 +352,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
     EXPECT_FALSE(window_.saveFacet.projectLoading);
     EXPECT_EQ(window_.filesFacet.project.path, path);
-    EXPECT_TRUE(window_.IsProjectOpen());
+    EXPECT_FALSE(window_.filesFacet.project.path.empty()) << "a project file is open";
     ASSERT_EQ(window_.filesFacet.project.documents.size(), 2u);
     EXPECT_EQ(window_.creationFacet.containerList.size(), containers);
     std::vector<std::string> names;

@@ -159,7 +159,7 @@ TEST_F(MainDialogSave, ClosingAContainerSharesTheAnswerAndDefersTheDeletion)
             Add(window, n, true);
         ASSERT_EQ(window.creationFacet.GetOpenFileCount(), 3);
         KRTabbedFileWindow* container = window.creationFacet.activeContainer;
-        EXPECT_EQ(window.CloseTabbedWindow(container), c.closed);
+        EXPECT_EQ(window.saveFacet.CloseTabbedWindow(container), c.closed);
         EXPECT_EQ(int(alerts_.size()), c.questions);
         EXPECT_EQ(window.creationFacet.GetOpenFileCount(), c.openAfter);
         EXPECT_EQ(window.filesFacet.project.Count(), size_t(c.openAfter));
@@ -221,12 +221,12 @@ TEST_F(MainDialogSave, TheRegionsQuestionCanKeepTheFileOpen)
     w->Document()->regions.push_back(RegionNode{});
     answers_ = {2}; // "Don't Close File"
     CloseAnswers answers;
-    EXPECT_FALSE(window.CloseFileWindow(nullptr, nullptr, &answers));
+    EXPECT_FALSE(window.saveFacet.CloseFileWindow(nullptr, nullptr, &answers));
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 1);
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0].substr(0, alerts_[0].find('|')), "Klangor Audio Editor");
     answers_ = {1}; // "Save Project", then the close goes on
-    EXPECT_TRUE(window.CloseFileWindow(nullptr, nullptr, &answers));
+    EXPECT_TRUE(window.saveFacet.CloseFileWindow(nullptr, nullptr, &answers));
     EXPECT_EQ(window.projectSaves, 1);
     EXPECT_EQ(window.creationFacet.GetOpenFileCount(), 0);
 }
@@ -236,7 +236,7 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
     CloseDialog window;
     KRFileWindow* w = Add(window, "song.wav", true, 1600);
     // Cancelled panel.
-    EXPECT_FALSE(window.SaveAsCommand(""));
+    EXPECT_FALSE(window.saveFacet.SaveAsCommand(""));
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "CmSaveAs");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "Cancelled");
     EXPECT_EQ(window.saveFacet.saveState.resultCode, kSaveCodeNone);
@@ -246,7 +246,7 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
     panelPick_ = files_ + "/copy.au";
     panelGroup_ = 9; // "Sun AU (*.au)"
     window.pasteCommandsFacet.GetAssistantBar().guideRunning = true;
-    EXPECT_TRUE(window.SaveAsCommand(""));
+    EXPECT_TRUE(window.saveFacet.SaveAsCommand(""));
     EXPECT_TRUE(window.frameFacet.assistantActions.Done(64));
     EXPECT_EQ(Shell("soxi -t '" + files_ + "/copy.au' 2>/dev/null") + " " +
                   Shell("soxi -D '" + files_ + "/copy.au' 2>/dev/null"),

@@ -127,7 +127,7 @@ protected:
     }
     KRFileWindow* OpenInNewContainer(const std::string& path)
     {
-        EXPECT_TRUE(window_.OpenFile(path.c_str(), false, true));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str(), false, true));
         return window_.Documents().GetActiveFileWindow();
     }
     TabDialog window_;

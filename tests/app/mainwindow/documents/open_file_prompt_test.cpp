@@ -65,7 +65,7 @@ protected:
         const std::string command =
             "sox -n -r 44100 -c 1 -b 16 '" + path + "' synth " + seconds + " sine 440 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     // The prompt's answer and the callout it left, if any.

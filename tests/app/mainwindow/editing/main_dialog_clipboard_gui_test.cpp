@@ -93,7 +93,7 @@ protected:
 
 TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
 {
-    ASSERT_TRUE(window_->OpenFile(Sox("stereo48.wav", "-r 48000 -c 2 -b 24").c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(Sox("stereo48.wav", "-r 48000 -c 2 -b 24").c_str()));
     KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     Select(w, 24000, 72000); // 1.000 s
@@ -127,7 +127,7 @@ TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
 
 TEST_F(MainDialogClipboardGui, WaveAudioOfAnotherProgramIsPastedAtTheSelection)
 {
-    ASSERT_TRUE(window_->OpenFile(Sox("target.wav", "-r 44100 -c 1 -b 16").c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(Sox("target.wav", "-r 44100 -c 1 -b 16").c_str()));
     KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     Select(w, 0, 100);

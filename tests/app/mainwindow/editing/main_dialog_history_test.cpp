@@ -134,7 +134,7 @@ protected:
     }
     KRFileWindow* Open(const std::string& path)
     {
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     KRFileWindow* OpenMono(const char* name) { return Open(Sox(name, "-r 44100 -c 1", "synth 5 sine 440")); }
@@ -392,12 +392,12 @@ TEST_F(MainDialogHistory, TheTargetMenuListsTheOpenFilesUpTo45)
         if (i) {
             ASSERT_EQ(system(("cp '" + first + "' '" + path + "'").c_str()), 0);
         }
-        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
     }
     // The open-files limit refuses a 46th.
     const std::string extra = folder_ + "/f45.wav";
     ASSERT_EQ(system(("cp '" + first + "' '" + extra + "'").c_str()), 0);
-    EXPECT_FALSE(window_.OpenFile(extra.c_str()));
+    EXPECT_FALSE(window_.filesFacet.OpenFile(extra.c_str()));
     window_.playFacet.ShowChainTargetMenu();
     ASSERT_EQ(window_.playFacet.chainTargetMenu.size(), 45u);
     EXPECT_EQ(window_.playFacet.chainTargetMenu.front(), std::make_pair(int32_t(501), std::string("f0.wav")));

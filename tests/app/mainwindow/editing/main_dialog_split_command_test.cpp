@@ -149,7 +149,7 @@ protected:
     }
     KRFileWindow* Open(const std::string& path)
     {
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     // Saving to the parts folder as "t" in WAV.

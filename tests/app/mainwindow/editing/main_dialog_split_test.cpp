@@ -48,7 +48,7 @@ protected:
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Split");
         LMenu holder;
         holder.menu = menu.get();
-        window.ShowSplitMenu(&holder);
+        window.splitFacet.ShowSplitMenu(&holder);
         return Items(menu.get());
     }
     static std::vector<std::string> Items(platform::Menu* menu)

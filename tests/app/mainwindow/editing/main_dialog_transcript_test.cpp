@@ -141,7 +141,7 @@ protected:
         const std::string command =
             "sox -n -r 1000 -c 1 -b 16 '" + path + "' synth 10 sawtooth 0.05 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_TRUE(IsUsableFileWindow(w));
         return w;
@@ -408,7 +408,7 @@ TEST_F(MainDialogTranscript, TheSplitPointIsTheCursorTimeAtTheDocumentsRate)
 {
     const std::string path = folder_ + "/cd.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 440 2>/dev/null").c_str()), 0);
-    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
     KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     ScriptedTranscript* t = Attach(w, {});

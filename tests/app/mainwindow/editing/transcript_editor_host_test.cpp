@@ -165,7 +165,7 @@ protected:
         const std::string path = folder_ + "/" + name;
         EXPECT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 3 sine 440 2>/dev/null").c_str()), 0)
             << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     // The analyzer's finished words for the window's sound.

@@ -58,7 +58,7 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
     const std::string path = root_ + "/stereo.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 3 sine 440 vol 0.5").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     KRFileWindow* w = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     ASSERT_EQ(w->Document()->sound.GetChannels(), 2);
@@ -100,7 +100,7 @@ TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
     const std::string path = root_ + "/mono.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.5").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
 
     bool shown = false, screenshot = false;

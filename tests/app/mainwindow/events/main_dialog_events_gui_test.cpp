@@ -56,7 +56,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_TRUE(window->OpenFile(wav.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         KRFileWindow* file = window->Documents().GetActiveFileWindow();
         KREditDocument* d = file->Document();

@@ -45,7 +45,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_TRUE(window->OpenFile(wav.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         window->messageBar.Hide();
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
@@ -120,7 +120,7 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(AwaitStartupSteps());
         window->messageBar.Hide();
-        ASSERT_TRUE(window->OpenFile(path.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(path.c_str()));
         ASSERT_TRUE(xtest::Await([&] {
             return window->Documents().GetActiveFileWindow() != nullptr && window->messageBar.IsShown() &&
                    window->dispatchFacet.lastMessageBarText == made.notice;

@@ -168,7 +168,7 @@ protected:
         const std::string make =
             "sox -n -r 8000 -c 2 -b 16 '" + path_ + "' synth 1 sine 440 sine 660 vol 0.4 2>/dev/null";
         EXPECT_EQ(system(make.c_str()), 0);
-        EXPECT_TRUE(window_.OpenFile(path_.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path_.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
 
@@ -387,7 +387,7 @@ TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
     EXPECT_NE(std::find(actions.begin(), actions.end(), 12253u), actions.end());
 
     // With two files open the chooser of files comes instead.
-    ASSERT_TRUE(window_.OpenFile(path_.c_str(), false, true));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(path_.c_str(), false, true));
     calls.clear();
     window_.OnEvent(207, 0, 0);
     EXPECT_EQ(calls, std::vector<std::string>{"menu"});

@@ -56,7 +56,7 @@ protected:
         EXPECT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 4 sine 200-2000 vol 0.5").c_str()),
                   0)
             << "sox is missing";
-        if (!window_->OpenFile(path.c_str()))
+        if (!window_->filesFacet.OpenFile(path.c_str()))
             return nullptr;
         file_ = window_->Documents().GetActiveFileWindow();
         if (!file_)

@@ -321,7 +321,7 @@ protected:
     }
     KRFileWindow* Open(const char* name, double seconds = 2, int rate = 8000)
     {
-        EXPECT_TRUE(w->OpenFile(Make(name, seconds, rate).c_str()));
+        EXPECT_TRUE(w->filesFacet.OpenFile(Make(name, seconds, rate).c_str()));
         Pump();
         return w->Documents().GetActiveFileWindow();
     }

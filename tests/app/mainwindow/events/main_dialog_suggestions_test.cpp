@@ -131,7 +131,7 @@ protected:
         const std::string command =
             "sox -n -r 8000 -c 1 -b 16 '" + path + "' synth " + std::to_string(seconds) + " sine 440 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_->OpenFile(path.c_str()));
+        EXPECT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
         Pump();
         return window_->Documents().GetActiveFileWindow();
     }

@@ -117,7 +117,7 @@ protected:
         const std::string command = "sox -n -r 8000 -c " + std::to_string(channels) + " -b 16 '" + path +
                                     "' synth 2 sine 100-3000 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         Pump();
         return window_.Documents().GetActiveFileWindow();
     }
@@ -205,7 +205,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
         auto second = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
         second->document = source->document;
         KRFileWindow* made = second.get();
-        window_.CreateTabContainer();
+        window_.filesFacet.CreateTabContainer();
         window_.creationFacet.AttachFileWindow(std::move(second));
         window_.filesFacet.project.AddDocument(source->document, true);
         seconds.push_back(made);
@@ -260,7 +260,7 @@ TEST_F(MainDialogTabEvents, TilingFromATabOfOneWindowStillTurnsAutoArrangeOffAnd
     KRFileWindow* a = Open("a.wav");
     ASSERT_NE(a, nullptr);
     KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
-    ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
+    ASSERT_TRUE(window_.filesFacet.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
     Pump();
     ASSERT_NE(window_.creationFacet.activeContainer, first);
     ASSERT_GE(window_.FrameCount(), 2);
@@ -537,7 +537,7 @@ TEST_F(MainDialogTabEvents, ActivationAndTheWaveformMenuFollowTheContainers)
     window_.furnitureFacet.windowUtilities.showEditContextMenu = [&] { ++menus; };
     KRFileWindow* a = Open("a.wav");
     KRTabbedFileWindow* first = window_.creationFacet.activeContainer;
-    ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
+    ASSERT_TRUE(window_.filesFacet.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container
     Pump();
     KRTabbedFileWindow* second = window_.creationFacet.activeContainer;
     ASSERT_NE(second, first);

@@ -84,7 +84,7 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     // A file of sound active: the same result makes the copy.
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
     const int open = window_->creationFacet.GetOpenFileCount();
     ASSERT_GE(open, 1);

@@ -398,7 +398,7 @@ protected:
 TEST_F(MainDialogUndo, FortyEditsAllowTwentyEightUndosAndRedosBackToTheLastEdit)
 {
     const std::string wav = MakeWav("forty.wav", "1");
-    ASSERT_TRUE(window_.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(wav.c_str()));
     KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(IsUsableFileWindow(w));
@@ -649,7 +649,7 @@ TEST_F(MainDialogAutoSave, WithoutDocumentsTheAutoSaveGoesOnlyWhenOverwritingIsA
 TEST_F(MainDialogUndo, LowSpaceAfterAnEditWarnsAndShowsTheNotice)
 {
     const std::string wav = MakeWav("low.wav", "1");
-    ASSERT_TRUE(window_.OpenFile(wav.c_str()));
+    ASSERT_TRUE(window_.filesFacet.OpenFile(wav.c_str()));
     KRFileWindow* w = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
     const std::string work = folder_ + "/work";

@@ -46,7 +46,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_TRUE(window->OpenFile(wav.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->Documents().GetActiveFileWindow() != nullptr; }));
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
         int W = 0, H = 0;

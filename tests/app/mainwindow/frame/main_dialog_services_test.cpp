@@ -58,7 +58,7 @@ protected:
         const std::string command =
             "sox -V1 -D -n -b 16 -r 44100 -c 1 '" + path + "' synth 1 sine 440 vol 0.5 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     static void Set(const char* section, const char* key, const char* value)

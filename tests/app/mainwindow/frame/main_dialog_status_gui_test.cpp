@@ -66,8 +66,8 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
                 platform::RunLoop::Step(false);
             platform::gtk::Sync();
         };
-        ASSERT_TRUE(window->OpenFile(stereo_.c_str(), false, true));
-        ASSERT_TRUE(window->OpenFile(surround_.c_str(), false, true));
+        ASSERT_TRUE(window->filesFacet.OpenFile(stereo_.c_str(), false, true));
+        ASSERT_TRUE(window->filesFacet.OpenFile(surround_.c_str(), false, true));
         ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 2; }));
         settle();
         ASSERT_NE(window->statusBar.GetText(1), nullptr);
@@ -111,7 +111,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         for (const char* name : {"third.wav", "fourth.wav"}) {
             const std::string path = root_ + "/" + name;
             ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + path + "' synth 1 sine 440 vol 0.5").c_str()), 0);
-            ASSERT_TRUE(window->OpenFile(path.c_str(), false, true));
+            ASSERT_TRUE(window->filesFacet.OpenFile(path.c_str(), false, true));
         }
         ASSERT_TRUE(await([&] { return window->creationFacet.GetOpenFileCount() == 4; }));
         const platform::Rect frame = window->nsWindow->Frame();

@@ -272,7 +272,7 @@ protected:
         const std::string command = "sox -n -r 8000 -c " + std::to_string(channels) + " -b 16 '" + path +
                                     "' synth 2 sine 440 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
-        EXPECT_TRUE(window_->OpenFile(path.c_str(), false, true));
+        EXPECT_TRUE(window_->filesFacet.OpenFile(path.c_str(), false, true));
         Pump();
         return window_->Documents().GetActiveFileWindow();
     }

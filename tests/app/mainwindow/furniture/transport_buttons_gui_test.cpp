@@ -75,7 +75,7 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(file && file->Document());
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
@@ -167,7 +167,7 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     ASSERT_TRUE(Settled()) << "the opened file was never drawn";
     KRPlayerPanel* panel = window_->refreshFacet.playerPanel.get();
     ASSERT_NE(panel, nullptr);

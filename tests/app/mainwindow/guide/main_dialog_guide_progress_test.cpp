@@ -373,7 +373,7 @@ protected:
         EXPECT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 4 sine 440 2>/dev/null").c_str()),
                   0)
             << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     LAssistantBar& Bar() { return window_.pasteCommandsFacet.GetAssistantBar(); }

@@ -253,10 +253,10 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         EXPECT_EQ(empty->Length(), 0);
         EXPECT_EQ(empty->Document()->modified, 0);
 
-        ASSERT_TRUE(window->OpenFile(take.c_str()));
+        ASSERT_TRUE(window->filesFacet.OpenFile(take.c_str()));
         // A second container of its own; their ready steps are posted, and done
         // once nothing posted is left.
-        ASSERT_TRUE(window->OpenFile(other.c_str(), false, true));
+        ASSERT_TRUE(window->filesFacet.OpenFile(other.c_str(), false, true));
         EXPECT_TRUE(xtest::Await([&] {
             return platform::RunLoop::PendingPosts() == 0 && window->creationFacet.containerList.size() == 2;
         })) << "the containers' ready steps never ran";

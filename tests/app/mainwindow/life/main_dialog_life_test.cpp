@@ -144,9 +144,7 @@ public:
         calls.push_back(user ? "stop" : "stop now");
         return true;
     }
-    bool IsProjectOpen() override { return projectOpen; }
     void StopRecordStandby() override { calls.push_back("stop standby"); }
-    bool projectOpen = false;
     bool restores = false;
     bool overlayShows = false;
     std::vector<std::string> calls;
@@ -454,7 +452,9 @@ TEST_F(MainDialogLife, CanCloseRecordsWhichQuestionWasCancelled)
         answers_ = c.answers;
         DeleteSetting("UsageStatsChoice", "CmCancel");
         LifeDialog window;
-        window.projectOpen = c.projectOpen;
+        // An open project has a file of its own (never written: no case saves).
+        if (c.projectOpen)
+            window.filesFacet.project.path = folder_ + "/open.krp";
         Add(window, "take.wav", c.projectChanged);
         window.filesFacet.project.modified = c.projectChanged;
         EXPECT_EQ(window.CanClose(), c.closes);

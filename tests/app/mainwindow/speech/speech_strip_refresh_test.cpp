@@ -71,7 +71,7 @@ protected:
         ASSERT_EQ(system(("sox -V1 -D -n -b 16 -r 44100 -c 1 '" + path + "' synth 2 sine 300 vol 0.5 2>/dev/null")
                              .c_str()),
                   0);
-        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         file = window_.Documents().GetActiveFileWindow();
         ASSERT_NE(file, nullptr);
         ASSERT_NE(file->mainView.speech, nullptr);

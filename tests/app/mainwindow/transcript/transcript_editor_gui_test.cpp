@@ -100,7 +100,7 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     const std::string path = root_ + "/ten.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 10 sine 330 vol 0.5").c_str()), 0)
         << "sox is missing";
-    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    ASSERT_TRUE(window_->filesFacet.OpenFile(path.c_str()));
     KRFileWindow* file = window_->Documents().GetActiveFileWindow();
     ASSERT_TRUE(file);
     const LCutListAudio* cut = GetDocumentCutList(file->Document());

@@ -146,7 +146,7 @@ protected:
                              .c_str()),
                   0)
             << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     // The speech analyzer's finished words: text, start and length in frames.

@@ -137,7 +137,7 @@ protected:
         const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + path_ + "' synth " +
                                  std::to_string(seconds) + " sine 100-3000 vol 0.5";
         EXPECT_EQ(system(make.c_str()), 0);
-        EXPECT_TRUE(window_.OpenFile(path_.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path_.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     // Serves the GLib loop until done holds; the limit only keeps a broken

@@ -131,7 +131,7 @@ protected:
                        .c_str()),
             0)
             << "sox is missing";
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* w = window_.Documents().GetActiveFileWindow();
         EXPECT_NE(w, nullptr);
         if (w)

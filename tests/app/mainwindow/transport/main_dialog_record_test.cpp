@@ -188,7 +188,7 @@ protected:
         const std::string make = "sox -n -r 44100 -c 1 -b 16 '" + path + "' synth " +
                                  std::to_string(seconds) + " sine 440 vol 0.3";
         EXPECT_EQ(system(make.c_str()), 0);
-        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        EXPECT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         return window_.Documents().GetActiveFileWindow();
     }
     bool WaitFor(const std::function<bool()>& done)

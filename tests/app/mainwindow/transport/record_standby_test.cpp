@@ -287,7 +287,7 @@ TEST_F(RecordStandby, WithAFileOpenTheInputArrivesInItsFormat)
                              .c_str()),
                   0)
             << "sox is missing";
-        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        ASSERT_TRUE(window_.filesFacet.OpenFile(path.c_str()));
         KRFileWindow* active = window_.Documents().GetActiveFileWindow();
         ASSERT_NE(active, nullptr);
         ASSERT_EQ(active->Document()->sound.GetRate(), c.rate);
