@@ -109,11 +109,6 @@ void MainDialog::CreateApplicationMenus()
     SetMainMenuWindow(this);
 }
 
-void MainDialog::StartNoticePoller()
-{
-    StartNotificationPoller(this);
-}
-
 void MainDialog::OnDestroy()
 {
     lifeFacet.RunShutdown();

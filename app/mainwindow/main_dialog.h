@@ -302,10 +302,10 @@ public:
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
                                    lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet,
-                                   notificationsFacet}};
+                                   notificationsFacet},
+                                  deletionToken};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
     bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
-    bool NewFile(bool quiet) override { return saveFacet.NewFile(quiet); }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
     // MainDialogSaveHost: the neighbour a test stands in for (a transport that
     // refuses) stays the window's virtual.
@@ -430,7 +430,8 @@ public:
                                             quickActionCommandsFacet, recordFacet};
     MainDialogCmdlineFacet cmdlineFacet{*this, *this, *this, *this, Documents(), shownCmdlineDialogs,
                                         {filesFacet, frameFacet, furnitureFacet, lifeFacet,
-                                         pasteCommandsFacet, saveFacet, servicesFacet, layoutFacet}};
+                                         pasteCommandsFacet, saveFacet, servicesFacet, layoutFacet},
+                                        deletionToken};
     KREditorSavedFilePreview& EditorSavedFilePreview() override { return cmdlineFacet; }
     void ProcessCommandLine(const char* const* w, int n) override { cmdlineFacet.ProcessCommandLine(w, n); }
     void OpenDocument(const char* path) override { cmdlineFacet.OpenDocument(path); }
@@ -439,7 +440,8 @@ public:
     // The player and the recorder, their reports, the numbered timers and the take's state.
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
-                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet, refreshFacet};
+                                                    windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet, refreshFacet,
+                                                    deletionToken};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }
@@ -533,7 +535,8 @@ public:
                                   {clipboardFacet, cmdlineFacet, dispatchFacet, effectCommandsFacet, eventsFacet, filesFacet,
                                    frameFacet, layoutFacet, menubarFacet, playFacet, saveFacet, startScreenFacet,
                                    eventsFacet, windowTabsFacet, pasteCommandsFacet, speechFacet, activeRefreshFacet,
-                                   refreshFacet, *this}};
+                                   refreshFacet, *this},
+                                  deletionToken};
     void OnReady() override { lifeFacet.OnReady(); }
     bool CanClose() override { return lifeFacet.CanClose(); }
     MainDialogFurnitureFacet furnitureFacet{*this, Documents(),
@@ -553,7 +556,7 @@ public:
     // with the dialogs and the disk they hand over to.
     ShownRecordDialogs shownRecordDialogs{*this, recordFacet};
     MainDialogRecordFacet recordFacet{*this, *this, *this, *this, Documents(), filesFacet, filesFacet, shownRecordDialogs, frameFacet, refreshFacet, clipboardFacet, conversionFacet, notificationsFacet, playFacet,
-                                      lifeFacet, commandGroupsFacet, layoutFacet};
+                                      lifeFacet, commandGroupsFacet, layoutFacet, saveFacet, deletionToken};
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting) (transport/record_standby.cpp).
@@ -585,12 +588,6 @@ public:
 private:
     // MainDialogDispatchHost: the members the dispatch facet reads.
     void ShowOpenFileCallout(int command) override;
-
-    // MainDialogLifeHost: the members the life facet and its events read.
-    void StartNoticePoller() override;
-
-    // MainDialogSaveHost: the members saving reads.
-    std::weak_ptr<int> DeletionToken() override { return deletionToken; }
 
     // MainDialogPlayHost: the members play, the transport and the history window read.
     bool StopsForOpenFilePrompt(int32_t command) override;

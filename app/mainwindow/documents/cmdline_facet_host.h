@@ -14,8 +14,6 @@ class MainDialogCmdlineHost
 public:
     virtual ~MainDialogCmdlineHost() = default;
 
-    // Expires with the window: the held command lines' timer checks it.
-    virtual std::weak_ptr<int> DeletionToken() = 0;
 
     // The transport the options act on.
     virtual void Play(LSoundTime position) = 0;

@@ -139,7 +139,7 @@ void MainDialogCmdlineFacet::HoldLaterCommandLine(const SingleInstanceMessage& m
     laterCommandLines.push_back(std::make_unique<SingleInstanceMessage>(message));
     if (laterCommandLinesTimer)
         return;
-    std::weak_ptr<int> alive = host_.DeletionToken();
+    std::weak_ptr<int> alive = alive_;
     laterCommandLinesTimer = platform::RunLoop::AddRepeatingTimer(100, [this, alive] {
         if (alive.expired())
             return false;

@@ -52,9 +52,9 @@ public:
 
     MainDialogCmdlineFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& files,
                            MainDialogCmdlineHost& host, MainDialogDocuments& documents,
-                           MainDialogCmdlineDialogs& dialogs, Neighbours neighbours)
+                           MainDialogCmdlineDialogs& dialogs, Neighbours neighbours, std::weak_ptr<int> alive)
         : window_(window), frame_(frame), files_(files), host_(host), documents_(documents),
-          shownDialogs_(dialogs), dialogs_(&dialogs), facets_(neighbours)
+          shownDialogs_(dialogs), dialogs_(&dialogs), facets_(neighbours), alive_(std::move(alive))
     {
     }
     MainDialogCmdlineFacet(const MainDialogCmdlineFacet&) = delete;
@@ -135,4 +135,6 @@ private:
     MainDialogCmdlineDialogs& shownDialogs_;
     MainDialogCmdlineDialogs* dialogs_;
     Neighbours facets_;
+    // Expires with the window: what a post or a timer left checks it first.
+    std::weak_ptr<int> alive_;
 };

@@ -339,7 +339,7 @@ void MainDialogSaveFacet::DeferDeletion(LWindowDeleteChildSafeListItemBase* item
     window_.deleteList.PushFront(item);
     if (!first)
         return;
-    std::weak_ptr<int> token = host_.DeletionToken();
+    std::weak_ptr<int> token = alive_;
     LDocumentHostMainWindow* window = &window_;
     platform::RunLoop::Post([window, token] {
         if (token.expired())

@@ -59,9 +59,9 @@ public:
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,
-                        Neighbours neighbours)
+                        Neighbours neighbours, std::weak_ptr<int> alive)
         : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents), files_(files),
-          facets_(neighbours)
+          facets_(neighbours), alive_(std::move(alive))
     {
     }
     MainDialogSaveFacet(const MainDialogSaveFacet&) = delete;
@@ -135,5 +135,7 @@ private:
     MainDialogDocuments& documents_;
     MainDialogFilesFacet& files_;
     Neighbours facets_;
+    // Expires with the window: what the deletion's post checks it first.
+    std::weak_ptr<int> alive_;
     MainDialogProjectTasks* tasks_ = this;
 };

@@ -2,8 +2,7 @@
 
 // What saving, closing and loading files and projects need of the rest of
 // the main window: the transport stop a save asks, the format conversions a
-// save may make, the message bar's state and the refreshes after a project
-// load.
+// save may make and the refreshes after a project load.
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +28,4 @@ public:
 
     // The conversions a save makes to fit its format, and the preview's player.
     virtual LSoundPlayer& PreviewPlayer() = 0;
-
-    // Expires with the window: a posted deletion checks it.
-    virtual std::weak_ptr<int> DeletionToken() = 0;
 };

@@ -524,7 +524,7 @@ void MainDialogNotificationsFacet::OnRecordingFailed()
         "of Klangor Options.",
         quoted.c_str(), quoted.c_str());
     if (dialogs_->ShowRecorderErrorBox(text) == 1) {
-        std::weak_ptr<int> alive = host_.DeletionToken();
+        std::weak_ptr<int> alive = alive_;
         platform::RunLoop::Post([this, alive] {
             if (!alive.expired())
                 window_.OnCommand(3029, 0);

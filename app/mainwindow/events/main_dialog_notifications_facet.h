@@ -49,11 +49,11 @@ public:
                                  MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
                                  MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile,
-                                 MainDialogRefreshFacet& refresh)
+                                 MainDialogRefreshFacet& refresh, std::weak_ptr<int> alive)
         : window_(window), host_(host), transport_(transport), documents_(documents), toolEvents_(toolEvents),
           shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
           commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile),
-          refresh_(refresh)
+          refresh_(refresh), alive_(std::move(alive))
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -198,4 +198,6 @@ private:
     MainDialogDispatchFacet& dispatch_;
     KREditorProjectFile& projectFile_; // the take's auto-save
     MainDialogRefreshFacet& refresh_; // the level meter, the spectrum display
+    // Expires with the window: what a post or a timer left checks it first.
+    std::weak_ptr<int> alive_;
 };

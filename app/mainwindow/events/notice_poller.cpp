@@ -38,22 +38,21 @@ void ForgetDeliveredNotification()
     gDelivered.reset();
 }
 
-void StartNotificationPoller(MainDialog* dialog)
+void StartNotificationPoller(LMainWindow* window, std::weak_ptr<int> alive)
 {
-    if (!dialog)
+    if (!window)
         return;
-    std::weak_ptr<int> alive = dialog->deletionToken;
     // Runs on the poller's thread; windows are asked about on the main one.
-    auto deliver = [dialog, alive](const PushNotification& notice) {
+    auto deliver = [window, alive](const PushNotification& notice) {
         auto exchange = std::make_shared<Exchange>();
-        platform::RunLoop::Post([dialog, alive, exchange, notice] {
+        platform::RunLoop::Post([window, alive, exchange, notice] {
             int answer = 2;
-            if (!alive.expired() && dialog->view) {
-                platform::Window* window = dialog->view->GetWindow();
-                const bool key = window && window->IsKeyWindow();
-                if (key && !dialog->messageBar.IsShown()) {
+            if (!alive.expired() && window->view) {
+                platform::Window* native = window->view->GetWindow();
+                const bool key = native && native->IsKeyWindow();
+                if (key && !window->messageBar.IsShown()) {
                     HandOverNotification(notice);
-                    PostCommandToView(dialog->view.get(), kShowNoticeCommand);
+                    PostCommandToView(window->view.get(), kShowNoticeCommand);
                     answer = 0;
                 } else {
                     answer = 1;
@@ -67,6 +66,6 @@ void StartNotificationPoller(MainDialog* dialog)
             return 2;
         return exchange->answer.load();
     };
-    dialog->notificationClient.Start(std::make_unique<NotificationPoller>(
+    window->notificationClient.Start(std::make_unique<NotificationPoller>(
         deliver, DefaultNotificationListPath(), DefaultNotificationUrl()));
 }

@@ -7,11 +7,14 @@
 
 #include "net/notify/notification_poller.h"
 
-class MainDialog;
+#include <memory>
+
+class LMainWindow;
 
 constexpr int32_t kShowNoticeCommand = 810;
 
-void StartNotificationPoller(MainDialog* dialog);
+// alive expires with the window; a notice due later is then dropped.
+void StartNotificationPoller(LMainWindow* window, std::weak_ptr<int> alive);
 // The notice last handed to the main window (main thread); null when none.
 const PushNotification* DeliveredNotification();
 // Keeps the notice for the main window's command 810 (main thread).

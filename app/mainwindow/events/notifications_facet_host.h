@@ -28,6 +28,4 @@ public:
     virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep() = 0;
-    // Expires with the window.
-    virtual std::weak_ptr<int> DeletionToken() = 0;
 };

@@ -21,7 +21,6 @@ public:
     virtual ~MainDialogLifeHost() = default;
 
     // After creation.
-    virtual void StartNoticePoller() = 0;
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
     // The close query and the shut-down.

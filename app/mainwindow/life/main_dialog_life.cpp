@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
+#include "app/mainwindow/events/notice_poller.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
@@ -69,9 +70,9 @@ bool IsSet(const char* section, const char* name)
 MainDialogLifeFacet::MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
                                          MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
                                          MainDialogNotificationsFacet& notifications, KREditorFrame& frame,
-                                         Neighbours neighbours)
+                                         Neighbours neighbours, std::weak_ptr<int> alive)
     : window_(window), host_(host), documents_(documents), furniture_(furniture), notifications_(notifications),
-      frame_(frame), facets_(neighbours)
+      frame_(frame), facets_(neighbours), alive_(std::move(alive))
 {
 }
 
@@ -233,7 +234,7 @@ void MainDialogLifeFacet::OnReady()
 
     // 10. The maker's notices, a few minutes from now on a thread of their
     // own; the teardown stops it.
-    host_.StartNoticePoller();
+    StartNotificationPoller(&window_, alive_);
     Note("notice poller");
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ public:
     MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
                         MainDialogDocuments& documents, MainDialogFurnitureFacet& furniture,
                         MainDialogNotificationsFacet& notifications,
-                        KREditorFrame& frame, Neighbours neighbours);
+                        KREditorFrame& frame, Neighbours neighbours, std::weak_ptr<int> alive);
 
     // Once after the window was created and shown ('wrdy').
     void OnReady();
@@ -144,5 +145,7 @@ private:
     MainDialogNotificationsFacet& notifications_;
     KREditorFrame& frame_;
     Neighbours facets_;
+    // Expires with the window: the notice poller's posts check it.
+    std::weak_ptr<int> alive_;
     MainDialogHelpOverlay* helpOverlay_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
+#include "app/mainwindow/documents/main_dialog_save_facet.h"
 #include "app/mainwindow/editing/main_dialog_conversion_facet.h"
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
@@ -104,7 +105,7 @@ bool MainDialogRecordFacet::CheckMicrophoneAccess()
     if (!microphoneAsked) {
         microphoneAsked = true;
         RequestMediaAccess(kMediaTypeAudio, &MainDialogRecordFacet::MicrophoneAccessAnswered,
-                           new MicrophoneRequest{this, host_.DeletionToken()});
+                           new MicrophoneRequest{this, alive_});
     }
     return false;
 }
@@ -215,7 +216,7 @@ bool MainDialogRecordFacet::PrepareRecordTarget()
 {
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document()) {
-        host_.NewFile(true);
+        save_.NewFile(true);
         window = documents_.GetActiveFileWindow();
         if (!window) {
             play_.transportPressed[kRecordButton] = false;

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
+class MainDialogSaveFacet;
 class MainDialogTransportCalls;
 class MainDialogWindowLayout;
 
@@ -62,12 +64,12 @@ public:
                           MainDialogClipboardFacet& clipboard, MainDialogConversionFacet& conversion,
                           MainDialogNotificationsFacet& notifications, MainDialogPlayFacet& play,
                           MainDialogLifeFacet& life, MainDialogCommandGroupsFacet& commandGroups,
-                          MainDialogWindowLayout& layout)
+                          MainDialogWindowLayout& layout, MainDialogSaveFacet& save, std::weak_ptr<int> alive)
         : window_(window), frame_(frame), host_(host), transport_(transport), documents_(documents), files_(files),
           documentArea_(documentArea), shownDialogs_(dialogs),
           dialogs_(&dialogs), frameFacet_(frameFacet), refresh_(refresh), clipboard_(clipboard),
           conversion_(conversion), notifications_(notifications), play_(play), life_(life),
-          commandGroups_(commandGroups), layout_(layout)
+          commandGroups_(commandGroups), layout_(layout), save_(save), alive_(std::move(alive))
     {
     }
     MainDialogRecordFacet(const MainDialogRecordFacet&) = delete;
@@ -213,4 +215,8 @@ private:
     MainDialogLifeFacet& life_;
     MainDialogCommandGroupsFacet& commandGroups_;
     MainDialogWindowLayout& layout_;
+    // The new file a take goes into without an open one.
+    MainDialogSaveFacet& save_;
+    // Expires with the window: the microphone's answer may come later.
+    std::weak_ptr<int> alive_;
 };

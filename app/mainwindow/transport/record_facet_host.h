@@ -42,8 +42,5 @@ public:
                                      int32_t style) = 0;
 
     // Files and views.
-    virtual bool NewFile(bool quiet) = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    // Expires when the window goes (the microphone's answer may come later).
-    virtual std::weak_ptr<int> DeletionToken() = 0;
 };

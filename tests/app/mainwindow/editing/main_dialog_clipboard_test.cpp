@@ -220,7 +220,7 @@ TEST_F(MainDialogClipboard, PasteIntoAnEmptyDocumentTakesTheClipsFormat)
     ASSERT_NE(source, nullptr);
     Select(source, 0, 6000);
     window_.OnCommand(2004, 0);
-    ASSERT_TRUE(window_.NewFile(true));
+    ASSERT_TRUE(window_.saveFacet.NewFile(true));
     KRFileWindow* empty = window_.Documents().GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(empty));
     ASSERT_NE(empty, source);

@@ -667,7 +667,7 @@ TEST_F(MainDialogRecord, OverdubRecordsThroughTheOverdubSinkOverTwoStreamsOfTheW
     ASSERT_TRUE(window_.StopRecording(false));
     EXPECT_EQ(window_.recordFacet.overdubSink, nullptr);
 
-    window_.NewFile(true);
+    window_.saveFacet.NewFile(true);
     KRFileWindow* empty = window_.Documents().GetActiveFileWindow();
     ASSERT_NE(empty, w);
     window_.recordFacet.RecordCommand();
