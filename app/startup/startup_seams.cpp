@@ -106,27 +106,16 @@ void InstallFeatureVariantSeams()
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
 }
 
-namespace {
-
-// A model's download inside its caller's task: cancelled and shown with it,
-// but a model that cannot be had asks nothing there. Each caller says so in
-// its own words once the task's window is gone (the Install-on-Demand box,
-// the system engine standing in).
-class LQuietModelDownload : public LForwardingTaskContext
-{
-public:
-    explicit LQuietModelDownload(LTaskContext* task) : LForwardingTaskContext(task, 0.0, 1.0) {}
-    void ShowMessage(const char*) override {}
-};
-
-} // namespace
-
 bool InstallModelComponentFile(LTaskContext* task, const char* name, std::string& folder)
 {
     folder.clear();
     std::string path;
     const std::string file = std::string(name) + ".nn";
-    LQuietModelDownload quiet(task);
+    // A model's download inside its caller's task: cancelled and shown with
+    // it, but a model that cannot be had asks nothing there. Each caller says
+    // so in its own words once the task's window is gone (the
+    // Install-on-Demand box, the system engine standing in).
+    LQuietTaskContext quiet(task);
     if (!InstallComponentIfMissing(task ? &quiet : nullptr, file.c_str(), path))
         return false;
     folder = GetFolderOfPath(path.c_str());

@@ -231,3 +231,6 @@ void LForwardingTaskContext::SetStatusText(const char* text, int line)
 {
     Parent()->SetStatusText(text, line);
 }
+void LQuietTaskContext::ShowMessage(const char*)
+{
+}

@@ -175,3 +175,13 @@ public:
     using LSubTaskContext::LSubTaskContext;
     void SetStatusText(const char* text, int line) override;
 };
+
+// A step reporting into the parent's whole range and lines that shows no
+// messages: for a step whose caller tells the user in its own words once
+// its task is over (a download that may fail, for one).
+class LQuietTaskContext : public LForwardingTaskContext
+{
+public:
+    explicit LQuietTaskContext(LTaskContext* parent) : LForwardingTaskContext(parent, 0.0, 1.0) {}
+    void ShowMessage(const char* text) override;
+};

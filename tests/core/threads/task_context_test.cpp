@@ -132,6 +132,30 @@ TEST(ForwardingTaskContext, SameRangeAsASubContextButTheSameLine)
     EXPECT_EQ(parent.messages, std::vector<std::string>{"note"});
 }
 
+TEST(QuietTaskContext, DropsOnlyTheMessages)
+{
+    RecordingContext parent;
+    LQuietTaskContext step(&parent);
+    LSignalObject signal;
+    step.ShowMessage("Cannot download the model");
+    ShowMessageFormatted(&step, "%s", "again");
+    step.SetStatusText("Downloading", 1);
+    step.SetProgress(0.25);
+    step.BeginIndeterminateProgress();
+    EXPECT_EQ(step.Wait(signal, 5), kWaitTimedOut);
+    parent.cancelled = true;
+    EXPECT_TRUE(step.IsCancelled());
+    EXPECT_EQ(step.Sleep(5), kWaitCancelled);
+    EXPECT_TRUE(parent.messages.empty());
+    ASSERT_EQ(parent.status.size(), 1u);
+    EXPECT_EQ(parent.status[0], (std::pair<std::string, int>{"Downloading", 1}));
+    ASSERT_EQ(parent.progress.size(), 1u);
+    EXPECT_DOUBLE_EQ(parent.progress[0], 0.25);
+    EXPECT_EQ(parent.waitedFd, signal.ReadFd());
+    // A step's own bar: the parent's stays determinate, as for any sub-step.
+    EXPECT_EQ(parent.begins, 0);
+}
+
 TEST(ShowMessageFormattedText, LongResultIsCutTo8191Characters)
 {
     RecordingContext context;
