@@ -8,7 +8,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "app/mainwindow/main_dialog.h"
-#include "app/mainwindow/documents/preview_save.h"
+#include "playback/preview/saved_file_player.h"
 #include "core/settings/settings_store.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/ui/gtk/gtk_backend.h"

@@ -3,7 +3,7 @@
 // failure message, and the player's hold-down releases that wait for the
 // first position report.
 
-#include "app/mainwindow/documents/preview_save.h"
+#include "playback/preview/saved_file_player.h"
 
 #include "app/mainwindow/main_dialog.h"
 #include "audio/io/open/open_sound_file.h"
