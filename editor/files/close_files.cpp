@@ -23,15 +23,14 @@ const char* FileNamePart(const std::string& path)
 
 } // namespace
 
-bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window,
-                       CloseAnswers* answers)
+SaveChangesStep AskSaveChanges(platform::View* owner, KRFileWindow* window, CloseAnswers* answers)
 {
     KREditDocument* document = window ? window->Document() : nullptr;
     if (!document || !document->modified)
-        return true;
+        return SaveChangesStep::kGoOn;
     const bool hasFolder = HasFolder(document->path);
     if (!hasFolder && document->sound.GetLength() <= 0)
-        return true;
+        return SaveChangesStep::kGoOn;
     int answer;
     if (answers->repeat && answers->last != 0) {
         answer = int(answers->last);
@@ -39,7 +38,7 @@ bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow*
         std::string text = "Save changes to \"";
         text += hasFolder ? FileNamePart(document->path) : document->path.c_str();
         text += "\"?";
-        LMessageBox box(host->CommandView(), text.c_str(), kAppTitle);
+        LMessageBox box(owner, text.c_str(), kAppTitle);
         snprintf(box.button1, sizeof box.button1, "%s", "Save");
         snprintf(box.button2, sizeof box.button2, "%s", "Cancel");
         snprintf(box.button3, sizeof box.button3, "%s", "Don't Save");
@@ -55,12 +54,10 @@ bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow*
         answers->last = uint32_t(answer);
     }
     if (answer == 3)
-        return true;
+        return SaveChangesStep::kGoOn;
     if (answer != 1)
-        return false;
-    if (!hasFolder)
-        return SaveFileAs(host, state, window, "");
-    return SaveFile(host, state, ReadSaveFormatPromptSetting(), window);
+        return SaveChangesStep::kCancel;
+    return hasFolder ? SaveChangesStep::kSave : SaveChangesStep::kSaveAs;
 }
 
 int AskRegionsWarning(platform::View* owner)

@@ -4,10 +4,9 @@
 // answer shared by a close of several files), whether to save the project
 // before regions are lost, and whether to save the project itself.
 
-#include "editor/files/save_commands.h"
-
 #include <cstdint>
 
+class KRFileWindow;
 namespace platform {
 class View;
 }
@@ -20,11 +19,20 @@ struct CloseAnswers
     uint8_t repeat = 0; // "Repeat this action for all open files"
 };
 
-// True to go on closing, false when the user cancelled or the save failed.
-// The repeat box is offered while two or more files are still to be asked
-// about.
-bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window,
-                       CloseAnswers* answers);
+// What a close does with a file after the question about its changes.
+enum class SaveChangesStep
+{
+    kGoOn,   // nothing to save, or "Don't Save"
+    kCancel, // the close stops
+    kSave,   // "Save" of a file that has a folder
+    kSaveAs, // "Save" of a file that has none
+};
+
+// "Save changes to ...?" over owner for a modified window (none asked for an
+// unmodified one or an untitled empty one). The repeat box is offered while
+// two or more files are still to be asked about; its answer stands in for
+// the question of the files after it.
+SaveChangesStep AskSaveChanges(platform::View* owner, KRFileWindow* window, CloseAnswers* answers);
 
 // The regions question; 1 "Save Project", 2 "Don't Close File", 3 "Don't
 // Save Project". Not asked (answer 3) while "RegionsWarnUserWhenClosing" is

@@ -2,6 +2,7 @@
 
 #include "audio/stream/sound_source.h"
 #include "audio/io/open/open_sound_file.h"
+#include "editor/files/close_files.h"
 #include "editor/files/file_loader.h"
 #include "editor/files/lossless_mp3_task.h"
 #include "editor/files/save_format_dialogs.h"
@@ -415,6 +416,22 @@ bool SaveFile(LSaveCommandHost* host, KRSaveState* state, int mode, KRFileWindow
     if (!saved)
         host->RefreshFileViews();
     return saved;
+}
+
+bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window,
+                       CloseAnswers* answers)
+{
+    switch (AskSaveChanges(host->CommandView(), window, answers)) {
+    case SaveChangesStep::kGoOn:
+        return true;
+    case SaveChangesStep::kCancel:
+        return false;
+    case SaveChangesStep::kSaveAs:
+        return SaveFileAs(host, state, window, "");
+    case SaveChangesStep::kSave:
+        break;
+    }
+    return SaveFile(host, state, ReadSaveFormatPromptSetting(), window);
 }
 
 bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window, const char* folder)

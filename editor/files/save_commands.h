@@ -26,6 +26,7 @@ class View;
 }
 class KRFileWindow;
 class LWindow;
+struct CloseAnswers;
 
 // Save result codes.
 enum : int32_t
@@ -157,6 +158,10 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
 // The routine every save ends in. True when saved.
 bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSettings, KRFileWindow* window,
                     const char* path);
+// A close's question about a modified file and the save it asks for: true
+// to go on closing, false when the user cancelled or the save failed.
+bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window,
+                       CloseAnswers* answers);
 
 // The message bar after a successful save.
 struct PostSaveMessage

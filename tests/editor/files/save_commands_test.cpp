@@ -550,6 +550,44 @@ TEST_F(SaveCommands, CloseQuestionsSharedAnswersAndTheLastFileWithoutTheBox)
     EXPECT_EQ(dirty->Document()->modified, 0);
 }
 
+TEST_F(SaveCommands, CloseQuestionNamesTheStepAndSavesNothingItself)
+{
+    struct Case
+    {
+        const char* name;
+        std::string path; // with a folder: a saved file
+        LSoundTime frames;
+        bool modified;
+        std::deque<int> answers;
+        SaveChangesStep step;
+        size_t questions;
+    } cases[] = {
+        {"unmodified", "/", 8000, false, {1}, SaveChangesStep::kGoOn, 0},
+        {"untitled and empty", "Untitled", 0, true, {1}, SaveChangesStep::kGoOn, 0},
+        {"Save of a saved file", "/", 8000, true, {1}, SaveChangesStep::kSave, 1},
+        {"Save of an untitled file", "Untitled", 8000, true, {1}, SaveChangesStep::kSaveAs, 1},
+        {"Cancel", "/", 8000, true, {2}, SaveChangesStep::kCancel, 1},
+        {"Don't Save", "Untitled", 8000, true, {3}, SaveChangesStep::kGoOn, 1},
+    };
+    for (const Case& c : cases) {
+        alerts_.clear();
+        answers_ = c.answers;
+        const std::string path = c.path == "/" ? Existing("step.wav") : c.path;
+        auto w = Window(path, c.frames);
+        w->Document()->modified = c.modified ? 1 : 0;
+        CloseAnswers answers;
+        answers.toAsk = 1;
+        EXPECT_EQ(AskSaveChanges(nullptr, w.get(), &answers), c.step) << c.name;
+        EXPECT_EQ(alerts_.size(), c.questions) << c.name;
+        if (c.questions == 1) {
+            const std::string shown = c.path == "/" ? "step.wav" : c.path;
+            EXPECT_EQ(alerts_[0], "Klangor Audio Editor|Save changes to \"" + shown + "\"?") << c.name;
+        }
+        EXPECT_EQ(w->Document()->modified, c.modified ? 1 : 0) << c.name;
+        EXPECT_TRUE(panels_.empty()) << c.name;
+    }
+}
+
 TEST_F(SaveCommands, RegionsQuestionStartsTickedAndIsRemembered)
 {
     tick_ = true; // the box as the user leaves it
