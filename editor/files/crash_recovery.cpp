@@ -2,7 +2,6 @@
 
 #include "core/settings/unattended_run.h"
 #include "core/settings/usage_counter.h"
-#include "editor/filewindow/time_ruler.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 #include <sys/stat.h>
@@ -56,7 +55,7 @@ void ResetCrashRecoveryOfferForTesting()
     gOfferMade = false;
 }
 
-CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::string& autoSavePath,
+CrashRecoveryResult OfferCrashRecovery(platform::View* owner, const std::string& autoSavePath,
                                        const std::string& backupPath, bool* handled)
 {
     if (gOfferMade)
@@ -82,7 +81,7 @@ CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::stri
         "%s did not shut down properly the last time it was run. Would you like to recover the files you "
         "were working on last time?",
         "Klangor");
-    LMessageBox box(host.RecoveryOwnerView(), text, "Recover work from last time?");
+    LMessageBox box(owner, text, "Recover work from last time?");
     strcpy(box.button1, "Recover");
     strcpy(box.button2, "Discard");
     if (box.Show() != 1) {
@@ -90,38 +89,39 @@ CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::stri
         RecordUsageChoice("AutoSvRcvr", 1);
         return CrashRecoveryResult::Discarded;
     }
-
-    if (Exists(autoSavePath) && host.LoadRecoveryProject(autoSavePath)) {
-        Delete(autoSavePath);
-    } else if (Exists(backupPath) && host.LoadRecoveryProject(backupPath)) {
-        Delete(backupPath);
-    } else {
-        ShowCriticalMessage(host.RecoveryOwnerView(), "File recovery process was unsuccessful.",
-                            "Unable to recover");
-        return CrashRecoveryResult::Failed;
-    }
-
-    host.OpenProjectWindows();
-    host.RequestArrange();
-    host.SetWindowTitle();
-    host.UpdateFileDependentViews();
-    host.UpdateControls();
-    RecordUsageChoice("AutoSvRcvr", 0);
-
-    if (IsShowBeatMarksEnabled()) {
-        host.LockFileWindows();
-        for (KRFileWindow* window : host.OpenFileWindows()) {
-            host.ShowBeatMarks(window);
-            host.ActivateFileWindow(window);
-            host.SetBeatMarks(true);
-        }
-        host.UnlockFileWindows();
-    }
-    host.LockFileWindows();
-    for (KRFileWindow* window : host.OpenFileWindows()) {
-        host.RunPostOpenChecks(window);
-        host.ActivateFileWindow(window);
-    }
-    host.UnlockFileWindows();
     return CrashRecoveryResult::Recovered;
+}
+
+LCrashRecoveryFiles::LCrashRecoveryFiles(const std::string& autoSavePath, const std::string& backupPath)
+    : files_{autoSavePath, backupPath}
+{
+}
+
+bool LCrashRecoveryFiles::Next(std::string* path)
+{
+    // Asked for when it is its turn: a failed load of the first file may
+    // have changed what is there.
+    while (next_ < 2) {
+        const std::string& file = files_[next_++];
+        if (Exists(file)) {
+            *path = file;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RecoveredFrom(const std::string& path)
+{
+    Delete(path);
+}
+
+void ReportCrashRecoveryFailed(platform::View* owner)
+{
+    ShowCriticalMessage(owner, "File recovery process was unsuccessful.", "Unable to recover");
+}
+
+void CountCrashRecovered()
+{
+    RecordUsageChoice("AutoSvRcvr", 0);
 }

@@ -5,37 +5,10 @@
 // working folder is still there when the program starts.
 
 #include <string>
-#include <vector>
 
-class KRFileWindow;
 namespace platform {
 class View;
 }
-
-// What the offer asks of the main window.
-class LCrashRecoveryHost
-{
-public:
-    virtual ~LCrashRecoveryHost() = default;
-    virtual platform::View* RecoveryOwnerView() = 0;
-    // The project loader over the main window's project, never cancelled;
-    // false when the file could not be loaded.
-    virtual bool LoadRecoveryProject(const std::string& path) = 0;
-    virtual void OpenProjectWindows() = 0;
-    // The file windows are re-arranged at the next layout.
-    virtual void RequestArrange() = 0;
-    virtual void SetWindowTitle() = 0;
-    virtual void UpdateFileDependentViews() = 0;
-    virtual void UpdateControls() = 0;
-    // The open file windows that are not closing, taken under the list lock.
-    virtual void LockFileWindows() = 0;
-    virtual void UnlockFileWindows() = 0;
-    virtual std::vector<KRFileWindow*> OpenFileWindows() = 0;
-    virtual void ShowBeatMarks(KRFileWindow* window) = 0;
-    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
-    virtual void SetBeatMarks(bool on) = 0;
-    virtual void RunPostOpenChecks(KRFileWindow* window) = 0;
-};
 
 enum class CrashRecoveryResult
 {
@@ -50,11 +23,39 @@ enum class CrashRecoveryResult
 std::string AutoSavePathIn(const std::string& folder);
 std::string AutoSaveBackupPathIn(const std::string& folder);
 
+// The recovery, in the main window's order: OfferCrashRecovery; after
+// Recover the project loader over each file LCrashRecoveryFiles hands out
+// until one loads, and when none did ReportCrashRecoveryFailed; else
+// RecoveredFrom the file that loaded, the project's windows opened and
+// arranged, the title, the file-dependent views and the controls updated,
+// CountCrashRecovered, the beat marks shown where IsShowBeatMarksEnabled,
+// and the post-open checks of each window.
+
 // Once per process. Sets *handled, so the auto-save file may be replaced or
-// deleted from now on. Discard deletes the auto-save file only; Recover loads
-// the auto-save file, else the backup, and deletes the file it loaded.
-CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::string& autoSavePath,
+// deleted from now on. Discard deletes the auto-save file only and counts
+// the choice; Recover answers Recovered, before anything loaded.
+CrashRecoveryResult OfferCrashRecovery(platform::View* owner, const std::string& autoSavePath,
                                        const std::string& backupPath, bool* handled);
+
+// The files a recovery loads from: the auto-save file, else the backup.
+class LCrashRecoveryFiles
+{
+public:
+    LCrashRecoveryFiles(const std::string& autoSavePath, const std::string& backupPath);
+    // The next one that is there; false when none is left.
+    bool Next(std::string* path);
+
+private:
+    std::string files_[2];
+    size_t next_ = 0;
+};
+
+// The file that loaded is deleted.
+void RecoveredFrom(const std::string& path);
+void ReportCrashRecoveryFailed(platform::View* owner);
+// Counts the Recover choice once the work is back.
+void CountCrashRecovered();
+
 // The result as the main window reports it: the offer was answered or the
 // work came back.
 bool CrashRecoveryAnswered(CrashRecoveryResult result);

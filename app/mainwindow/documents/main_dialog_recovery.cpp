@@ -20,51 +20,18 @@
 #include "editor/files/crash_recovery.h"
 #include "editor/files/folder_loading.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_ruler.h"
 
 namespace {
 
-class MainDialogRecovery : public LCrashRecoveryHost
+// The open file windows that are not closing, taken under the list lock.
+std::vector<KRFileWindow*> OpenWindows(LFileCommandHost& files)
 {
-public:
-    MainDialogRecovery(LDocumentHostMainWindow& window, LFileCommandHost& files, MainDialogCmdlineHost& host,
-                       MainDialogDocuments& documents, MainDialogCmdlineDialogs& dialogs,
-                       MainDialogCmdlineFacet::Neighbours facets)
-        : window_(window), files_(files), host_(host), documents_(documents), dialogs_(dialogs),
-          facets_(facets)
-    {
-    }
-    platform::View* RecoveryOwnerView() override { return window_.view.get(); }
-    bool LoadRecoveryProject(const std::string& path) override
-    {
-        return dialogs_.LoadRecoveryProject(path.c_str());
-    }
-    void OpenProjectWindows() override { dialogs_.OpenProjectWindows(); }
-    void RequestArrange() override { facets_.layout.RequestArrange(); }
-    void SetWindowTitle() override { facets_.services.SetWindowTitle(); }
-    void UpdateFileDependentViews() override { files_.FileCommandWindow().UpdateFileDependentViews(false); }
-    void UpdateControls() override { window_.UpdateControls(); }
-    void LockFileWindows() override { documents_.LockFileWindowList(); }
-    void UnlockFileWindows() override { documents_.UnlockFileWindowList(); }
-    std::vector<KRFileWindow*> OpenFileWindows() override
-    {
-        std::vector<KRFileWindow*> all;
-        for (const auto& container : files_.FileWindowList().OpenFileWindows())
-            all.insert(all.end(), container.begin(), container.end());
-        return all;
-    }
-    void ShowBeatMarks(KRFileWindow* window) override { window->ShowBeatMarks(true); }
-    void ActivateFileWindow(KRFileWindow* window) override { documents_.ActivateFileWindow(window); }
-    void SetBeatMarks(bool on) override { facets_.layout.SetBeatMarks(on); }
-    void RunPostOpenChecks(KRFileWindow* window) override { facets_.pasteCommands.RunPostOpenChecks(window); }
-
-private:
-    LDocumentHostMainWindow& window_;
-    LFileCommandHost& files_;
-    MainDialogCmdlineHost& host_;
-    MainDialogDocuments& documents_;
-    MainDialogCmdlineDialogs& dialogs_;
-    MainDialogCmdlineFacet::Neighbours facets_;
-};
+    std::vector<KRFileWindow*> all;
+    for (const auto& container : files.FileWindowList().OpenFileWindows())
+        all.insert(all.end(), container.begin(), container.end());
+    return all;
+}
 
 class MainDialogFolderLoad : public LFolderLoadHost
 {
@@ -97,12 +64,43 @@ void MainDialogCmdlineFacet::OfferCrashRecovery()
         facets_.frame.autoSave.autoSavePath = AutoSavePathIn(folder);
         facets_.frame.autoSave.backupPath = AutoSaveBackupPathIn(folder);
     }
-    MainDialogRecovery host(window_, files_, host_, documents_, *dialogs_, facets_);
-    const CrashRecoveryResult result =
-        ::OfferCrashRecovery(host, facets_.frame.autoSave.autoSavePath, facets_.frame.autoSave.backupPath,
-                             &facets_.frame.autoSave.overwriteAllowed);
-    if (result == CrashRecoveryResult::Recovered)
-        facets_.life.workRestored = true;
+    KRAutoSave& autoSave = facets_.frame.autoSave;
+    if (::OfferCrashRecovery(window_.view.get(), autoSave.autoSavePath, autoSave.backupPath,
+                             &autoSave.overwriteAllowed) != CrashRecoveryResult::Recovered)
+        return;
+    LCrashRecoveryFiles recoveryFiles(autoSave.autoSavePath, autoSave.backupPath);
+    std::string path;
+    bool loaded = false;
+    while (!loaded && recoveryFiles.Next(&path))
+        loaded = dialogs_->LoadRecoveryProject(path.c_str());
+    if (!loaded) {
+        ReportCrashRecoveryFailed(window_.view.get());
+        return;
+    }
+    RecoveredFrom(path);
+
+    dialogs_->OpenProjectWindows();
+    facets_.layout.RequestArrange();
+    facets_.services.SetWindowTitle();
+    files_.FileCommandWindow().UpdateFileDependentViews(false);
+    window_.UpdateControls();
+    CountCrashRecovered();
+    if (IsShowBeatMarksEnabled()) {
+        documents_.LockFileWindowList();
+        for (KRFileWindow* window : OpenWindows(files_)) {
+            window->ShowBeatMarks(true);
+            documents_.ActivateFileWindow(window);
+            facets_.layout.SetBeatMarks(true);
+        }
+        documents_.UnlockFileWindowList();
+    }
+    documents_.LockFileWindowList();
+    for (KRFileWindow* window : OpenWindows(files_)) {
+        facets_.pasteCommands.RunPostOpenChecks(window);
+        documents_.ActivateFileWindow(window);
+    }
+    documents_.UnlockFileWindowList();
+    facets_.life.workRestored = true;
 }
 
 void ShownCmdlineDialogs::OfferCrashRecovery()

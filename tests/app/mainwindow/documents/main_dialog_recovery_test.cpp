@@ -1,6 +1,7 @@
 // The main window's side of crash recovery, folder loading, Batch Convert
 // and the guides: the auto-save paths in the working folder, the recovered
-// flag, a folder tree through the window's open paths, pending batch files
+// flag, the files tried, deleted and kept, the recovered windows' beat
+// marks, a folder tree through the window's open paths, pending batch files
 // moved into the converter's state, the wizard's run with the analyzers off
 // and a quit asked meanwhile, and a guide shown in the window's bar
 // (the play guide only over a stopped transport).
@@ -11,9 +12,11 @@
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/files/crash_recovery.h"
+#include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +97,26 @@ public:
         {
             w.calls.push_back("windows");
             w.shownCmdlineDialogs.OpenProjectWindows();
+            // The project's sounds open without beat marks and the first one
+            // is made active: what the recovery does next shows.
+            char marks[kSettingTextSize] = {};
+            ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "", marks);
+            WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "0");
+            std::vector<KRFileWindow*> opened;
+            for (const std::string& path : soundsToOpen) {
+                EXPECT_TRUE(w.filesFacet.OpenFile(path.c_str())) << path;
+                opened.push_back(w.creationFacet.GetActiveFileWindow());
+            }
+            WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", marks);
+            if (!opened.empty())
+                w.creationFacet.ActivateFileWindow(opened.front());
         }
         void OpenBatchConverter(int mode) override { w.shownCmdlineDialogs.OpenBatchConverter(mode); }
         bool OpenPreviewPlayer(const char* p) override { return w.shownCmdlineDialogs.OpenPreviewPlayer(p); }
         void RecordCommand() override { w.shownCmdlineDialogs.RecordCommand(); }
         void MoveToStart(int mode) override { w.shownCmdlineDialogs.MoveToStart(mode); }
         RecoveringDialog& w;
+        std::vector<std::string> soundsToOpen;
     } recovery{*this};
 };
 
@@ -153,6 +170,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     EXPECT_EQ(window.filesFacet.project.path, folder_ + "/real.krp") << "the path the auto-save names";
     EXPECT_NE(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?"}));
+    EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "AutoSvRcvr", -1), 0);
 
     // Later requests (a command line, an open-documents event) find it done.
     std::ofstream(work_ + "/autosavebak") << "project\n";
@@ -173,6 +191,8 @@ TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
     EXPECT_EQ(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(access((work_ + "/autosavebak").c_str(), F_OK), 0);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?", "Unable to recover"}));
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"load " + work_ + "/autosave", "load " + work_ + "/autosavebak"}));
+    EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "AutoSvRcvr", -1), -1);
 }
 
 TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
@@ -198,6 +218,64 @@ TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
     EXPECT_TRUE(window.lifeFacet.workRestored);
     EXPECT_TRUE(window.filesFacet.project.documents.empty()) << "the damaged file's first record went with it";
     EXPECT_EQ(window.filesFacet.project.path, folder_ + "/backup.krp");
+    // The backup that loaded goes.
+    EXPECT_NE(access((work_ + "/autosavebak").c_str(), F_OK), 0);
+    EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");
+    EXPECT_EQ(window.calls[1], "load " + work_ + "/autosavebak");
+    EXPECT_EQ(ReadSettingInt("UsageStatsChoice", "AutoSvRcvr", -1), 0);
+}
+
+// The recovered project's windows, two sounds: with beat marks on, each
+// shows them; on or off, each is activated after its checks, so the last
+// one ends active.
+TEST_F(MainDialogRecovery, RecoveredWindowsShowBeatMarksOnlyWhenTheyAreOn)
+{
+    const std::string cache = folder_ + "/cache/sounds";
+    ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
+    SetCacheFolder(cache.c_str());
+    std::vector<std::string> sounds;
+    for (const char* name : {"a.wav", "b.wav"}) {
+        sounds.push_back(folder_ + "/" + name);
+        const std::string command =
+            "sox -n -r 22050 -c 1 -b 16 '" + sounds.back() + "' synth 0.2 sine 440 2>/dev/null";
+        ASSERT_EQ(system(command.c_str()), 0) << "sox is missing";
+    }
+    for (bool marks : {true, false}) {
+        SCOPED_TRACE(marks);
+        ResetCrashRecoveryOfferForTesting();
+        {
+            KRProject saved;
+            saved.path = folder_ + "/real.krp";
+            KRProjectSaveRequest request;
+            request.path = work_ + "/autosave";
+            request.project = &saved;
+            request.autoSave = true;
+            ASSERT_EQ(WriteProjectFile(nullptr, request), kProjectWritten);
+        }
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", marks ? "1" : "0");
+        {
+            RecoveringDialog window;
+            ASSERT_TRUE(
+                LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
+            window.recovery.soundsToOpen = sounds;
+            window.cmdlineFacet.OfferCrashRecovery();
+            EXPECT_TRUE(window.lifeFacet.workRestored);
+            std::vector<KRFileWindow*> windows;
+            for (const auto& container : window.filesFacet.OpenFileWindows())
+                windows.insert(windows.end(), container.begin(), container.end());
+            ASSERT_EQ(windows.size(), 2u);
+            for (KRFileWindow* w : windows)
+                EXPECT_EQ(w->mainView.showBeatMarks, marks);
+            EXPECT_EQ(window.creationFacet.GetActiveFileWindow(), windows.back());
+            char stored[kSettingTextSize] = {};
+            ReadSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "", stored);
+            EXPECT_STREQ(stored, marks ? "1" : "0");
+            window.DestroyWindow();
+        }
+        while (platform::RunLoop::Step(false)) {
+        }
+    }
+    SetCacheFolder("");
 }
 
 TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
