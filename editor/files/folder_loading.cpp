@@ -7,98 +7,103 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
-#include <set>
-#include <utility>
-#include <vector>
 
-namespace {
+LFolderWalk::LFolderWalk(const char* path) : start_(path ? path : ""), started_(!path) {}
 
-using FolderKey = std::pair<dev_t, ino_t>;
-
-class FolderWalk
+void LFolderWalk::Enter(const std::string& path)
 {
-public:
-    explicit FolderWalk(LFolderLoadHost& host) : host_(host) {}
-
-    // False when the open-file limit ended the walk.
-    bool Walk(const std::string& path)
-    {
-        std::string folder = path, pattern;
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            const size_t cut = path.find_last_of("/\\");
-            folder = cut == std::string::npos ? std::string()
-                     : cut == 0               ? std::string("/")
-                                              : path.substr(0, cut);
-            pattern = cut == std::string::npos ? path : path.substr(cut + 1);
-        }
-        const std::string listed = folder.empty() ? std::string(".") : folder;
-        if (stat(listed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            // A link back up the tree would otherwise be walked without end.
-            if (!entered_.insert({st.st_dev, st.st_ino}).second)
-                return true;
-        }
-        const bool whole = Entries(listed, folder, pattern);
-        IncrementUsageCounter("LdFoldRecv");
-        return whole;
+    Level level;
+    level.folder = path;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const size_t cut = path.find_last_of("/\\");
+        level.folder = cut == std::string::npos ? std::string()
+                       : cut == 0               ? std::string("/")
+                                                : path.substr(0, cut);
+        level.pattern = cut == std::string::npos ? path : path.substr(cut + 1);
     }
+    const std::string listed = level.folder.empty() ? std::string(".") : level.folder;
+    if (stat(listed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A link back up the tree would otherwise be walked without end.
+        if (!entered_.insert({st.st_dev, st.st_ino}).second)
+            return;
+    }
+    DIR* dir = opendir(listed.c_str());
+    if (!dir) {
+        // Nothing to list: the folder is done at once.
+        IncrementUsageCounter("LdFoldRecv");
+        return;
+    }
+    while (dirent* entry = readdir(dir))
+        level.names.emplace_back(entry->d_name);
+    closedir(dir);
+    // Listed in name order, as the desktop's file manager shows them
+    // (readdir's own order is the file system's hash order).
+    std::sort(level.names.begin(), level.names.end());
+    levels_.push_back(std::move(level));
+}
 
-private:
-    bool Entries(const std::string& listed, const std::string& folder, const std::string& pattern)
-    {
-        struct stat st;
-        DIR* dir = opendir(listed.c_str());
-        if (!dir)
-            return true;
-        std::vector<std::string> names;
-        while (dirent* entry = readdir(dir))
-            names.emplace_back(entry->d_name);
-        closedir(dir);
-        // Listed in name order, as the desktop's file manager shows them
-        // (readdir's own order is the file system's hash order).
-        std::sort(names.begin(), names.end());
+LFolderEntry::Kind LFolderWalk::Classify(const Level& level, const std::string& name, std::string* full) const
+{
+    full->clear();
+    if (name[0] == '.' || name.compare(0, 8, "__MACOSX") == 0)
+        return LFolderEntry::Skipped;
+    if (!level.pattern.empty() && name != level.pattern)
+        return LFolderEntry::Skipped;
+    *full = (level.folder.empty()  ? std::string()
+             : level.folder == "/" ? level.folder
+                                   : level.folder + "/") +
+            name;
+    struct stat st;
+    if (stat(full->c_str(), &st) != 0)
+        return LFolderEntry::Skipped;
+    if (S_ISDIR(st.st_mode))
+        return LFolderEntry::Folder;
+    // A FIFO or device named like a sound file would block the opener or
+    // read without end: only regular files are opened.
+    if (!S_ISREG(st.st_mode))
+        return LFolderEntry::Skipped;
+    const std::string extension = LowerExtensionOf(*full);
+    if (IsProjectFileExtension(extension))
+        return LFolderEntry::Project;
+    if (IsOpenableAudioExtension(extension))
+        return LFolderEntry::Audio;
+    return LFolderEntry::Skipped;
+}
 
-        for (const std::string& name : names) {
-            if (!host_.CheckOpenFileLimit())
-                return false;
-            if (name[0] == '.' || name.compare(0, 8, "__MACOSX") == 0)
-                continue;
-            if (!pattern.empty() && name != pattern)
-                continue;
-            const std::string full = (folder.empty()  ? std::string()
-                                      : folder == "/" ? folder
-                                                      : folder + "/") +
-                                     name;
-            if (stat(full.c_str(), &st) != 0)
-                continue;
-            if (S_ISDIR(st.st_mode)) {
-                if (!Walk(full))
-                    return false;
-                continue;
-            }
-            // A FIFO or device named like a sound file would block the
-            // opener or read without end: only regular files are opened.
-            if (!S_ISREG(st.st_mode))
-                continue;
-            const std::string extension = LowerExtensionOf(full);
-            if (IsProjectFileExtension(extension))
-                host_.LoadProject(full);
-            else if (IsOpenableAudioExtension(extension))
-                host_.OpenFile(full);
+bool LFolderWalk::Next(LFolderEntry* entry)
+{
+    if (!started_) {
+        started_ = true;
+        Enter(start_);
+    }
+    if (!folderToEnter_.empty()) {
+        const std::string folder = std::move(folderToEnter_);
+        folderToEnter_.clear();
+        Enter(folder);
+    }
+    while (!levels_.empty()) {
+        Level& level = levels_.back();
+        if (level.next == level.names.size()) {
+            levels_.pop_back();
+            IncrementUsageCounter("LdFoldRecv");
+            continue;
         }
+        const std::string& name = level.names[level.next++];
+        entry->kind = Classify(level, name, &entry->path);
+        if (entry->kind == LFolderEntry::Folder)
+            folderToEnter_ = entry->path;
         return true;
     }
+    return false;
+}
 
-    LFolderLoadHost& host_;
-    std::set<FolderKey> entered_;
-};
-
-} // namespace
-
-void LoadFolderOfFiles(LFolderLoadHost& host, const char* path)
+void LFolderWalk::EndAtLimit()
 {
-    if (!path)
-        return;
-    FolderWalk(host).Walk(path);
+    started_ = true;
+    folderToEnter_.clear();
+    // Every folder still being listed is counted, as one whose names ran out.
+    for (size_t i = 0; i < levels_.size(); ++i)
+        IncrementUsageCounter("LdFoldRecv");
+    levels_.clear();
 }

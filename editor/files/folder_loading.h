@@ -3,21 +3,60 @@
 // Opening a whole folder: every project and audio file in it and in its
 // sub-folders, in name order, until the open-file limit is reached.
 
-#include <string>
+#include <sys/types.h>
 
-// What the walk asks of the main window.
-class LFolderLoadHost
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A name the walk met, with what opening the folder does with it.
+struct LFolderEntry
 {
-public:
-    virtual ~LFolderLoadHost() = default;
-    // False once no further file may be opened (the host has told the user).
-    virtual bool CheckOpenFileLimit() = 0;
-    virtual void LoadProject(const std::string& path) = 0;
-    virtual void OpenFile(const std::string& path) = 0;
+    enum Kind
+    {
+        Skipped, // a hidden or "__MACOSX" name, another file's name, no regular file, no sound
+        Folder,  // entered at the next step
+        Project,
+        Audio,
+    };
+    Kind kind = Skipped;
+    std::string path;
 };
 
-// path is a folder, or a file: then only that file of its folder is taken.
-// Names starting with '.' or "__MACOSX" are skipped; a folder met again
-// (the same device and inode, e.g. through a symbolic link) is not entered
-// again. Each folder walked counts "LdFoldRecv", also when the limit ended it.
-void LoadFolderOfFiles(LFolderLoadHost& host, const char* path);
+// The walk, one name at a time, so the caller checks the open-file limit
+// before each name (those skipped too) and opens what it is handed:
+//   while (walk.Next(&entry)) { limit reached: walk.EndAtLimit(), stop;
+//                               open a Project or Audio entry }
+// The path is a folder, or a file: then only that file of its folder is
+// taken. Names starting with '.' or "__MACOSX" are skipped; a folder met
+// again (the same device and inode, e.g. through a symbolic link) is not
+// entered again. Each folder walked counts "LdFoldRecv" once its names are
+// done, also when the limit ended it.
+class LFolderWalk
+{
+public:
+    // A null path walks nothing.
+    explicit LFolderWalk(const char* path);
+
+    // The next name; false once the walk is over.
+    bool Next(LFolderEntry* entry);
+    // The open-file limit ends the walk at every level.
+    void EndAtLimit();
+
+private:
+    struct Level
+    {
+        std::string folder, pattern;
+        std::vector<std::string> names;
+        size_t next = 0;
+    };
+    void Enter(const std::string& path);
+    LFolderEntry::Kind Classify(const Level& level, const std::string& name, std::string* full) const;
+
+    std::string start_;
+    bool started_ = false;
+    std::string folderToEnter_;
+    std::vector<Level> levels_;
+    std::set<std::pair<dev_t, ino_t>> entered_;
+};

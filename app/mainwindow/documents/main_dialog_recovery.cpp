@@ -33,24 +33,6 @@ std::vector<KRFileWindow*> OpenWindows(LFileCommandHost& files)
     return all;
 }
 
-class MainDialogFolderLoad : public LFolderLoadHost
-{
-public:
-    MainDialogFolderLoad(LDocumentHostMainWindow& window, LFileCommandHost& files,
-                         MainDialogDocuments& documents)
-        : window_(window), files_(files), documents_(documents)
-    {
-    }
-    bool CheckOpenFileLimit() override { return documents_.CheckOpenFileLimit(); }
-    void LoadProject(const std::string& path) override { files_.FileCommandWindow().LoadProject(path.c_str()); }
-    void OpenFile(const std::string& path) override { window_.OpenDocument(path.c_str()); }
-
-private:
-    LDocumentHostMainWindow& window_;
-    LFileCommandHost& files_;
-    MainDialogDocuments& documents_;
-};
-
 } // namespace
 
 void MainDialogCmdlineFacet::OfferCrashRecovery()
@@ -110,6 +92,17 @@ void ShownCmdlineDialogs::OfferCrashRecovery()
 
 void MainDialogCmdlineFacet::LoadFolderOfFiles(const char* folder)
 {
-    MainDialogFolderLoad host(window_, files_, documents_);
-    ::LoadFolderOfFiles(host, folder);
+    LFolderWalk walk(folder);
+    LFolderEntry entry;
+    while (walk.Next(&entry)) {
+        // Asked before every name, skipped ones too.
+        if (!documents_.CheckOpenFileLimit()) {
+            walk.EndAtLimit();
+            return;
+        }
+        if (entry.kind == LFolderEntry::Project)
+            files_.FileCommandWindow().LoadProject(entry.path.c_str());
+        else if (entry.kind == LFolderEntry::Audio)
+            window_.OpenDocument(entry.path.c_str());
+    }
 }

@@ -1,6 +1,7 @@
-// Loading a folder of files over fixture trees made here: nested folders,
+// Walking a folder of files over fixture trees made here: nested folders,
 // "__MACOSX" and hidden entries, projects beside audio, a link loop, the
-// open-file limit and a single file path.
+// open-file limit, a single file path, and the order in which names are
+// handed out, folders entered and counted.
 
 #include "editor/files/folder_loading.h"
 
@@ -20,27 +21,41 @@
 
 namespace {
 
-class RecordingHost : public LFolderLoadHost
+// The walk driven as the window drives it: the limit is asked before every
+// name, and a refusal ends the walk.
+struct Walked
 {
-public:
-    bool CheckOpenFileLimit() override
-    {
-        const bool room = int(opened.size() + projects.size()) < limit;
-        refusals += room ? 0 : 1;
-        return room;
-    }
-    void LoadProject(const std::string& path) override { projects.push_back(path); }
-    void OpenFile(const std::string& path) override { opened.push_back(path); }
-
-    std::vector<std::string> Sorted(std::vector<std::string> list) const
-    {
-        std::sort(list.begin(), list.end());
-        return list;
-    }
-    int limit = 1000;
-    int refusals = 0;
     std::vector<std::string> opened, projects;
+    int asked = 0, refusals = 0;
+    bool nothingAfterTheEnd = false;
 };
+
+Walked Walk(const char* path, int limit = 1000)
+{
+    Walked walked;
+    LFolderWalk walk(path);
+    LFolderEntry entry;
+    while (walk.Next(&entry)) {
+        ++walked.asked;
+        if (int(walked.opened.size() + walked.projects.size()) >= limit) {
+            ++walked.refusals;
+            walk.EndAtLimit();
+            break;
+        }
+        if (entry.kind == LFolderEntry::Project)
+            walked.projects.push_back(entry.path);
+        else if (entry.kind == LFolderEntry::Audio)
+            walked.opened.push_back(entry.path);
+    }
+    walked.nothingAfterTheEnd = !walk.Next(&entry);
+    return walked;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
 
 class FolderLoading : public ToolkitUiWithSettings
 {
@@ -121,10 +136,10 @@ TEST_F(FolderLoading, NestedTreeWithLinkLoopLoadsEachFileOnceAndEnds)
     Link(root_, "sub/deeper/loop");
     Link("../sub", "sub/deeper/up");
 
-    RecordingHost host;
-    LoadFolderOfFiles(host, root_.c_str());
-    EXPECT_EQ(host.Sorted(host.opened), Under({"a.wav", "B.MP3", "sub/f.ogg", "sub/deeper/h.flac"}));
-    EXPECT_EQ(host.Sorted(host.projects), Under({"session.aup", "sub/g.krp"}));
+    const Walked walked = Walk(root_.c_str());
+    EXPECT_EQ(Sorted(walked.opened), Under({"a.wav", "B.MP3", "sub/f.ogg", "sub/deeper/h.flac"}));
+    EXPECT_EQ(Sorted(walked.projects), Under({"session.aup", "sub/g.krp"}));
+    EXPECT_TRUE(walked.nothingAfterTheEnd);
     // Three folders were walked.
     EXPECT_EQ(Counter(), 3);
 }
@@ -140,10 +155,9 @@ TEST_F(FolderLoading, FifosDevicesAndDanglingLinksNamedLikeSoundAreNotOpened)
     Link(root_ + "/absent.wav", "dangling.flac");
     Link("a.wav", "alias.ogg");
     ASSERT_EQ(mkfifo((root_ + "/pipe.krp").c_str(), 0600), 0);
-    RecordingHost host;
-    LoadFolderOfFiles(host, root_.c_str());
-    EXPECT_EQ(host.Sorted(host.opened), Under({"a.wav", "alias.ogg"}));
-    EXPECT_TRUE(host.projects.empty());
+    const Walked walked = Walk(root_.c_str());
+    EXPECT_EQ(Sorted(walked.opened), Under({"a.wav", "alias.ogg"}));
+    EXPECT_TRUE(walked.projects.empty());
 }
 
 TEST_F(FolderLoading, OpenFileLimitEndsTheWholeWalkAndStillCounts)
@@ -152,13 +166,15 @@ TEST_F(FolderLoading, OpenFileLimitEndsTheWholeWalkAndStillCounts)
     Dir("two");
     for (const char* name : {"one/1.wav", "one/2.wav", "one/3.wav", "two/4.wav", "two/5.wav", "6.wav"})
         File(name);
-    RecordingHost host;
-    host.limit = 2;
-    LoadFolderOfFiles(host, root_.c_str());
-    EXPECT_EQ(host.opened.size(), 2u);
+    // Names in order: ".", "..", "6.wav", "one" (".", "..", "1.wav", "2.wav" refused), "two".
+    const Walked walked = Walk(root_.c_str(), 2);
+    EXPECT_EQ(walked.opened, Under({"6.wav", "one/1.wav"}));
     // The first refusal ended every level of the walk: nothing asked again.
-    EXPECT_EQ(host.refusals, 1);
-    EXPECT_GE(Counter(), 1);
+    EXPECT_EQ(walked.refusals, 1);
+    EXPECT_EQ(walked.asked, 8);
+    EXPECT_TRUE(walked.nothingAfterTheEnd);
+    // The root and "one" were being listed; "two" was never entered.
+    EXPECT_EQ(Counter(), 2);
 }
 
 TEST_F(FolderLoading, FilePathOpensOnlyThatFile)
@@ -167,27 +183,71 @@ TEST_F(FolderLoading, FilePathOpensOnlyThatFile)
     File("a.wav");
     File("b.wav");
     File("sub/a.wav");
-    RecordingHost host;
-    LoadFolderOfFiles(host, (root_ + "/a.wav").c_str());
-    EXPECT_EQ(host.opened, Under({"a.wav"}));
-    EXPECT_TRUE(host.projects.empty());
+    const Walked walked = Walk((root_ + "/a.wav").c_str());
+    EXPECT_EQ(walked.opened, Under({"a.wav"}));
+    EXPECT_TRUE(walked.projects.empty());
     EXPECT_EQ(Counter(), 1);
 
     // A project file path loads it as a project.
     File("p.krp");
-    RecordingHost projectHost;
-    LoadFolderOfFiles(projectHost, (root_ + "/p.krp").c_str());
-    EXPECT_TRUE(projectHost.opened.empty());
-    EXPECT_EQ(projectHost.projects, Under({"p.krp"}));
+    const Walked project = Walk((root_ + "/p.krp").c_str());
+    EXPECT_TRUE(project.opened.empty());
+    EXPECT_EQ(project.projects, Under({"p.krp"}));
 }
 
 TEST_F(FolderLoading, MissingPathLoadsNothingButCounts)
 {
-    RecordingHost host;
-    LoadFolderOfFiles(host, (root_ + "/absent").c_str());
-    EXPECT_TRUE(host.opened.empty());
-    EXPECT_TRUE(host.projects.empty());
+    const Walked walked = Walk((root_ + "/absent").c_str());
+    EXPECT_TRUE(walked.opened.empty());
+    EXPECT_TRUE(walked.projects.empty());
+    EXPECT_EQ(walked.asked, 0);
     EXPECT_EQ(Counter(), 1);
+
+    // A null path walks nothing and counts nothing.
+    EXPECT_EQ(Walk(nullptr).asked, 0);
+    EXPECT_EQ(Counter(), 1);
+}
+
+// Every name is handed out, skipped ones too, before anything is done with
+// it: a folder is entered only at the step after its name, and counted when
+// its last name was handed out.
+TEST_F(FolderLoading, NamesComeOneStepBeforeTheirFolderIsEnteredAndFoldersCountWhenDone)
+{
+    Dir("sub");
+    File("a.wav");
+    File("sub/b.krp");
+    File("z.txt");
+    LFolderWalk walk(root_.c_str());
+    struct Step
+    {
+        const char* name;
+        LFolderEntry::Kind kind;
+        int counterBefore; // the folders done when the name is handed out
+    } steps[] = {
+        {".", LFolderEntry::Skipped, 0},   {"..", LFolderEntry::Skipped, 0}, {"a.wav", LFolderEntry::Audio, 0},
+        {"sub", LFolderEntry::Folder, 0},  {".", LFolderEntry::Skipped, 0}, {"..", LFolderEntry::Skipped, 0},
+        {"sub/b.krp", LFolderEntry::Project, 0}, {"z.txt", LFolderEntry::Skipped, 1},
+    };
+    LFolderEntry entry;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(walk.Next(&entry));
+        EXPECT_EQ(entry.kind, step.kind);
+        if (step.kind != LFolderEntry::Skipped)
+            EXPECT_EQ(entry.path, root_ + "/" + step.name);
+        EXPECT_EQ(Counter(), step.counterBefore);
+    }
+    EXPECT_FALSE(walk.Next(&entry));
+    EXPECT_EQ(Counter(), 2);
+
+    // Ended at the folder's name, the folder is never entered nor counted.
+    LFolderWalk stopped(root_.c_str());
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(stopped.Next(&entry));
+    ASSERT_EQ(entry.kind, LFolderEntry::Folder);
+    stopped.EndAtLimit();
+    EXPECT_FALSE(stopped.Next(&entry));
+    EXPECT_EQ(Counter(), 3);
 }
 
 } // namespace
