@@ -207,7 +207,6 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogViewCommandsHost,
                    public MainDialogQuickActionCommandsHost,
                    public MainDialogKeysHost,
-                   public MainDialogKeyTargets,
                    public MainDialogFileCommandsHost,
                    public MainDialogSplitHost,
                    public MainDialogPasteMixHost,
@@ -350,8 +349,8 @@ public:
     // the time displays and the magnifier. It only keeps the facets it hands
     // events to (some come later in the members' order).
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
-                                      {clipboardFacet, commandGroupsFacet, conversionFacet, creationFacet, dispatchFacet,
-                                       effectCommandsFacet, filesFacet, frameFacet, furnitureFacet, guideFacet,
+                                      {clipboardFacet, cmdlineFacet, commandGroupsFacet, conversionFacet, creationFacet,
+                                       dispatchFacet, effectCommandsFacet, filesFacet, frameFacet, furnitureFacet, guideFacet,
                                        keysFacet, layoutFacet, lifeFacet, notificationsFacet, noticesFacet,
                                        notificationsFacet, pasteCommandsFacet, playFacet, quickActionCommandsFacet,
                                        regionEventsFacet, regionsFacet, saveFacet, speechFacet, splitFacet,
@@ -402,12 +401,11 @@ public:
     bool IsAssistantBarShown() override { return pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->shown; }
     // Keys: the search field, shortcuts, macros and the active file's keys
     // are the facet's; the key targets are the facets that own the commands
-    // (the fades the effect menu facet's); the window answers the rest:
-    // Command-J is Batch Join, as command 2041 (the command-line facet's).
+    // (the fades the effect menu facet's; Command-J, Batch Join as command
+    // 2041, the command-line facet's).
     MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, playFacet,
-                                  {this, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet, &speechFacet},
-                                  effectMenuFacet, toolEventsFacet};
-    void JoinFiles() override { cmdlineFacet.BatchJoin(); }
+                                  {&cmdlineFacet, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet,
+                                   &speechFacet}, effectMenuFacet, toolEventsFacet};
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
     // 2151, with the split dialog they ask.

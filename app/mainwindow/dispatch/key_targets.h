@@ -5,8 +5,8 @@
 // own), the pastes, the selections, the transport, the region and bookmark
 // lists and the speech window, each answered by the facet that owns the
 // commands; the fades have targets of their own (fade_key_targets.h). The
-// window answers the rest here. A test hands stand-ins to hear which one a
-// key reached.
+// command line facet answers the rest here. A test hands stand-ins to hear
+// which one a key reached.
 
 #include "app/mainwindow/dispatch/key_window_targets.h"
 #include "app/mainwindow/dispatch/paste_key_targets.h"

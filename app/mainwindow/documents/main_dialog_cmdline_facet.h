@@ -9,6 +9,7 @@
 // handed in; what goes to the desktop, a person or a neighbour's loop goes to
 // the dialogs handed in (tests hand stand-ins).
 
+#include "app/mainwindow/dispatch/key_targets.h"
 #include "app/mainwindow/documents/cmdline_dialogs.h"
 #include "app/mainwindow/documents/cmdline_facet_host.h"
 #include "core/threads/single_instance.h"
@@ -34,7 +35,7 @@ class MainDialogSaveFacet;
 class MainDialogServicesFacet;
 class MainDialogWindowLayout;
 
-class MainDialogCmdlineFacet : public KREditorSavedFilePreview
+class MainDialogCmdlineFacet : public KREditorSavedFilePreview, public MainDialogKeyTargets
 {
 public:
     // The facets the requests open, save and recover through.
@@ -102,6 +103,7 @@ public:
     void HoldLaterCommandLine(const SingleInstanceMessage& message);
     // Command 2041 and Command-J: the open files and regions joined into a new file.
     void BatchJoin();
+    void JoinFiles() override { BatchJoin(); }
 
     // Shell state (the ready flag, the pending documents, the launch property,
     // the deferred start-up flag; the system-quit flag is the frame's).

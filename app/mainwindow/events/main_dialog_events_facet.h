@@ -19,6 +19,7 @@ class LImageBuffer;
 struct LMenu;
 class LWindow;
 class MainDialogClipboardFacet;
+class MainDialogCmdlineFacet;
 class MainDialogCommandGroupsFacet;
 class MainDialogConversionFacet;
 class MainDialogCreationFacet;
@@ -60,6 +61,7 @@ public:
     struct Neighbours
     {
         MainDialogClipboardFacet& clipboard;
+        MainDialogCmdlineFacet& cmdline;
         MainDialogCommandGroupsFacet& commandGroups;
         MainDialogConversionFacet& conversion;
         MainDialogCreationFacet& creation;

@@ -11,6 +11,7 @@
 #include "app/mainwindow/events/search_result.h"
 
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
+#include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
@@ -479,7 +480,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         break;
     case 906:
         routes_.facets.quickActionCommands.ClearActiveWindowHighlight();
-        routes_.host.JoinFiles();
+        routes_.facets.cmdline.BatchJoin();
         break;
     case 910:
         routes_.host.AudioEnhancerCommand();
