@@ -313,7 +313,7 @@ public:
     // frame's overrides are the window's (their rooms define them).
     MainDialogFrameFacet frameFacet{*this, *this, *this, Documents(), dispatchFacet,
                                     {pasteCommandsFacet, effectCommandsFacet, toolCommandsFacet, videoExportFacet},
-                                    toolEventsFacet, notificationsFacet, regionsFacet, refreshFacet};
+                                    toolEventsFacet, notificationsFacet, regionsFacet, refreshFacet, filesFacet};
     KREditorProjectFile& EditorProjectFile() override { return frameFacet; }
     KREditorWindowNotes& EditorWindowNotes() override { return frameFacet; }
     void ShowHelp() override { frameFacet.ShowHelp(); }
@@ -337,7 +337,6 @@ public:
     void StopPlayback() override;
     void Play(LSoundTime position) override;
     int32_t GuideStep() override { return guideFacet.GuideStep(); }
-    int WriteProjectFile(const char* path) override; // 0 on success, else an error number
     MainDialogClipboardFacet clipboardFacet{*this, *this, *this, Documents(),
                                             {dispatchFacet, filesFacet, logoFacet, pasteCommandsFacet, pasteMixFacet,
                                              playFacet, regionsFacet, saveFacet, eventsFacet, layoutFacet, speechFacet,

@@ -9,6 +9,7 @@
 // editor's view of the open project.
 
 #include "app/mainwindow/documents/files_facet_host.h"
+#include "app/mainwindow/documents/project_file_writer.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/commands/editor_progress_owner.h"
 #include "editor/commands/editor_project.h"
@@ -53,7 +54,8 @@ class MainDialogFilesFacet : public KRTabContainerOwner,
                              public LFileDocumentArea,
                              public LFileCommandWindow,
                              public KREditorProject,
-                             public KREditorProgressOwner
+                             public KREditorProgressOwner,
+                             public MainDialogProjectFileWriter
 {
 public:
     // The facets an open reaches beyond the containers: the message bar
@@ -135,6 +137,8 @@ public:
     KRProject project;
     KRProject* GetProject() override { return &project; }
     const KRProject* GetProject() const override { return &project; }
+    // The auto-save's write of the project (documents/main_dialog_project.cpp).
+    int WriteProjectFile(const char* path) override;
     RegionList* ProjectRegions() override { return &project.regions; }
     std::unique_ptr<LDragDropHandler> fileDropHandler;
 

@@ -84,13 +84,13 @@ KREditDocumentPtr KRContainerWalk::DocumentAt(size_t container, size_t index)
     return windows[index]->document;
 }
 
-int MainDialog::WriteProjectFile(const char* path)
+int MainDialogFilesFacet::WriteProjectFile(const char* path)
 {
     LNullTaskContext silent;
-    KRContainerWalk walk(&Documents());
+    KRContainerWalk walk(&documents_);
     KRProjectSaveRequest request;
     request.path = path ? path : "";
-    request.project = &filesFacet.project;
+    request.project = &project;
     request.windows = &walk;
     request.autoSave = true;
     switch (::WriteProjectFile(&silent, request)) {

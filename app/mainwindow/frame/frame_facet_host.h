@@ -24,9 +24,8 @@ public:
     virtual void UpdatePauseScrubButton() = 0;
     virtual int32_t GuideStep() = 0;
 
-    // Regions, new windows and the project's writer.
+    // The new windows' arrangement.
     virtual void CascadeFileWindows() = 0;
     virtual void TileHorizontally() = 0;
-    virtual int WriteProjectFile(const char* path) = 0;
 
 };

@@ -61,10 +61,11 @@ MainDialogFrameFacet::MainDialogFrameFacet(LDocumentHostMainWindow& window, KREd
                                            MainDialogFrameHost& host, MainDialogDocuments& documents,
                                            MainDialogDispatchFacet& dispatch, Wizards wizards,
                                            MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
-                                           MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh)
+                                           MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh,
+                                           MainDialogProjectFileWriter& projectWriter)
     : window_(window), frame_(frame), host_(host), documents_(documents), dispatch_(dispatch), wizards_(wizards),
       toolEvents_(toolEvents), messageBar_(messageBar), shownRegionList_(regionList), regionList_(&regionList),
-      refresh_(refresh)
+      refresh_(refresh), shownProjectWriter_(projectWriter), projectWriter_(&projectWriter)
 {
 }
 

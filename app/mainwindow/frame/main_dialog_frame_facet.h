@@ -26,6 +26,7 @@ class LPaintContext;
 class LPaintControlPrePaint;
 class MainDialogDispatchFacet;
 class MainDialogMessageBarKind;
+class MainDialogProjectFileWriter;
 class MainDialogRegionList;
 class MainDialogToolEventsFacet;
 class MainDialogRefreshFacet;
@@ -56,13 +57,19 @@ public:
     // The tool events facet holds the transcript editor, the notifications
     // facet keeps the message bar's kind and the regions facet the region
     // list (all only referred to here); the refresh facet holds the tool bar
-    // the callouts point at.
+    // the callouts point at; the files facet writes the auto-saved project.
     MainDialogFrameFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, MainDialogFrameHost& host,
                          MainDialogDocuments& documents, MainDialogDispatchFacet& dispatch, Wizards wizards,
                          MainDialogToolEventsFacet& toolEvents, MainDialogMessageBarKind& messageBar,
-                         MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh);
+                         MainDialogRegionList& regionList, MainDialogRefreshFacet& refresh,
+                         MainDialogProjectFileWriter& projectWriter);
     // The region list from now on; null gives back the one handed to the constructor.
     void SetRegionList(MainDialogRegionList* list) { regionList_ = list ? list : &shownRegionList_; }
+    // The project's writer from now on; null gives back the one handed to the constructor.
+    void SetProjectFileWriter(MainDialogProjectFileWriter* writer)
+    {
+        projectWriter_ = writer ? writer : &shownProjectWriter_;
+    }
     ~MainDialogFrameFacet() override;
     MainDialogFrameFacet(const MainDialogFrameFacet&) = delete;
     MainDialogFrameFacet& operator=(const MainDialogFrameFacet&) = delete;
@@ -125,5 +132,7 @@ private:
     MainDialogRegionList& shownRegionList_;
     MainDialogRegionList* regionList_;
     MainDialogRefreshFacet& refresh_;
+    MainDialogProjectFileWriter& shownProjectWriter_;
+    MainDialogProjectFileWriter* projectWriter_;
     std::unique_ptr<LPaintControlPrePaint> backgroundPainter;
 };

@@ -2,6 +2,7 @@
 
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 
+#include "app/mainwindow/documents/project_file_writer.h"
 #include "core/files/file_io.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/unattended_run.h"
@@ -77,7 +78,7 @@ int MainDialogFrameFacet::AutoSaveProject()
         if (Exists(a) && unlink(a.c_str()) != 0)
             return errno;
     }
-    const int result = host_.WriteProjectFile(a.c_str());
+    const int result = projectWriter_->WriteProjectFile(a.c_str());
     if (result != 0)
         return result;
     if (Exists(b))

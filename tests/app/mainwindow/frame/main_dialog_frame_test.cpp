@@ -66,8 +66,16 @@ private:
 class FrameDialog : public MainDialog
 {
 public:
-    FrameDialog() { frameFacet.SetRegionList(&regionList); }
-    ~FrameDialog() override { frameFacet.SetRegionList(nullptr); }
+    FrameDialog()
+    {
+        frameFacet.SetRegionList(&regionList);
+        frameFacet.SetProjectFileWriter(&writer);
+    }
+    ~FrameDialog() override
+    {
+        frameFacet.SetProjectFileWriter(nullptr);
+        frameFacet.SetRegionList(nullptr);
+    }
     int32_t RecorderState() override { return recorder; }
     bool StopRecording(bool user) override
     {
@@ -113,15 +121,21 @@ public:
         std::vector<std::string>& log_;
     } tools{activeRefreshFacet, log};
     KREditorTools& EditorTools() override { return tools; }
-    int WriteProjectFile(const char* path) override
+    // The disk under the auto-save: the writes counted, an error on demand.
+    struct Writer : MainDialogProjectFileWriter
     {
-        ++writes;
-        if (writeError)
-            return writeError;
-        std::ofstream out(path, std::ios::trunc);
-        out << "project " << writes << "\n";
-        return out ? 0 : EIO;
-    }
+        explicit Writer(FrameDialog& owner) : owner_(owner) {}
+        int WriteProjectFile(const char* path) override
+        {
+            ++owner_.writes;
+            if (owner_.writeError)
+                return owner_.writeError;
+            std::ofstream out(path, std::ios::trunc);
+            out << "project " << owner_.writes << "\n";
+            return out ? 0 : EIO;
+        }
+        FrameDialog& owner_;
+    } writer{*this};
 
     int32_t recorder = 0;
     bool recordingStops = true;
