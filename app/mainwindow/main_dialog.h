@@ -365,7 +365,6 @@ public:
                                               {creationFacet, dispatchFacet, editCommandsFacet, effectCommandsFacet,
                                                eventsFacet, notificationsFacet, toolEventsFacet, conversionFacet,
                                                toolCommandsFacet, recordFacet}};
-    bool ApplyStreamToSelection(KRFileWindow* w, const char* u, bool t, const char* n, const std::function<void(LSoundSource&, const LSoundSource&)>& b) override { return effectMenuFacet.ApplyStreamToSelection(w, u, t, n, b); }
     int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
     // The start screen and the join menu: the facet's.
     MainDialogStartScreenFacet startScreenFacet{*this, *this, Documents(), eventsFacet};
@@ -547,7 +546,7 @@ public:
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
                                                       fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet,
-                                                      *this, saveFacet};
+                                                      *this, saveFacet, effectMenuFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.

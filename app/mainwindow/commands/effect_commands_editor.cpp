@@ -340,10 +340,10 @@ void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
     const bool whole = std::min(d.selectionStart, d.selectionEnd) == 0 &&
                        std::max(d.selectionStart, d.selectionEnd) >= d.sound.GetLength();
     const double ratio = factor / 100.0;
-    const bool ok = host_.ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
-                                                 [ratio](LSoundSource& out, const LSoundSource& in) {
-                                                     PitchShiftProcess(ratio, 1).CreateStream(out, in);
-                                                 });
+    const bool ok = effectMenu_.ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
+                                                       [ratio](LSoundSource& out, const LSoundSource& in) {
+                                                           PitchShiftProcess(ratio, 1).CreateStream(out, in);
+                                                       });
     if (!ok)
         return;
     IncrementUsageCounter("AdjustPtch");

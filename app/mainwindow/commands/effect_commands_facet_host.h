@@ -13,7 +13,6 @@
 class KRFileWindow;
 class KRTabbedFileWindow;
 class LCutListAudio;
-class LSoundSource;
 class LTaskContext;
 class LWindow;
 
@@ -28,9 +27,6 @@ public:
 
     // Running edits.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual bool
-    ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
-                           const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
 
     // The window's bars, status and players.
     virtual bool IsAssistantBarShown() = 0;

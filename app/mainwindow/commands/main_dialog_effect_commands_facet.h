@@ -22,6 +22,7 @@ class KRFileWindow;
 class LMainWindow;
 class MainDialogActiveFileRefresh;
 class MainDialogCmdlineFacet;
+class MainDialogEffectMenuFacet;
 class MainDialogFileCommandsFacet;
 class MainDialogConversionFacet;
 class MainDialogFrameFacet;
@@ -48,11 +49,11 @@ public:
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
                                   MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows,
                                   MainDialogActiveFileRefresh& activeFile, MainDialogTransportCalls& transport,
-                                  MainDialogSaveFacet& save)
+                                  MainDialogSaveFacet& save, MainDialogEffectMenuFacet& effectMenu)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           activeFile_(activeFile), dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
           safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
-          toolWindows_(toolWindows), transport_(transport), save_(save)
+          toolWindows_(toolWindows), transport_(transport), save_(save), effectMenu_(effectMenu)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -140,4 +141,6 @@ private:
     MainDialogTransportCalls& transport_;
     // Save All's saves and their state.
     MainDialogSaveFacet& save_;
+    // Pitch Change renders through the effect menu's stream edit.
+    MainDialogEffectMenuFacet& effectMenu_;
 };

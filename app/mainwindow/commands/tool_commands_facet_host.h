@@ -16,8 +16,6 @@
 
 class BookmarkDlg;
 class KRBookmarkRegionHost;
-class KRFileWindow;
-class LSoundSource;
 class LTaskContext;
 class LWindow;
 
@@ -42,9 +40,6 @@ public:
 
     // New files, edits and what they refresh.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual bool
-    ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
-                           const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
 
     // The file windows' layout.
     virtual void UpdateFileWindowLayout() = 0;

@@ -469,11 +469,11 @@ void MainDialogToolCommandsFacet::ClickPopRemovalCommand(int command, bool param
     const uint32_t sensitivity = uint32_t(std::clamp(strtol(values[1].c_str(), nullptr, 10), 0L, 100L));
     const uint32_t maxLength = uint32_t(std::clamp(strtol(values[2].c_str(), nullptr, 10), 1L, 1000L));
     const char* undoName = parametric ? "Auto Click/Pop Restoration" : "Auto Click/Pop Removal";
-    const bool ok =
-        host_.ApplyStreamToSelection(window, undoName, false, "Repairing Clicks and Pops",
-                               [sensitivity, maxLength](LSoundSource& out, const LSoundSource& in) {
-                                   out = LSoundSource(new ClickRemovalStream(in, sensitivity, maxLength));
-                               });
+    const bool ok = facets_.effectMenu.ApplyStreamToSelection(
+        window, undoName, false, "Repairing Clicks and Pops",
+        [sensitivity, maxLength](LSoundSource& out, const LSoundSource& in) {
+            out = LSoundSource(new ClickRemovalStream(in, sensitivity, maxLength));
+        });
     if (!ok)
         return;
     IncrementUsageCounter(parametric ? "AuClkRmPrm" : "AClkPopRem");
