@@ -348,12 +348,14 @@ public:
     // the time displays and the magnifier. It only keeps the facets it hands
     // events to (some come later in the members' order).
     MainDialogEventsFacet eventsFacet{*this, *this, Documents(), *this,
-                                      {clipboardFacet, cmdlineFacet, commandGroupsFacet, conversionFacet, creationFacet,
-                                       dispatchFacet, effectCommandsFacet, filesFacet, frameFacet, furnitureFacet, guideFacet,
-                                       keysFacet, layoutFacet, lifeFacet, notificationsFacet, noticesFacet,
-                                       notificationsFacet, pasteCommandsFacet, playFacet, quickActionCommandsFacet,
-                                       regionEventsFacet, regionsFacet, saveFacet, speechFacet, splitFacet,
-                                       toolEventsFacet, windowTabsFacet, refreshFacet}};
+                                      {clipboardFacet, cmdlineFacet, commandGroupsFacet, conversionFacet,
+                                       creationFacet, dispatchFacet, effectCommandsFacet, effectMenuFacet,
+                                       filesFacet, frameFacet, furnitureFacet, guideFacet, keysFacet,
+                                       layoutFacet, lifeFacet, notificationsFacet, noticesFacet,
+                                       notificationsFacet, pasteCommandsFacet, playFacet,
+                                       quickActionCommandsFacet, regionEventsFacet, regionsFacet, saveFacet,
+                                       speechFacet, splitFacet, toolEventsFacet, windowTabsFacet,
+                                       refreshFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
     void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
@@ -512,18 +514,16 @@ public:
                                                   {eventsFacet, cmdlineFacet, editCommandsFacet, refreshFacet, creationFacet,
                                                    dispatchFacet, speechFacet, speechFacet, viewCommandsFacet, lifeFacet,
                                                    effectMenuFacet, notificationsFacet, layoutFacet, regionsFacet, activeRefreshFacet,
-                                                   filesFacet, saveFacet, startScreenFacet},
+                                                   filesFacet, saveFacet, startScreenFacet, effectMenuFacet},
                                                   shownToolDialogs};
     // The speech side (speech/main_dialog_speech_facet.h).
     ShownSpeechDialogs shownSpeechDialogs{*this};
     MainDialogSpeechFacet speechFacet{*this, *this, eventsFacet, creationFacet, toolEventsFacet,
                                       saveFacet, frameFacet, shownSpeechDialogs};
     void ShowFrequencyAnalysis(bool create) override { toolCommandsFacet.ShowFrequencyAnalysis(create); }
-    void SurroundSoundCommand(bool needAudio) override { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
     void ShowLiveFft(bool open) override;
-    void AudioEnhancerCommand() override { effectMenuFacet.AudioEnhancerCommand(); }
 
     // The window after creation, its close and end, and its tab, plug-in and
     // lossless events; the furniture facet below is only referred to here.

@@ -526,6 +526,11 @@ void MainDialogEffectMenuFacet::AutoRemoveNoise()
     frame_.RemoveNoise();
 }
 
+void MainDialogEffectMenuFacet::SurroundSoundCommand(bool needAudio)
+{
+    facets_.effectCommands.SurroundSoundEdit(needAudio);
+}
+
 bool MainDialogEffectMenuFacet::IsAudioEnhancerAvailable()
 {
     return IsVoiceCleanerInstalled() || IsOnlineSeparationAllowed();

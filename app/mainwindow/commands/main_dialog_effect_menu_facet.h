@@ -11,6 +11,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_menu_dialogs.h"
 #include "app/mainwindow/commands/effect_menu_facet_host.h"
+#include "app/mainwindow/commands/effect_tool_commands.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/dispatch/fade_key_targets.h"
 
@@ -34,7 +35,7 @@ class MainDialogSafeRecordGuard;
 class MainDialogToolCommandsFacet;
 class MainDialogToolEventsFacet;
 
-class MainDialogEffectMenuFacet : public MainDialogFadeKeyTargets
+class MainDialogEffectMenuFacet : public MainDialogFadeKeyTargets, public MainDialogEffectToolCommands
 {
 public:
     // The facets the commands call (built in the window's member order: only
@@ -100,7 +101,9 @@ public:
     // 4447: Remove noise on the editable file window.
     void AutoRemoveNoise();
     // 4610: the Audio Enhancer over the selection as one undo step.
-    void AudioEnhancerCommand();
+    void AudioEnhancerCommand() override;
+    // The effect commands facet's surround mix.
+    void SurroundSoundCommand(bool needAudio) override;
     // An enhancer chain can run: the voice cleaner is installed, or online
     // separation is allowed.
     bool IsAudioEnhancerAvailable();

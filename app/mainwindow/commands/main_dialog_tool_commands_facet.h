@@ -31,6 +31,7 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogEditCommandsFacet;
 class MainDialogEffectMenuFacet;
+class MainDialogEffectToolCommands;
 class MainDialogFilesFacet;
 class MainDialogLifeFacet;
 class MainDialogNotificationsFacet;
@@ -63,7 +64,7 @@ public:
         MainDialogSpeechCommands& speechCommands;  // the speech commands handed on
         MainDialogViewCommandsFacet& viewCommands; // Zoom Full
         MainDialogLifeFacet& life;                 // lossless MP3 editing
-        MainDialogEffectMenuFacet& effectMenu;     // the enhancer, the last effect pop-up
+        MainDialogEffectMenuFacet& effectMenu;     // the last effect pop-up, the stream edits
         MainDialogNotificationsFacet& notifications; // the main timers
         MainDialogWindowLayout& layout;            // the active waveform redrawn
         MainDialogRegionsFacet& regions;           // the bookmark list, the region commands, new files
@@ -71,6 +72,7 @@ public:
         MainDialogFilesFacet& files;               // Stock Sound's open
         MainDialogSaveFacet& save;                 // the new files the generators fill
         MainDialogStartScreenFacet& startScreen;   // the Join drop-down
+        MainDialogEffectToolCommands& effectTools; // the surround mix, the enhancer
     };
     MainDialogToolCommandsFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileWindowList& files,
                                 LFileDocumentArea& documentArea, MainDialogToolCommandsHost& host,
@@ -78,7 +80,7 @@ public:
                                 Neighbours neighbours, MainDialogToolDialogs& dialogs)
         : window_(window), frame_(frame), files_(files), documentArea_(documentArea), host_(host),
           documents_(documents), clipboard_(clipboard), facets_(neighbours), shownDialogs_(dialogs), dialogs_(&dialogs),
-          speech_(&neighbours.speechCommands)
+          speech_(&neighbours.speechCommands), effectTools_(&neighbours.effectTools)
     {
     }
     MainDialogToolCommandsFacet(const MainDialogToolCommandsFacet&) = delete;
@@ -91,6 +93,11 @@ public:
     void SetSpeechCommands(MainDialogSpeechCommands* speech)
     {
         speech_ = speech ? speech : &facets_.speechCommands;
+    }
+    // The whole effect commands from now on; null gives back the ones handed to the constructor.
+    void SetEffectToolCommands(MainDialogEffectToolCommands* commands)
+    {
+        effectTools_ = commands ? commands : &facets_.effectTools;
     }
 
     // Tool and AI commands (commands/tool_commands_main.cpp, tool_commands_tfft.cpp).
@@ -177,4 +184,5 @@ private:
     MainDialogToolDialogs& shownDialogs_;
     MainDialogToolDialogs* dialogs_;
     MainDialogSpeechCommands* speech_;
+    MainDialogEffectToolCommands* effectTools_;
 };

@@ -26,9 +26,7 @@ public:
 
     // The whole commands the tools branch hands on.
     virtual void ShowFrequencyAnalysis(bool create) = 0;
-    virtual void SurroundSoundCommand(bool needAudio) = 0;
     virtual void ShowLiveFft(bool open) = 0;
-    virtual void AudioEnhancerCommand() = 0;
 
     // The tool bar's callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;

@@ -3,6 +3,7 @@
 // clean-up tools, with the AI Tools pop-up menus.
 
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
+#include "app/mainwindow/commands/effect_tool_commands.h"
 #include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/frame/window_layout.h"
@@ -137,7 +138,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
         return true;
     case 7007:
     case 7028:
-        host_.SurroundSoundCommand(true);
+        effectTools_->SurroundSoundCommand(true);
         return true;
     case 7009:
     case 7018:
@@ -197,7 +198,7 @@ bool MainDialogToolCommandsFacet::HandleToolCommand(int command)
     case 4611:
     case 4612:
     case 4613:
-        host_.AudioEnhancerCommand();
+        effectTools_->AudioEnhancerCommand();
         return true;
     case 7048:
         speech_->RemoveFillerWordsCommand();

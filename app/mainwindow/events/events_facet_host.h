@@ -36,7 +36,6 @@ public:
     virtual void UpdateFileWindowLayout() = 0;
 
     // Commands of other groups the events run.
-    virtual void AudioEnhancerCommand() = 0;
 
     // The callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;

@@ -26,6 +26,7 @@ class MainDialogCreationFacet;
 class MainDialogDispatchFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
+class MainDialogEffectMenuFacet;
 class MainDialogFilesFacet;
 class MainDialogFrameFacet;
 class MainDialogFurnitureFacet;
@@ -67,6 +68,7 @@ public:
         MainDialogCreationFacet& creation;
         MainDialogDispatchFacet& dispatch;
         MainDialogEffectCommandsFacet& effectCommands;
+        MainDialogEffectMenuFacet& effectMenu;
         MainDialogFilesFacet& files;
         MainDialogFrameFacet& frame;
         MainDialogFurnitureFacet& furniture;

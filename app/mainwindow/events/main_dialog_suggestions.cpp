@@ -10,6 +10,7 @@
 #include "app/mainwindow/dispatch/command_table_quick_menu.h"
 #include "app/mainwindow/events/search_result.h"
 
+#include "app/mainwindow/commands/main_dialog_effect_menu_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_cmdline_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
@@ -483,7 +484,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         routes_.facets.cmdline.BatchJoin();
         break;
     case 910:
-        routes_.host.AudioEnhancerCommand();
+        routes_.facets.effectMenu.AudioEnhancerCommand();
         break;
     default:
         break;

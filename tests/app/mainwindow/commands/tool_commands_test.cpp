@@ -84,6 +84,7 @@ public:
         dispatchFacet.SetOpenFilePrompt(&prompt);
         toolCommandsFacet.SetDialogs(&dialogs);
         toolCommandsFacet.SetSpeechCommands(&speech);
+        toolCommandsFacet.SetEffectToolCommands(&effectTools);
         cmdlineFacet.SetDialogs(&batch);
         refreshFacet.SetAnswers(&answers);
     }
@@ -91,6 +92,7 @@ public:
     {
         refreshFacet.SetAnswers(nullptr);
         cmdlineFacet.SetDialogs(nullptr);
+        toolCommandsFacet.SetEffectToolCommands(nullptr);
         toolCommandsFacet.SetSpeechCommands(nullptr);
         toolCommandsFacet.SetDialogs(nullptr);
         dispatchFacet.SetOpenFilePrompt(nullptr);
@@ -189,10 +191,16 @@ public:
 
     // The whole commands other parts own: the calls in order.
     void ShowFrequencyAnalysis(bool b) override { calls.push_back("FFT " + std::to_string(b)); }
-    void SurroundSoundCommand(bool b) override { calls.push_back("Surround " + std::to_string(b)); }
     void ShowLiveFft(bool b) override { calls.push_back("LiveFFT " + std::to_string(b)); }
-    void AudioEnhancerCommand() override { calls.push_back("Enhancer"); }
     std::vector<std::string> calls;
+    // The effect side's whole commands, noted in the same order.
+    struct EffectTools : MainDialogEffectToolCommands
+    {
+        explicit EffectTools(std::vector<std::string>& calls) : calls_(calls) {}
+        void SurroundSoundCommand(bool b) override { calls_.push_back("Surround " + std::to_string(b)); }
+        void AudioEnhancerCommand() override { calls_.push_back("Enhancer"); }
+        std::vector<std::string>& calls_;
+    } effectTools{calls};
     bool speechShown = true;
     std::vector<std::string> clickValues;
     bool clickAnswer = false;
