@@ -275,8 +275,6 @@ public:
     LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
     LFileCommandWindow& FileCommandWindow() override { return filesFacet; }
     void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
-    platform::View* CommandView() override { return filesFacet.CommandView(); }
-    void RefreshTabTitle(KRFileWindow* window) override { filesFacet.RefreshTabTitle(window); }
     void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, Documents(), eventsFacet,
@@ -546,7 +544,7 @@ public:
     MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, Documents(), shownEffectDialogs, liveEffectEngines,
                                                       conversionFacet, frameFacet, recordFacet, layoutFacet,
                                                       fileCommandsFacet, cmdlineFacet, regionsFacet, eventsFacet, activeRefreshFacet,
-                                                      *this, saveFacet, effectMenuFacet};
+                                                      *this, saveFacet, effectMenuFacet, filesFacet};
     bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
     // Recording, the device checks, the record modes and the take's splices,
     // with the dialogs and the disk they hand over to.

@@ -45,7 +45,7 @@ std::string TrimBlanks(const std::string& text)
 int ShownEditDialogs::AskBookmarkQuestion(const char* text, const char* title, const char* button1,
                                           const char* button2, const char* button3)
 {
-    LMessageBox box(host_.CommandView(), text, title);
+    LMessageBox box(window_.view.get(), text, title);
     box.style = 0;
     snprintf(box.button1, sizeof box.button1, "%s", button1);
     snprintf(box.button2, sizeof box.button2, "%s", button2 ? button2 : "");

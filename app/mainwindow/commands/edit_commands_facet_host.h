@@ -13,17 +13,11 @@ class KRFileWindow;
 class KRTabbedFileWindow;
 class LCutListAudio;
 class LTaskContext;
-namespace platform {
-class View;
-}
 
 class MainDialogEditCommandsHost
 {
 public:
     virtual ~MainDialogEditCommandsHost() = default;
-
-    // The view a command's questions open over.
-    virtual platform::View* CommandView() = 0;
 
     // Running edits.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;

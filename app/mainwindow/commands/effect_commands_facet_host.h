@@ -22,7 +22,6 @@ public:
     virtual ~MainDialogEffectCommandsHost() = default;
 
     // Open files and their windows.
-    virtual void RefreshTabTitle(KRFileWindow* window) = 0;
     virtual void CascadeFileWindows() = 0;
 
     // Running edits.

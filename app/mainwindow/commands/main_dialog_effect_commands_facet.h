@@ -19,6 +19,7 @@
 class KREditorFrame;
 class KREffectOperation;
 class KRFileWindow;
+class LFileWindowList;
 class LMainWindow;
 class MainDialogActiveFileRefresh;
 class MainDialogCmdlineFacet;
@@ -49,11 +50,12 @@ public:
                                   MainDialogFileCommandsFacet& fileCommands, MainDialogCmdlineFacet& cmdline,
                                   MainDialogRegionsFacet& regions, MainDialogToolWindows& toolWindows,
                                   MainDialogActiveFileRefresh& activeFile, MainDialogTransportCalls& transport,
-                                  MainDialogSaveFacet& save, MainDialogEffectMenuFacet& effectMenu)
+                                  MainDialogSaveFacet& save, MainDialogEffectMenuFacet& effectMenu,
+                                  LFileWindowList& fileWindows)
         : window_(window), frame_(frame), host_(host), documents_(documents), shownDialogs_(dialogs), liveEngines_(engines),
           activeFile_(activeFile), dialogs_(&dialogs), engines_(&engines), conversion_(conversion), frameFacet_(frameFacet),
           safeRecord_(safeRecord), layout_(layout), fileCommands_(fileCommands), cmdline_(cmdline), regions_(regions),
-          toolWindows_(toolWindows), transport_(transport), save_(save), effectMenu_(effectMenu)
+          toolWindows_(toolWindows), transport_(transport), save_(save), effectMenu_(effectMenu), fileWindows_(fileWindows)
     {
     }
     MainDialogEffectCommandsFacet(const MainDialogEffectCommandsFacet&) = delete;
@@ -143,4 +145,6 @@ private:
     MainDialogSaveFacet& save_;
     // Pitch Change renders through the effect menu's stream edit.
     MainDialogEffectMenuFacet& effectMenu_;
+    // The open files' tabs a saved mix retitles.
+    LFileWindowList& fileWindows_;
 };

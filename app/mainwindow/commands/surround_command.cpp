@@ -19,6 +19,7 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/edits/surround_sources.h"
+#include "editor/files/file_window_list.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/frames/main_window.h"
 #include "tools/surround/surround_generate.h"
@@ -97,7 +98,7 @@ bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
     if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
         const std::string path = SurroundFolder() + "/" + name;
         cmdline_.SaveFileWindowAs(opened, path.c_str(), false);
-        host_.RefreshTabTitle(opened);
+        fileWindows_.RefreshTabTitle(opened);
     }
     activeFile_.UpdateFormatStatus();
     if (SettingIsOn("Settings", "AutoArrangeWindows", ""))
