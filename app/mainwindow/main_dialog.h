@@ -279,17 +279,12 @@ public:
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, Documents(), eventsFacet,
                                         {creationFacet, eventsFacet, furnitureFacet, startScreenFacet, viewCommandsFacet,
-                                         windowTabsFacet, filesFacet}};
-    virtual bool HideStartScreenOnce() { return refreshFacet.HideStartScreenOnce(); }
+                                         windowTabsFacet, filesFacet, speechFacet}};
     int32_t RecorderState() override { return notificationsFacet.recorder ? notificationsFacet.recorder->State() : 0; } // 1 waiting, 2 recording
     void UpdatePauseScrubButton() override;
     KREditorUndoLabels& EditorUndoLabels() override { return refreshFacet; }
     void UpdateCommandBar() override { activeRefreshFacet.UpdateCommandBarStates(); }
     void RefreshAssistantBar() override { guideFacet.RefreshAssistantBar(); }
-    virtual int VisibleToolBarTab() { return refreshFacet.VisibleToolBarTab(); }
-    virtual bool IsTranscriptThemeVariant() { return refreshFacet.IsTranscriptThemeVariant(); }
-    virtual bool IsSpeechNavigationOpen() { return speechFacet.IsSpeechNavigationOpen(); }
-    virtual void ShowFileWindowTip(KRFileWindow* w, int32_t c, const char* t) { refreshFacet.ShowFileWindowTip(w, c, t); }
     MainDialogLogoFacet logoFacet{*this, refreshFacet, Documents()};
     platform::Menu* WindowMainMenu() override { return mainMenu.get(); }
     MainDialogMenubarFacet menubarFacet{*this, *this, refreshFacet, creationFacet};
@@ -327,7 +322,7 @@ public:
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet, notificationsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
     void PlayFromCursor() override { Play(-1); }
-    void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
+    void UpdateSelectionStatus() override { eventsFacet.UpdateSelectionStatus(true); }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
@@ -356,7 +351,6 @@ public:
                                        refreshFacet}};
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override { eventsFacet.OnEvent(code, p1, p2); }
     void UpdateFileWindowLayout() override { eventsFacet.UpdateFileWindowLayout(); }
-    void UpdateSelectionStatus(bool refreshCommandBar) override { eventsFacet.UpdateSelectionStatus(refreshCommandBar); }
 
     // The effect and fade commands, the effect pop-up menus and the Option-key
     // fades, with the dialogs, fade steps, tool windows and sub-menus they use.
@@ -378,7 +372,7 @@ public:
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
-                                              toolCommandsFacet, dispatchFacet};
+                                              toolCommandsFacet, dispatchFacet, eventsFacet};
 
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the
@@ -437,7 +431,7 @@ public:
     ShownNotificationsDialogs shownNotificationsDialogs{*this, notificationsFacet};
     MainDialogNotificationsFacet notificationsFacet{*this, *this, *this, Documents(), toolEventsFacet, shownNotificationsDialogs, playFacet, recordFacet,
                                                     windowTabsFacet, commandGroupsFacet, layoutFacet, dispatchFacet, frameFacet, refreshFacet,
-                                                    deletionToken};
+                                                    eventsFacet, deletionToken};
     LSoundPlayer& Player() override { return notificationsFacet.Player(); }
     // Effect previews play on the main player (they borrow its listener).
     LSoundPlayer& PreviewPlayer() override { return Player(); }

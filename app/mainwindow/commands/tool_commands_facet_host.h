@@ -31,11 +31,6 @@ public:
     // The tool bar's callouts.
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
 
-    // The drop-down menus' neighbours: the tool bar's visible tab and the
-    // speech navigator.
-    virtual int VisibleToolBarTab() = 0;
-    virtual bool IsSpeechNavigationOpen() = 0;
-
     // New files, edits and what they refresh.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
 

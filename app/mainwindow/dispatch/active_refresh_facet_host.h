@@ -17,7 +17,6 @@ public:
 
     // The refresh of the active file.
     virtual void UpdateCommandBar() = 0;
-    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     virtual void TileHorizontally() = 0;
 
     // The suggestions.

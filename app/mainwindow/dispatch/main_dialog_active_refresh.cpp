@@ -108,7 +108,7 @@ void MainDialogActiveRefreshFacet::RefreshActiveFileState(bool isNewFile, KRFile
             effectCommands_.SetTemporalFftView(scale[0] && scale[0] != '0');
         }
     }
-    host_.UpdateSelectionStatus(true);
+    events_.UpdateSelectionStatus(true);
     events_.UpdateFileLengthStatus();
     UpdateFormatStatus();
     play_.UpdateHistoryDialog();

@@ -12,6 +12,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "app/mainwindow/guide/main_dialog_start_screen_facet.h"
+#include "app/mainwindow/speech/main_dialog_speech_facet.h"
 #include "tools/analysis/fft_window.h"
 
 #include "app/mainwindow/commands/command_groups.h"
@@ -374,7 +375,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
         const int voiceTab = IsFftThemeVariantOn() ? 8 : 7;
         Submenu(m, "More Effects", [&](LMenu* sub) {
             if (ChooseFeatureVariant("KLANGORAutotnvceon", "KLANGORAutotnvceoff") &&
-                host_.VisibleToolBarTab() == voiceTab)
+                facets_.refresh.VisibleToolBarTab() == voiceTab)
                 Submenu(sub, "Autotune-like Effects", [&](LMenu* tune) {
                     Row(tune, 4017, "Pitch Change", audioFile);
                     Row(tune, 4433, "Robotic Effect", audioFile);
@@ -503,7 +504,7 @@ bool MainDialogToolCommandsFacet::BuildDropDownMenu(int command, LMenu* m)
             return false;
         const bool shown = ::IsSpeechAnalysisShown();
         Row(m, 7011, "Navigate speech on separate window", SystemAtLeast1015() && audioFile,
-            host_.IsSpeechNavigationOpen());
+            facets_.speech.IsSpeechNavigationOpen());
         Row(m, 7048, "Remove filler words", audioFile);
         Row(m, 7051, "Remove repeated phrases", audioFile);
         Row(m, 7052, "Remove long silences", audioFile);

@@ -243,7 +243,7 @@ void MainDialogRefreshFacet::ShowFileWindowTip(KRFileWindow* window, int32_t con
 void MainDialog::UpdateControls()
 {
     // 1. The first command that opens something hands over from the start screen.
-    if (refreshFacet.Answers().HasStartScreenWindow() && refreshFacet.HasOpenContent() && HideStartScreenOnce()) {
+    if (refreshFacet.Answers().HasStartScreenWindow() && refreshFacet.HasOpenContent() && refreshFacet.Furniture().HideStartScreenOnce()) {
         const int32_t recorder = RecorderState();
         if (recorder == 1 || recorder == 2)
             UpdatePauseScrubButton();
@@ -476,9 +476,9 @@ void MainDialog::UpdateControls()
         AddMainMenuSubmenu(this, 2064, &holder);
         CheckMenuItem(10010, colouring);
     }
-    if (bar && VisibleToolBarTab() == 1) {
+    if (bar && refreshFacet.Furniture().VisibleToolBarTab() == 1) {
         if (clipType == 1 && gTranscriptVariant < 0)
-            gTranscriptVariant = IsTranscriptThemeVariant() ? 0 : IsFeatureVariantOn("V61d") ? 1 : 0;
+            gTranscriptVariant = refreshFacet.Furniture().IsTranscriptThemeVariant() ? 0 : IsFeatureVariantOn("V61d") ? 1 : 0;
         bar->SetButtonHidden(1, 7037, !(clipType == 1 && gTranscriptVariant == 1));
     }
 
@@ -511,7 +511,7 @@ void MainDialog::UpdateControls()
     uint8_t major = 0, minor = 0, patch = 0;
     GetSystemVersion(&major, &minor, &patch);
     if (major > 10 || (major == 10 && minor > 14))
-        CheckMenuItem(7011, IsSpeechNavigationOpen());
+        CheckMenuItem(7011, refreshFacet.Furniture().IsSpeechNavigationOpen());
     if (IsSpeechAnalyzerFeatureOn()) {
         CheckMenuItem(7016, refreshFacet.Answers().IsSpeechAnalysisShown());
         if (s.wl)
@@ -520,8 +520,8 @@ void MainDialog::UpdateControls()
                                        : "Refresh Speech Phrases");
     }
     if (s.wl && GetDocumentCutList(s.document)->GetSegments().size() >= 2 && ShouldShowEditMarkersTip())
-        ShowFileWindowTip(s.window, 110,
-                          "Edited parts are marked with vertical lines.\nClick here to show/hide.");
+        refreshFacet.Furniture().ShowFileWindowTip(
+            s.window, 110, "Edited parts are marked with vertical lines.\nClick here to show/hide.");
 
     // The maker's other programs have no form here: their items stay off.
     for (const RelatedProgramItem& p : kRelatedProgramItems)

@@ -9,6 +9,7 @@
 // the rooms of the neighbours the answers stand for).
 
 #include "app/mainwindow/dispatch/refresh_answers.h"
+#include "app/mainwindow/dispatch/refresh_furniture.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "editor/commands/editor_undo_labels.h"
 #include "editor/furniture/player/player_panel.h"
@@ -29,12 +30,15 @@ class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogEventsFacet;
 class MainDialogFurnitureFacet;
+class MainDialogSpeechFacet;
 class MainDialogStartScreenFacet;
 class MainDialogViewCommandsFacet;
 class MainDialogWindowTabsFacet;
 struct MainLayoutResult;
 
-class MainDialogRefreshFacet : public KREditorUndoLabels, public MainDialogRefreshAnswers
+class MainDialogRefreshFacet : public KREditorUndoLabels,
+                               public MainDialogRefreshAnswers,
+                               public MainDialogRefreshFurniture
 {
 public:
     // The facets the answers and the creation steps reach (built in the
@@ -48,6 +52,7 @@ public:
         MainDialogViewCommandsFacet& viewCommands;
         MainDialogWindowTabsFacet& windowTabs;
         KREditorProject& project; // whether it has regions
+        MainDialogSpeechFacet& speech; // whether its navigator is open
     };
     MainDialogRefreshFacet(LMainWindow& window, MainDialogDocuments& documents, MainDialogToolWindows& toolWindows,
                            Neighbours neighbours);
@@ -56,11 +61,14 @@ public:
     // stand-in a test hands it (null: the facet again).
     MainDialogRefreshAnswers& Answers() { return *answers_; }
     void SetAnswers(MainDialogRefreshAnswers* answers) { answers_ = answers ? answers : this; }
+    // The furniture the refresh asks and shows tips on from now on; null
+    // gives back the facet's own answers.
+    void SetFurniture(MainDialogRefreshFurniture* furniture) { furniture_ = furniture ? furniture : this; }
+    MainDialogRefreshFurniture& Furniture() { return *furniture_; }
 
     // What the command-state refresh asks of its neighbours.
     bool HasStartScreenWindow() override;
-    // Hides the start screen the first time; false when already hidden.
-    bool HideStartScreenOnce();
+    bool HideStartScreenOnce() override;
     // A document container, a tool window or a side panel is open.
     bool HasOpenContent();
     // The Undo and Redo rows and tool-bar tips name the step they take.
@@ -73,10 +81,9 @@ public:
     bool ProjectHasRegions();
     bool HasCurrentRegion(KRFileWindow* window);
     bool HasCapturedNoiseSample();
-    // The tabbed tool bar's visible tab, -1 without one.
-    int VisibleToolBarTab();
-    // The install theme "transcript" with the variant "Q9vi".
-    bool IsTranscriptThemeVariant();
+    int VisibleToolBarTab() override;
+    bool IsTranscriptThemeVariant() override;
+    bool IsSpeechNavigationOpen() override;
     // The analysis class of the segment under the cursor (4 when none).
     uint32_t ClipTypeAtCursor(KRFileWindow* window);
     // Classifies the clip under the active window's cursor (its side file and its colours).
@@ -85,7 +92,7 @@ public:
     void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
     bool IsSpeechAnalysisShown() override;
     bool SpeechPhrasesSuggestVoice(KRFileWindow* window) override;
-    void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
+    void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text) override;
     bool AnyFileHasAudio();
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
 
@@ -121,4 +128,5 @@ private:
     MainDialogToolWindows& toolWindows_;
     Neighbours facets_;
     MainDialogRefreshAnswers* answers_ = this;
+    MainDialogRefreshFurniture* furniture_ = this;
 };

@@ -11,6 +11,7 @@
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/open_file_limit.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/events/selection_status.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
@@ -59,8 +60,10 @@ MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& wi
                                                      MainDialogToolWindows& toolWindows,
                                                      MainDialogRefreshFacet& refresh,
                                                      MainDialogToolCommandsFacet& toolCommands,
-                                                     MainDialogDispatchFacet& dispatch)
-    : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows), refresh_(refresh),
+                                                     MainDialogDispatchFacet& dispatch,
+                                                     MainDialogSelectionStatus& selectionStatus)
+    : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows),
+      selectionStatus_(selectionStatus), refresh_(refresh),
       dispatch_(dispatch), toolCommands_(toolCommands), scrubPlayer_(&play), play_(play),
       windowScrubPlayer_(play)
 {
@@ -351,7 +354,7 @@ void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
                 }
         host_.StopRecording(false);
     }
-    host_.UpdateSelectionStatus(true);
+    selectionStatus_.UpdateSelectionStatus(true);
     if (playing)
         host_.UpdatePauseScrubButton();
     if (toolWindows_.FftWindowHolder())

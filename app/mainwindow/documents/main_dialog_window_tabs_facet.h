@@ -20,6 +20,7 @@
 class MainDialogPlayFacet;
 class MainDialogDispatchFacet;
 class MainDialogRefreshFacet;
+class MainDialogSelectionStatus;
 class MainDialogToolCommandsFacet;
 namespace platform {
 class View;
@@ -56,7 +57,8 @@ public:
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
                               MainDialogDocuments& documents, MainDialogPlayFacet& play,
                               MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh,
-                              MainDialogToolCommandsFacet& toolCommands, MainDialogDispatchFacet& dispatch);
+                              MainDialogToolCommandsFacet& toolCommands, MainDialogDispatchFacet& dispatch,
+                              MainDialogSelectionStatus& selectionStatus);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -93,6 +95,8 @@ private:
     MainDialogWindowTabsHost& host_;
     MainDialogDocuments& documents_;
     MainDialogToolWindows& toolWindows_;
+    // The time displays a cursor move refreshes.
+    MainDialogSelectionStatus& selectionStatus_;
     MainDialogRefreshFacet& refresh_;
     MainDialogPlayFacet& play_;
     MainDialogDispatchFacet& dispatch_;

@@ -23,7 +23,6 @@ public:
     virtual bool IsRecording() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
 
-    // What a scrub toggle or a cursor move refreshes.
+    // What a scrub toggle refreshes.
     virtual void UpdatePauseScrubButton() = 0;
-    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
 };

@@ -252,7 +252,7 @@ void MainDialogPlayFacet::RefreshAfterActivation()
         if (on)
             ShowFileModifiedAlert();
     }
-    host_.UpdateSelectionStatus(true);
+    facets_.events.UpdateSelectionStatus(true);
     facets_.toolCommands.RefreshFrequencyAnalysis();
     UpdateHistoryDialog();
 }

@@ -5,6 +5,7 @@
 // routed to the neighbouring facets, the editor frame, the documents and
 // the host; the displays and the magnifier draw on the toolkit window.
 
+#include "app/mainwindow/events/selection_status.h"
 #include "app/mainwindow/events/events_facet_host.h"
 #include "app/mainwindow/events/tool_windows.h"
 #include "toolkit/paint/meters/magnifier_tool.h"
@@ -54,7 +55,7 @@ namespace platform {
 class Window;
 }
 
-class MainDialogEventsFacet : public MainDialogToolWindows
+class MainDialogEventsFacet : public MainDialogToolWindows, public MainDialogSelectionStatus
 {
 public:
     // The facets events are handed to (built in the window's member order:
@@ -155,7 +156,7 @@ public:
     // Binds the displays and the magnifier to their host views.
     void AttachTimeDisplays();
     // Both time displays from the active file window.
-    void UpdateSelectionStatus(bool refreshCommandBar);
+    void UpdateSelectionStatus(bool refreshCommandBar) override;
     void UpdateFileLengthStatus();
     // Event 403: the times typed into the displays go to the active window.
     void ApplyEditedTimes(int64_t fieldChanged);

@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/commands/main_dialog_command_groups_facet.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
+#include "app/mainwindow/events/selection_status.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/events/shown_notifications_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
@@ -540,7 +541,7 @@ void MainDialogNotificationsFacet::OnTimer(uint32_t id)
     const bool taking = host_.RecorderState() == 1 || host_.RecorderState() == 2;
     switch (id) {
     case kTimerSelection:
-        host_.UpdateSelectionStatus(true);
+        selectionStatus_.UpdateSelectionStatus(true);
         break;
     case kTimerScrubForward:
     case kTimerScrubBack:

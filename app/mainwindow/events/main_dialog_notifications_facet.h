@@ -30,6 +30,7 @@ class MainDialogDispatchFacet;
 class MainDialogPlayFacet;
 class MainDialogRecordFacet;
 class MainDialogRefreshFacet;
+class MainDialogSelectionStatus;
 class MainDialogToolEventsFacet;
 class MainDialogTransportCalls;
 class MainDialogWindowTabsFacet;
@@ -49,11 +50,12 @@ public:
                                  MainDialogRecordFacet& record, MainDialogWindowTabsFacet& windowTabs,
                                  MainDialogCommandGroupsFacet& commandGroups, MainDialogWindowLayout& layout,
                                  MainDialogDispatchFacet& dispatch, KREditorProjectFile& projectFile,
-                                 MainDialogRefreshFacet& refresh, std::weak_ptr<int> alive)
+                                 MainDialogRefreshFacet& refresh, MainDialogSelectionStatus& selectionStatus,
+                                 std::weak_ptr<int> alive)
         : window_(window), host_(host), transport_(transport), documents_(documents), toolEvents_(toolEvents),
           shownDialogs_(dialogs), dialogs_(&dialogs), play_(play), record_(record), windowTabs_(windowTabs),
           commandGroups_(commandGroups), layout_(layout), dispatch_(dispatch), projectFile_(projectFile),
-          refresh_(refresh), alive_(std::move(alive))
+          refresh_(refresh), selectionStatus_(selectionStatus), alive_(std::move(alive))
     {
     }
     MainDialogNotificationsFacet(const MainDialogNotificationsFacet&) = delete;
@@ -198,6 +200,7 @@ private:
     MainDialogDispatchFacet& dispatch_;
     KREditorProjectFile& projectFile_; // the take's auto-save
     MainDialogRefreshFacet& refresh_; // the level meter, the spectrum display
+    MainDialogSelectionStatus& selectionStatus_; // the time displays a timer refreshes
     // Expires with the window: what a post or a timer left checks it first.
     std::weak_ptr<int> alive_;
 };

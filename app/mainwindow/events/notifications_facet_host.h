@@ -25,7 +25,6 @@ public:
 
     // The window around them.
     virtual void UpdatePauseScrubButton() = 0;
-    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep() = 0;
 };

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-class KRFileWindow;
 using LSoundTime = int64_t;
 
 class MainDialogLayoutHost
@@ -16,10 +15,9 @@ public:
 
     // The side strip's assistant bar.
     virtual bool IsAssistantBarShown() = 0;
-    // The file windows: tiled one above the other, laid out again, a tip on one.
+    // The file windows: tiled one above the other, laid out again.
     virtual void TileHorizontally() = 0;
     virtual void UpdateFileWindowLayout() = 0;
-    virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text) = 0;
     // The player.
     virtual bool IsPlayerPlaying() = 0;
     virtual void StopPlayback() = 0;

@@ -96,5 +96,5 @@ private:
     MainDialogStartScreenFacet& startScreen_;
     MainDialogPlayFacet& play_;
     MainDialogRecordFacet& record_;
-    MainDialogRefreshFacet& refresh_; // the player band's buttons, the start screen's answer
+    MainDialogRefreshFacet& refresh_; // the player band's buttons, the start screen's answer, a toggle's tip
 };

@@ -157,7 +157,7 @@ void MainDialogActiveRefreshFacet::UpdateFormatStatus()
     window_.statusBar.SetPartText(ChannelText(channels).c_str(), 2);
     UpdateKeyStatus(key.c_str());
     UpdateBpmStatus();
-    host_.UpdateSelectionStatus(true);
+    events_.UpdateSelectionStatus(true);
 }
 
 void MainDialogActiveRefreshFacet::UpdateKeyStatus(const char* keyText)

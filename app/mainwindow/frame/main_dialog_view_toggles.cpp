@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/frame/main_dialog_layout_facet.h"
 
+#include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_window_tabs_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
@@ -81,8 +82,8 @@ void MainDialogLayoutFacet::LayoutCommandBar()
     if (mode == 2 && !window->separateChannelView) {
         const int32_t shown = ReadSettingInt("Settings", "SeparateChannelHintRunCount", 0);
         if (shown < 3) {
-            host_.ShowFileWindowTip(window, kViewSeparateEditing,
-                                    "Use this button to enable separate channel editing mode.");
+            refresh_.Furniture().ShowFileWindowTip(window, kViewSeparateEditing,
+                                                   "Use this button to enable separate channel editing mode.");
             WriteSettingInt("Settings", "SeparateChannelHintRunCount", shown + 1);
         }
     }

@@ -48,6 +48,11 @@ bool MainDialogSpeechFacet::IsSpeechNavigationOpen()
     return dlg && dlg->view;
 }
 
+bool MainDialogRefreshFacet::IsSpeechNavigationOpen()
+{
+    return facets_.speech.IsSpeechNavigationOpen();
+}
+
 bool MainDialogRefreshFacet::IsSpeechAnalysisShown()
 {
     return ::IsSpeechAnalysisShown();

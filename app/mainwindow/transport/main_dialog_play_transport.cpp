@@ -216,7 +216,7 @@ void MainDialogPlayFacet::MoveCursorTo(LSoundTime position, bool back, bool forw
     if (ShiftHeldInMainWindow() && !host_.IsPlayerPlaying())
         frame_.SetActiveSelection(window, std::min(facets_.keys.selectionAnchor, position),
                                   std::max(facets_.keys.selectionAnchor, position), position);
-    host_.UpdateSelectionStatus(true);
+    facets_.events.UpdateSelectionStatus(true);
 }
 
 void MainDialogPlayFacet::SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap)

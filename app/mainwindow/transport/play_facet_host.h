@@ -36,7 +36,6 @@ public:
     virtual bool StopsForOpenFilePrompt(int32_t command) = 0;
 
     // Refreshes after a cursor move or an activation.
-    virtual void UpdateSelectionStatus(bool refreshCommandBar) = 0;
     virtual void UpdateFileWindowLayout() = 0;
 
     // Tool windows, effect runs and menus.

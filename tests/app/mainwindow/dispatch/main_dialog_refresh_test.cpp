@@ -96,12 +96,6 @@ class RefreshDialog : public MainDialog, public KREditorUndoLabels
 {
 public:
     KREditorUndoLabels& EditorUndoLabels() override { return *this; }
-    bool HideStartScreenOnce() override
-    {
-        const bool first = !startScreenHidden;
-        startScreenHidden = true;
-        return first;
-    }
     int32_t RecorderState() override { return recorder; }
     void UpdatePauseScrubButton() override { log.push_back("pause/scrub"); }
     void UpdateUndoRedoLabels() override
@@ -121,13 +115,6 @@ public:
                 listed = listed || c->Contains(closeAtLabels);
             stillListedLate = listed && creationFacet.listUseCount > 0;
         }
-    }
-    bool IsSpeechNavigationOpen() override { return speechNavigation; }
-    int VisibleToolBarTab() override { return visibleTab; }
-    bool IsTranscriptThemeVariant() override { return transcriptTheme; }
-    void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
-    {
-        tips.push_back(std::to_string(control) + " " + text);
     }
 
     bool startScreen = false;
@@ -180,13 +167,35 @@ public:
         bool SpeechPhrasesSuggestVoice(KRFileWindow*) override { return w.suggestVoice; }
         RefreshDialog& w;
     } answers{*this};
+    // The start screen, the tool bar's tab and theme, the speech navigator
+    // and the tips shown on a file window.
+    struct FurnitureStandIn : MainDialogRefreshFurniture
+    {
+        explicit FurnitureStandIn(RefreshDialog& w) : w(w) {}
+        bool HideStartScreenOnce() override
+        {
+            const bool first = !w.startScreenHidden;
+            w.startScreenHidden = true;
+            return first;
+        }
+        int VisibleToolBarTab() override { return w.visibleTab; }
+        bool IsTranscriptThemeVariant() override { return w.transcriptTheme; }
+        bool IsSpeechNavigationOpen() override { return w.speechNavigation; }
+        void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
+        {
+            w.tips.push_back(std::to_string(control) + " " + text);
+        }
+        RefreshDialog& w;
+    } furniture{*this};
     RefreshDialog()
     {
         effectMenuFacet.SetDialogs(&effectsMenu);
         refreshFacet.SetAnswers(&answers);
+        refreshFacet.SetFurniture(&furniture);
     }
     ~RefreshDialog() override
     {
+        refreshFacet.SetFurniture(nullptr);
         refreshFacet.SetAnswers(nullptr);
         effectMenuFacet.SetDialogs(nullptr);
     }

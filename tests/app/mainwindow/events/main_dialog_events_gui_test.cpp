@@ -65,7 +65,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         all.end = 16000;
         file->SetSelection(all, kSourceOther);
         file->SetCursorPosition(0, kSourceOther);
-        window->UpdateSelectionStatus(false);
+        window->eventsFacet.UpdateSelectionStatus(false);
         window->eventsFacet.UpdateFileLengthStatus();
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())))
             << "the status was never drawn";

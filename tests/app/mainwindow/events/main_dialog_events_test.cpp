@@ -586,7 +586,7 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
     window_->eventsFacet.timeQuad.selectionNotEmpty = true;
     window_->eventsFacet.timeQuad.enabled = window_->eventsFacet.timeDisplay.enabled = true;
     window_->log.clear();
-    window_->UpdateSelectionStatus(false);
+    window_->eventsFacet.UpdateSelectionStatus(false);
     window_->eventsFacet.UpdateFileLengthStatus();
     EXPECT_EQ(window_->eventsFacet.timeQuad.text, "0:00:00.000");
     EXPECT_EQ(window_->eventsFacet.timeQuad.valueB, "0:00:00.000");

@@ -128,9 +128,38 @@ private:
     Strings& log_;
 };
 
+// The tips shown on a file window, logged; the rest is the window's own.
+class LoggedTips : public MainDialogRefreshFurniture
+{
+public:
+    LoggedTips(MainDialogRefreshFacet& refresh, Strings& log) : refresh_(refresh), log_(log) {}
+    bool HideStartScreenOnce() override { return refresh_.HideStartScreenOnce(); }
+    int VisibleToolBarTab() override { return refresh_.VisibleToolBarTab(); }
+    bool IsTranscriptThemeVariant() override { return refresh_.IsTranscriptThemeVariant(); }
+    bool IsSpeechNavigationOpen() override { return refresh_.IsSpeechNavigationOpen(); }
+    void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
+    {
+        log_.push_back("tip " + std::to_string(control) + " " + text);
+    }
+
+private:
+    MainDialogRefreshFacet& refresh_;
+    Strings& log_;
+};
+
 class KeyDialog : public MainDialog
 {
 public:
+    KeyDialog()
+    {
+        refreshFacet.SetAnswers(&answers);
+        refreshFacet.SetFurniture(&tips);
+    }
+    ~KeyDialog() override
+    {
+        refreshFacet.SetFurniture(nullptr);
+        refreshFacet.SetAnswers(nullptr);
+    }
     void UpdateControls() override { log.push_back("controls"); }
     void OnCommand(int command, int) override
     {
@@ -140,10 +169,6 @@ public:
     }
     void CheckMenuItem(int command, bool on) override { checks[command] = on; }
     void CheckMenuRadioItem(int first, int last, int checked) override { radio = {first, last, checked}; }
-    void ShowFileWindowTip(KRFileWindow*, int32_t control, const char* text) override
-    {
-        log.push_back("tip " + std::to_string(control) + " " + text);
-    }
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void TileHorizontally() override { log.push_back("tile"); }
     int32_t RecorderState() override { return recorder; }
@@ -198,8 +223,7 @@ public:
         bool SpeechPhrasesSuggestVoice(KRFileWindow* f) override { return w.refreshFacet.SpeechPhrasesSuggestVoice(f); }
         KeyDialog& w;
     } answers{*this};
-    KeyDialog() { refreshFacet.SetAnswers(&answers); }
-    ~KeyDialog() override { refreshFacet.SetAnswers(nullptr); }
+    LoggedTips tips{refreshFacet, log};
 };
 
 std::string Setting(const char* name)
