@@ -267,7 +267,7 @@ public:
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
-                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet}, saveFacet};
+                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet, saveFacet}, saveFacet};
     KREditorProject& EditorProject() override { return filesFacet; }
     KREditorProgressOwner& EditorProgressOwner() override { return filesFacet; }
     // The file commands' window list, document area and window.
@@ -297,7 +297,6 @@ public:
                                    notificationsFacet},
                                   deletionToken};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
-    bool LoadProject(const char* path) override { return saveFacet.LoadProject(path); }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
     // MainDialogSaveHost: the neighbour a test stands in for (a transport that
     // refuses) stays the window's virtual.

@@ -14,8 +14,6 @@ class MainDialogFilesHost
 public:
     virtual ~MainDialogFilesHost() = default;
 
-    // The project load a dropped name goes to.
-    virtual bool LoadProject(const char* path) = 0;
     virtual bool IsPlaying() = 0;
     virtual void StopPlayback() = 0;
 

@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/main_dialog_save_facet.h"
+#include "app/mainwindow/documents/project_loader.h"
 #include "app/mainwindow/documents/shown_cmdline_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
@@ -458,7 +459,7 @@ void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
             continue;
         }
         if (IsProjectExtension(ExtensionOf(path.c_str())))
-            host_.LoadProject(path.c_str());
+            projects_->LoadProject(path.c_str());
         else
             window_.OpenDocument(path.c_str());
         host_.UpdateFileDependentViews(false);

@@ -41,6 +41,7 @@ class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
+class MainDialogProjectLoader;
 class MainDialogSaveFacet;
 class MainDialogViewCommandsFacet;
 
@@ -63,6 +64,7 @@ public:
     struct Neighbours {
         MainDialogClipboardFacet& clipboard;
         MainDialogViewCommandsFacet& viewCommands;
+        MainDialogProjectLoader& projects; // the save facet
     };
     // The creation facet keeps the containers and the recent names; the
     // life facet answers the tab menu's entries and hears a shown document;
@@ -74,9 +76,13 @@ public:
                          MainDialogCreationFacet& creation, MainDialogLifeFacet& life, MainDialogLogoFacet& logo,
                          MainDialogCmdlineFacet& cmdline, Neighbours facets, MainDialogSaveFacet& save)
         : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents),
-          creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets), save_(save)
+          creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets), save_(save),
+          projects_(&facets.projects)
     {
     }
+    // Where a project name goes from now on; null gives back the one handed
+    // to the constructor.
+    void SetProjectLoader(MainDialogProjectLoader* projects) { projects_ = projects ? projects : &facets_.projects; }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
     MainDialogFilesFacet& operator=(const MainDialogFilesFacet&) = delete;
 
@@ -154,4 +160,5 @@ private:
     MainDialogCmdlineFacet& cmdline_;
     Neighbours facets_;
     MainDialogSaveFacet& save_;
+    MainDialogProjectLoader* projects_;
 };

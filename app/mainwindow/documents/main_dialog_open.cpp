@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/main_dialog_view_commands_facet.h"
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
+#include "app/mainwindow/documents/project_loader.h"
 #include "app/mainwindow/editing/main_dialog_clipboard_facet.h"
 #include "app/mainwindow/guide/main_dialog_logo_facet.h"
 #include "app/shell/recent_files_merge.h"
@@ -233,8 +234,8 @@ void MainDialogFilesFacet::UpdateFileDependentViews(bool newFile)
     host_.UpdateFileDependentViews(newFile);
 }
 
-// Through the window: a project load is the save facet's.
+// A project load is the save facet's.
 bool MainDialogFilesFacet::LoadProject(const char* path)
 {
-    return host_.LoadProject(path);
+    return projects_->LoadProject(path);
 }

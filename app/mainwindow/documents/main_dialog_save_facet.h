@@ -6,6 +6,7 @@
 // file commands'; the facet keeps the save state and the command host the
 // saves are handed.
 
+#include "app/mainwindow/documents/project_loader.h"
 #include "app/mainwindow/documents/project_tasks.h"
 #include "app/mainwindow/documents/save_facet_host.h"
 #include "editor/commands/editor_project_saves.h"
@@ -37,7 +38,7 @@ class MainDialogToolWindows;
 class MainDialogWindowLayout;
 struct CloseAnswers;
 
-class MainDialogSaveFacet : public KREditorProjectSaves, public MainDialogProjectTasks
+class MainDialogSaveFacet : public KREditorProjectSaves, public MainDialogProjectTasks, public MainDialogProjectLoader
 {
 public:
     // The facets saving and loading reach (built in the window's member
@@ -103,7 +104,7 @@ public:
     // Load Project (main_dialog_project_load.cpp): closes the open project,
     // reads or imports the file by its extension and opens its windows; false
     // when nothing was loaded.
-    bool LoadProject(const char* path);
+    bool LoadProject(const char* path) override;
     // The two imports: 0 imported, 1 cancelled, 2 failed; -1 when the
     // import-type dialog was cancelled.
     int RunAudacityImport(const char* path);

@@ -209,7 +209,7 @@ void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
     if (!frame_.StopTransport(true) || !documents_.CheckOpenFileLimit())
         return;
     if (IsProjectPath(path))
-        host_.LoadProject(path.c_str());
+        facets_.files.LoadProject(path.c_str());
     else if (!facets_.files.OpenFile(path.c_str(), true, false, false))
         return;
     frame_.UpdateFileDependentViews(false);

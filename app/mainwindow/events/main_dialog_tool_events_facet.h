@@ -15,6 +15,7 @@
 
 class KREditorFrame;
 class KRFileWindow;
+class LFileCommandWindow;
 class LMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogActiveFileRefresh;

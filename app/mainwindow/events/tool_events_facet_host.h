@@ -18,9 +18,6 @@ class MainDialogToolEventsHost
 public:
     virtual ~MainDialogToolEventsHost() = default;
 
-    // Files and their windows.
-    virtual bool LoadProject(const char* path) = 0;
-
     // What the tool windows' events run.
     virtual void UpdateFileWindowLayout() = 0;
     virtual void ShowFrequencyAnalysis(bool create) = 0;

@@ -35,18 +35,18 @@ std::string Setting(const char* section, const char* name)
 class RequestDialog : public MainDialog
 {
 public:
-    RequestDialog() { cmdlineFacet.SetDialogs(&handOvers); }
+    RequestDialog()
+    {
+        cmdlineFacet.SetDialogs(&handOvers);
+        filesFacet.SetProjectLoader(&projects);
+    }
+    ~RequestDialog() override { filesFacet.SetProjectLoader(nullptr); }
     bool StopTransport(bool user) override
     {
         calls.push_back(user ? "stop" : "stop now");
         return !refuseStop;
     }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
-    bool LoadProject(const char* path) override
-    {
-        calls.push_back("project " + std::string(path));
-        return false;
-    }
     void Play(LSoundTime from) override { calls.push_back("play " + std::to_string(from)); }
     bool RecorderActive() override { return recording; }
     bool IsPlaying() override { return playing; }
@@ -76,6 +76,17 @@ public:
         void MoveToStart(int) override { w.calls.push_back("start"); }
         RequestDialog& w;
     } handOvers{*this};
+    // The project loads a request hands over to: noted, not run.
+    struct ProjectsStandIn : MainDialogProjectLoader
+    {
+        explicit ProjectsStandIn(RequestDialog& w) : w(w) {}
+        bool LoadProject(const char* path) override
+        {
+            w.calls.push_back("project " + std::string(path));
+            return false;
+        }
+        RequestDialog& w;
+    } projects{*this};
 
     bool refuseStop = false;
     bool active = true;

@@ -348,7 +348,7 @@ TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
     ASSERT_TRUE(window_.saveFacet.SaveProjectToPath(path.c_str()));
     alerts_.clear();
 
-    ASSERT_TRUE(window_.LoadProject(path.c_str()));
+    ASSERT_TRUE(window_.saveFacet.LoadProject(path.c_str()));
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
     EXPECT_FALSE(window_.saveFacet.projectLoading);
     EXPECT_EQ(window_.filesFacet.project.path, path);
@@ -395,7 +395,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
             std::ofstream(path, std::ios::binary) << c.bytes;
         window_.cancelLoad = c.cancel;
         const int tasks = window_.loadTasks;
-        EXPECT_FALSE(window_.LoadProject(path.c_str())) << c.what;
+        EXPECT_FALSE(window_.saveFacet.LoadProject(path.c_str())) << c.what;
         EXPECT_EQ(window_.loadTasks, tasks + 1) << c.what;
         EXPECT_FALSE(window_.saveFacet.projectLoading) << c.what;
         EXPECT_TRUE(window_.creationFacet.containerList.empty() || window_.filesFacet.OpenFileWindows().empty() ||
@@ -416,7 +416,7 @@ TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
 TEST_F(MainDialogProject, ASecondLoadDuringALoadIsRefused)
 {
     window_.saveFacet.projectLoading = true;
-    EXPECT_FALSE(window_.LoadProject((folder_ + "/any.aup").c_str()));
+    EXPECT_FALSE(window_.saveFacet.LoadProject((folder_ + "/any.aup").c_str()));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Information|Klangor does not support to open two or more projects at the same time. "
                           "Please open new project after previous one is loaded");
@@ -444,7 +444,7 @@ TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)
                           "rate=\"44100\"><waveclip offset=\"0\"><sequence><waveblock start=\"0\">"
                           "<simpleblockfile filename=\"e0001abcd.au\" len=\"2\"/></waveblock></sequence>"
                           "</waveclip></wavetrack></project>";
-    const bool loaded = window_.LoadProject(aup.c_str());
+    const bool loaded = window_.saveFacet.LoadProject(aup.c_str());
     SetOpenStages(saved);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(window_.loadTasks, 0);

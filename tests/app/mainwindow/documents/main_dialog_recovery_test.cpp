@@ -36,13 +36,10 @@ public:
     {
         pasteCommandsFacet.SetDialogs(&wizard);
         cmdlineFacet.SetDialogs(&recovery);
+        filesFacet.SetProjectLoader(&projects);
     }
+    ~RecoveringDialog() override { filesFacet.SetProjectLoader(nullptr); }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
-    bool LoadProject(const char* path) override
-    {
-        calls.push_back("project " + std::string(path));
-        return true;
-    }
     bool StopTransport(bool) override
     {
         calls.push_back("stop");
@@ -50,6 +47,17 @@ public:
     }
     bool stops = true;
     std::vector<std::string> calls;
+    // A project name handed over is noted; the load counts as done.
+    struct ProjectsStandIn : MainDialogProjectLoader
+    {
+        explicit ProjectsStandIn(RecoveringDialog& w) : w(w) {}
+        bool LoadProject(const char* path) override
+        {
+            w.calls.push_back("project " + std::string(path));
+            return true;
+        }
+        RecoveringDialog& w;
+    } projects{*this};
     // The batch wizard notes what it was handed; the other runs are the window's own.
     struct WizardStandIn : MainDialogPasteDialogs
     {

@@ -50,6 +50,21 @@ private:
     Strings& log_;
 };
 
+// The project a start-screen choice loads, logged.
+class LoggedProjects : public MainDialogProjectLoader
+{
+public:
+    explicit LoggedProjects(Strings& log) : log_(log) {}
+    bool LoadProject(const char* path) override
+    {
+        log_.push_back(std::string("project ") + path);
+        return true;
+    }
+
+private:
+    Strings& log_;
+};
+
 class ToolEventDialog : public MainDialog
 {
 public:
@@ -57,9 +72,11 @@ public:
     {
         toolEventsFacet.SetRegionOverlays(&overlays);
         activeRefreshFacet.SetReadings(&readings);
+        filesFacet.SetProjectLoader(&projects);
     }
     ~ToolEventDialog() override
     {
+        filesFacet.SetProjectLoader(nullptr);
         activeRefreshFacet.SetReadings(nullptr);
         toolEventsFacet.SetRegionOverlays(nullptr);
     }
@@ -90,15 +107,11 @@ public:
             log.push_back("record device");
     }
     void ShowHelp() override { log.push_back("help"); }
-    bool LoadProject(const char* path) override
-    {
-        log.push_back(std::string("project ") + path);
-        return true;
-    }
     bool StopTransport(bool user) override { return stops && MainDialog::StopTransport(user); }
     bool stops = true;
     Strings log;
     LoggedOverlays overlays{log};
+    LoggedProjects projects{log};
 };
 
 // The start screen's window as the main window sees it.
