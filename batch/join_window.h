@@ -19,7 +19,6 @@
 #include <vector>
 
 class LMP3LosslessContext;
-struct LMenu;
 namespace platform {
 class Menu;
 }

@@ -137,33 +137,9 @@
 #include <vector>
 
 class KRFileWindow;
-class KRTabbedFileWindow;
-class KRRecordingStandByHandler;
-class LImageBuffer;
-class QuickMenuCommandSource;
-struct AppSearchItem;
-class KRProjectSaveTask;
-class KRCloudService;
-struct CloudFileEntry;
-struct KRProjectSaveRequest;
-class KRProjectLoadTask;
-struct ProjectLoadRequest;
-class RegionDlg;
-class KRSpeechToTextDlg;
-struct WaveformRegion;
-class LPaintContext;
-struct KRSplitRequest;
-struct KRSplitPointSearch;
-class LScrubSource;
 class KRSoundProcessMulti;
 class LSoundProcess;
-class KRHistoryManagerDlg;
 
-class KRVSTWindow;
-
-class KREffectOperation;
-class EffectChainPreviewDialog;
-struct SurroundSourcePlan;
 class LWizard; // the running batch converter
 
 // Commands the shell sends to the main window.
@@ -175,7 +151,6 @@ constexpr uint32_t kAnalysisResultCommand = 450;
 // The title of a command as the separate-channel question names it (first
 // row with the id), or null.
 const char* CommandTitleFor(int command);
-
 
 class MainDialog : public LDocumentHostMainWindow,
                    public LWindowEventHandler,

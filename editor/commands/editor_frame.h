@@ -36,15 +36,8 @@
 #include <vector>
 
 class KRFileWindow;
-class KRTabbedFileWindow;
-class KRProject;
-class LMP3LosslessContext;
 class LTaskContext;
-class LWindow;
 struct NormalizeSettings;
-namespace platform {
-class View;
-}
 
 // Action bits the assistant bar records.
 constexpr uint32_t kActionDelete = 32;

@@ -5,12 +5,6 @@
 
 #include <cstdint>
 
-class KRFileWindow;
-class LWindow;
-namespace platform {
-class View;
-}
-
 class KREditorViews
 {
 public:

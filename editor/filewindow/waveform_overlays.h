@@ -14,7 +14,6 @@
 #include <vector>
 
 class KRWaveformView;
-class LPaintContext;
 
 // Box colours of the floating controls: normal at half opacity, hovered opaque.
 constexpr uint8_t kOverlayBoxColour[3] = {161, 203, 255};

@@ -10,7 +10,6 @@
 #include <string>
 
 class FftPanel;
-class LPaintContext;
 
 constexpr int32_t kFftTimeStampId = 103;
 inline constexpr const char* kFftExportSection = "ExportFFTGraph";

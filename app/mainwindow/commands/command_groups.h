@@ -10,7 +10,6 @@
 #include <string>
 
 class KREditDocument;
-class KRFileWindow;
 
 // The nine play speeds, slowest first: {command, menu text}.
 struct PlaySpeedRow
@@ -31,7 +30,6 @@ int32_t RecordModeCommand(int32_t mode);
 constexpr int32_t kFirstRecordDeviceCommand = 3100;
 constexpr int32_t kFirstRecordChannelCommand = 3130;
 constexpr int32_t kMaxRecordDeviceCommands = 30;
-
 
 // A monotonic millisecond clock for double presses.
 uint64_t MonotonicMilliseconds();

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-class KRFileWindow;
 class LTaskContext;
 
 class MainDialogCommandGroupsHost : public MainDialogTransportCalls

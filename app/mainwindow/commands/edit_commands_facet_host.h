@@ -9,9 +9,6 @@
 #include <cstdint>
 #include <functional>
 
-class KRFileWindow;
-class KRTabbedFileWindow;
-class LCutListAudio;
 class LTaskContext;
 
 class MainDialogEditCommandsHost

@@ -10,11 +10,7 @@
 #include <functional>
 #include <vector>
 
-class KRFileWindow;
-class KRTabbedFileWindow;
-class LCutListAudio;
 class LTaskContext;
-class LWindow;
 
 class MainDialogEffectCommandsHost
 {

@@ -10,9 +10,7 @@
 #include <functional>
 #include <initializer_list>
 
-class KRFileWindow;
 class LTaskContext;
-struct LMenu;
 
 class MainDialogEffectMenuHost
 {

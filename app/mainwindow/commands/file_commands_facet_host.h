@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-class KRFileWindow;
-class LCutListAudio;
 class LTaskContext;
 using LSoundTime = int64_t;
 

@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-class CrossfadeEditorDialog;
-struct AutoTrimSettings;
-
 // Where Crossfade Selection starts a fade in the editor, in ms: the position
 // in exact milliseconds, kept a second before the clip's end, or 0 when the
 // position is under 1 ms.

@@ -11,7 +11,6 @@
 #include <map>
 #include <vector>
 
-class KRFileWindow;
 class LTaskContext;
 
 class MainDialogPasteCommandsHost

@@ -10,13 +10,6 @@
 
 #include <cstdint>
 
-class KRFileWindow;
-class LWindow;
-struct LSoundRecordDevice;
-namespace platform {
-class View;
-}
-
 class MainDialogQuickActionCommandsHost
 {
 public:

@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-class BookmarkDlg;
-class KRBookmarkRegionHost;
 class LTaskContext;
-class LWindow;
 
 class MainDialogToolCommandsHost
 {

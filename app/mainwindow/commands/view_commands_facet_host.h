@@ -10,9 +10,6 @@
 #include <cstdint>
 #include <memory>
 
-class KRFileWindow;
-class LWindow;
-
 class MainDialogViewCommandsHost
 {
 public:

@@ -6,9 +6,7 @@
 
 #include <functional>
 
-class KRFileWindow;
 class LTaskContext;
-class LWindow;
 
 class MainDialogActiveRefreshHost
 {

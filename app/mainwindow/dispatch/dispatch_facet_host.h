@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class KRTabbedFileWindow;
-
 class MainDialogDispatchHost
 {
 public:

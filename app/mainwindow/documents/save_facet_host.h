@@ -8,8 +8,6 @@
 #include <memory>
 #include <string>
 
-class KRFileWindow;
-class LCutListAudio;
 template <class Output> class LSoundPlayerTemplate;
 class LSoundPlayerLLCA;
 using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;

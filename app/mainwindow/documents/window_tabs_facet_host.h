@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-class KRFileWindow;
-class KRTabbedFileWindow;
 using LSoundTime = int64_t;
 
 class MainDialogWindowTabsHost

@@ -8,11 +8,6 @@
 #include <memory>
 #include <string>
 
-class KRFileWindow;
-class LCutListAudio;
-class KRProject;
-class LWindow;
-
 class MainDialogClipboardHost
 {
 public:

@@ -6,8 +6,6 @@
 
 #include <initializer_list>
 
-struct LMenu;
-
 class MainDialogConversionHost
 {
 public:

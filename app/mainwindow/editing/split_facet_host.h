@@ -9,7 +9,6 @@
 #include <functional>
 #include <initializer_list>
 
-struct LMenu;
 class LTaskContext;
 
 class MainDialogSplitHost

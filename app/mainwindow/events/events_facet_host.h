@@ -11,9 +11,6 @@
 #include <memory>
 #include <vector>
 
-struct LMenu;
-class LSndSpectrumDisplay;
-class LTabbedToolBarModel;
 using LSoundTime = int64_t;
 
 class MainDialogEventsHost

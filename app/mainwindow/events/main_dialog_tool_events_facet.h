@@ -15,7 +15,6 @@
 
 class KREditorFrame;
 class KRFileWindow;
-class LFileCommandWindow;
 class LMainWindow;
 class MainDialogClipboardFacet;
 class MainDialogActiveFileRefresh;

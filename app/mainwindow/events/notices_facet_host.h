@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-class KRFileWindow;
 using LSoundTime = int64_t;
 
 class MainDialogNoticesHost

@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <memory>
 
-class KRFileWindow;
-class LDBDisplayHorizontal;
-class LSndSpectrumDisplay;
-
 class MainDialogNotificationsHost
 {
 public:

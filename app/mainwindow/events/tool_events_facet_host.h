@@ -9,8 +9,6 @@
 #include <functional>
 #include <memory>
 
-class KRFileWindow;
-class KRProject;
 class LTaskContext;
 
 class MainDialogToolEventsHost

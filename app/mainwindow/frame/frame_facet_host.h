@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-class LTabbedToolBarModel;
-
 class MainDialogFrameHost
 {
 public:

@@ -12,9 +12,6 @@
 #include <memory>
 #include <vector>
 
-class KRFileWindow;
-class KRProject;
-
 class MainDialogLifeHost
 {
 public:

@@ -14,9 +14,7 @@
 #include <utility>
 #include <vector>
 
-class KRFileWindow;
 class LTaskContext;
-class LWindow;
 
 class MainDialogPlayHost
 {

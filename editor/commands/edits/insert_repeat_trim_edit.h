@@ -8,7 +8,6 @@
 
 #include <cstdint>
 
-class KRFileWindow;
 class KREditDocument;
 class LTaskContext;
 

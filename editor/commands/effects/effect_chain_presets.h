@@ -14,7 +14,6 @@
 #include <functional>
 #include <string>
 
-class KREditDocument;
 class KREditorFrame;
 class KRFileWindow;
 class KRSoundProcessMulti;
