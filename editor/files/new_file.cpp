@@ -26,10 +26,6 @@
 #include <ctime>
 #include <functional>
 
-const char* const kNewFileRates[15] = {"6000",  "8000",  "11025", "12000",  "16000",
-                                       "22050", "24000", "32000", "44100",  "48000",
-                                       "64000", "88200", "96000", "176400", "192000"};
-
 namespace {
 
 uint32_t gUntitledCounter = 0;

@@ -4,6 +4,7 @@
 // names, the format dialog (also the options' "Set Defaults" form) and the
 // command itself over the main window's file-command interface.
 
+#include "editor/files/new_file_rates.h"
 #include "toolkit/window/base/window.h"
 
 #include <cstdint>
@@ -26,9 +27,6 @@ inline constexpr int32_t kNewFileDialogWidth = 400;
 inline constexpr int32_t kNewFileDialogHeight = 151;
 inline constexpr int32_t kMinNewFileRate = 6000;
 inline constexpr int32_t kMaxNewFileRate = 192000;
-
-// The rate list's items, in order.
-extern const char* const kNewFileRates[15];
 
 // "Settings"/"DefaultSampleRate" (44100) and "DefaultChannels" (2). A stored
 // rate outside 6000..192000 or a channel count outside 1..8 reads as the

@@ -2,7 +2,7 @@
 
 #include "core/settings/settings_store.h"
 #include "core/text/text_utilities.h"
-#include "editor/files/new_file.h"
+#include "editor/files/new_file_rates.h"
 #include "effects/processors/eq_curve.h"
 #include "effects/processors/frequency_response.h"
 
