@@ -13,8 +13,11 @@
 #include "app/mainwindow/events/main_dialog_notifications_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/speech/main_dialog_speech_facet.h"
+#include "app/mainwindow/commands/ringtone_command.h"
 #include "app/mainwindow/commands/shown_tool_dialogs.h"
+#include "app/mainwindow/commands/stock_sound_dialog.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
+#include "app/mainwindow/commands/tone_generator_command.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
@@ -452,6 +455,11 @@ void MainDialogToolCommandsFacet::StockSoundCommand(int command)
         IncrementUsageCounter("SndLibOpen");
 }
 
+int ShownToolDialogs::RunStockSoundDialog(int, std::string* clip)
+{
+    return RunStockSoundLibrary(window_.view.get(), &host_.Player(), clip);
+}
+
 void MainDialogToolCommandsFacet::ClickPopRemovalCommand(int command, bool parametric)
 {
     KRFileWindow* window = frame_.GetEditableFileWindow();
@@ -533,6 +541,11 @@ void MainDialogToolCommandsFacet::ToneGeneratorCommand()
     frame_.UpdateFileDependentViews(false);
 }
 
+bool ShownToolDialogs::RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest* request)
+{
+    return RunToneGeneratorRequest(window_.view.get(), &host_.PreviewPlayer(), request);
+}
+
 bool ShownToolDialogs::RunSpeechRecognitionSettings()
 {
     return ::RunSpeechRecognitionSettings(window_.view.get(), true);
@@ -607,6 +620,12 @@ void MainDialogToolCommandsFacet::RingtoneCommand()
         clipboard_.ShowPlainMessageBar(text, 0);
     }
     IncrementUsageCounter("CrRingtone");
+}
+
+bool ShownToolDialogs::RunRingtoneWizard(KRFileWindow* window, const LCutListAudio& sound, std::string* sentTo)
+{
+    return RunFileRingtoneWizard(window_.view.get(), &host_.PreviewPlayer(), commands_.ringtoneWizardRunning, window,
+                                 sound, sentTo);
 }
 
 void MainDialogToolCommandsFacet::AiToolsMenuCommand(int command)
