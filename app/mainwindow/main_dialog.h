@@ -369,9 +369,9 @@ public:
     // are the facet's; the key targets are the facets that own the commands
     // (the fades the effect menu facet's; Command-J, Batch Join as command
     // 2041, the command-line facet's).
-    MainDialogKeysFacet keysFacet{*this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet, playFacet,
-                                  {&cmdlineFacet, &clipboardFacet, &editCommandsFacet, &playFacet, &regionsFacet,
-                                   &speechFacet}, effectMenuFacet, toolEventsFacet};
+    MainDialogKeysFacet keysFacet{*this, *this, *this, creationFacet, frameFacet, eventsFacet, windowTabsFacet,
+                                  playFacet, {&cmdlineFacet, &clipboardFacet, &editCommandsFacet, &playFacet,
+                                   &regionsFacet, &speechFacet}, effectMenuFacet, toolEventsFacet};
 
     // Split commands: 2022, 2023, 2050, 2052 and the split menu of 2108 and
     // 2151, with the split dialog they ask.

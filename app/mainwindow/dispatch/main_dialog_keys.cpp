@@ -15,6 +15,7 @@
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-using TransportCall = MainDialogCommandGroupsHost::TransportCall;
+using TransportCall = MainDialogTransportCalls::TransportCall;
 
 constexpr uint32_t K(uint32_t vk, uint32_t mod, uint32_t ch = 0)
 {
@@ -135,44 +136,44 @@ Nav NavigationOf(uint32_t code)
     }
 }
 
-void RunNavigation(MainDialogKeysHost& host, Nav nav)
+void RunNavigation(MainDialogTransportCalls& transport, Nav nav)
 {
     switch (nav) {
     case Nav::Rewind:
-        host.CallTransport(TransportCall::kRewind, 0);
+        transport.CallTransport(TransportCall::kRewind, 0);
         break;
     case Nav::Forward:
-        host.CallTransport(TransportCall::kFastForward, 0);
+        transport.CallTransport(TransportCall::kFastForward, 0);
         break;
     case Nav::PageBack:
-        host.CallTransport(TransportCall::kPageBack, 0);
+        transport.CallTransport(TransportCall::kPageBack, 0);
         break;
     case Nav::PageForward:
-        host.CallTransport(TransportCall::kPageForward, 0);
+        transport.CallTransport(TransportCall::kPageForward, 0);
         break;
     case Nav::PrevCut:
-        host.CallTransport(TransportCall::kPreviousCutPoint, 0);
+        transport.CallTransport(TransportCall::kPreviousCutPoint, 0);
         break;
     case Nav::NextCut:
-        host.CallTransport(TransportCall::kNextCutPoint, 0);
+        transport.CallTransport(TransportCall::kNextCutPoint, 0);
         break;
     case Nav::FineBack:
-        host.CallTransport(TransportCall::kStepBackFine, 0);
+        transport.CallTransport(TransportCall::kStepBackFine, 0);
         break;
     case Nav::FineForward:
-        host.CallTransport(TransportCall::kStepForwardFine, 0);
+        transport.CallTransport(TransportCall::kStepForwardFine, 0);
         break;
     case Nav::InchBack:
-        host.CallTransport(TransportCall::kInchBack, 0);
+        transport.CallTransport(TransportCall::kInchBack, 0);
         break;
     case Nav::InchForward:
-        host.CallTransport(TransportCall::kInchForward, 0);
+        transport.CallTransport(TransportCall::kInchForward, 0);
         break;
     case Nav::PrevBookmark:
-        host.CallTransport(TransportCall::kPreviousBookmark, 0);
+        transport.CallTransport(TransportCall::kPreviousBookmark, 0);
         break;
     case Nav::NextBookmark:
-        host.CallTransport(TransportCall::kNextBookmark, 0);
+        transport.CallTransport(TransportCall::kNextBookmark, 0);
         break;
     case Nav::None:
         break;
@@ -479,7 +480,7 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         return LWindow::TranslateKey(&window_, key, ShortcutKeys().data(), ShortcutKeys().size());
     const Nav nav = NavigationOf(code);
     if (nav != Nav::None) {
-        RunNavigation(host_, nav);
+        RunNavigation(transport_, nav);
         if (!SkipsRefresh(nav))
             window_.UpdateControls();
         return true;
@@ -531,7 +532,7 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         break;
     case K(0, kOpt, ' '):
         if (targets_.transport->MayStartRecordingFromKey())
-            host_.CallTransport(TransportCall::kSetRecordMode, 3);
+            transport_.CallTransport(TransportCall::kSetRecordMode, 3);
         break;
     case K(0, kCtrl, ' '):
         targets_.transport->ReplayFromLastStart();
@@ -565,7 +566,7 @@ bool MainDialogKeysFacet::OnKeyDown(LKey key)
         targets_.transport->PlayFromCursorAtRate(-64);
         break;
     case K(0, kCmd | kOpt, 'Q'):
-        host_.CallTransport(TransportCall::kStepBackFine, 0);
+        transport_.CallTransport(TransportCall::kStepBackFine, 0);
         targets_.transport->PlayFromCursorAtRate(-0.5);
         break;
     case K(0, kCmd | kOpt, 'U'):
@@ -595,7 +596,7 @@ bool MainDialogKeysFacet::OnKeyRepeat(LKey key)
     const Nav nav = NavigationOf(code);
     // Page Up and Down repeat only without Shift.
     if (nav != Nav::None && code != K(kVkPageUp, kShift) && code != K(kVkPageDown, kShift)) {
-        RunNavigation(host_, nav);
+        RunNavigation(transport_, nav);
         return true;
     }
     if (code == K(kVkDown, 0)) {
@@ -620,10 +621,10 @@ bool MainDialogKeysFacet::OnKeyUp(LKey key)
     const bool left = code == K(kVkLeft, 0), right = code == K(kVkRight, 0);
     if (code == K(kVkF7, 0) || left) {
         keyWindow_->ReleasePlayerButton(115);
-        host_.CallTransport(TransportCall::kRewindOrForward, left);
+        transport_.CallTransport(TransportCall::kRewindOrForward, left);
     } else if (code == K(kVkF8, 0) || right) {
         keyWindow_->ReleasePlayerButton(116);
-        host_.CallTransport(TransportCall::kRewindOrForward, right);
+        transport_.CallTransport(TransportCall::kRewindOrForward, right);
     } else {
         return false;
     }

@@ -5,9 +5,10 @@
 // navigation, fade and selection keys of the active file, held keys that
 // repeat and the release of the rewind and forward keys. A key is sent on
 // to the key targets handed in, one per concern (tests hand stand-ins); the
-// facet answers which window has the keyboard itself; the transport
-// through the host, commands and the shortcut table to the toolkit window;
-// the tool windows a key may be in are the events facet's.
+// facet answers which window has the keyboard itself; the transport's
+// steps go to the transport calls handed in, the player's state to the host,
+// commands and the shortcut table to the toolkit window; the tool windows a
+// key may be in are the events facet's.
 
 #include "app/mainwindow/dispatch/fade_key_targets.h"
 #include "app/mainwindow/dispatch/key_targets.h"
@@ -26,6 +27,7 @@ class MainDialogEventsFacet;
 class MainDialogFrameFacet;
 class MainDialogPlayFacet;
 class MainDialogToolEventsFacet;
+class MainDialogTransportCalls;
 class MainDialogWindowTabsFacet;
 using LSoundTime = int64_t;
 
@@ -33,13 +35,14 @@ class MainDialogKeysFacet : public MainDialogKeyWindowTargets
 {
 public:
     MainDialogKeysFacet(LDocumentHostMainWindow& window, MainDialogKeysHost& host,
-                        MainDialogCreationFacet& creation, MainDialogFrameFacet& frame,
-                        MainDialogEventsFacet& events, MainDialogWindowTabsFacet& windowTabs,
-                        MainDialogPlayFacet& play, const MainDialogKeyTargetSet& targets,
-                        MainDialogFadeKeyTargets& fades, MainDialogToolEventsFacet& toolEvents)
-        : window_(window), host_(host), creation_(creation), frame_(frame), events_(events),
-          windowTabs_(windowTabs), play_(play), windowTargets_(targets), targets_(targets), fadeTargets_(fades),
-          fades_(&fades), toolEvents_(toolEvents)
+                        MainDialogTransportCalls& transport, MainDialogCreationFacet& creation,
+                        MainDialogFrameFacet& frame, MainDialogEventsFacet& events,
+                        MainDialogWindowTabsFacet& windowTabs, MainDialogPlayFacet& play,
+                        const MainDialogKeyTargetSet& targets, MainDialogFadeKeyTargets& fades,
+                        MainDialogToolEventsFacet& toolEvents)
+        : window_(window), host_(host), transport_(transport), creation_(creation), frame_(frame),
+          events_(events), windowTabs_(windowTabs), play_(play), windowTargets_(targets), targets_(targets),
+          fadeTargets_(fades), fades_(&fades), toolEvents_(toolEvents)
     {
     }
     MainDialogKeysFacet(const MainDialogKeysFacet&) = delete;
@@ -92,6 +95,7 @@ private:
 
     LDocumentHostMainWindow& window_;
     MainDialogKeysHost& host_;
+    MainDialogTransportCalls& transport_;
     MainDialogCreationFacet& creation_;
     MainDialogFrameFacet& frame_;
     MainDialogEventsFacet& events_;

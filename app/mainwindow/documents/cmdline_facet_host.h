@@ -4,21 +4,18 @@
 // rest of the main window, beyond the toolkit window, the editor, the
 // documents and the facets they are handed.
 
-#include "app/mainwindow/commands/command_groups_facet_host.h"
-
 #include <cstdint>
-#include <memory>
+
+using LSoundTime = int64_t;
 
 class MainDialogCmdlineHost
 {
 public:
     virtual ~MainDialogCmdlineHost() = default;
 
-
     // The transport the options act on.
     virtual void Play(LSoundTime position) = 0;
     virtual bool RecorderActive() = 0;
-    virtual void CallTransport(MainDialogCommandGroupsHost::TransportCall call, int value) = 0;
 
     // A recent file's open is a step of the running guide.
     virtual void RefreshAssistantBar() = 0;

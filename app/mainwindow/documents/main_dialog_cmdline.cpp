@@ -15,6 +15,7 @@
 #include "app/mainwindow/documents/shown_cmdline_dialogs.h"
 #include "app/mainwindow/frame/main_dialog_frame_facet.h"
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
+#include "app/mainwindow/transport/transport_calls.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/files/file_command_host.h"
 #include "toolkit/window/frames/main_window.h"
@@ -127,7 +128,7 @@ void ShownCmdlineDialogs::RecordCommand()
 
 void ShownCmdlineDialogs::MoveToStart(int mode)
 {
-    host_.CallTransport(MainDialogCommandGroupsHost::TransportCall::kGoToStart, mode);
+    transport_.CallTransport(MainDialogTransportCalls::TransportCall::kGoToStart, mode);
 }
 
 bool MainDialogCmdlineFacet::MustHoldLaterCommandLine()

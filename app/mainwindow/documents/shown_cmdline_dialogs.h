@@ -7,19 +7,19 @@
 
 class LDocumentHostMainWindow;
 class MainDialogCmdlineFacet;
-class MainDialogCmdlineHost;
 class MainDialogPasteCommandsFacet;
 class MainDialogQuickActionCommandsFacet;
 class MainDialogRecordFacet;
+class MainDialogTransportCalls;
 
 class ShownCmdlineDialogs : public MainDialogCmdlineDialogs
 {
 public:
-    ShownCmdlineDialogs(LDocumentHostMainWindow& window, MainDialogCmdlineHost& host,
+    ShownCmdlineDialogs(LDocumentHostMainWindow& window, MainDialogTransportCalls& transport,
                         MainDialogCmdlineFacet& cmdline, MainDialogPasteCommandsFacet& pasteCommands,
                         MainDialogQuickActionCommandsFacet& quickActionCommands,
                         MainDialogRecordFacet& record)
-        : window_(window), host_(host), cmdline_(cmdline), pasteCommands_(pasteCommands),
+        : window_(window), transport_(transport), cmdline_(cmdline), pasteCommands_(pasteCommands),
           quickActionCommands_(quickActionCommands), record_(record)
     {
     }
@@ -36,7 +36,7 @@ public:
 
 private:
     LDocumentHostMainWindow& window_;
-    MainDialogCmdlineHost& host_;
+    MainDialogTransportCalls& transport_; // the go-to-start
     MainDialogCmdlineFacet& cmdline_;
     MainDialogPasteCommandsFacet& pasteCommands_;
     MainDialogQuickActionCommandsFacet& quickActionCommands_;
