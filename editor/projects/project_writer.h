@@ -6,11 +6,8 @@
 // path of the real project).
 
 #include "editor/filewindow/edit_document.h"
+#include "editor/projects/project_save_request.h"
 
-#include <cstddef>
-#include <string>
-
-class KRProject;
 class LTaskContext;
 
 // Results of the writer.
@@ -19,29 +16,6 @@ enum : int
     kProjectWritten = 0,
     kProjectCancelled = 1,
     kProjectFailed = 2,
-};
-
-// The main window's document containers in order, each with its file windows.
-// The writer locks the walk for the whole file loop: a window closed meanwhile
-// is only marked closing and goes at the unlock.
-class KRProjectWindowWalk
-{
-public:
-    virtual ~KRProjectWindowWalk() = default;
-    virtual void LockWindows() = 0;
-    virtual void UnlockWindows() = 0;
-    virtual size_t ContainerCount() = 0;
-    virtual size_t WindowCount(size_t container) = 0;
-    // The window's document, or null while the window is being closed.
-    virtual KREditDocumentPtr DocumentAt(size_t container, size_t window) = 0;
-};
-
-struct KRProjectSaveRequest
-{
-    std::string path;
-    KRProject* project = nullptr;
-    KRProjectWindowWalk* windows = nullptr;
-    bool autoSave = false;
 };
 
 // 0 written, 1 cancelled, 2 failed. The file is written beside the target and

@@ -149,7 +149,8 @@ MainDialogRefreshFacet::MainDialogRefreshFacet(LMainWindow& window, MainDialogDo
 
 bool MainDialogRefreshFacet::HasOpenContent()
 {
-    if (!documents_.ContainerList().empty() && !HoldsOnlyUntouchedEmptyFile(documents_))
+    if (!documents_.ContainerList().empty() &&
+        !HoldsOnlyUntouchedEmptyFile(documents_.IsDocumentAreaHidden(), documents_.ActiveContainer()))
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (LWindow* w :

@@ -193,14 +193,13 @@ bool MainDialogCreationFacet::CheckOpenFileLimit()
     return false;
 }
 
-bool HoldsOnlyUntouchedEmptyFile(MainDialogDocuments& documents)
+bool HoldsOnlyUntouchedEmptyFile(bool documentAreaHidden, const KRTabbedFileWindow* active)
 {
-    if (!documents.IsDocumentAreaHidden())
+    if (!documentAreaHidden)
         return false;
-    const KRTabbedFileWindow* container = documents.ActiveContainer();
-    if (!container || container->windows.size() != 1)
+    if (!active || active->windows.size() != 1)
         return false;
-    const KRFileWindow* file = container->windows.front().get();
+    const KRFileWindow* file = active->windows.front().get();
     const KREditDocument* document = file->Document();
     return !file->closing && document && document->sound.GetLength() == 0 && !document->modified;
 }

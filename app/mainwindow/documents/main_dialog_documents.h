@@ -3,7 +3,10 @@
 // The main window's open documents as its facets see them: the containers,
 // the active one, the file windows in them and the walk bracket that keeps
 // the list still while a caller goes through it. One interface for the
-// document list, so a facet that needs it is handed this and not the window.
+// document list, so a facet that needs it is handed this and not the window;
+// with the walk over it that the project writer is handed.
+
+#include "editor/projects/project_save_request.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,4 +45,20 @@ public:
     virtual bool HasDocumentContainers() = 0;
     virtual KRTabbedFileWindow* ActiveContainer() = 0;
     virtual void SetActiveContainer(KRTabbedFileWindow* container) = 0;
+};
+
+// The containers as the project writer walks them, under the walk bracket:
+// windows being closed answer no document (documents/main_dialog_project.cpp).
+class KRContainerWalk : public KRProjectWindowWalk
+{
+public:
+    explicit KRContainerWalk(MainDialogDocuments* window) : window_(window) {}
+    void LockWindows() override;
+    void UnlockWindows() override;
+    size_t ContainerCount() override;
+    size_t WindowCount(size_t container) override;
+    KREditDocumentPtr DocumentAt(size_t container, size_t window) override;
+
+private:
+    MainDialogDocuments* window_;
 };

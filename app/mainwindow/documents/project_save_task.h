@@ -6,8 +6,6 @@
 #include "editor/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
-class MainDialogDocuments;
-
 class KRProjectSaveTask : public LTaskWorker
 {
 public:
@@ -19,20 +17,4 @@ public:
 
     KRProjectSaveRequest request;
     int result = kProjectFailed;
-};
-
-// The main window's document containers as the writer walks them: windows
-// being closed answer no document.
-class KRContainerWalk : public KRProjectWindowWalk
-{
-public:
-    explicit KRContainerWalk(MainDialogDocuments* window) : window_(window) {}
-    void LockWindows() override;
-    void UnlockWindows() override;
-    size_t ContainerCount() override;
-    size_t WindowCount(size_t container) override;
-    KREditDocumentPtr DocumentAt(size_t container, size_t window) override;
-
-private:
-    MainDialogDocuments* window_;
 };

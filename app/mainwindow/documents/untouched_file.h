@@ -4,6 +4,8 @@
 // when nothing is open: while nobody touched it, it is no open document (the
 // start screen is offered over it and the next opened file takes its place).
 
-class MainDialogDocuments;
+class KRTabbedFileWindow;
 
-bool HoldsOnlyUntouchedEmptyFile(MainDialogDocuments& documents);
+// documentAreaHidden and active: what the documents answer to
+// IsDocumentAreaHidden() and ActiveContainer().
+bool HoldsOnlyUntouchedEmptyFile(bool documentAreaHidden, const KRTabbedFileWindow* active);

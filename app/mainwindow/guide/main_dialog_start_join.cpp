@@ -23,7 +23,8 @@
 
 bool MainDialogStartScreenFacet::HasOpenWindows()
 {
-    if (!documents_.ContainerList().empty() && !HoldsOnlyUntouchedEmptyFile(documents_))
+    if (!documents_.ContainerList().empty() &&
+        !HoldsOnlyUntouchedEmptyFile(documents_.IsDocumentAreaHidden(), documents_.ActiveContainer()))
         return true;
     for (const std::unique_ptr<LWindow>* w :
          {&events_.bookmarkListWindow, &events_.regionListWindow, &events_.fftWindow, &events_.liveFftWindow,
