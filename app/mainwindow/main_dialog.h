@@ -242,7 +242,7 @@ public:
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
-                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet, saveFacet}, saveFacet};
+                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet, saveFacet, frameFacet}, saveFacet};
     KREditorProject& EditorProject() override { return filesFacet; }
     KREditorProgressOwner& EditorProgressOwner() override { return filesFacet; }
     // The file commands' window list, document area and window.
@@ -287,15 +287,11 @@ public:
     // All-files mode and a new sound's window.
     KREditorWindowScope& EditorWindowScope() override { return frameFacet; }
     bool StopTransport(bool userRequest) override { return frameFacet.StopTransport(userRequest); }
-    bool IsPlaying() override { return frameFacet.IsPlaying(); }
-    bool IsLoopPlay() override { return frameFacet.IsLoopPlay(); }
-    void SetLoopPlay(bool on) override { frameFacet.SetLoopPlay(on); }
-    bool IsRecording() override { return frameFacet.IsRecording(); }
+    KREditorTransport& EditorTransport() override { return frameFacet; }
     void ShowToolbarButtonCallout(int c, int tab, const char* t) override { frameFacet.ShowToolbarButtonCallout(c, tab, t); }
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet, notificationsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
-    void PlayFromCursor() override { Play(-1); }
     void UpdateSelectionStatus() override { eventsFacet.UpdateSelectionStatus(true); }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
@@ -346,7 +342,7 @@ public:
     bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
-                                              toolCommandsFacet, dispatchFacet, eventsFacet};
+                                              toolCommandsFacet, dispatchFacet, eventsFacet, frameFacet};
 
     // The transport, file and edit command groups, the cloud transfers and
     // Select Specified Time, with the dialogs they ask; the player and the

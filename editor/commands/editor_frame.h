@@ -49,12 +49,16 @@ constexpr uint32_t kActionFinishedEdit = 0x80000;
 // The undo ring's "go back to the newest state" target.
 constexpr int kUndoNewest = -1;
 
-class KREditorFrame : public KREditorTransport,
-                      public KREditorViews
+class KREditorFrame : public KREditorViews
 {
 public:
     KREditorFrame();
     ~KREditorFrame() override;
+
+    // Stops recording and playback before an edit; false while recording goes on.
+    virtual bool StopTransport(bool userRequest) = 0;
+    // Playback and recording: their state, loop play and play from the cursor.
+    virtual KREditorTransport& EditorTransport() = 0;
 
     // The open documents, and the windows an edit reaches beyond the active one.
     virtual KREditorDocuments& EditorDocuments() = 0;

@@ -643,7 +643,7 @@ void MainDialogEffectMenuFacet::PluginWindowCommand(int command)
             return;
         slot = std::move(created);
         LWindow::Show(slot.get(), true);
-        if (frame_.IsPlaying()) {
+        if (frame_.EditorTransport().IsPlaying()) {
             frame_.StopTransport(false);
             host_.Play(-1);
         }

@@ -213,7 +213,7 @@ void MainDialogEffectMenuFacet::CrossfadeLoopCommand()
     KRFileWindow* window = frame_.EditorDocuments().GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
-    if (frame_.IsPlaying())
+    if (frame_.EditorTransport().IsPlaying())
         frame_.StopTransport(false);
     KREditDocument& d = *window->Document();
     const char* slash = strrchr(d.Path(), '/');

@@ -479,7 +479,7 @@ bool MainDialogEditCommandsFacet::ApplyTrimSilencesResult(KRFileWindow* window, 
 
 void MainDialogEditCommandsFacet::SelectMarkedRange()
 {
-    const bool playing = frame_.IsPlaying();
+    const bool playing = frame_.EditorTransport().IsPlaying();
     frame_.StopTransport(true);
     if (!documents_.HasActiveAudioFile())
         return;
@@ -491,6 +491,6 @@ void MainDialogEditCommandsFacet::SelectMarkedRange()
     frame_.SetActiveSelection(window, std::min(a, b), std::max(a, b), d.cursor);
     frame_.EditorActiveFileRefresh().RefreshActiveFileState(window);
     if (playing)
-        frame_.PlayFromCursor();
+        frame_.EditorTransport().PlayFromCursor();
     IncrementUsageCounter("SelMark");
 }

@@ -224,7 +224,7 @@ bool MainDialogCommandGroupsFacet::HandleTransportCommand(int command)
             dispatch_.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
             return true;
         }
-        frame_.SetLoopPlay(!frame_.IsLoopPlay());
+        frame_.EditorTransport().SetLoopPlay(!frame_.EditorTransport().IsLoopPlay());
         if (host_.IsPlayerPlaying())
             host_.Play(-1);
         IncrementUsageCounter("PlayRepeat");

@@ -257,7 +257,7 @@ void MainDialogViewCommandsFacet::SelectAllCommand()
     KRFileWindow* window = creation_.GetActiveFileWindow();
     if (!creation_.HasActiveAudioFile() || !window || !window->Document())
         return;
-    const bool wasPlaying = frame_.IsPlaying();
+    const bool wasPlaying = frame_.EditorTransport().IsPlaying();
     if (wasPlaying)
         frame_.StopTransport(true);
     SelectionRange all;

@@ -14,7 +14,6 @@ class MainDialogFilesHost
 public:
     virtual ~MainDialogFilesHost() = default;
 
-    virtual bool IsPlaying() = 0;
     virtual void StopPlayback() = 0;
 
     // After a document was shown or opened.

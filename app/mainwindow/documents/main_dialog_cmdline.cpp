@@ -450,7 +450,7 @@ void MainDialogCmdlineFacet::OnOpenDocumentEvent(const char* path)
 
 void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
 {
-    if (host_.IsPlaying())
+    if (transport_->IsPlaying())
         host_.StopPlayback();
     for (const std::string& path : files) {
         if (!documents_.CheckOpenFileLimit())

@@ -221,7 +221,7 @@ bool MainDialogFilesFacet::StopTransport()
 
 void MainDialogFilesFacet::PlayFromCursor()
 {
-    frame_.PlayFromCursor();
+    transport_->PlayFromCursor();
 }
 
 void MainDialogFilesFacet::UpdateSelectionStatus()

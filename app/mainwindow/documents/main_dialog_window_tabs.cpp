@@ -16,6 +16,7 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
+#include "editor/commands/editor_transport.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -61,9 +62,10 @@ MainDialogWindowTabsFacet::MainDialogWindowTabsFacet(LDocumentHostMainWindow& wi
                                                      MainDialogRefreshFacet& refresh,
                                                      MainDialogToolCommandsFacet& toolCommands,
                                                      MainDialogDispatchFacet& dispatch,
-                                                     MainDialogSelectionStatus& selectionStatus)
+                                                     MainDialogSelectionStatus& selectionStatus,
+                                                     KREditorTransport& transport)
     : window_(window), host_(host), documents_(documents), toolWindows_(toolWindows),
-      selectionStatus_(selectionStatus), refresh_(refresh),
+      selectionStatus_(selectionStatus), transport_(transport), refresh_(refresh),
       dispatch_(dispatch), toolCommands_(toolCommands), scrubPlayer_(&play), play_(play),
       windowScrubPlayer_(play)
 {
@@ -344,7 +346,7 @@ void MainDialogWindowTabsFacet::OnCursorMoved(LSoundTime position, bool restart)
             host_.Play(position);
         }
     }
-    if (host_.IsRecording()) {
+    if (transport_.IsRecording()) {
         for (KRTabbedFileWindow* container : documents_.ContainerList())
             for (auto& w : container->windows)
                 if (w->recording && w->Document()) {

@@ -19,6 +19,7 @@
 
 class MainDialogPlayFacet;
 class MainDialogDispatchFacet;
+class KREditorTransport;
 class MainDialogRefreshFacet;
 class MainDialogSelectionStatus;
 class MainDialogToolCommandsFacet;
@@ -53,12 +54,12 @@ public:
     // The play facet is the scrub player and answers the player's holds; the
     // tool windows are the events facet's; the refresh answers whether any
     // file has audio; the tool commands refresh the frequency analysis after a
-    // cursor move.
+    // cursor move; the transport (the frame facet) tells whether a take runs.
     MainDialogWindowTabsFacet(LDocumentHostMainWindow& window, MainDialogWindowTabsHost& host,
                               MainDialogDocuments& documents, MainDialogPlayFacet& play,
                               MainDialogToolWindows& toolWindows, MainDialogRefreshFacet& refresh,
                               MainDialogToolCommandsFacet& toolCommands, MainDialogDispatchFacet& dispatch,
-                              MainDialogSelectionStatus& selectionStatus);
+                              MainDialogSelectionStatus& selectionStatus, KREditorTransport& transport);
 
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
     // The open tool windows' tab ids in the bar's order.
@@ -97,6 +98,8 @@ private:
     MainDialogToolWindows& toolWindows_;
     // The time displays a cursor move refreshes.
     MainDialogSelectionStatus& selectionStatus_;
+    // Whether a take runs (the frame facet).
+    KREditorTransport& transport_;
     MainDialogRefreshFacet& refresh_;
     MainDialogPlayFacet& play_;
     MainDialogDispatchFacet& dispatch_;

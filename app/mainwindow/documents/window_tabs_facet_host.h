@@ -18,7 +18,6 @@ public:
     virtual bool IsPlayerPlaying() = 0;
     virtual bool StopTransport(bool userRequest) = 0;
     virtual void Play(LSoundTime position) = 0;
-    virtual bool IsRecording() = 0;
     virtual bool StopRecording(bool userRequest) = 0;
 
     // What a scrub toggle refreshes.

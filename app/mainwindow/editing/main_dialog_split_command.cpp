@@ -89,7 +89,7 @@ void MainDialogSplitFacet::SplitCommand(uint32_t kind)
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || window->closing || !FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
         return;
-    if (!frame_.StopTransport(true) || frame_.IsRecording())
+    if (!frame_.StopTransport(true) || frame_.EditorTransport().IsRecording())
         return;
     // The request refers to the document: keep it alive while the split runs.
     KREditDocumentPtr document = window->document;

@@ -327,10 +327,10 @@ void ReleasePluginWindows(R r, int64_t, int64_t)
 // safe-record mode says.
 void RestartPlaybackEvent(R r, int64_t, int64_t)
 {
-    if (!r.frame.IsPlaying())
+    if (!r.frame.EditorTransport().IsPlaying())
         return;
     r.frame.StopTransport(false);
-    r.frame.PlayFromCursor();
+    r.frame.EditorTransport().PlayFromCursor();
 }
 
 void EffectChainCloses(R r, int64_t, int64_t)
@@ -354,7 +354,7 @@ void PluginPlayRequest(R r, int64_t, int64_t p2)
 
 void PlayStopToggle(R r, int64_t, int64_t)
 {
-    if (r.frame.IsPlaying())
+    if (r.frame.EditorTransport().IsPlaying())
         r.frame.StopTransport(true);
     else
         r.host.Play(-1);
@@ -840,7 +840,7 @@ void MainDialogEventsFacet::ApplyEditedTimes(int64_t fieldChanged)
         return;
     if (routes_.host.RecorderState() == 1 || routes_.host.RecorderState() == 2)
         return;
-    if ((routes_.frame.IsPlaying() ||
+    if ((routes_.frame.EditorTransport().IsPlaying() ||
          (routes_.facets.windowTabs.ScrubPlayer().IsScrubPlayerActive() && routes_.facets.commandGroups.scrubbing)) &&
         !routes_.frame.StopTransport(true))
         return;

@@ -2,11 +2,13 @@
 
 // What the editor frame's own operations (help topics, the player band's
 // background, loop and speed checks, region renames, new windows, the
-// message-bar notices, Undo and Redo, the transport stop and the auto-save)
+// message-bar notices, Undo and Redo, the transport and the auto-save)
 // need of the rest of the window: the recorder and the player, the guide,
 // the region list, the arrangement and the undo target.
 
 #include <cstdint>
+
+using LSoundTime = int64_t;
 
 class MainDialogFrameHost
 {
@@ -21,6 +23,8 @@ public:
     virtual void StopPlayback() = 0;
     virtual void UpdatePauseScrubButton() = 0;
     virtual int32_t GuideStep() = 0;
+    // Playback from the position (-1: the cursor).
+    virtual void Play(LSoundTime position) = 0;
 
     // The new windows' arrangement.
     virtual void CascadeFileWindows() = 0;

@@ -160,6 +160,11 @@ void MainDialogFrameFacet::UpdatePlaySpeedChecks()
     window_.CheckMenuRadioItem(3003, 3005, command);
 }
 
+void MainDialogFrameFacet::PlayFromCursor()
+{
+    host_.Play(-1);
+}
+
 bool MainDialogFrameFacet::IsPlaying()
 {
     return host_.IsPlayerPlaying();

@@ -42,7 +42,10 @@ struct KRAutoSave
     bool flag = false;
 };
 
-class MainDialogFrameFacet : public KREditorProjectFile, public KREditorWindowNotes, public KREditorWindowScope
+class MainDialogFrameFacet : public KREditorProjectFile,
+                             public KREditorWindowNotes,
+                             public KREditorWindowScope,
+                             public KREditorTransport
 {
 public:
     // The owners of the wizards and dialogs whose help topic wins over the index.
@@ -88,10 +91,11 @@ public:
     // The auto-save's write over its backup: 0 on success, else an error number.
     int AutoSaveProject() override;
     bool StopTransport(bool userRequest);
-    bool IsPlaying();
-    bool IsLoopPlay() const { return loopPlay; }
-    void SetLoopPlay(bool on);
-    bool IsRecording();
+    void PlayFromCursor() override;
+    bool IsPlaying() override;
+    bool IsLoopPlay() override { return loopPlay; }
+    void SetLoopPlay(bool on) override;
+    bool IsRecording() override;
     void UpdatePlaySpeedChecks() override;
     void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override;

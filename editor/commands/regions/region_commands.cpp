@@ -391,7 +391,7 @@ LSoundTime GoToBookmark(KRBookmarkRegionHost& host, const char* name, bool selec
     if (!host.BookmarkListWindow() || !name)
         return 0;
     KREditorFrame& frame = host.EditorFrame();
-    const bool wasPlaying = frame.IsPlaying();
+    const bool wasPlaying = frame.EditorTransport().IsPlaying();
     const bool play = honourPlaySetting && SettingOn("PlayBookMark");
     if (!frame.StopTransport(true))
         return 0;
@@ -465,7 +465,8 @@ void DeleteAllBookmarks(KRBookmarkRegionHost& host)
 void StopCommand(KRBookmarkRegionHost& host)
 {
     KREditorFrame& frame = host.EditorFrame();
-    if (!frame.IsPlaying() && !frame.IsRecording() && !host.IsRecorderActive() &&
+    KREditorTransport& transport = frame.EditorTransport();
+    if (!transport.IsPlaying() && !transport.IsRecording() && !host.IsRecorderActive() &&
         host.ShowOpenFileFirstPrompt(3006))
         return;
     if (frame.StopTransport(false))

@@ -244,7 +244,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
     EditorActiveFileRefresh().RefreshActiveFileState(window);
     EditorProjectFile().AutoSaveProject();
     if (SettingSetAndNotZero("Settings", "AutoPlaybackAfterEffects"))
-        PlayFromCursor();
+        EditorTransport().PlayFromCursor();
     EditorWindowNotes().NoteAction(kActionFinishedEdit);
     return true;
 }

@@ -27,7 +27,8 @@ class QuietEditorFrame : public KREditorFrame,
                          public KREditorSaveFormat,
                          public KREditorTools,
                          public KREditorRegionPicker,
-                         public KREditorSpeechSynthesis
+                         public KREditorSpeechSynthesis,
+                         public KREditorTransport
 {
 public:
     KREditorDocuments& EditorDocuments() override { return *this; }
@@ -50,6 +51,7 @@ public:
     KREditorTools& EditorTools() override { return *this; }
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
+    KREditorTransport& EditorTransport() override { return *this; }
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
     void RunSilenceDetection() override {}

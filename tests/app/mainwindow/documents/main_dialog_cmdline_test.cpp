@@ -39,8 +39,13 @@ public:
     {
         cmdlineFacet.SetDialogs(&handOvers);
         filesFacet.SetProjectLoader(&projects);
+        filesFacet.SetTransport(&transport);
     }
-    ~RequestDialog() override { filesFacet.SetProjectLoader(nullptr); }
+    ~RequestDialog() override
+    {
+        filesFacet.SetProjectLoader(nullptr);
+        filesFacet.SetTransport(nullptr);
+    }
     bool StopTransport(bool user) override
     {
         calls.push_back(user ? "stop" : "stop now");
@@ -49,7 +54,6 @@ public:
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
     void Play(LSoundTime from) override { calls.push_back("play " + std::to_string(from)); }
     bool RecorderActive() override { return recording; }
-    bool IsPlaying() override { return playing; }
     void StopPlayback() override { calls.push_back("stop player"); }
 
     // The desktop, the recovery offer, the converter, the player and the
@@ -87,6 +91,18 @@ public:
         }
         RequestDialog& w;
     } projects{*this};
+    // The transport a drop asks whether it plays: the test's answer; the
+    // rest is the window's.
+    struct TransportStandIn : KREditorTransport
+    {
+        explicit TransportStandIn(RequestDialog& w) : w(w) {}
+        void PlayFromCursor() override { w.frameFacet.PlayFromCursor(); }
+        bool IsPlaying() override { return w.playing; }
+        bool IsLoopPlay() override { return w.frameFacet.IsLoopPlay(); }
+        void SetLoopPlay(bool on) override { w.frameFacet.SetLoopPlay(on); }
+        bool IsRecording() override { return w.frameFacet.IsRecording(); }
+        RequestDialog& w;
+    } transport{*this};
 
     bool refuseStop = false;
     bool active = true;

@@ -322,8 +322,8 @@ TEST_F(MainDialogFrame, LoopPlayAndPlaySpeedAreCheckedInMenuAndToolBar)
     CheckingToolBar bar;
     window.toolBar = &bar;
     for (bool on : {true, false, true}) {
-        window.SetLoopPlay(on);
-        EXPECT_EQ(window.IsLoopPlay(), on);
+        window.EditorTransport().SetLoopPlay(on);
+        EXPECT_EQ(window.EditorTransport().IsLoopPlay(), on);
         EXPECT_EQ(Checked(119), on);
         EXPECT_EQ(bar.checked[119], on);
     }
@@ -352,7 +352,7 @@ TEST_F(MainDialogFrame, RecordingFollowsTheRecorderStateAndTheTakeFlag)
         FrameDialog window;
         window.recorder = c.state;
         window.frameFacet.recordingInProgress = c.flag;
-        EXPECT_EQ(window.IsRecording(), c.recording) << c.state << " " << c.flag;
+        EXPECT_EQ(window.EditorTransport().IsRecording(), c.recording) << c.state << " " << c.flag;
     }
 }
 

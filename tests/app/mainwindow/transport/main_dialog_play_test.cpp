@@ -318,7 +318,7 @@ TEST_F(MainDialogPlay, LoopPlayRepeatsTheSelection)
 {
     KRFileWindow* w = OpenTone(2.0);
     ASSERT_NE(w, nullptr);
-    window_.SetLoopPlay(true);
+    window_.EditorTransport().SetLoopPlay(true);
     window_.SetActiveSelection(w, kRate / 2, kRate, kRate / 2);
     window_.Play(-1);
     auto* loop = dynamic_cast<LoopSoundSource*>(window_.playFacet.playedSource.Get());
@@ -328,7 +328,7 @@ TEST_F(MainDialogPlay, LoopPlayRepeatsTheSelection)
     EXPECT_EQ(loop->GetLength(), kRate + 8192);
     window_.StopPlayback();
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
-    window_.SetLoopPlay(false);
+    window_.EditorTransport().SetLoopPlay(false);
     window_.Play(-1);
     EXPECT_EQ(dynamic_cast<LoopSoundSource*>(window_.playFacet.playedSource.Get()), nullptr);
 }

@@ -64,7 +64,8 @@ class RecordingFrame : public KREditorFrame,
                        public KREditorSaveFormat,
                        public KREditorTools,
                        public KREditorRegionPicker,
-                       public KREditorSpeechSynthesis
+                       public KREditorSpeechSynthesis,
+                       public KREditorTransport
 {
 public:
     KREditorDocuments& EditorDocuments() override { return *this; }
@@ -87,6 +88,7 @@ public:
     KREditorTools& EditorTools() override { return *this; }
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
+    KREditorTransport& EditorTransport() override { return *this; }
     bool RunSelectRegionDialog(KRFileWindow*, const char*) override { return false; }
     bool SynthesizeSpeechToFile(const char*, const char*) override { return false; }
     void AutoTrim() override {}
