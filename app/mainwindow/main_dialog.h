@@ -269,7 +269,7 @@ public:
     MainDialogSaveFacet saveFacet{*this, *this, *this, *this, Documents(), filesFacet,
                                   {cmdlineFacet, conversionFacet, creationFacet, dispatchFacet, fileCommandsFacet,
                                    lifeFacet, logoFacet, eventsFacet, frameFacet, layoutFacet, regionsFacet,
-                                   notificationsFacet},
+                                   notificationsFacet, guideFacet},
                                   deletionToken};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
     void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
@@ -335,11 +335,9 @@ public:
     // The active-file refresh, the suggestions, the status items and the command bar, and its readings.
     ShownActiveRefreshReadings shownActiveRefreshReadings;
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet, furnitureFacet, shownActiveRefreshReadings};
+                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet, furnitureFacet, shownActiveRefreshReadings, guideFacet};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
-    // The guide a test stands in for.
-    bool IsGuideRunning() override { return GuideStep() != 0 || (pasteCommandsFacet.assistantBar && pasteCommandsFacet.assistantBar->guideRunning); }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
                                               toolCommandsFacet, dispatchFacet, eventsFacet, frameFacet};

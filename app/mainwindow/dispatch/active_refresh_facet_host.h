@@ -20,7 +20,4 @@ public:
     // The suggestions.
     // Auto Trim's analyses under a progress window; what run returns.
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-
-    // The command bar.
-    virtual bool IsGuideRunning() = 0;
 };

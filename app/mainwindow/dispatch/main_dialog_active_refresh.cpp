@@ -48,10 +48,11 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogPlayFacet& play, MainDialogRegionsFacet& regions,
                                                            MainDialogEventsFacet& events, MainDialogRegionOverlays& overlays,
                                                            MainDialogFurnitureFacet& furniture,
-                                                           MainDialogActiveRefreshReadings& readings)
+                                                           MainDialogActiveRefreshReadings& readings,
+                                                           MainDialogGuideRunning& guide)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
       effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events),
-      overlays_(overlays), furniture_(furniture), shownReadings_(readings), readings_(&readings)
+      overlays_(overlays), furniture_(furniture), shownReadings_(readings), readings_(&readings), guide_(guide)
 {
 }
 

@@ -26,6 +26,7 @@ class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
 class MainDialogFurnitureFacet;
+class MainDialogGuideRunning;
 class MainDialogPasteCommandsFacet;
 class MainDialogPlayFacet;
 class MainDialogRefreshFacet;
@@ -39,14 +40,15 @@ public:
     // The effect commands set the frequency-over-time view's scale; the paste
     // commands hold the caption tool bar; the play facet the history window;
     // the regions facet holds the bookmark list; the furniture the side bar;
-    // the readings are the trim ranges and the clipboard.
+    // the readings are the trim ranges and the clipboard; a running guide
+    // keeps the command bar away.
     MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
                                  MainDialogRegionsFacet& regions, MainDialogEventsFacet& events,
                                  MainDialogRegionOverlays& overlays, MainDialogFurnitureFacet& furniture,
-                                 MainDialogActiveRefreshReadings& readings);
+                                 MainDialogActiveRefreshReadings& readings, MainDialogGuideRunning& guide);
     // Tests: stand-in readings (null: the ones the facet was handed).
     void SetReadings(MainDialogActiveRefreshReadings* readings)
     {
@@ -115,4 +117,5 @@ private:
     MainDialogFurnitureFacet& furniture_;
     MainDialogActiveRefreshReadings& shownReadings_;
     MainDialogActiveRefreshReadings* readings_;
+    MainDialogGuideRunning& guide_;
 };

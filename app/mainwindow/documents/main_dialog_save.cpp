@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/guide/guide_running.h"
 #include "app/shell/low_disk_space_prompt.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/files/close_files.h"
@@ -132,7 +133,7 @@ bool MainDialogSaveFacet::SaveAsCommand(const char* folder)
     if (!documents_.RequireOpenFile(true, 1005))
         return false;
     // A running guide's last step is the save.
-    if (host_.IsGuideRunning())
+    if (facets_.guide.IsGuideRunning())
         frame_.EditorWindowNotes().NoteAction(kActionSaved);
     KRFileWindow* window = documents_.GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)

@@ -30,6 +30,7 @@ class MainDialogDocuments;
 class MainDialogFileCommandsFacet;
 class MainDialogFilesFacet;
 class MainDialogFrameFacet;
+class MainDialogGuideRunning;
 class MainDialogLifeFacet;
 class MainDialogLogoFacet;
 class MainDialogMessageBarKind;
@@ -57,6 +58,7 @@ public:
         MainDialogWindowLayout& layout;        // the arrangement after a project load
         MainDialogRegionsFacet& regions;       // the bookmark list a project opens
         MainDialogMessageBarKind& messageBar;  // the kind of a save's notice
+        MainDialogGuideRunning& guide;         // a running guide's Save As step
     };
     MainDialogSaveFacet(LDocumentHostMainWindow& window, KREditorFrame& frame, LFileCommandHost& commands,
                         MainDialogSaveHost& host, MainDialogDocuments& documents, MainDialogFilesFacet& files,

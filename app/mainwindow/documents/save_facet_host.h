@@ -22,7 +22,6 @@ public:
     virtual bool StopTransportForSave() = 0;
     // What else shows the loaded project.
     virtual void Play(LSoundTime position) = 0;
-    virtual bool IsGuideRunning() = 0;
 
     // The conversions a save makes to fit its format, and the preview's player.
     virtual LSoundPlayer& PreviewPlayer() = 0;

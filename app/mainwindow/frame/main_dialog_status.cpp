@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/dispatch/shown_active_refresh_readings.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/guide/guide_running.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "audio/stream/stream_time.h"
@@ -291,7 +292,7 @@ void MainDialogActiveRefreshFacet::UpdateCommandBarStates()
 
     char show[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar", "", show);
-    if (show[0] != '0' && !host_.IsGuideRunning()) {
+    if (show[0] != '0' && !guide_.IsGuideRunning()) {
         const bool experienced = IsExperiencedUser();
         const int selectionTopic = experienced ? 2 : 4;
         const int masteringTopic = experienced ? 5 : 7;

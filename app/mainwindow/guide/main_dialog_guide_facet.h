@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/documents/main_dialog_documents.h"
 #include "app/mainwindow/guide/guide_facet_host.h"
+#include "app/mainwindow/guide/guide_running.h"
 #include "app/mainwindow/guide/guide_step_hints.h"
 #include "toolkit/window/base/window.h"
 
@@ -24,7 +25,7 @@ class MainDialogRegionsFacet;
 class MainDialogSaveFacet;
 class MainDialogToolWindows;
 
-class MainDialogGuideFacet : public MainDialogGuideStepHints
+class MainDialogGuideFacet : public MainDialogGuideStepHints, public MainDialogGuideRunning
 {
 public:
     // What the guide reaches beside the host: the bar and the actions it
@@ -65,6 +66,8 @@ public:
     void RefreshAssistantBar();
     // The running guided tutorial's step, 0 when none runs.
     int32_t GuideStep();
+    // A step runs, or the assistant bar runs its guide.
+    bool IsGuideRunning() override;
     // The hint of the step itself, past the gates.
     void ShowGuideHint(int32_t guide, int32_t step, bool automatic);
     // The play guide's step hints.

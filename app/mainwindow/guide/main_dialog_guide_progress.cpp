@@ -168,3 +168,9 @@ int32_t MainDialogGuideFacet::GuideStep()
     const LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
     return assistantBar && assistantBar->guideRunning ? assistantBar->CurrentStep() : 0;
 }
+
+bool MainDialogGuideFacet::IsGuideRunning()
+{
+    const LAssistantBar* assistantBar = facets_.assistantBar.AssistantBarIfMade();
+    return GuideStep() != 0 || (assistantBar && assistantBar->guideRunning);
+}

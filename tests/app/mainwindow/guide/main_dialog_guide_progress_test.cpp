@@ -390,7 +390,7 @@ TEST_F(MainDialogGuideEvents, StartingAGuideEvaluatesItAndEachNotedActionMovesIt
     window_.frameFacet.NoteAction(2048); // before the guide: not its action
     window_.pasteCommandsFacet.StartAssistant(12190);
     ASSERT_TRUE(Bar().guideRunning);
-    EXPECT_TRUE(window_.IsGuideRunning());
+    EXPECT_TRUE(window_.guideFacet.IsGuideRunning());
     EXPECT_EQ(Actions(), std::vector<uint32_t>{});
     EXPECT_EQ(window_.GuideStep(), 12001) << "the guide never saw a file opened";
     window_.frameFacet.NoteAction(1);
@@ -481,7 +481,7 @@ TEST_F(MainDialogGuideEvents, EndStopsTheGuideAndForgetsEverything)
     ASSERT_TRUE(window_.IsAssistantBarShown());
     window_.OnEvent(412, 0, 0);
     EXPECT_FALSE(Bar().guideRunning);
-    EXPECT_FALSE(window_.IsGuideRunning());
+    EXPECT_FALSE(window_.guideFacet.IsGuideRunning());
     EXPECT_FALSE(window_.IsAssistantBarShown());
     EXPECT_EQ(window_.GuideStep(), 0);
     EXPECT_EQ(Actions(), std::vector<uint32_t>{});
