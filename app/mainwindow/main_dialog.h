@@ -223,11 +223,6 @@ public:
                                           saveFacet, eventsFacet, toolEventsFacet};
     // The steps of Create in their order (documents/main_dialog_create.cpp).
     friend struct MainDialogCreationSteps;
-    // Numbers of the steps run, in the order they ran.
-    std::vector<int> creationTrace;
-    // Later groups hook the steps they own (tool bar, status bar, player
-    // panel, logo backgrounds ...); called with the step number.
-    static void (*creationStepHook)(MainDialog* window, int step);
     void OnActivate() override;
     // Another window takes the keyboard: the waveform's quick menu goes.
     void OnDeactivate() override;

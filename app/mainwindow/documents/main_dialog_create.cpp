@@ -24,13 +24,13 @@
 
 #include <algorithm>
 
-void (*MainDialog::creationStepHook)(MainDialog* window, int step) = nullptr;
+void (*MainDialogCreationSteps::stepHook)(MainDialog* window, int step) = nullptr;
 
 
 void MainDialogCreationSteps::RunHooked(MainDialog& w, int step)
 {
-    if (MainDialog::creationStepHook)
-        MainDialog::creationStepHook(&w, step);
+    if (stepHook)
+        stepHook(&w, step);
 }
 
 const MainDialogCreationSteps::Step MainDialogCreationSteps::kSteps[44] = {
@@ -83,9 +83,9 @@ const MainDialogCreationSteps::Step MainDialogCreationSteps::kSteps[44] = {
 void MainDialog::Create()
 {
     SetTitle("Klangor");
-    creationTrace.clear();
+    creationFacet.creationTrace.clear();
     for (const MainDialogCreationSteps::Step& step : MainDialogCreationSteps::kSteps) {
-        creationTrace.push_back(step.number);
+        creationFacet.creationTrace.push_back(step.number);
         step.run(*this);
     }
 }

@@ -53,6 +53,8 @@ public:
     int32_t infoBarSuggestion = 0;
     bool speechFeature = false;
     std::vector<std::string> recentFiles;
+    // Numbers of the creation steps run, in the order they ran.
+    std::vector<int> creationTrace;
     // The recent files read again from the settings and their menus rebuilt
     // (creation step 40, and the file commands' refresh).
     void ReloadRecentFiles();

@@ -63,5 +63,8 @@ struct MainDialogCreationSteps
     // Steps whose contents belong to the furniture, the player and the other
     // groups: they are run through the hook those groups install.
     static void RunHooked(MainDialog& w, int step);
+    // Later groups hook the steps they own (tool bar, status bar, player
+    // panel, logo backgrounds ...); called with the step number.
+    static void (*stepHook)(MainDialog* window, int step);
 };
 

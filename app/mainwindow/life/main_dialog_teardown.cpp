@@ -38,7 +38,8 @@ void Note(const char* step)
 bool MainDialog::RecentFilesLoaded() const
 {
     constexpr int kRecentFilesStep = 40;
-    return std::find(creationTrace.begin(), creationTrace.end(), kRecentFilesStep) != creationTrace.end();
+    const std::vector<int>& trace = creationFacet.creationTrace;
+    return std::find(trace.begin(), trace.end(), kRecentFilesStep) != trace.end();
 }
 
 MainDialog::~MainDialog()

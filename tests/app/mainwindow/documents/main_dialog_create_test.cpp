@@ -1,4 +1,5 @@
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/main_dialog_creation_steps.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -50,12 +51,12 @@ protected:
     {
         ShellSandbox::SetUp();
         gLog = &log_;
-        MainDialog::creationStepHook = RecordStep;
+        MainDialogCreationSteps::stepHook = RecordStep;
         ResetSpeechAnalyzerFeature();
     }
     void TearDown() override
     {
-        MainDialog::creationStepHook = nullptr;
+        MainDialogCreationSteps::stepHook = nullptr;
         gLog = nullptr;
         ResetSpeechAnalyzerFeature();
         ShellSandbox::TearDown();
@@ -100,7 +101,7 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
         std::vector<int> all;
         for (int i = 1; i <= 44; ++i)
             all.push_back(i);
-        EXPECT_EQ(window.creationTrace, all);
+        EXPECT_EQ(window.creationFacet.creationTrace, all);
         // The groups that build the furniture, the player and the menus
         // get their steps in the same order.
         EXPECT_EQ(log_.steps,

@@ -92,7 +92,7 @@ TEST_F(MainDialogTeardown, QuitWithPlayerAndRecorderRunningStopsThemInOrderWithi
     pa::testing::SetInputScript(
         50, [](int64_t frame, int) { return float(0.1 * std::sin(double(frame) * 0.1)); });
     auto window = std::make_unique<MainDialog>();
-    window->creationTrace.push_back(40);
+    window->creationFacet.creationTrace.push_back(40);
     std::vector<float> samples(size_t(44100) * 2 * 60, 0.1f);
     ASSERT_TRUE(
         window->Player().Play(LSoundSource(new TestBufferSource(44100, 2, samples, kPeakBoundPcm)), 0));
@@ -123,7 +123,7 @@ TEST_F(MainDialogTeardown, RecentFilesWrittenAtExitHoldTheFilesOpenedInTheRun)
     WriteRecentFileList({"/old/x.wav", "/old/y.wav"});
     {
         MainDialog window;
-        window.creationTrace.push_back(40); // the list was read at creation
+        window.creationFacet.creationTrace.push_back(40); // the list was read at creation
         window.creationFacet.recentFiles = StoredRecentFiles();
         window.AddRecentFile("/music/a.wav");
         window.AddRecentFile("/music/b.wav");
