@@ -245,7 +245,6 @@ public:
     LFileDocumentArea& FileDocumentArea() override { return filesFacet; }
     LFileCommandWindow& FileCommandWindow() override { return filesFacet; }
     void OnFilesDropped(const std::vector<std::string>& files) override { filesFacet.OnFilesDropped(files); }
-    void AddRecentFile(const char* path) override { filesFacet.AddRecentFile(path); }
     // The command-state answers and the furniture; the answers tests stand in for stay virtual here.
     MainDialogRefreshFacet refreshFacet{*this, Documents(), eventsFacet,
                                         {creationFacet, eventsFacet, furnitureFacet, startScreenFacet, viewCommandsFacet,
@@ -267,7 +266,7 @@ public:
                                    notificationsFacet, guideFacet},
                                   deletionToken};
     KREditorProjectSaves& EditorProjectSaves() override { return saveFacet; }
-    void UpdateFileDependentViews(bool newFile) override; // main_dialog_active_refresh.cpp
+    void UpdateFileDependentViews(bool newFile) override { activeRefreshFacet.UpdateFileDependentViews(newFile); }
     // MainDialogSaveHost: the neighbour a test stands in for (a transport that
     // refuses) stays the window's virtual.
     bool StopTransportForSave() override { return StopTransport(true); }
@@ -287,7 +286,6 @@ public:
     // Export to Video: the facet's.
     MainDialogVideoExportFacet videoExportFacet{*this, *this, Documents(), quickActionCommandsFacet, notificationsFacet};
     KREditorVideoExport& EditorVideoExport() override { return videoExportFacet; }
-    void UpdateSelectionStatus() override { eventsFacet.UpdateSelectionStatus(true); }
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     bool IsPlayerPlaying() override;
     bool RecorderActive() override { return RecorderState() == 1 || RecorderState() == 2; }
@@ -301,7 +299,6 @@ public:
                                              furnitureFacet}};
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return clipboardFacet; }
     KREditorProjectRegions& EditorProjectRegions() override { return clipboardFacet; }
-    bool IsAssistantBarActive() override { return creationFacet.assistantBarAttached; }
     // Posted events, suggestion menus and search results, the tool windows,
     // the time displays and the magnifier. It only keeps the facets it hands
     // events to (some come later in the members' order).
@@ -327,12 +324,14 @@ public:
     int RunEffectTask(const char* t, const std::function<int(LTaskContext*)>& run) override { return effectMenuFacet.RunEffectTask(t, run); }
     // The start screen and the join menu: the facet's.
     MainDialogStartScreenFacet startScreenFacet{*this, *this, Documents(), eventsFacet};
-    // The active-file refresh, the suggestions, the status items and the command bar, and its readings.
+    // The active-file refresh and the views an edit refreshes, the suggestions, the status items and the command bar, and its readings.
     ShownActiveRefreshReadings shownActiveRefreshReadings;
     MainDialogActiveRefreshFacet activeRefreshFacet{*this, *this, *this, Documents(), refreshFacet, effectCommandsFacet, pasteCommandsFacet,
-                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet, furnitureFacet, shownActiveRefreshReadings, guideFacet};
+                                                    playFacet, regionsFacet, eventsFacet, clipboardFacet, furnitureFacet, shownActiveRefreshReadings,
+                                                    filesFacet, creationFacet, guideFacet};
     KREditorTools& EditorTools() override { return activeRefreshFacet; }
     KREditorActiveFileRefresh& EditorActiveFileRefresh() override { return activeRefreshFacet; }
+    KREditorViews& EditorViews() override { return activeRefreshFacet; }
 
     MainDialogWindowTabsFacet windowTabsFacet{*this, *this, Documents(), playFacet, eventsFacet, refreshFacet,
                                               toolCommandsFacet, dispatchFacet, eventsFacet, frameFacet};

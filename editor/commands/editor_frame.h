@@ -49,11 +49,11 @@ constexpr uint32_t kActionFinishedEdit = 0x80000;
 // The undo ring's "go back to the newest state" target.
 constexpr int kUndoNewest = -1;
 
-class KREditorFrame : public KREditorViews
+class KREditorFrame
 {
 public:
     KREditorFrame();
-    ~KREditorFrame() override;
+    virtual ~KREditorFrame();
 
     // Stops recording and playback before an edit; false while recording goes on.
     virtual bool StopTransport(bool userRequest) = 0;
@@ -78,6 +78,9 @@ public:
     virtual KREditorVideoExport& EditorVideoExport() = 0;
     // The active file's status items and the command bar, after an edit.
     virtual KREditorActiveFileRefresh& EditorActiveFileRefresh() = 0;
+    // What an edit refreshes around the document: the views, the recent
+    // files and the selection's status.
+    virtual KREditorViews& EditorViews() = 0;
     // The owner of an edit's message boxes and progress windows.
     virtual KREditorProgressOwner& EditorProgressOwner() = 0;
     // The transcript editor over an edited window.

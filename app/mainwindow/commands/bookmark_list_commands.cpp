@@ -173,7 +173,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
         };
         list->assemble = [this] {
             if (AssembleRegions())
-                frame_.UpdateFileDependentViews(true);
+                frame_.EditorViews().UpdateFileDependentViews(true);
         };
         facets_.toolWindows.RegionListWindowHolder() = std::move(made);
     }
@@ -190,7 +190,7 @@ bool MainDialogToolCommandsFacet::ShowRegionList()
         list->frame->SetMinimumSize(int(34 * window_.charWidthPixels + 0.5f), int(8 * window_.charHeightPixels + 0.5f));
     list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
     facets_.activeFile.AutoArrangeIfEnabled();
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     if (const WaveformRegion* current = CurrentRegionOf(window))
         list->SelectRegionNamed(current->name.c_str());
     IncrementUsageCounter("OpRegLst");

@@ -25,7 +25,7 @@ bool MainDialogToolCommandsFacet::HandleBookmarkRegionCommand(int command)
         return true;
     case 8005:
         if (AssembleRegions()) {
-            frame_.UpdateFileDependentViews(true);
+            frame_.EditorViews().UpdateFileDependentViews(true);
             IncrementUsageCounter("AssmRegs");
         }
         return true;

@@ -120,7 +120,7 @@ void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
     d.projectModified = 1;
     window->SyncWithDocument();
     frame_.FinishEditAction(window, nullptr);
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     IncrementUsageCounter("CrossFade");
     RecordRecentEffect(kCrossfadeSelectionCommandId);
 }

@@ -121,7 +121,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
     all.end = d.sound.GetLength();
     window->SetSelection(all, kSourceOther);
     frame_.FinishEditAction(window, nullptr);
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     if (SettingOn("Bookmark")) {
         const int32_t rate = d.sound.GetRate();
         frame_.EditorTools().BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),

@@ -370,7 +370,7 @@ bool MainDialogCommandGroupsFacet::HandleEditCommand(int command)
         frame_.StopTransport(true);
         KRFileWindow* window = documents_.HasActiveAudioFile() ? frame_.EditorDocuments().GetActiveFileWindow() : nullptr;
         if (window && RunJumpToLocationDialog(window_.view.get(), window)) {
-            frame_.UpdateSelectionStatus();
+            frame_.EditorViews().UpdateSelectionStatus();
             IncrementUsageCounter("JumpTo");
         }
         return true;

@@ -664,7 +664,7 @@ void MainDialogEffectMenuFacet::EffectChainCommand()
             return;
         facets_.events.effectChainWindow = std::move(created);
         LWindow::Show(facets_.events.effectChainWindow.get(), true);
-        frame_.UpdateFileDependentViews(false);
+        frame_.EditorViews().UpdateFileDependentViews(false);
         host_.UpdateFileWindowLayout();
     }
     IncrementUsageCounter("EffChain");

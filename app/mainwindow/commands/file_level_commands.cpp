@@ -159,7 +159,7 @@ bool MainDialogFileCommandsFacet::LoadCdTracks()
         if (arrange)
             host_.CascadeFileWindows();
         facets_.regions.OpenSoundAsNewFile(track.sound, track.name.c_str());
-        frame_.UpdateFileDependentViews(false);
+        frame_.EditorViews().UpdateFileDependentViews(false);
     }
     if (arrange)
         host_.TileHorizontally();

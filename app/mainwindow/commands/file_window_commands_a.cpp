@@ -81,7 +81,7 @@ bool MainDialogFileCommandsFacet::HandleFileWindowCommandA(int command)
     case 1012:
         if (CloseProject()) {
             UpdateProjectTitle();
-            frame_.UpdateFileDependentViews(false);
+            frame_.EditorViews().UpdateFileDependentViews(false);
         }
         return true;
     case 1013:

@@ -60,7 +60,7 @@ void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
     }
     facets_.play.SetPlayPosition(target, false, false, false);
     EndGoToBracket();
-    if (frame_.IsAssistantBarActive())
+    if (frame_.EditorViews().IsAssistantBarActive())
         frame_.EditorWindowNotes().NoteAction(8);
     IncrementUsageCounter("CmStart");
 }

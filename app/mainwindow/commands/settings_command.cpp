@@ -228,7 +228,7 @@ void MainDialogQuickActionCommandsFacet::ApplyConfirmedSettings(char arrangeBefo
     }
     // 9.
     activeFile_.UpdateFormatStatus();
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     // 10.
     LSoundRecordDevice& recordDevice = notifications_.recordDevice;
     if (choice.deviceIndex != recordDevice.deviceIndex || choice.channel != recordDevice.firstChannel ||

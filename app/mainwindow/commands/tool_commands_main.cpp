@@ -427,7 +427,7 @@ void MainDialogToolCommandsFacet::TextToSpeechCommand()
     }
     window->SetClipTypeFound(1);
     facets_.layout.RedrawActiveWaveform();
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     facets_.viewCommands.ZoomFull();
     IncrementUsageCounter("Txt2Speech");
 }
@@ -538,7 +538,7 @@ void MainDialogToolCommandsFacet::ToneGeneratorCommand()
         return;
     undo.End();
     facets_.layout.RedrawActiveWaveform();
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
 }
 
 bool ShownToolDialogs::RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest* request)

@@ -16,6 +16,7 @@ public:
     // The refresh of the active file.
     virtual void UpdateCommandBar() = 0;
     virtual void TileHorizontally() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
 
     // The suggestions.
     // Auto Trim's analyses under a progress window; what run returns.

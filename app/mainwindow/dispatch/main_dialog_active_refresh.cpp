@@ -49,10 +49,12 @@ MainDialogActiveRefreshFacet::MainDialogActiveRefreshFacet(LMainWindow& window, 
                                                            MainDialogEventsFacet& events, MainDialogRegionOverlays& overlays,
                                                            MainDialogFurnitureFacet& furniture,
                                                            MainDialogActiveRefreshReadings& readings,
+                                                           LFileCommandWindow& files, MainDialogCreationFacet& creation,
                                                            MainDialogGuideRunning& guide)
     : window_(window), host_(host), frame_(frame), documents_(documents), refresh_(refresh),
       effectCommands_(effectCommands), pasteCommands_(pasteCommands), play_(play), regions_(regions), events_(events),
-      overlays_(overlays), furniture_(furniture), shownReadings_(readings), readings_(&readings), guide_(guide)
+      overlays_(overlays), furniture_(furniture), shownReadings_(readings), readings_(&readings), files_(files),
+      creation_(creation), guide_(guide)
 {
 }
 
@@ -64,20 +66,35 @@ void MainDialogActiveRefreshFacet::DropSilenceSuggestions(KRProject* target)
 
 // The refresh ------------------------------------------------------------------------
 
-void MainDialog::UpdateFileDependentViews(bool isNewFile)
+void MainDialogActiveRefreshFacet::UpdateFileDependentViews(bool isNewFile)
 {
-    EditorProjectFile().AutoSaveProject();
-    if (eventsFacet.bookmarkListWindow)
-        regionsFacet.RefreshBookmarkListDialog();
-    if (eventsFacet.regionListWindow)
-        regionsFacet.RefreshRegionListDialog();
-    UpdateFileWindowLayout();
-    activeRefreshFacet.RefreshActiveFileState(isNewFile, creationFacet.GetActiveFileWindow());
-    UpdateControls();
-    if (view)
-        LResizable::FitToScreen(this, this);
+    frame_.EditorProjectFile().AutoSaveProject();
+    if (events_.bookmarkListWindow)
+        regions_.RefreshBookmarkListDialog();
+    if (events_.regionListWindow)
+        regions_.RefreshRegionListDialog();
+    host_.UpdateFileWindowLayout();
+    RefreshActiveFileState(isNewFile, creation_.GetActiveFileWindow());
+    window_.UpdateControls();
+    if (window_.view)
+        LResizable::FitToScreen(&window_, &window_);
     if (isNewFile && SettingOn("SilenceDetectionEnable"))
-        activeRefreshFacet.SuggestSilences(creationFacet.GetActiveFileWindow(), true);
+        SuggestSilences(creation_.GetActiveFileWindow(), true);
+}
+
+void MainDialogActiveRefreshFacet::AddRecentFile(const char* path)
+{
+    files_.AddRecentFile(path);
+}
+
+void MainDialogActiveRefreshFacet::UpdateSelectionStatus()
+{
+    events_.UpdateSelectionStatus(true);
+}
+
+bool MainDialogActiveRefreshFacet::IsAssistantBarActive()
+{
+    return creation_.assistantBarAttached;
 }
 
 void MainDialogActiveRefreshFacet::RefreshActiveFileState(KRFileWindow* window)

@@ -5,7 +5,8 @@
 // items and tempo, and the command bar's topics and items with the caption tool
 // bar's buttons (dispatch/main_dialog_active_refresh.cpp, frame/main_dialog_status.cpp,
 // documents/main_dialog_lossless.cpp). It is the editor's tools: the trims,
-// the analyses and the bookmarks of an inserted file.
+// the analyses and the bookmarks of an inserted file, and the views an edit
+// refreshes.
 
 #include "app/mainwindow/dispatch/active_file_refresh.h"
 #include "app/mainwindow/dispatch/active_refresh_facet_host.h"
@@ -13,6 +14,7 @@
 #include "audio/storage/cut_list.h"
 #include "editor/commands/editor_active_file_refresh.h"
 #include "editor/commands/editor_tools.h"
+#include "editor/commands/editor_views.h"
 
 #include <cstdint>
 #include <map>
@@ -21,7 +23,9 @@ class KREditDocument;
 class KREditorFrame;
 class KRFileWindow;
 class KRProject;
+class LFileCommandWindow;
 class LMainWindow;
+class MainDialogCreationFacet;
 class MainDialogDocuments;
 class MainDialogEffectCommandsFacet;
 class MainDialogEventsFacet;
@@ -34,26 +38,39 @@ class MainDialogRegionOverlays;
 class MainDialogRegionsFacet;
 class TagSet;
 
-class MainDialogActiveRefreshFacet : public KREditorTools, public KREditorActiveFileRefresh, public MainDialogActiveFileRefresh
+class MainDialogActiveRefreshFacet : public KREditorTools,
+                                     public KREditorActiveFileRefresh,
+                                     public KREditorViews,
+                                     public MainDialogActiveFileRefresh
 {
 public:
     // The effect commands set the frequency-over-time view's scale; the paste
     // commands hold the caption tool bar; the play facet the history window;
     // the regions facet holds the bookmark list; the furniture the side bar;
-    // the readings are the trim ranges and the clipboard; a running guide
-    // keeps the command bar away.
+    // the readings are the trim ranges and the clipboard; the files facet
+    // keeps the recent files and the creation facet knows the assistant bar;
+    // a running guide keeps the command bar away.
     MainDialogActiveRefreshFacet(LMainWindow& window, MainDialogActiveRefreshHost& host, KREditorFrame& frame,
                                  MainDialogDocuments& documents, MainDialogRefreshFacet& refresh,
                                  MainDialogEffectCommandsFacet& effectCommands,
                                  MainDialogPasteCommandsFacet& pasteCommands, MainDialogPlayFacet& play,
                                  MainDialogRegionsFacet& regions, MainDialogEventsFacet& events,
                                  MainDialogRegionOverlays& overlays, MainDialogFurnitureFacet& furniture,
-                                 MainDialogActiveRefreshReadings& readings, MainDialogGuideRunning& guide);
+                                 MainDialogActiveRefreshReadings& readings, LFileCommandWindow& files,
+                                 MainDialogCreationFacet& creation, MainDialogGuideRunning& guide);
     // Tests: stand-in readings (null: the ones the facet was handed).
     void SetReadings(MainDialogActiveRefreshReadings* readings)
     {
         readings_ = readings ? readings : &shownReadings_;
     }
+
+    // Everything that shows the active file, after an edit or an open: the
+    // project's auto-save, the bookmark and region lists, the layout, the
+    // status items and the controls; a new file gets its silence suggestions.
+    void UpdateFileDependentViews(bool newFile) override;
+    void AddRecentFile(const char* path) override;
+    void UpdateSelectionStatus() override;
+    bool IsAssistantBarActive() override;
 
     // The active window (or the given one) and its status items, after a change.
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window) override;
@@ -117,5 +134,7 @@ private:
     MainDialogFurnitureFacet& furniture_;
     MainDialogActiveRefreshReadings& shownReadings_;
     MainDialogActiveRefreshReadings* readings_;
+    LFileCommandWindow& files_;
+    MainDialogCreationFacet& creation_;
     MainDialogGuideRunning& guide_;
 };

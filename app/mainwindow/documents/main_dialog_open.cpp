@@ -226,7 +226,7 @@ void MainDialogFilesFacet::PlayFromCursor()
 
 void MainDialogFilesFacet::UpdateSelectionStatus()
 {
-    frame_.UpdateSelectionStatus();
+    frame_.EditorViews().UpdateSelectionStatus();
 }
 
 void MainDialogFilesFacet::UpdateFileDependentViews(bool newFile)

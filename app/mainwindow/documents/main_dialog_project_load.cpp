@@ -175,7 +175,7 @@ bool MainDialogSaveFacet::LoadProject(const char* path)
         facets_.regions.ShowBookmarkList();
     facets_.layout.RequestArrange();
     facets_.fileCommands.UpdateProjectTitle();
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     commands_.FileCommandWindow().AddRecentFile(path);
     IncrementUsageCounter("LdProject");
     if (SettingIsOn("PlayWhenOpen"))

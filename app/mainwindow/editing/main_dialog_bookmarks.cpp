@@ -229,7 +229,7 @@ void MainDialogRegionsFacet::ShowBookmarkList()
         if (list->frame)
             list->frame->SetMinimumSize(200, 200);
         activeRefresh_.AutoArrangeIfEnabled();
-        frame_.UpdateFileDependentViews(false);
+        frame_.EditorViews().UpdateFileDependentViews(false);
     }
     char count[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "BookmarkListRunCount", "0", count);

@@ -152,7 +152,7 @@ void MainDialogClipboardFacet::DeleteCommand()
     if (!EnsureSelectionForEdit("Delete"))
         return;
     frame_.DeleteSelection();
-    if (frame_.IsAssistantBarActive())
+    if (frame_.EditorViews().IsAssistantBarActive())
         frame_.EditorWindowNotes().NoteAction(kActionDelete);
 }
 
@@ -257,7 +257,7 @@ void MainDialogClipboardFacet::SplitAtCursor(bool twoNewFiles)
     if (arrange[0] != 0 && arrange[0] != '0')
         host_.TileHorizontally();
     host_.UpdateFileDependentViews(false);
-    if (frame_.IsAssistantBarActive())
+    if (frame_.EditorViews().IsAssistantBarActive())
         frame_.EditorWindowNotes().NoteAction(kActionSplit);
     IncrementUsageCounter("CmSplit");
 }

@@ -179,6 +179,6 @@ int MainDialogPasteMixFacet::MixClipIntoFile(KRFileWindow* window, LCutListAudio
     // The view reaches the mixed stretch's end when the file grew past it.
     if (d.viewEnd < end)
         window->SetVisibleRange(d.viewStart, end, kSourceOther, false);
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
     return 0;
 }

@@ -192,7 +192,7 @@ bool MainDialogSplitFacet::OpenSplitPartWindows(KRFileWindow* source,
         }
         frame_.FinishEditAction(part, nullptr);
     }
-    frame_.UpdateFileDependentViews(true);
+    frame_.EditorViews().UpdateFileDependentViews(true);
     return true;
 }
 
@@ -274,7 +274,7 @@ void MainDialogSplitFacet::SplitByPartLength(KRFileWindow* window, KRSplitReques
     if (request->saveToFiles) {
         if (RunSplitToFiles("Split into equal parts: ", request) == 0 && request->kind == kSplitFixedLength)
             IncrementUsageCounter("SpltEqPrts");
-        frame_.UpdateFileDependentViews(true);
+        frame_.EditorViews().UpdateFileDependentViews(true);
         return;
     }
     if (documents_.GetOpenFileCount() + int(n) > kSplitMaximumWindows) {

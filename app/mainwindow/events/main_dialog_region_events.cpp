@@ -456,7 +456,7 @@ void MainDialogRegionEventsFacet::ApplyRegionsToOtherFiles(const std::vector<int
             }
             if (host_.IsAssistantBarShown())
                 frame_.EditorWindowNotes().NoteAction(1);
-            frame_.UpdateFileDependentViews(false);
+            frame_.EditorViews().UpdateFileDependentViews(false);
             pendingRegionOpens.erase(pendingRegionOpens.begin());
             KRFileWindow* target = documents_.GetActiveFileWindow();
             if (!target || !target->Document()) {

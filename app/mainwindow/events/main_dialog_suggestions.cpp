@@ -454,7 +454,7 @@ bool MainDialogEventsFacet::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
     case 846: {
         const char* path = reinterpret_cast<const char*>(intptr_t(p1));
         if (path && routes_.facets.files.OpenFile(path, true, false, false))
-            routes_.frame.UpdateFileDependentViews(false);
+            routes_.frame.EditorViews().UpdateFileDependentViews(false);
         break;
     }
     case 849:

@@ -212,7 +212,7 @@ void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
         facets_.files.LoadProject(path.c_str());
     else if (!facets_.files.OpenFile(path.c_str(), true, false, false))
         return;
-    frame_.UpdateFileDependentViews(false);
+    frame_.EditorViews().UpdateFileDependentViews(false);
 }
 
 void MainDialogToolEventsFacet::UpdateStartScreenCheckBox()

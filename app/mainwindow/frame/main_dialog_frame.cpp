@@ -208,7 +208,7 @@ bool MainDialogFrameFacet::AddFileWindow(std::unique_ptr<KRFileWindow> window)
     if (autoArrange)
         host_.CascadeFileWindows();
     documents_.AttachFileWindow(std::move(window));
-    frame_.UpdateFileDependentViews(true);
+    frame_.EditorViews().UpdateFileDependentViews(true);
     if (autoArrange)
         host_.TileHorizontally();
     char silence[kSettingTextSize];

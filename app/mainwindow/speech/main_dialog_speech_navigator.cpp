@@ -148,7 +148,7 @@ void MainDialogSpeechFacet::OnSpeechNavigatorCommand(int commandId, bool extra)
                                  int(std::lround(35.77 * window_.charHeightPixels)), title);
                 if (dlg->frame)
                     dlg->frame->CenterOnOwner();
-                frame_.UpdateFileDependentViews(false);
+                frame_.EditorViews().UpdateFileDependentViews(false);
                 IncrementUsageCounter("SpchToTxt");
             }
         }

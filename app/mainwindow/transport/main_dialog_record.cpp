@@ -707,7 +707,7 @@ bool MainDialogRecordFacet::StopRecording(bool byUser)
         beatMarksRequested = false;
         layout_.SetBeatMarks(true);
     }
-    frame_.UpdateFileDependentViews(true);
+    frame_.EditorViews().UpdateFileDependentViews(true);
     host_.StartRecordStandby(0);
 
     if (AutoActionSetting("AutoRecSplit", true, true).IsEnabled()) {

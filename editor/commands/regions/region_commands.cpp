@@ -337,7 +337,7 @@ void CopyRegionToNewFile(KRBookmarkRegionHost& host, uint32_t id)
     if (!GetRegionAudio(host, region, &sound))
         return;
     host.OpenSoundAsNewFile(sound, region.name.c_str());
-    host.EditorFrame().UpdateFileDependentViews(true);
+    host.EditorFrame().EditorViews().UpdateFileDependentViews(true);
     IncrementUsageCounter("EvRegCpNew");
 }
 
@@ -470,8 +470,8 @@ void StopCommand(KRBookmarkRegionHost& host)
         host.ShowOpenFileFirstPrompt(3006))
         return;
     if (frame.StopTransport(false))
-        frame.UpdateSelectionStatus();
-    if (frame.IsAssistantBarActive())
+        frame.EditorViews().UpdateSelectionStatus();
+    if (frame.EditorViews().IsAssistantBarActive())
         host.NoteStopInAssistant();
     IncrementUsageCounter("CmStop");
 }

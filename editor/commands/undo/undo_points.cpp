@@ -141,7 +141,7 @@ bool KREditorFrame::RestoreUndoState(KRFileWindow* window, int target)
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
-    UpdateFileDependentViews(false);
+    EditorViews().UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectRegions().RefreshRegions();
     IncrementUsageCounter("CmUndo");
@@ -184,7 +184,7 @@ bool KREditorFrame::RedoUndoState(int target)
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
-    UpdateFileDependentViews(false);
+    EditorViews().UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectFile().AutoSaveProject();
     EditorProjectRegions().RefreshRegions();
@@ -220,7 +220,7 @@ void KREditorFrame::RevertUncommittedEdit(KRFileWindow* window)
     PostToHost(window, d->modified ? kEventRestoredModified : kEventRestoredUnmodified);
     EditorUndoLabels().UpdateUndoRedoLabels();
     EditorActiveFileRefresh().RefreshActiveFileState(window);
-    UpdateFileDependentViews(false);
+    EditorViews().UpdateFileDependentViews(false);
     window->SyncWithDocument();
     EditorProjectRegions().RefreshRegions();
 }

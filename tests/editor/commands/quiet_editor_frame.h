@@ -28,7 +28,8 @@ class QuietEditorFrame : public KREditorFrame,
                          public KREditorTools,
                          public KREditorRegionPicker,
                          public KREditorSpeechSynthesis,
-                         public KREditorTransport
+                         public KREditorTransport,
+                         public KREditorViews
 {
 public:
     KREditorDocuments& EditorDocuments() override { return *this; }
@@ -52,6 +53,7 @@ public:
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
     KREditorTransport& EditorTransport() override { return *this; }
+    KREditorViews& EditorViews() override { return *this; }
     void AutoTrim() override {}
     void DisableAutoTrimRegions() override {}
     void RunSilenceDetection() override {}

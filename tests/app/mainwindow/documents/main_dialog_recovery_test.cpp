@@ -353,10 +353,10 @@ TEST_F(MainDialogRecovery, GuideShowsTheBar)
 {
     RecoveringDialog window;
     EXPECT_FALSE(window.IsAssistantBarShown());
-    EXPECT_FALSE(window.IsAssistantBarActive());
+    EXPECT_FALSE(window.EditorViews().IsAssistantBarActive());
     window.pasteCommandsFacet.StartAssistant(12110);
     EXPECT_TRUE(window.IsAssistantBarShown());
-    EXPECT_TRUE(window.IsAssistantBarActive());
+    EXPECT_TRUE(window.EditorViews().IsAssistantBarActive());
     EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().heading, "Join one or more audio files together");
     EXPECT_EQ(window.pasteCommandsFacet.GetAssistantBar().panels.size(), 5u);
     EXPECT_EQ(ReadSettingInt("UsageStats", "assist110", 0), 1);

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "tests/app/mainwindow/editor_tools_over.h"
+#include "tests/app/mainwindow/editor_views_over.h"
 
 #include "app/mainwindow/events/disk_volumes.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -105,15 +106,32 @@ public:
     }
     void UpdateCommandBar() override {}
     bool IsAssistantBarShown() override { return assistantShown; }
+    // The views' refresh after an open, by the window's hosts or the editor
+    // frame's views, runs the test's step once.
     void UpdateFileDependentViews(bool newFile) override
     {
         MainDialog::UpdateFileDependentViews(newFile);
+        RunOnOpen();
+    }
+    void RunOnOpen()
+    {
         if (onOpen) {
             auto once = std::move(onOpen);
             onOpen = nullptr;
             once();
         }
     }
+    struct Views : EditorViewsOver
+    {
+        Views(KREditorViews& real, RegionDialog& w) : EditorViewsOver(real), w_(w) {}
+        void UpdateFileDependentViews(bool newFile) override
+        {
+            EditorViewsOver::UpdateFileDependentViews(newFile);
+            w_.RunOnOpen();
+        }
+        RegionDialog& w_;
+    } views{activeRefreshFacet, *this};
+    KREditorViews& EditorViews() override { return views; }
     struct Tools : EditorToolsOver
     {
         Tools(KREditorTools& real, std::vector<std::string>& log) : EditorToolsOver(real), log_(log) {}

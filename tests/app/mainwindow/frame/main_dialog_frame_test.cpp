@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "tests/app/mainwindow/editor_tools_over.h"
+#include "tests/app/mainwindow/editor_views_over.h"
 #include "batch/batch_converter.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -108,11 +109,18 @@ public:
     } labels{labelRefreshes};
     KREditorUndoLabels& EditorUndoLabels() override { return labels; }
     void TileHorizontally() override { log.push_back("tile"); }
-    void UpdateFileDependentViews(bool newFile) override
+    // The views' refresh watched, then the active-refresh facet's own.
+    struct Views : EditorViewsOver
     {
-        log.push_back(newFile ? "views (new file)" : "views");
-        MainDialog::UpdateFileDependentViews(newFile);
-    }
+        Views(KREditorViews& real, std::vector<std::string>& log) : EditorViewsOver(real), log_(log) {}
+        void UpdateFileDependentViews(bool newFile) override
+        {
+            log_.push_back(newFile ? "views (new file)" : "views");
+            EditorViewsOver::UpdateFileDependentViews(newFile);
+        }
+        std::vector<std::string>& log_;
+    } views{activeRefreshFacet, log};
+    KREditorViews& EditorViews() override { return views; }
     // The silence detection after an undo or a redo, watched.
     struct Tools : EditorToolsOver
     {

@@ -125,8 +125,8 @@ TEST_F(MainDialogTeardown, RecentFilesWrittenAtExitHoldTheFilesOpenedInTheRun)
         MainDialog window;
         window.creationFacet.creationTrace.push_back(40); // the list was read at creation
         window.creationFacet.recentFiles = StoredRecentFiles();
-        window.AddRecentFile("/music/a.wav");
-        window.AddRecentFile("/music/b.wav");
+        window.EditorViews().AddRecentFile("/music/a.wav");
+        window.EditorViews().AddRecentFile("/music/b.wav");
         // Another start rewrote the places meanwhile; this run's list wins at exit.
         WriteRecentFileList({"/elsewhere/z.wav"});
     }

@@ -65,7 +65,8 @@ class RecordingFrame : public KREditorFrame,
                        public KREditorTools,
                        public KREditorRegionPicker,
                        public KREditorSpeechSynthesis,
-                       public KREditorTransport
+                       public KREditorTransport,
+                       public KREditorViews
 {
 public:
     KREditorDocuments& EditorDocuments() override { return *this; }
@@ -89,6 +90,7 @@ public:
     KREditorRegionPicker& EditorRegionPicker() override { return *this; }
     KREditorSpeechSynthesis& EditorSpeechSynthesis() override { return *this; }
     KREditorTransport& EditorTransport() override { return *this; }
+    KREditorViews& EditorViews() override { return *this; }
     bool RunSelectRegionDialog(KRFileWindow*, const char*) override { return false; }
     bool SynthesizeSpeechToFile(const char*, const char*) override { return false; }
     void AutoTrim() override {}
