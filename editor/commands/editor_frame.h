@@ -55,10 +55,11 @@ public:
     KREditorFrame();
     virtual ~KREditorFrame();
 
-    // Stops recording and playback before an edit; false while recording goes on.
-    virtual bool StopTransport(bool userRequest) = 0;
-    // Playback and recording: their state, loop play and play from the cursor.
+    // Playback and recording: the stop before an edit, their state, loop play
+    // and play from the cursor.
     virtual KREditorTransport& EditorTransport() = 0;
+    // The stop before an edit; false while recording goes on.
+    bool StopTransport(bool userRequest) { return EditorTransport().StopTransport(userRequest); }
 
     // The open documents, and the windows an edit reaches beyond the active one.
     virtual KREditorDocuments& EditorDocuments() = 0;

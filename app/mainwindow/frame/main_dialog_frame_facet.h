@@ -90,7 +90,7 @@ public:
     void RenameFileInRegions(const char* newName, const char* oldName);
     // The auto-save's write over its backup: 0 on success, else an error number.
     int AutoSaveProject() override;
-    bool StopTransport(bool userRequest);
+    bool StopTransport(bool userRequest) override;
     void PlayFromCursor() override;
     bool IsPlaying() override;
     bool IsLoopPlay() override { return loopPlay; }

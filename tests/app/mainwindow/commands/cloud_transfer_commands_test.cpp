@@ -4,6 +4,7 @@
 // the usage records.
 
 #include "app/mainwindow/main_dialog.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/mainwindow/editor_tools_over.h"
 #include "app/mainwindow/commands/shown_command_groups_dialogs.h"
 
@@ -202,6 +203,9 @@ public:
     {
         return transportStops && MainDialog::StopTransport(userRequest);
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     bool transportStops = true;
     void CascadeFileWindows() override {}
     // No silence analysis of the opened downloads.

@@ -15,6 +15,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/transfer/clipboard.h"
@@ -45,6 +46,9 @@ public:
         ++stops;
         return MainDialog::StopTransport(userRequest);
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     int32_t recorderState = 0;
     int stops = 0;
 };

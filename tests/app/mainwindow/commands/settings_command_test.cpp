@@ -16,6 +16,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -47,6 +48,9 @@ public:
         ++stops;
         return refuseStop ? false : MainDialog::StopTransport(user);
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     void TileHorizontally() override { ++tiles; }
     void CheckMenuItem(int command, bool on) override
     {

@@ -20,6 +20,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/list_view.h"
@@ -56,6 +57,9 @@ public:
         log.push_back(IsPlayerPlaying() ? "stop while playing" : "stop");
         return MainDialog::StopTransport(user);
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     void CallTransport(TransportCall call, int value) override
     {
         if (call != TransportCall::kShowSettingsDialog) {

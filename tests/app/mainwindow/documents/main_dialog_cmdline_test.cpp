@@ -6,6 +6,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,9 @@ public:
         calls.push_back(user ? "stop" : "stop now");
         return !refuseStop;
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
     void Play(LSoundTime from) override { calls.push_back("play " + std::to_string(from)); }
     bool RecorderActive() override { return recording; }
@@ -96,6 +100,7 @@ public:
     struct TransportStandIn : KREditorTransport
     {
         explicit TransportStandIn(RequestDialog& w) : w(w) {}
+        bool StopTransport(bool user) override { return w.StopTransport(user); }
         void PlayFromCursor() override { w.frameFacet.PlayFromCursor(); }
         bool IsPlaying() override { return w.playing; }
         bool IsLoopPlay() override { return w.frameFacet.IsLoopPlay(); }

@@ -15,6 +15,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
 
@@ -45,6 +46,9 @@ public:
         calls.push_back("stop");
         return stops;
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     bool stops = true;
     std::vector<std::string> calls;
     // A project name handed over is noted; the load counts as done.

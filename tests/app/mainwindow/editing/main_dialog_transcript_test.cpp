@@ -25,6 +25,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -67,6 +68,9 @@ class TranscriptDialog : public MainDialog
 public:
     TranscriptDialog() { speechFacet.SetDialogs(&dialogs_); }
     bool StopTransport(bool) override { return !recording; }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
 
     struct Prompt
     {

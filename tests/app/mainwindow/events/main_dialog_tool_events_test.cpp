@@ -22,6 +22,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tools/analysis/tfft_window.h"
 #include "platform/ui/application.h"
@@ -108,6 +109,9 @@ public:
     }
     void ShowHelp() override { log.push_back("help"); }
     bool StopTransport(bool user) override { return stops && MainDialog::StopTransport(user); }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     bool stops = true;
     Strings log;
     LoggedOverlays overlays{log};

@@ -16,6 +16,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -178,6 +179,9 @@ public:
         log.push_back(user ? "stop (user)" : "stop");
         return true;
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     // The transport calls logged under the operations they stand for.
     void CallTransport(TransportCall call, int value) override
     {

@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/mainwindow/dispatch/open_file_prompt_stand_in.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
@@ -337,6 +338,9 @@ public:
         log.push_back(user ? "stop user" : "stop");
         return true;
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     std::vector<std::string> log;
     NotedHints hints{log};
     OpenFilePromptStandIn prompt{[this](int command) { log.push_back("prompt " + std::to_string(command)); }};

@@ -16,6 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/clipboard.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -144,6 +145,9 @@ public:
         calls.push_back(user ? "stop" : "stop now");
         return true;
     }
+    // The stop an edit or a command asks of the editor frame reaches the one above.
+    StopThroughWindow stopOver{*this};
+    KREditorTransport& EditorTransport() override { return stopOver; }
     void StopRecordStandby() override { calls.push_back("stop standby"); }
     bool restores = false;
     bool overlayShows = false;
