@@ -141,7 +141,9 @@ protected:
         for (size_t i = 0; i < data.size(); ++i)
             data[i] = 0.25f * std::sin(float(i / channels) * 0.01f * float(i % channels + 1));
         std::vector<uint8_t> bytes(data.size() * 4);
-        memcpy(bytes.data(), data.data(), bytes.size());
+        // An empty sound has no buffer to copy from.
+        if (!bytes.empty())
+            memcpy(bytes.data(), data.data(), bytes.size());
         WriteBytes(PathOf(id, ".aud"), bytes);
         WriteBytes(PathOf(id, ".grf"), {});
         WriteFormat(id, rate, channels);
