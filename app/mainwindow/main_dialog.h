@@ -237,7 +237,7 @@ public:
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { devicesFacet.OnMessage(id, p1, p2); }
     // Opening files, the tab containers and dropped files; the project is its own.
     MainDialogFilesFacet filesFacet{*this, *this, *this, *this, Documents(), creationFacet, lifeFacet, logoFacet,
-                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet, saveFacet, frameFacet}, saveFacet};
+                                    cmdlineFacet, {clipboardFacet, viewCommandsFacet, saveFacet}, saveFacet};
     KREditorProject& EditorProject() override { return filesFacet; }
     KREditorProgressOwner& EditorProgressOwner() override { return filesFacet; }
     // The file commands' window list, document area and window.

@@ -450,7 +450,7 @@ void MainDialogCmdlineFacet::OnOpenDocumentEvent(const char* path)
 
 void MainDialogFilesFacet::OnFilesDropped(const std::vector<std::string>& files)
 {
-    if (transport_->IsPlaying())
+    if (frame_.EditorTransport().IsPlaying())
         host_.StopPlayback();
     for (const std::string& path : files) {
         if (!documents_.CheckOpenFileLimit())

@@ -30,7 +30,6 @@ namespace platform {
 class View;
 }
 class KREditorFrame;
-class KREditorTransport;
 class KRFileWindow;
 class LCutListAudio;
 class LDocumentHostMainWindow;
@@ -66,7 +65,6 @@ public:
         MainDialogClipboardFacet& clipboard;
         MainDialogViewCommandsFacet& viewCommands;
         MainDialogProjectLoader& projects; // the save facet
-        KREditorTransport& transport;      // the frame facet
     };
     // The creation facet keeps the containers and the recent names; the
     // life facet answers the tab menu's entries and hears a shown document;
@@ -79,18 +77,12 @@ public:
                          MainDialogCmdlineFacet& cmdline, Neighbours facets, MainDialogSaveFacet& save)
         : window_(window), frame_(frame), commands_(commands), host_(host), documents_(documents),
           creation_(creation), life_(life), logo_(logo), cmdline_(cmdline), facets_(facets), save_(save),
-          projects_(&facets.projects), transport_(&facets.transport)
+          projects_(&facets.projects)
     {
     }
     // Where a project name goes from now on; null gives back the one handed
     // to the constructor.
     void SetProjectLoader(MainDialogProjectLoader* projects) { projects_ = projects ? projects : &facets_.projects; }
-    // The transport a drop and an open ask from now on; null gives back the
-    // one handed to the constructor.
-    void SetTransport(KREditorTransport* transport)
-    {
-        transport_ = transport ? transport : &facets_.transport;
-    }
     MainDialogFilesFacet(const MainDialogFilesFacet&) = delete;
     MainDialogFilesFacet& operator=(const MainDialogFilesFacet&) = delete;
 
@@ -169,5 +161,4 @@ private:
     Neighbours facets_;
     MainDialogSaveFacet& save_;
     MainDialogProjectLoader* projects_;
-    KREditorTransport* transport_;
 };

@@ -221,7 +221,7 @@ bool MainDialogFilesFacet::StopTransport()
 
 void MainDialogFilesFacet::PlayFromCursor()
 {
-    transport_->PlayFromCursor();
+    frame_.EditorTransport().PlayFromCursor();
 }
 
 void MainDialogFilesFacet::UpdateSelectionStatus()

@@ -6,7 +6,6 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
-#include "tests/app/mainwindow/editor_transport_over.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
 #include <gtest/gtest.h>
@@ -40,21 +39,16 @@ public:
     {
         cmdlineFacet.SetDialogs(&handOvers);
         filesFacet.SetProjectLoader(&projects);
-        filesFacet.SetTransport(&transport);
     }
     ~RequestDialog() override
     {
         filesFacet.SetProjectLoader(nullptr);
-        filesFacet.SetTransport(nullptr);
     }
     bool StopTransport(bool user) override
     {
         calls.push_back(user ? "stop" : "stop now");
         return !refuseStop;
     }
-    // The stop an edit or a command asks of the editor frame reaches the one above.
-    StopThroughWindow stopOver{*this};
-    KREditorTransport& EditorTransport() override { return stopOver; }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
     void Play(LSoundTime from) override { calls.push_back("play " + std::to_string(from)); }
     bool RecorderActive() override { return recording; }
@@ -95,8 +89,8 @@ public:
         }
         RequestDialog& w;
     } projects{*this};
-    // The transport a drop asks whether it plays: the test's answer; the
-    // rest is the window's.
+    // The editor frame's transport: whether it plays is the test's answer,
+    // its stop the window's stand-in above, the rest the frame facet's.
     struct TransportStandIn : KREditorTransport
     {
         explicit TransportStandIn(RequestDialog& w) : w(w) {}
@@ -108,6 +102,7 @@ public:
         bool IsRecording() override { return w.frameFacet.IsRecording(); }
         RequestDialog& w;
     } transport{*this};
+    KREditorTransport& EditorTransport() override { return transport; }
 
     bool refuseStop = false;
     bool active = true;
