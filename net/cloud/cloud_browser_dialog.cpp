@@ -424,7 +424,7 @@ void KRCloudBrowserDlg::RefreshFolder()
             tree->getText(text, child);
             bool kept = false;
             for (CloudFileEntry* e = items; e && !kept; e = e->next)
-                kept = e->isFolder && strcmp(e->name, text) == 0;
+                kept = e->isFolder && e->name == text;
             if (!kept)
                 stale.push_back(child);
         }
@@ -438,7 +438,7 @@ void KRCloudBrowserDlg::RefreshFolder()
             if (revealing)
                 continue;
             const std::string size = CloudFileSizeText(service->kind, e->size);
-            const int32_t row = LListView::AddRow(this, kCloudFileListId, e->name, size.c_str(), nullptr);
+            const int32_t row = LListView::AddRow(this, kCloudFileListId, e->name.c_str(), size.c_str(), nullptr);
             if (row >= 0) {
                 LListView::SetItemData(view.get(), kCloudFileListId, row, e->serial);
                 if (LCocoaListViewManager* list = LListView::Manager(view.get(), kCloudFileListId))
@@ -451,13 +451,13 @@ void KRCloudBrowserDlg::RefreshFolder()
              child = tree->nextSiblingOfItem(child)) {
             char text[260];
             tree->getText(text, child);
-            if (strcmp(text, e->name) == 0)
+            if (e->name == text)
                 match = child;
         }
         if (match) {
             tree->setData(e->serial, match);
         } else {
-            tree->addItemLast(e->name, parent, kRowPicture, e->serial);
+            tree->addItemLast(e->name.c_str(), parent, kRowPicture, e->serial);
             added = true;
         }
     }

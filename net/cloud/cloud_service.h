@@ -36,7 +36,7 @@ enum : uint32_t
 struct CloudFileEntry
 {
     CloudFileEntry* next = nullptr;
-    char name[260] = {};
+    std::string name; // whole: a cut name matches and saves as another item
     std::string path; // whole: a cut path names another item
     uint8_t isFolder = 0;
     int64_t size = 0;

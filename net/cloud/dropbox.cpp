@@ -162,15 +162,6 @@ std::string DropboxPath(const char* path)
     return path[0] == '/' ? std::string(path) : "/" + std::string(path);
 }
 
-bool MakeDropboxPath(char out[260], const char* path)
-{
-    const std::string whole = DropboxPath(path);
-    size_t n = std::min<size_t>(whole.size(), 259);
-    std::memcpy(out, whole.data(), n);
-    out[n] = 0;
-    return n == whole.size();
-}
-
 std::string DropboxWebBase()
 {
     return Base(MakerHost::kDropboxWeb);
@@ -634,9 +625,6 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !display ||
                 display->type != kJsonString || display->text.IsEmpty())
                 continue;
-            // An entry's fields are fixed: a cut path would name another item.
-            if (name->text.Length() > 259 || display->text.Length() > 259)
-                continue;
             int64_t size = 0;
             if (!folder) {
                 const LJsonValue* bytes = JsonMember(&element, "size");
@@ -646,7 +634,7 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
                                                          : int64_t(bytes->NumberAsDouble());
             }
             CloudFileEntry* entry = CloudFileEntry::Create();
-            CopyText259(entry->name, name->text);
+            entry->name.assign(name->text.Text(), size_t(name->text.Length()));
             entry->path = display->text.Text();
             entry->isFolder = folder ? 1 : 0;
             entry->size = size;

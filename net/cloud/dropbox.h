@@ -84,8 +84,6 @@ private:
 // The interface's form of a path: "/" and "" are the root (""), a leading
 // '/' is kept, anything else gets one. The requests use the whole path.
 std::string DropboxPath(const char* path);
-// The same into a fixed field: at most 259 bytes; false when it was cut.
-bool MakeDropboxPath(char out[260], const char* path);
 
 // "https://<host>" of the authorization page, the interface and the content
 // endpoints, each a "Servers" setting with the service's own host as default.

@@ -125,11 +125,10 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
             const LJsonValue* name = JsonMember(&element, "name");
             const LJsonValue* id = JsonMember(&element, "shared_folder_id");
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !id ||
-                id->type != kJsonString || id->text.IsEmpty() || name->text.Length() > 259 ||
-                id->text.Length() > 259)
+                id->type != kJsonString || id->text.IsEmpty() || id->text.Length() > 259)
                 continue;
             CloudFileEntry* entry = CloudFileEntry::Create();
-            CopyText259(entry->name, name->text);
+            entry->name.assign(name->text.Text(), size_t(name->text.Length()));
             entry->isFolder = 1;
             CopyText259(entry->id, id->text);
             *tail = entry;

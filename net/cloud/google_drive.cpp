@@ -558,7 +558,7 @@ int GoogleDriveService::ListFolderQuery(LTaskContext* ctx, const char* folderPat
             }
             CloudFileEntry* entry = CloudFileEntry::Create();
             const std::string name = WithoutSlashes(std::string(JsonStringText(&item, "title")));
-            Copy259(entry->name, name);
+            entry->name = name;
             entry->path = base + "/" + name;
             Copy259(entry->id, std::string(JsonStringText(&item, "id")));
             entry->isFolder = isFolder;
@@ -840,7 +840,7 @@ int GoogleDriveService::CreateShortcut(LTaskContext* ctx, const char* name, cons
 
 int GoogleDriveService::CreateShortcutToItem(LTaskContext* ctx, CloudFileEntry* entry, const char* folderPath)
 {
-    return CreateShortcut(ctx, entry->name, entry->id, folderPath);
+    return CreateShortcut(ctx, entry->name.c_str(), entry->id, folderPath);
 }
 
 int GoogleDriveService::CreateShortcutToFile(LTaskContext* ctx, const char* filePath, const char* folderPath)

@@ -433,7 +433,7 @@ int OneDriveService::FetchListPage(LTaskContext* ctx, const char* folderPath, co
                 std::string path = root ? "/" : std::string(folderPath) + "/";
                 path.append(name->Text(), size_t(name->Length()));
                 CloudFileEntry* entry = CloudFileEntry::Create();
-                Copy259(entry->name, name->Text(), size_t(name->Length()));
+                entry->name.assign(name->Text(), size_t(name->Length()));
                 entry->path = path;
                 entry->isFolder = folder ? 1 : 0;
                 if (size && size->type == kJsonNumber)

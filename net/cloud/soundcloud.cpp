@@ -564,7 +564,7 @@ int SoundCloudService::DeleteItem(LTaskContext* ctx, const char* remotePath)
     uint32_t id = 0;
     bool found = false;
     for (CloudFileEntry* e = list; e && !found; e = e->next)
-        if (strcasecmp(e->name, name.c_str()) == 0) {
+        if (strcasecmp(e->name.c_str(), name.c_str()) == 0) {
             id = e->serial;
             found = true;
         }
@@ -585,7 +585,7 @@ int SoundCloudService::RemoteFileExists(LTaskContext* ctx, const char* remotePat
     const std::string name = SplitCloudPath(remotePath).name;
     bool found = false;
     for (CloudFileEntry* e = list; e && !found; e = e->next)
-        found = strcasecmp(e->name, name.c_str()) == 0;
+        found = strcasecmp(e->name.c_str(), name.c_str()) == 0;
     FreeCloudFileList(&list);
     return found ? kCloudDone : kCloudFailed;
 }
@@ -630,7 +630,7 @@ int SoundCloudService::ListFolder(LTaskContext* ctx, const char*, CloudFileEntry
         if (!ReadJsonDecimal(JsonMember(&track, "duration"), &duration))
             duration = 0;
         CloudFileEntry* entry = CloudFileEntry::Create();
-        Copy259(entry->name, title->text.Text());
+        entry->name = title->text.Text();
         entry->path = title->text.Text();
         entry->isFolder = 0;
         entry->size = int64_t(int32_t(duration));

@@ -253,14 +253,14 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
             unsupported = true;
             continue;
         }
-        const std::string localName = LocalNameFor(entry->name);
+        const std::string localName = LocalNameFor(entry->name.c_str());
         const std::string& where = folder.Get();
         if (localName.empty() || where.empty()) {
             ShowCriticalMessage(
                 files_.CommandView(),
                 where.empty()
                     ? "A temporary folder for the download could not be created."
-                    : Format("The name %s cannot be used for a file on this computer.", entry->name).c_str(),
+                    : Format("The name %s cannot be used for a file on this computer.", entry->name.c_str()).c_str(),
                 "Download failed");
             RecordFailure(kOpenCode, "DownloadFailed");
             continue;
@@ -284,7 +284,7 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
             ShowCriticalMessage(files_.CommandView(),
                                 Format("%s is still busy with the file: %s as it is not yet available for "
                                        "download. Please try again after 5 minutes",
-                                       CloudServiceTypeName(client->kind), entry->name)
+                                       CloudServiceTypeName(client->kind), entry->name.c_str())
                                     .c_str(),
                                 "Download failed");
             RecordFailure(kOpenCode, "DownloadFailed");

@@ -55,8 +55,8 @@ bool AskRingtoneEmail(LWindow* owner, RingtoneWizardState* state)
     dialog.body.Assign(kEmailInstructions);
     if (!RunSendEmailDialog(&dialog, owner))
         return false;
-    state->email.to = fields.to;
-    state->email.subject = fields.subject;
+    state->email.to = fields.to.Text();
+    state->email.subject = fields.subject.Text();
     state->email.body = fields.body.Text();
     state->email.footer = fields.footer.Text();
     return true;

@@ -336,16 +336,16 @@ bool RingtoneEmailDialog::Send()
 {
     if (!target)
         return false;
-    ReadShortText(kSendEmailToId, target->to);
-    ReadShortText(kSendEmailSubjectId, target->subject);
+    ReadLongText(kSendEmailToId, &target->to);
+    ReadLongText(kSendEmailSubjectId, &target->subject);
     ReadLongText(kSendEmailBodyId, &target->body);
     ReadLongText(kSendEmailFooterId, &target->footer);
-    if (!IsValidEmailAddressList(target->to)) {
+    if (!IsValidEmailAddressList(target->to.Text())) {
         ShowFieldError(kSendEmailToId, kSendEmailBadAddress);
         return false;
     }
-    TrimSpaces(target->subject);
-    if (!target->subject[0]) {
+    TrimBlanks(&target->subject);
+    if (target->subject.IsEmpty()) {
         ShowFieldError(kSendEmailSubjectId, kSendEmailNoSubject);
         return false;
     }

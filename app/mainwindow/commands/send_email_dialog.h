@@ -44,8 +44,10 @@ inline constexpr float kSendEmailHeightUnits = 35.75f;
 // What the ringtone wizard keeps of an accepted dialog.
 struct RingtoneEmailFields
 {
-    char to[260] = {};
-    char subject[260] = {};
+    // Whole texts, as the plain dialog reads them: a recipient list cut at a
+    // fixed size could still read as valid and reach a cut address.
+    LStringLongTemplate<char> to;
+    LStringLongTemplate<char> subject;
     LStringLongTemplate<char> body;
     LStringLongTemplate<char> footer;
 };

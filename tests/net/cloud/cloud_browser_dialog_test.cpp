@@ -165,7 +165,7 @@ TEST_F(CloudBrowserDialog, TheRevealWalkListsEachFolderOnThePathOnceAndShowsTheL
         dialog.OnCommand(kCloudListSelectionChanged, 0);
         EXPECT_TRUE(OkEnabled(dialog));
         for (CloudFileEntry* e = dialog.items; e; e = e->next)
-            if (strcmp(e->name, "song.wav") == 0)
+            if (e->name == "song.wav")
                 songSerial = e->serial;
         dialog.OnCommand(kCmdOK, 0);
     });

@@ -28,18 +28,11 @@ TEST(DropboxPath, RootAndSlashRules)
         const char* in;
         const char* out;
     } cases[] = {{"/", ""}, {"", ""}, {"/Music/a.wav", "/Music/a.wav"}, {"Music/a.wav", "/Music/a.wav"}};
-    for (const auto& c : cases) {
-        char out[260];
-        MakeDropboxPath(out, c.in);
-        EXPECT_STREQ(out, c.out) << c.in;
-    }
-    // Requests take the whole path; the fixed field says when it had to cut.
+    for (const auto& c : cases)
+        EXPECT_EQ(DropboxPath(c.in), c.out) << c.in;
+    // Requests take the whole path, however long.
     std::string longName(400, 'x');
     EXPECT_EQ(DropboxPath(longName.c_str()), "/" + longName);
-    char out[260];
-    EXPECT_FALSE(MakeDropboxPath(out, longName.c_str()));
-    EXPECT_EQ(std::string(out), "/" + std::string(258, 'x'));
-    EXPECT_TRUE(MakeDropboxPath(out, std::string(258, 'y').c_str()));
 }
 
 TEST(DropboxArguments, MembersInOrderWithoutBlanks)
@@ -365,7 +358,9 @@ TEST_F(DropboxClient, ListingsFollowTheCursorAndSkipIncompleteEntries)
     for (CloudFileEntry* e = list; e; e = e->next)
         names.push_back(std::string(e->name) + "|" + e->path + "|" + std::to_string(e->isFolder) + "|" +
                         std::to_string(e->size));
+    // A long path is listed whole, not left out.
     EXPECT_EQ(names, (std::vector<std::string>{"Band|/Music/Band|1|0", "big.wav|/Music/big.wav|0|5000000000",
+                                               "long.wav|/Music/" + std::string(300, 'd') + "/long.wav|0|1",
                                                "b.wav|/Music/b.wav|0|2"}));
     ASSERT_TRUE(list && list->next);
     EXPECT_EQ(list->next->serial, list->serial + 1);
@@ -635,7 +630,7 @@ TEST_F(DropboxSharing, ShareUnshareMountAndMembers)
 
     // Mount: added at the root, then moved to the target.
     CloudFileEntry* band = CloudFileEntry::Create();
-    std::strcpy(band->name, "Band");
+    band->name = "Band";
     std::strcpy(band->id, "84528192421");
     EXPECT_EQ(client.AddSharedItem(&ctx, band, "/Shared/Band"), 0);
     FreeCloudFileList(&band);

@@ -134,7 +134,7 @@ TEST_F(GoogleDriveSharing, ShortcutsAreMadeInTheDestinationFolder)
 
     // A shared item placed at a path lands in that path's folder.
     CloudFileEntry entry;
-    std::strcpy(entry.name, "theirs.wav");
+    entry.name = "theirs.wav";
     std::strcpy(entry.id, "foreign-id");
     ASSERT_EQ(service.AddSharedItem(&ctx, &entry, "/b/theirs.wav"), 0);
     EXPECT_EQ(drive->Items().back().parent, b);

@@ -378,8 +378,8 @@ TEST_F(OneDriveFiles, ListingFollowsLowerCaseSkipTokensInTheServiceOrder)
     FreeCloudFileList(&list);
 }
 
-// An item deep in long folders is listed under its whole path: 1,000 bytes,
-// four folders of 200 bytes (two-byte characters) and a name of 195.
+// An item deep in long folders is listed under its whole path and name: four
+// folders of 200 bytes (two-byte characters) and a name of 304.
 TEST_F(OneDriveFiles, AnItemOfALongPathIsListedUnderItWhole)
 {
     std::string folder;
@@ -390,9 +390,9 @@ TEST_F(OneDriveFiles, AnItemOfALongPathIsListedUnderItWhole)
         folder += "/" + component;
         service->AddFolder(folder);
     }
-    const std::string name = std::string(191, 'n') + ".wav";
+    const std::string name = std::string(300, 'n') + ".wav";
     const std::string path = folder + "/" + name;
-    ASSERT_EQ(path.size(), 1000u);
+    ASSERT_EQ(path.size(), 1109u);
     service->AddFile(path, "take");
     CloudFileEntry* list = nullptr;
     ASSERT_EQ(drive.ListFolder(&ctx, folder.c_str(), &list), 0);

@@ -51,7 +51,7 @@ public:
             return kCloudFailed;
         for (const Item& item : it->second) {
             CloudFileEntry* e = CloudFileEntry::Create();
-            snprintf(e->name, sizeof e->name, "%s", item.name.c_str());
+            e->name = item.name;
             e->path = path + (path == "/" ? "" : "/") + item.name;
             e->isFolder = item.folder;
             e->size = item.size;

@@ -170,7 +170,7 @@ public:
             return kCloudFailed;
         for (const std::string& name : names->second) {
             CloudFileEntry* e = CloudFileEntry::Create();
-            snprintf(e->name, sizeof e->name, "%s", name.c_str());
+            e->name = name;
             e->path = std::string(folder) + (std::string(folder) == "/" ? "" : "/") + name;
             e->size = 2048;
             InsertCloudFileEntry(list, e);
@@ -226,7 +226,7 @@ public:
         serials.clear();
         for (size_t i = 0; i < listing.size(); ++i) {
             CloudFileEntry* e = CloudFileEntry::Create();
-            snprintf(e->name, sizeof e->name, "%s", listing[i].c_str());
+            e->name = listing[i];
             e->path = i < paths.size() ? paths[i] : "/" + listing[i];
             e->next = *listed;
             *listed = e;

@@ -450,30 +450,42 @@ TEST_F(SendEmailDialogTest, ACancelledSendShowsTheFailureAndKeepsTheDialogAsItWa
 
 TEST_F(SendEmailDialogTest, TheRingtoneVariantChecksAndHandsTheFieldsBackWithoutSending)
 {
+    // Eight 36-byte addresses: past any fixed 260-byte field, so a cut list
+    // would lose the end of the last one (and could still look valid).
+    std::string eight;
+    for (int i = 0; i < 8; ++i) {
+        char one[48];
+        std::snprintf(one, sizeof one, "%sperson%02d.lastname@example-domain.org", i ? ", " : "", i);
+        eight += one;
+    }
+    ASSERT_GT(eight.size(), 300u);
+    const std::string longSubject = "  " + std::string(320, 's') + "!  ";
     struct Case
     {
-        const char *to, *subject, *body;
+        std::string to, subject, body;
         const char* message; // null: accepted
+        std::string subjectAfter;
     } cases[] = {
-        {"ann", "S", "B", kSendEmailBadAddress},
-        {"ann@example.com", "  ", "B", kSendEmailNoSubject},
-        {"ann@example.com", "S", "  ", kSendEmailNoBody},
-        {"ann@example.com, bob@example.org", "  My tone ", "  Enjoy.  ", nullptr},
+        {"ann", "S", "B", kSendEmailBadAddress, ""},
+        {"ann@example.com", "  ", "B", kSendEmailNoSubject, ""},
+        {"ann@example.com", "S", "  ", kSendEmailNoBody, ""},
+        {"ann@example.com, bob@example.org", "  My tone ", "  Enjoy.  ", nullptr, "My tone"},
+        {eight, longSubject, "B", nullptr, std::string(320, 's') + "!"},
     };
     for (const Case& c : cases) {
         RingtoneEmailFields fields;
         RingtoneEmailDialog d(&fields);
         const bool ok = Run(d, [&](SendEmailDialog& s) {
-            Fill(s, c.to, c.subject, c.body);
+            Fill(s, c.to.c_str(), c.subject.c_str(), c.body.c_str());
             Type(s, kSendEmailFooterId, "the footer");
             PressSend(s);
         });
         EXPECT_EQ(ok, c.message == nullptr) << c.subject;
         EXPECT_STREQ(d.lastFieldError, c.message ? c.message : "");
         if (!c.message) {
-            EXPECT_STREQ(fields.to, "ann@example.com, bob@example.org");
-            EXPECT_STREQ(fields.subject, "My tone");
-            EXPECT_STREQ(fields.body.Text(), "Enjoy.");
+            EXPECT_EQ(std::string(fields.to.Text()), c.to);
+            EXPECT_EQ(std::string(fields.subject.Text()), c.subjectAfter);
+            EXPECT_STREQ(fields.body.Text(), c.body == "B" ? "B" : "Enjoy.");
             EXPECT_STREQ(fields.footer.Text(), "the footer");
         }
     }
