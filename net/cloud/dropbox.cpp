@@ -100,6 +100,16 @@ void CopyText259(char* out, const LStringLongTemplate<char>& text)
     out[n] = 0;
 }
 
+LStringLongTemplate<char> CursorBody(const char* cursor)
+{
+    LStringLongTemplate<char> body;
+    LJsonWriter writer(&body);
+    writer.BeginObject();
+    writer.WriteString("cursor", cursor);
+    writer.EndObject();
+    return body;
+}
+
 int ParseReply(LTaskContext* ctx, const LStringLongTemplate<char>& reply, LJsonMember* root)
 {
     LJsonParser parser;
@@ -579,20 +589,13 @@ int DropboxService::GetShareLink(LTaskContext* ctx, const char* remotePath, char
     return result;
 }
 
-int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudFileEntry** list)
+int DropboxService::ListPages(LTaskContext* ctx, const char* endpoint, const char* continueEndpoint,
+                              LStringLongTemplate<char> body, bool untilHasMore,
+                              const std::function<CloudFileEntry*(const LJsonValue&)>& make,
+                              CloudFileEntry** list)
 {
     ctx->BeginIndeterminateProgress();
     FreeCloudFileList(list);
-    const std::string pathWhole = DropboxPath(folderPath);
-    const char* path = pathWhole.c_str();
-    LStringLongTemplate<char> body;
-    {
-        LJsonWriter writer(&body);
-        writer.BeginObject();
-        writer.WriteString("path", path);
-        writer.EndObject();
-    }
-    const char* endpoint = "/2/files/list_folder";
     CloudFileEntry* local = nullptr;
     CloudFileEntry** tail = &local;
     int result;
@@ -615,48 +618,26 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
                 result = kCloudCancelled;
                 break;
             }
-            const LJsonValue& element = entries->Element(i);
-            const char* tag = JsonStringText(&element, ".tag");
-            bool folder = std::strcmp(tag, "folder") == 0;
-            if (!folder && std::strcmp(tag, "file") != 0)
-                continue;
-            const LJsonValue* name = JsonMember(&element, "name");
-            const LJsonValue* display = JsonMember(&element, "path_display");
-            if (!name || name->type != kJsonString || name->text.IsEmpty() || !display ||
-                display->type != kJsonString || display->text.IsEmpty())
-                continue;
-            int64_t size = 0;
-            if (!folder) {
-                const LJsonValue* bytes = JsonMember(&element, "size");
-                if (!bytes || bytes->type != kJsonNumber)
-                    continue;
-                size = bytes->numberKind == kJsonInteger ? bytes->scalar.integer
-                                                         : int64_t(bytes->NumberAsDouble());
+            if (CloudFileEntry* entry = make(entries->Element(i))) {
+                *tail = entry;
+                tail = &entry->next;
             }
-            CloudFileEntry* entry = CloudFileEntry::Create();
-            entry->name.assign(name->text.Text(), size_t(name->text.Length()));
-            entry->path = display->text.Text();
-            entry->isFolder = folder ? 1 : 0;
-            entry->size = size;
-            *tail = entry;
-            tail = &entry->next;
         }
         if (result != kCloudDone)
             break;
-        const LJsonValue* more = JsonMember(&root.value, "has_more");
-        if (!more || !more->IsTrue())
-            break;
+        if (untilHasMore) {
+            const LJsonValue* more = JsonMember(&root.value, "has_more");
+            if (!more || !more->IsTrue())
+                break;
+        }
         const char* cursor = JsonStringText(&root.value, "cursor");
         if (!*cursor) {
-            result = kCloudFailed;
+            if (untilHasMore)
+                result = kCloudFailed;
             break;
         }
-        body.Clear();
-        LJsonWriter writer(&body);
-        writer.BeginObject();
-        writer.WriteString("cursor", cursor);
-        writer.EndObject();
-        endpoint = "/2/files/list_folder/continue";
+        body = CursorBody(cursor);
+        endpoint = continueEndpoint;
     }
     if (result == kCloudDone)
         *list = local;
@@ -664,6 +645,43 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
         FreeCloudFileList(&local);
     ctx->EndIndeterminateProgress();
     return result;
+}
+
+int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudFileEntry** list)
+{
+    const std::string pathWhole = DropboxPath(folderPath);
+    LStringLongTemplate<char> body;
+    {
+        LJsonWriter writer(&body);
+        writer.BeginObject();
+        writer.WriteString("path", pathWhole.c_str());
+        writer.EndObject();
+    }
+    auto make = [](const LJsonValue& element) -> CloudFileEntry* {
+        const char* tag = JsonStringText(&element, ".tag");
+        bool folder = std::strcmp(tag, "folder") == 0;
+        if (!folder && std::strcmp(tag, "file") != 0)
+            return nullptr;
+        const LJsonValue* name = JsonMember(&element, "name");
+        const LJsonValue* display = JsonMember(&element, "path_display");
+        if (!name || name->type != kJsonString || name->text.IsEmpty() || !display ||
+            display->type != kJsonString || display->text.IsEmpty())
+            return nullptr;
+        int64_t size = 0;
+        if (!folder) {
+            const LJsonValue* bytes = JsonMember(&element, "size");
+            if (!bytes || bytes->type != kJsonNumber)
+                return nullptr;
+            size = bytes->numberKind == kJsonInteger ? bytes->scalar.integer : int64_t(bytes->NumberAsDouble());
+        }
+        CloudFileEntry* entry = CloudFileEntry::Create();
+        entry->name.assign(name->text.Text(), size_t(name->text.Length()));
+        entry->path = display->text.Text();
+        entry->isFolder = folder ? 1 : 0;
+        entry->size = size;
+        return entry;
+    };
+    return ListPages(ctx, "/2/files/list_folder", "/2/files/list_folder/continue", body, true, make, list);
 }
 
 int DropboxService::ChangeItem(LTaskContext* ctx, const char* endpoint, const LStringLongTemplate<char>& body,

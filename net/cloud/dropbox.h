@@ -12,7 +12,10 @@
 #include "net/cloud/cloud_service.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+class LJsonValue;
 
 constexpr const char* kDropboxSection = "DropboxV2";
 constexpr const char* kDropboxTokenName = "Token";
@@ -75,6 +78,14 @@ private:
     // reply (when given) is read whatever the status.
     int PostApi(LTaskContext* ctx, const char* endpoint, const LStringLongTemplate<char>& body,
                 LStringLongTemplate<char>* reply);
+    // A listing over pages: endpoint with body, then continueEndpoint with
+    // each page's "cursor" until a page without one (or, with untilHasMore,
+    // one whose "has_more" is not true, when a missing cursor fails). make
+    // turns an element of "entries" into an entry, or null to leave it out.
+    // The entries go into list (emptied first) only when every page came.
+    int ListPages(LTaskContext* ctx, const char* endpoint, const char* continueEndpoint,
+                  LStringLongTemplate<char> body, bool untilHasMore,
+                  const std::function<CloudFileEntry*(const LJsonValue&)>& make, CloudFileEntry** list);
     // Copy, move and create: a refused request shows "error_summary".
     int ChangeItem(LTaskContext* ctx, const char* endpoint, const LStringLongTemplate<char>& body,
                    double parseOffset, double parseScale);

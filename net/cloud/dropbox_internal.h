@@ -16,6 +16,8 @@ namespace dropbox_internal {
 
 // At most 259 bytes of text into out[260].
 void CopyText259(char* out, const LStringLongTemplate<char>& text);
+// {"cursor":cursor}: the body that asks a listing's next page.
+LStringLongTemplate<char> CursorBody(const char* cursor);
 // A reply parsed with the parser's positioned message through ctx.
 int ParseReply(LTaskContext* ctx, const LStringLongTemplate<char>& reply, LJsonMember* root);
 // One POST on a connection of its own (HTTP/1.0, TLS by the scheme): the

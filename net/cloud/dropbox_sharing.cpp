@@ -16,16 +16,6 @@ using namespace dropbox_internal;
 
 namespace {
 
-LStringLongTemplate<char> CursorBody(const char* cursor)
-{
-    LStringLongTemplate<char> body;
-    LJsonWriter writer(&body);
-    writer.BeginObject();
-    writer.WriteString("cursor", cursor);
-    writer.EndObject();
-    return body;
-}
-
 // The access of a member's tag; -1 for a missing or empty one.
 int AccessOf(const LJsonValue* element)
 {
@@ -84,8 +74,6 @@ int DropboxService::GetSharedFolderId(LTaskContext* ctx, const char* path, char*
 
 int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
 {
-    ctx->BeginIndeterminateProgress();
-    FreeCloudFileList(list);
     LStringLongTemplate<char> body;
     {
         LJsonWriter writer(&body);
@@ -93,61 +81,24 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
         writer.WriteInteger("limit", 100);
         writer.EndObject();
     }
-    const char* endpoint = "/2/sharing/list_folders";
-    CloudFileEntry* local = nullptr;
-    CloudFileEntry** tail = &local;
-    int result;
-    for (;;) {
-        LStringLongTemplate<char> reply;
-        result = PostApi(ctx, endpoint, body, &reply);
-        if (result != kCloudDone)
-            break;
-        LJsonMember root;
-        result = ParseReply(ctx, reply, &root);
-        if (result != kCloudDone)
-            break;
-        const LJsonValue* entries = JsonMember(&root.value, "entries");
-        if (entries && entries->type != kJsonArray) {
-            result = kCloudFailed;
-            break;
-        }
-        for (uint64_t i = 0; entries && i < entries->ElementCount(); ++i) {
-            if (ctx->IsCancelled()) {
-                result = kCloudCancelled;
-                break;
-            }
-            const LJsonValue& element = entries->Element(i);
-            // Only folders the user may edit and has not added yet.
-            if (std::strcmp(JsonStringText(JsonMember(&element, "access_type"), ".tag"), "editor") != 0)
-                continue;
-            if (*JsonStringText(&element, "path_lower"))
-                continue;
-            const LJsonValue* name = JsonMember(&element, "name");
-            const LJsonValue* id = JsonMember(&element, "shared_folder_id");
-            if (!name || name->type != kJsonString || name->text.IsEmpty() || !id ||
-                id->type != kJsonString || id->text.IsEmpty() || id->text.Length() > 259)
-                continue;
-            CloudFileEntry* entry = CloudFileEntry::Create();
-            entry->name.assign(name->text.Text(), size_t(name->text.Length()));
-            entry->isFolder = 1;
-            CopyText259(entry->id, id->text);
-            *tail = entry;
-            tail = &entry->next;
-        }
-        if (result != kCloudDone)
-            break;
-        const char* cursor = JsonStringText(&root.value, "cursor");
-        if (!*cursor)
-            break;
-        body = CursorBody(cursor);
-        endpoint = "/2/sharing/list_folders/continue";
-    }
-    if (result == kCloudDone)
-        *list = local;
-    else
-        FreeCloudFileList(&local);
-    ctx->EndIndeterminateProgress();
-    return result;
+    auto make = [](const LJsonValue& element) -> CloudFileEntry* {
+        // Only folders the user may edit and has not added yet.
+        if (std::strcmp(JsonStringText(JsonMember(&element, "access_type"), ".tag"), "editor") != 0)
+            return nullptr;
+        if (*JsonStringText(&element, "path_lower"))
+            return nullptr;
+        const LJsonValue* name = JsonMember(&element, "name");
+        const LJsonValue* id = JsonMember(&element, "shared_folder_id");
+        if (!name || name->type != kJsonString || name->text.IsEmpty() || !id || id->type != kJsonString ||
+            id->text.IsEmpty() || id->text.Length() > 259)
+            return nullptr;
+        CloudFileEntry* entry = CloudFileEntry::Create();
+        entry->name.assign(name->text.Text(), size_t(name->text.Length()));
+        entry->isFolder = 1;
+        CopyText259(entry->id, id->text);
+        return entry;
+    };
+    return ListPages(ctx, "/2/sharing/list_folders", "/2/sharing/list_folders/continue", body, false, make, list);
 }
 
 int DropboxService::ListSharedWithMeWithProperty(LTaskContext* ctx, CloudFileEntry** list, const char*,

@@ -105,6 +105,41 @@ int EvdevFromKeyCode(uint16_t keyCode);
 char16_t UnicharToUpper(char16_t c);
 char16_t UnicharToLower(char16_t c);
 
+// The text editors' command keys: z (with Shift: redo), v, c, x, a, when a
+// modifier of commandMask is held. kOther: a command key the editor leaves to
+// its view.
+enum class EditKey
+{
+    kNotCommand,
+    kDone,
+    kOther,
+};
+template <class Editor> EditKey RunEditKey(Editor& editor, const Event& e, uint32_t commandMask)
+{
+    if ((e.modifierFlags & commandMask) == 0)
+        return EditKey::kNotCommand;
+    const bool shift = (e.modifierFlags & kFlagShift) != 0;
+    switch (e.charactersIgnoringModifiers.empty() ? 0 : UnicharToLower(e.charactersIgnoringModifiers[0])) {
+    case u'z':
+        shift ? editor.Redo() : editor.Undo();
+        return EditKey::kDone;
+    case u'v':
+        editor.Paste();
+        return EditKey::kDone;
+    case u'c':
+        editor.Copy();
+        return EditKey::kDone;
+    case u'x':
+        editor.Cut();
+        return EditKey::kDone;
+    case u'a':
+        editor.SelectAll();
+        return EditKey::kDone;
+    default:
+        return EditKey::kOther;
+    }
+}
+
 // The current keyboard layout (xkbcommon keymap of "us", "de", ...).
 class KeyboardLayout
 {

@@ -331,32 +331,16 @@ void TextField::MouseDown(const Event&)
 
 void TextField::KeyDown(const Event& e)
 {
-    bool command = (e.modifierFlags & kFlagCommand) != 0;
-    bool shift = (e.modifierFlags & kFlagShift) != 0;
-    char16_t ch =
-        e.charactersIgnoringModifiers.empty() ? 0 : UnicharToLower(e.charactersIgnoringModifiers[0]);
-    if (command) {
-        switch (ch) {
-        case u'z':
-            shift ? Redo() : Undo();
-            return;
-        case u'v':
-            Paste();
-            return;
-        case u'c':
-            Copy();
-            return;
-        case u'x':
-            Cut();
-            return;
-        case u'a':
-            SelectAll();
-            return;
-        default:
-            View::KeyDown(e);
-            return;
-        }
+    switch (RunEditKey(*this, e, kFlagCommand)) {
+    case EditKey::kDone:
+        return;
+    case EditKey::kOther:
+        View::KeyDown(e);
+        return;
+    case EditKey::kNotCommand:
+        break;
     }
+    const bool shift = (e.modifierFlags & kFlagShift) != 0;
     switch (e.keyCode) {
     case kKeyTab:
         InsertTab(shift);

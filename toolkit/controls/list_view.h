@@ -431,6 +431,8 @@ struct LListView
     static void SetRowSelected(platform::View* view, int32_t id, int32_t row, bool selected);
     static int32_t GetFirstSelectedRow(platform::View* view, int32_t id);
     static int32_t GetSelectedCount(platform::View* view, int32_t id);
+    // The selected rows the list still has, ascending; empty without a view.
+    static std::vector<int32_t> GetSelectedRows(platform::View* view, int32_t id);
 
     // The lists of single dialogs: 101, 102 and 103.
     static void SelectRowWithText(platform::View* view, const char* text);

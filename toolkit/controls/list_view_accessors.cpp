@@ -410,6 +410,25 @@ int32_t LListView::GetSelectedCount(platform::View* view, int32_t id)
     return answer;
 }
 
+std::vector<int32_t> LListView::GetSelectedRows(platform::View* view, int32_t id)
+{
+    std::vector<int32_t> rows;
+    if (!view)
+        return rows;
+    const int32_t count = GetRowCount(view, id);
+    {
+        LListViewSelectionIterator it(view, id);
+        for (size_t i = 0; it.selected && i < it.selected->size(); ++i) {
+            it.position = int32_t(i);
+            if (it.Row() >= 0 && it.Row() < count)
+                rows.push_back(it.Row());
+        }
+        it.position = -1;
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 // Lists of single dialogs.
 
 void LListView::SelectRowWithText(platform::View* view, const char* text)

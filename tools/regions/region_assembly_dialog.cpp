@@ -159,21 +159,7 @@ const RegionNode* RegionAssemblyDialog::FindRegion(uint32_t id) const
 
 std::vector<int32_t> RegionAssemblyDialog::SelectedRows(int32_t list)
 {
-    std::vector<int32_t> rows;
-    if (!view)
-        return rows;
-    const int32_t count = LListView::GetRowCount(view.get(), list);
-    {
-        LListViewSelectionIterator it(view.get(), list);
-        for (size_t i = 0; it.selected && i < it.selected->size(); ++i) {
-            it.position = int32_t(i);
-            if (it.Row() >= 0 && it.Row() < count)
-                rows.push_back(it.Row());
-        }
-        it.position = -1;
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return LListView::GetSelectedRows(view.get(), list);
 }
 
 void RegionAssemblyDialog::RefreshAssemblyList()
