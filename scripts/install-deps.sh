@@ -20,6 +20,7 @@ PACKAGES=(
   python3-pyftpdlib
   gdb
   stress-ng
+  strace
   tesseract-ocr
   tesseract-ocr-eng
   libfftw3-dev

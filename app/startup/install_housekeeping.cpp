@@ -199,7 +199,11 @@ bool RegisterProjectFileHandler(LTaskContext* task)
             "</mime-info>\n",
             kProjectMimeType);
     fclose(f);
-    const char* install[] = {"xdg-mime", "install", "--mode", "user", "--novendor", package, nullptr};
+    // The database xdg-mime rebuilds is made from the packages again by any
+    // later update: it is not synced file by file on a busy disk.
+    const char* install[] = {
+        "env",  "PKGSYSTEM_ENABLE_FSYNC=0", "xdg-mime", "install", "--mode", "user", "--novendor", package,
+        nullptr};
     int installed = RunTool(task, install);
     unlink(package);
     const char* handler[] = {"xdg-mime", "default", kDesktopEntryName, kProjectMimeType, nullptr};
@@ -246,9 +250,13 @@ void KRInstallHousekeepingThread::Run()
     GetSharedFolderPath("presets", oldPresets);
     GetSharedFolderPath("en", en);
     GetSharedFolderPath("en/presets", presets);
-    CopyDirectoryTree(oldPresets.c_str(), presets.c_str());
+    // Moved by renames: the presets of an older version may be the user's,
+    // and a rename neither rewrites them nor waits on the disk. The old
+    // folder goes only once everything in it has moved.
+    const bool moved = MoveDirectoryTree(oldPresets.c_str(), presets.c_str());
     ChmodTree(presets.c_str());
-    DeleteDirectoryTree(oldPresets.c_str());
+    if (moved)
+        DeleteDirectoryTree(oldPresets.c_str());
     for (const PresetRename& pair : kPresetRenames)
         RenamePreset(presets.c_str(), pair);
 

@@ -158,7 +158,9 @@ int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buf
     return 0;
 }
 
-bool CopyFileReplacing(const char* source, const char* target)
+namespace {
+
+bool CopyFileWith(const char* source, const char* target, bool sync)
 {
     struct stat st;
     if (lstat(source, &st) != 0)
@@ -227,12 +229,25 @@ bool CopyFileReplacing(const char* source, const char* target)
     const std::string resolved = ResolveWriteTarget(target);
     struct stat old;
     const bool replacing = stat(resolved.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    if (!CommitSiblingFile(temp.c_str(), resolved.c_str()))
+    if (!(sync ? CommitSiblingFile(temp.c_str(), resolved.c_str())
+               : CommitShippedCopy(temp.c_str(), resolved.c_str())))
         return false;
     // A new copy of a program stays a program.
     if (!replacing && (st.st_mode & 0111) != 0)
         chmod(resolved.c_str(), (0666 | (st.st_mode & 0111)) & ~CurrentUmask());
     return true;
+}
+
+} // namespace
+
+bool CopyFileReplacing(const char* source, const char* target)
+{
+    return CopyFileWith(source, target, true);
+}
+
+bool CopyShippedFile(const char* source, const char* target)
+{
+    return CopyFileWith(source, target, false);
 }
 
 bool ReplaceFileContents(int modeOf, const char* path, const void* data, uint64_t length)

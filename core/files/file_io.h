@@ -45,6 +45,9 @@ int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buf
 // the target has the file it names written). A symbolic link as the source
 // is copied as a link.
 bool CopyFileReplacing(const char* source, const char* target);
+// The same for a copy of a file the program ships, committed without the
+// sync (CommitShippedCopy in replace_file.h); never for a file of the user's.
+bool CopyShippedFile(const char* source, const char* target);
 
 // Replaces path whole with the bytes (WriteFileReplacing) for a caller that
 // holds modeOf, its locked handle on the old file; false without one.

@@ -110,7 +110,14 @@ const char* const kDefaultFiles[] = {
     "sounds/xylophone.wav",
 };
 
-bool CopyTree(const char* targetRoot, const char* source, const char* target, bool defaultsOnly)
+enum class TreeWork
+{
+    kCopy,
+    kInstallDefaults, // existing files replaced only when one of the defaults
+    kMove,
+};
+
+bool WalkTree(const char* targetRoot, const char* source, const char* target, TreeWork work)
 {
     if (!IsDirectory(source))
         return false;
@@ -132,10 +139,18 @@ bool CopyTree(const char* targetRoot, const char* source, const char* target, bo
         }
         if (S_ISDIR(st.st_mode)) {
             mkdir(to.c_str(), 0777);
-            ok = CopyTree(targetRoot, from.c_str(), to.c_str(), defaultsOnly) && ok;
+            ok = WalkTree(targetRoot, from.c_str(), to.c_str(), work) && ok;
             continue;
         }
-        if (defaultsOnly && access(to.c_str(), F_OK) == 0) {
+        if (work == TreeWork::kMove) {
+            // A rename: nothing rewritten, a link moved as a link.
+            if (S_ISLNK(st.st_mode))
+                ok = rename(from.c_str(), to.c_str()) == 0 && ok;
+            else
+                ok = S_ISREG(st.st_mode) && MoveFileReplacing(from.c_str(), to.c_str()) && ok;
+            continue;
+        }
+        if (work == TreeWork::kInstallDefaults && access(to.c_str(), F_OK) == 0) {
             size_t rootLength = strlen(targetRoot);
             const char* relative = to.c_str() + (to.compare(0, rootLength, targetRoot) == 0 ? rootLength : 0);
             while (*relative == '/')
@@ -143,7 +158,10 @@ bool CopyTree(const char* targetRoot, const char* source, const char* target, bo
             if (!IsReplaceableDefaultFile(relative))
                 continue;
         }
-        ok = CopyFileReplacing(from.c_str(), to.c_str()) && ok;
+        // The defaults are the program's own copies: no sync each.
+        ok = (work == TreeWork::kInstallDefaults ? CopyShippedFile(from.c_str(), to.c_str())
+                                                 : CopyFileReplacing(from.c_str(), to.c_str())) &&
+             ok;
     }
     closedir(dir);
     return ok;
@@ -450,12 +468,17 @@ std::string SanitizeFileName(const char* name)
 
 bool CopyDirectoryTree(const char* source, const char* target)
 {
-    return CopyTree(target, source, target, false);
+    return WalkTree(target, source, target, TreeWork::kCopy);
 }
 
 bool InstallDefaultFiles(const char* targetRoot, const char* source, const char* target)
 {
-    return CopyTree(targetRoot, source, target, true);
+    return WalkTree(targetRoot, source, target, TreeWork::kInstallDefaults);
+}
+
+bool MoveDirectoryTree(const char* source, const char* target)
+{
+    return WalkTree(target, source, target, TreeWork::kMove);
 }
 
 bool IsReplaceableDefaultFile(const char* relativePath)

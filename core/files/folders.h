@@ -91,7 +91,16 @@ std::string SanitizeFileName(const char* name);
 bool CopyDirectoryTree(const char* source, const char* target);
 // As CopyDirectoryTree, but an existing file is replaced only when it is one
 // of the program's default presets and sounds.
+// Copies without a sync per file: the copies are the program's own, never
+// the user's (CopyShippedFile).
 bool InstallDefaultFiles(const char* targetRoot, const char* source, const char* target);
+// Moves what source holds into target (made when missing), each file by a
+// rename: nothing is rewritten, so nothing waits on the disk and a file the
+// user wrote is never half in its new place. A file of the same name is
+// replaced as by replace_file.h (a link there has the file it names
+// replaced); across volumes a file is copied and then removed. source's
+// emptied folders stay. True when every entry moved.
+bool MoveDirectoryTree(const char* source, const char* target);
 bool IsReplaceableDefaultFile(const char* relativePath);
 // Deletes path and everything below it; symbolic links are removed, never
 // followed.

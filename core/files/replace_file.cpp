@@ -112,25 +112,9 @@ std::string MakeSiblingTempFile(const char* target, int* descriptor)
     return temp;
 }
 
-bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule)
-{
-    // Opened without following, so a link put at the temporary's name is
-    // neither synced, given a mode, nor renamed over the target.
-    const int fd = open(temp, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        const int error = errno;
-        unlink(temp);
-        errno = error;
-        return false;
-    }
-    const bool ok = CommitSiblingDescriptor(fd, temp, target, rule);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return ok;
-}
+namespace {
 
-bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* target, LFileModeRule rule)
+bool CommitTemporary(int descriptor, const char* temp, const char* target, LFileModeRule rule, bool sync)
 {
     // Resolved here so that no caller can replace a link with a plain file;
     // only the target is resolved, never the temporary.
@@ -142,7 +126,8 @@ bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* targe
         errno = EEXIST;
         ok = false;
     }
-    ok = ok && fsync(descriptor) == 0 && fchmod(descriptor, ModeForWriting(resolved.c_str(), rule)) == 0 &&
+    ok = ok && (!sync || fsync(descriptor) == 0) &&
+         fchmod(descriptor, ModeForWriting(resolved.c_str(), rule)) == 0 &&
          rename(temp, resolved.c_str()) == 0;
     if (ok)
         return true;
@@ -150,6 +135,41 @@ bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* targe
     unlink(temp);
     errno = error;
     return false;
+}
+
+bool CommitNamed(const char* temp, const char* target, LFileModeRule rule, bool sync)
+{
+    // Opened without following, so a link put at the temporary's name is
+    // neither synced, given a mode, nor renamed over the target.
+    const int fd = open(temp, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        unlink(temp);
+        errno = error;
+        return false;
+    }
+    const bool ok = CommitTemporary(fd, temp, target, rule, sync);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+} // namespace
+
+bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* target, LFileModeRule rule)
+{
+    return CommitTemporary(descriptor, temp, target, rule, true);
+}
+
+bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule)
+{
+    return CommitNamed(temp, target, rule, true);
+}
+
+bool CommitShippedCopy(const char* temp, const char* target)
+{
+    return CommitNamed(temp, target, LFileModeRule::kUserFile, false);
 }
 
 int OpenHandedTemporary(const LWriteTarget& target)

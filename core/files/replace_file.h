@@ -50,6 +50,12 @@ bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule 
 // the caller's to close.
 bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* target,
                              LFileModeRule rule = LFileModeRule::kUserFile);
+// The commit of CommitSiblingFile without the sync, for a copy of a file the
+// program ships (a default preset or sound) and nothing else: such a copy is
+// no one's work and can be copied again from the program's folder, and the
+// first window must not wait on the disk once per file. A crash soon after
+// may leave it empty; a file the user wrote always goes through the sync.
+bool CommitShippedCopy(const char* temp, const char* target);
 
 // Where a writer puts its file. A plain path: the writer makes its own
 // temporary and commits it by the rule above. With a descriptor: path is a

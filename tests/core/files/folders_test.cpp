@@ -197,6 +197,48 @@ TEST(FolderTrees, CreateCopyAndInstallDefaults)
     EXPECT_EQ(dir.Read("copy/inner/presets/My Chain.ecf"), "shipped chain");
 }
 
+// The first start's move of the old presets folder: each file keeps its
+// inode (renamed, not rewritten), replaces one of its name, writes through a
+// link found at the target, and a link moves as a link.
+TEST(FolderTrees, MovingATreeRenamesItsFiles)
+{
+    TempFolder dir;
+    mkdir(dir.File("old").c_str(), 0777);
+    mkdir(dir.File("old/sub").c_str(), 0777);
+    dir.Write("old/Robot.ecf", "moved robot");
+    dir.Write("old/sub/Deep.ecf", "deep");
+    dir.Write("old/Linked.ecf", "through the link");
+    dir.Write("elsewhere.ecf", "old target");
+    ASSERT_EQ(symlink("Robot.ecf", dir.File("old/Alias.ecf").c_str()), 0);
+    mkdir(dir.File("new").c_str(), 0777);
+    dir.Write("new/Robot.ecf", "replaced");
+    dir.Write("new/Mine.ecf", "the user's own");
+    ASSERT_EQ(symlink(dir.File("elsewhere.ecf").c_str(), dir.File("new/Linked.ecf").c_str()), 0);
+    struct stat before = {};
+    ASSERT_EQ(stat(dir.File("old/Robot.ecf").c_str(), &before), 0);
+
+    EXPECT_TRUE(MoveDirectoryTree(dir.File("old").c_str(), dir.File("new").c_str()));
+    EXPECT_EQ(dir.Read("new/Robot.ecf"), "moved robot");
+    EXPECT_EQ(dir.Read("new/sub/Deep.ecf"), "deep");
+    EXPECT_EQ(dir.Read("new/Mine.ecf"), "the user's own");
+    EXPECT_EQ(dir.Read("elsewhere.ecf"), "through the link");
+    struct stat linked = {}, after = {};
+    ASSERT_EQ(lstat(dir.File("new/Linked.ecf").c_str(), &linked), 0);
+    EXPECT_TRUE(S_ISLNK(linked.st_mode));
+    ASSERT_EQ(lstat(dir.File("new/Alias.ecf").c_str(), &linked), 0);
+    EXPECT_TRUE(S_ISLNK(linked.st_mode));
+    ASSERT_EQ(stat(dir.File("new/Robot.ecf").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "renamed, not copied";
+    for (const char* gone : {"old/Robot.ecf", "old/sub/Deep.ecf", "old/Linked.ecf", "old/Alias.ecf"})
+        EXPECT_FALSE(Exists(dir.File(gone))) << gone;
+
+    // What cannot move says so and stays: a file where the target holds a folder.
+    dir.Write("old/Clash.ecf", "kept");
+    mkdir(dir.File("new/Clash.ecf").c_str(), 0777);
+    EXPECT_FALSE(MoveDirectoryTree(dir.File("old").c_str(), dir.File("new").c_str()));
+    EXPECT_EQ(dir.Read("old/Clash.ecf"), "kept");
+}
+
 TEST(FolderTrees, DeletingNeverFollowsLinks)
 {
     TempFolder dir;
