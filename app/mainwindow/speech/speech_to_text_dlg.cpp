@@ -393,6 +393,9 @@ void KRSpeechToTextDlg::ShowNewPhrases()
         if (text)
             text->setText("");
         phrasesShown = 0;
+        // The wave's phrases are drawn again from the first one too: those
+        // already there go, or each would be drawn twice.
+        firstOverlayPhrase = true;
     }
     const int64_t totalMs = editList ? SoundLengthMs(*editList) : 0;
     bool shownAny = false;

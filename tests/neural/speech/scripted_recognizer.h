@@ -26,6 +26,9 @@ struct ScriptedRecognizerScript
     bool available = true;
     bool onDevice = true;
     bool createFails = false;
+    // Called on the recognizing thread as the program lets go of the
+    // recognizer, after its last text: a test holds the program there.
+    void (*onRelease)() = nullptr;
 };
 
 struct ScriptedRecognizerLog

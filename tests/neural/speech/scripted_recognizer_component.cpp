@@ -60,6 +60,8 @@ void* Init(const char* locale, const char*)
 void Release(void* p)
 {
     delete static_cast<Recognizer*>(p);
+    if (gScript.onRelease)
+        gScript.onRelease();
 }
 bool Available(void*)
 {

@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -605,18 +606,17 @@ protected:
         });
         handle_ = dlopen(KLANGOR_SCRIPTED_RECOGNIZER, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
-        auto set = reinterpret_cast<SetScriptedRecognizerFn>(dlsym(handle_, "SetScriptedRecognizer"));
+        set_ = reinterpret_cast<SetScriptedRecognizerFn>(dlsym(handle_, "SetScriptedRecognizer"));
         log_ = reinterpret_cast<GetScriptedRecognizerLogFn>(dlsym(handle_, "GetScriptedRecognizerLog"));
-        ASSERT_TRUE(set && log_);
-        ScriptedRecognizerScript script;
-        ScriptedMinute& m = script.minutes[0];
+        ASSERT_TRUE(set_ && log_);
+        ScriptedMinute& m = script_.minutes[0];
         m.text = "so um okay";
         m.segments[0] = {0, 2, 0.0, 0.2};
         m.segments[1] = {3, 2, 2.0, 0.3};
         m.segments[2] = {6, 4, 4.0, 0.4};
         m.segmentCount = 3;
-        script.minuteCount = 1;
-        set(&script);
+        script_.minuteCount = 1;
+        set_(&script_);
         SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
             path = KLANGOR_SCRIPTED_RECOGNIZER;
             return true;
@@ -632,7 +632,9 @@ protected:
             dlclose(handle_);
     }
     void* handle_ = nullptr;
+    SetScriptedRecognizerFn set_ = nullptr;
     GetScriptedRecognizerLogFn log_ = nullptr;
+    ScriptedRecognizerScript script_;
 };
 
 TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeech)
@@ -718,6 +720,14 @@ protected:
         ResetSpeechAnalyzerFeature();
     }
     KRSpeechToTextDlg* Navigator() { return window_.speechFacet.SpeechNavigator(); }
+    // The phrases the wave shows: start and length in frames, text.
+    static std::vector<std::tuple<int64_t, int64_t, std::string>> Drawn(KRFileWindow* w)
+    {
+        std::vector<std::tuple<int64_t, int64_t, std::string>> drawn;
+        for (const TranscriptSegment* t = w->mainView.speech->shown; t; t = t->next)
+            drawn.emplace_back(t->start, t->length, t->text.Text());
+        return drawn;
+    }
     static void Drain()
     {
         for (int i = 0; i < 50 && platform::RunLoop::PendingPosts() > 0; ++i)
@@ -757,11 +767,8 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     // With the speech feature on the phrases are also drawn over the
     // waveform, in frames (1000 Hz), in place of the analyzer's words.
     ASSERT_NE(a->mainView.speech, nullptr);
-    std::vector<std::tuple<int64_t, int64_t, std::string>> drawn;
-    for (const TranscriptSegment* t = a->mainView.speech->shown; t; t = t->next)
-        drawn.emplace_back(t->start, t->length, t->text.Text());
-    EXPECT_EQ(drawn, (std::vector<std::tuple<int64_t, int64_t, std::string>>{{0, 4400, "so um okay"},
-                                                                              {4400, 5600, "--"}}));
+    EXPECT_EQ(Drawn(a), (std::vector<std::tuple<int64_t, int64_t, std::string>>{{0, 4400, "so um okay"},
+                                                                                {4400, 5600, "--"}}));
 
     // The same file again: the same window comes forward.
     window_.OnCommand(7011, 0);
@@ -811,6 +818,35 @@ TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
     window_.OnEvent(kSttCloseMessage, 0, 0);
     Drain();
     EXPECT_FALSE(window_.speechFacet.IsSpeechNavigationOpen());
+}
+
+std::atomic<bool> gGapsMayFill{true};
+
+// The recognised phrase reaches the window before the worker fills the gaps
+// and has the list shown again from the start (the order a busy machine
+// gives): the worker is held as it lets go of the recognizer until the
+// window shows the phrase. The wave draws each phrase once all the same.
+TEST_F(MainDialogSpeechNavigator, APhraseShownBeforeTheGapsAreFilledIsDrawnOnce)
+{
+    gGapsMayFill = false;
+    script_.onRelease = [] {
+        for (int k = 0; k < 6000 && !gGapsMayFill.load(); ++k)
+            usleep(5000);
+    };
+    set_(&script_);
+    KRFileWindow* a = OpenRamp("early.wav");
+    ASSERT_NE(a, nullptr);
+    window_.OnCommand(7011, 0);
+    KRSpeechToTextDlg* made = Navigator();
+    ASSERT_NE(made, nullptr);
+    const bool early = xtest::Await([&] { return made->Text() == "so um okay "; }, 30000);
+    gGapsMayFill = true;
+    ASSERT_TRUE(early) << "the phrase was not shown before the gaps were filled: " << made->Text();
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(made->Text(), "so um okay -- ");
+    ASSERT_NE(a->mainView.speech, nullptr);
+    EXPECT_EQ(Drawn(a), (std::vector<std::tuple<int64_t, int64_t, std::string>>{{0, 4400, "so um okay"},
+                                                                                {4400, 5600, "--"}}));
 }
 
 TEST_F(MainDialogSpeechNavigator, FillerWordsComeFromTheIdleWindowsPhrases)
