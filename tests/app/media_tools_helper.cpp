@@ -1,5 +1,8 @@
 #include "app/media_tools_helper.h"
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +76,18 @@ std::vector<int16_t> SoxSamples16(const std::string& path)
 MediaTestFolder::MediaTestFolder()
 {
     char pattern[] = "/tmp/klangor-media-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    path_ = made ? made : "/tmp";
+    if (const char* made = mkdtemp(pattern)) {
+        path_ = made;
+        made_ = true;
+        return;
+    }
+    // The test fails here, for this reason, not later in a folder it shares.
+    ADD_FAILURE() << "no test folder: mkdtemp in /tmp: " << std::strerror(errno);
+    path_ = kUnmade;
 }
 
 MediaTestFolder::~MediaTestFolder()
 {
-    if (path_ != "/tmp")
+    if (made_)
         RunMediaTool({"rm", "-rf", path_});
 }

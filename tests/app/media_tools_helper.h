@@ -18,6 +18,9 @@ std::vector<float> DecodeToFloats(const std::string& path, int rate = 0);
 // Interleaved 16-bit samples as sox reads the file; empty when sox fails.
 std::vector<int16_t> SoxSamples16(const std::string& path);
 
+// A fresh folder under /tmp, removed with everything in it. One that cannot
+// be made fails the test naming errno, and its files then lie below a path
+// no file can be made under (never the shared /tmp).
 class MediaTestFolder
 {
 public:
@@ -28,5 +31,7 @@ public:
     std::string File(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    static constexpr const char* kUnmade = "/dev/null/unmade-test-folder";
     std::string path_;
+    bool made_ = false;
 };

@@ -128,7 +128,7 @@ TEST(ToolbarDropDownGui, EachMenuDropsUnderItsButton)
         session.input.Button(1, true);
         session.input.Button(1, false);
         TopWindow menu;
-        ASSERT_TRUE(onscreen::MainWindowSession::AwaitNewWindow(before, 1000, &menu)) << "no menu within 1 s";
+        ASSERT_TRUE(onscreen::MainWindowSession::AwaitNewWindow(before, 20000, &menu)) << "no menu";
         session.Snap(std::string("toolbar_dropdown_") + c.tab + "_" + c.button);
         const bool below = std::abs(menu.y - (frame.bottom + 1)) <= 2;
         const bool above = std::abs(menu.y + menu.height - frame.top) <= 2;

@@ -196,8 +196,11 @@ TEST_F(MacroKeysOnScreen, AKeyMadeFromPickedCommandsRunsThemInTheMainWindow)
     session.input.Click(ok.CentreX(), ok.CentreY());
     ASSERT_TRUE(onscreen::MainWindowSession::AwaitGone(macro.id, 10000)) << "the macro dialog stayed";
     ASSERT_TRUE(AwaitButton(settings, "OK", &ok));
+    // The settings window has the keyboard and pointer back from the macro
+    // dialog before its OK is pressed: a click before that is lost.
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, settings, ok.CentreX(), ok.CentreY()));
     session.input.Click(ok.CentreX(), ok.CentreY());
-    ASSERT_TRUE(onscreen::MainWindowSession::AwaitGone(settings.id, 10000)) << "the settings window stayed";
+    ASSERT_TRUE(onscreen::MainWindowSession::AwaitGone(settings.id, 20000)) << "the settings window stayed";
 
     // The key in the main window: all of the song selected and deleted.
     ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main,

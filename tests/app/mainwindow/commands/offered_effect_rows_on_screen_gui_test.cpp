@@ -225,6 +225,19 @@ public:
     // Ctrl+S, answering the save's windows, until the file on disk changed.
     bool Save() { return session.SaveByKey(path, "*" + name.substr(0, name.find('.'))); }
 
+    // The tab reads its name with the changed mark (marked) or without it.
+    bool AwaitTabMark(bool marked)
+    {
+        const std::string stem = name.substr(0, name.find('.'));
+        const TopWindow& m = session.main;
+        return onscreen::Within(30000, [&] {
+            for (const Word& w : session.Read(m.x, m.y, m.width, 250))
+                if (w.text.find(stem) != std::string::npos)
+                    return (w.text.find('*') != std::string::npos) == marked;
+            return false;
+        });
+    }
+
     onscreen::MainWindowSession session;
     std::string name, path;
 };
@@ -337,8 +350,16 @@ TEST_F(OfferedEffectRowsOnScreen, MultibandAndSpectralSubtractionChangeTheAudioA
             sum += d * d;
         }
         EXPECT_GT(std::sqrt(sum / double(changed.size())), 0.001) << "the saved audio did not change";
+        // Undo once the save is drawn, the save once the Undo is: a key
+        // pressed while the program still finishes the last one is not the
+        // person's order.
+        ASSERT_TRUE(AwaitTabMark(false)) << "the save left the tab marked as changed";
         onscreen::Focus(session.main);
+        ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main,
+                                                 session.main.x + session.main.width / 2,
+                                                 session.main.y + session.main.height - 8));
         session.input.Tap(XK_z, true);
+        ASSERT_TRUE(AwaitTabMark(true)) << "Undo did not mark the tab as changed";
         ASSERT_TRUE(Save()) << "the undone file was not saved; " << onscreen::SaveGuardEvidence("offered_row_undone");
         EXPECT_TRUE(SoxSamples16(file) == original) << "one Undo did not give the source back";
     }
