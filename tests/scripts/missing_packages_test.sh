@@ -17,7 +17,7 @@ mkdir -p "$work/bin" "$work/empty" "$work/nolocales"
 for dir in /usr/local/bin /usr/bin /bin; do
   for program in "$dir"/*; do
     name=$(basename "$program")
-    case $name in xclip | xdotool | fc-list) continue ;; esac
+    case $name in xclip | xdotool | fc-list | xvfb-run) continue ;; esac
     [[ -e $work/bin/$name ]] || ln -s "$program" "$work/bin/$name"
   done
 done
@@ -30,6 +30,10 @@ cases=(
   "toolkit_tests|FontFamilyList.SortedByBytesWithoutDuplicatesHoldingEveryFamilyOfFcList|fontconfig|path"
   "toolkit_tests|DecimalText.SeparatorFollowsTheLocale|the de_DE.UTF-8 locale|locale"
   "toolkit_tests|SpinEdit.UnderACommaLocaleNoFractionCanBeTyped|the de_DE.UTF-8 locale|locale"
+  "toolkit_tests|NumericInput.NumbersAreWrittenWithAPointUnderAnyLocale|the de_DE.UTF-8 locale|locale"
+  "platform_tests|VoiceNames.TheLanguageIsAddedUnlessTheNameHoldsIt|the de_DE.UTF-8 locale|locale"
+  "app_gui_tests|NumberDialogGui.CancelGivesNothing|the de_DE.UTF-8 locale|locale"
+  "app_gui_tests|DelegateGui.UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns|xvfb|path"
   "effects_gui_tests|ChainWindowGui.TreeListAndAPluginEditorInThePane|lsp-plugins-vst|mount"
   "effects_gui_tests|PluginWindowGui.TheStoredPluginsEditorOpensInTheHostPanel|lsp-plugins-vst|mount"
   "effects_tests|SystemVSTInstrument.ZynRendersAOneNoteSequenceOfItsLength|zynaddsubfx-vst|mount"

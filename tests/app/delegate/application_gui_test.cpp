@@ -8,6 +8,7 @@
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "tests/installed_package.h"
 
 #include "app/entry/process_entry.h"
 #include "app/startup/process_state.h"
@@ -242,8 +243,7 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileToTheFirstButAnExitRunWorksAlone)
 // first instance.
 TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
 {
-    if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no xvfb-run";
+    KLANGOR_NEED_PACKAGE(system("command -v xvfb-run >/dev/null 2>&1") == 0, "xvfb"); // xvfb-run's package
     std::string a = folder_ + "/a.wav", b = folder_ + "/b.wav";
     for (const std::string& f : {a, b})
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + f + "' synth 0.5 sine 440").c_str()), 0);

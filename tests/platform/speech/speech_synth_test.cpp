@@ -2,6 +2,7 @@
 // voices, their ordering, and speaking with the end signalled through a pipe.
 
 #include "platform/speech/speech_synth.h"
+#include "tests/installed_package.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +62,7 @@ TEST(VoiceNames, TheLanguageIsAddedUnlessTheNameHoldsIt)
 
     // The current locale's messages name the language.
     const std::string saved = setlocale(LC_MESSAGES, nullptr);
-    if (!setlocale(LC_MESSAGES, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    KLANGOR_NEED_PACKAGE(setlocale(LC_MESSAGES, "de_DE.UTF-8"), "the de_DE.UTF-8 locale");
     EXPECT_EQ(LanguageDisplayName("en"), "Englisch");
     EXPECT_EQ(VoiceDisplayName("Alex", "en_US"), "Alex [Englisch]");
     EXPECT_EQ(VoiceDisplayName("Englische Stimme", "en_US"), "Englische Stimme");

@@ -3,6 +3,7 @@
 
 #include "platform/ui/list_controls.h"
 #include "platform/ui/text_field.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/button.h"
@@ -464,8 +465,7 @@ TEST_F(NumericInput, NumbersAreWrittenWithAPointUnderAnyLocale)
 {
     const char* old = setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8"))
-        GTEST_SKIP() << "no German locale";
+    KLANGOR_NEED_PACKAGE(setlocale(LC_NUMERIC, "de_DE.UTF-8"), "the de_DE.UTF-8 locale");
     updown->setFormatDouble(2);
     updown->setValue(2.5);
     EXPECT_EQ(updown->textField->StringValue(), "2.5");

@@ -6,6 +6,7 @@
 // run is photographed into the build folder.
 
 #include "app/mainwindow/editing/number_slider_dialog.h"
+#include "tests/installed_package.h"
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -69,8 +70,7 @@ protected:
     {
         const char* old = setlocale(LC_ALL, nullptr);
         oldLocale_ = old ? old : "C";
-        if (!setlocale(LC_ALL, "de_DE.UTF-8"))
-            GTEST_SKIP() << "no de_DE.UTF-8 locale";
+        KLANGOR_NEED_PACKAGE(setlocale(LC_ALL, "de_DE.UTF-8"), "the de_DE.UTF-8 locale");
         GtkDisplayGui::SetUp();
     }
     void TearDown() override
