@@ -1,5 +1,7 @@
 #include "app/codecs/ogg_opus_sink.h"
 
+#include "core/files/replace_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -238,7 +240,7 @@ void CreateOggOpusSink(LSoundSink* out, const char* path, const LOpusSinkParams&
     sink->ring_.assign((size_t(kStreamBlockFrames) + p.frameSize) * channels, 0.0f);
 
     // A new file each time: a longer old one must not leave its tail.
-    sink->fd_ = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    sink->fd_ = OpenWriterOutput(path, O_RDWR | O_CREAT | O_TRUNC | O_NONBLOCK, 0666);
     if (sink->fd_ < 0)
         return fail();
     flock(sink->fd_, LOCK_SH | LOCK_NB);

@@ -1,4 +1,5 @@
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 
 #include "core/threads/task_context.h"
 #include "core/threads/thread.h"
@@ -90,6 +91,20 @@ int OpenLocked(const char* path, int flags, mode_t mode, int lockOperation, uint
         return -1;
     }
     return fd;
+}
+
+int OpenLockedOutput(const char* path, int flags, mode_t mode, int lockOperation, uint32_t timeoutMs)
+{
+    const int held = TakeHeldTemporary(path);
+    if (held < 0)
+        return errno == ENOENT ? OpenLocked(path, flags, mode, lockOperation, timeoutMs) : -1;
+    if (flock(held, lockOperation | LOCK_NB) != 0) {
+        const int saved = errno;
+        close(held);
+        errno = saved;
+        return -1;
+    }
+    return held;
 }
 
 bool IsFileLocked(const char* path)

@@ -34,6 +34,10 @@ int LockFileWithRetry(LTaskContext* ctx, int fd, int operation, uint32_t timeout
 // set (EWOULDBLOCK when another holder has the lock).
 int OpenLocked(const char* path, int flags, mode_t mode, int lockOperation, uint32_t timeoutMs);
 
+// OpenLocked for a writer's output: a temporary its owner holds
+// (LHeldTemporary) is reached through its descriptor, never its name.
+int OpenLockedOutput(const char* path, int flags, mode_t mode, int lockOperation, uint32_t timeoutMs);
+
 // True only when another holder has an exclusive or shared lock on the file.
 bool IsFileLocked(const char* path);
 

@@ -10,12 +10,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 
 namespace {
 
 constexpr mode_t kCacheFileMode = 0600;
+
+struct HeldFile
+{
+    int descriptor = -1;
+    bool taken = false;
+};
+std::mutex gHeldLock;
+std::map<std::string, HeldFile> gHeld; // by the temporary's name
 
 } // namespace
 
@@ -186,6 +196,47 @@ int OpenHandedTemporary(const LWriteTarget& target)
         return -1;
     }
     return fd;
+}
+
+LHeldTemporary::LHeldTemporary(const std::string& path, int descriptor) : path_(path)
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    gHeld[path_] = HeldFile{descriptor, false};
+}
+
+LHeldTemporary::~LHeldTemporary()
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    gHeld.erase(path_);
+}
+
+bool LHeldTemporary::Taken() const
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    auto it = gHeld.find(path_);
+    return it != gHeld.end() && it->second.taken;
+}
+
+int TakeHeldTemporary(const char* path)
+{
+    std::lock_guard<std::mutex> lock(gHeldLock);
+    auto it = path ? gHeld.find(path) : gHeld.end();
+    if (it == gHeld.end()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = OpenHandedTemporary(LWriteTarget(path, it->second.descriptor));
+    if (fd >= 0)
+        it->second.taken = true;
+    return fd;
+}
+
+int OpenWriterOutput(const char* path, int flags, mode_t mode)
+{
+    const int held = TakeHeldTemporary(path);
+    if (held >= 0 || errno != ENOENT)
+        return held;
+    return open(path, flags | O_CLOEXEC, mode);
 }
 
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length, LFileModeRule rule)

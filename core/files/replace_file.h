@@ -73,6 +73,30 @@ struct LWriteTarget
 // -1 (errno set) when it cannot be had.
 int OpenHandedTemporary(const LWriteTarget& target);
 
+// A temporary its owner made with a descriptor (MakeSiblingTempFile) and
+// holds while writers fill it: a writer given its name reaches the file
+// through that descriptor, never the name, so a link put at the name in the
+// meantime leads nowhere. The descriptor stays the owner's.
+class LHeldTemporary
+{
+public:
+    LHeldTemporary(const std::string& path, int descriptor);
+    ~LHeldTemporary();
+    LHeldTemporary(const LHeldTemporary&) = delete;
+    LHeldTemporary& operator=(const LHeldTemporary&) = delete;
+    // Whether a writer took the file: one that opened the name took nothing.
+    bool Taken() const;
+
+private:
+    std::string path_;
+};
+// A copy of the descriptor of the held temporary path names (close-on-exec,
+// emptied, at offset 0); -1 with errno ENOENT when path is held by no one.
+int TakeHeldTemporary(const char* path);
+// The file a writer writes: TakeHeldTemporary's copy when path is held; any
+// other path opened by name with flags and O_CLOEXEC.
+int OpenWriterOutput(const char* path, int flags, mode_t mode);
+
 // The whole step for bytes in memory.
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length,
                         LFileModeRule rule = LFileModeRule::kUserFile);

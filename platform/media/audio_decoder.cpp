@@ -801,6 +801,7 @@ int64_t AudioDecoder::ContainerStartTime() const
 struct AudioEncoder::State
 {
     std::string path;
+    int descriptor = -1; // the file's, when it is written through one
     AVFormatContext* output = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
@@ -821,7 +822,12 @@ struct AudioEncoder::State
     // writes from another thread.
     std::mutex writeLock;
 
-    ~State() { Close(); }
+    ~State()
+    {
+        Close();
+        if (descriptor >= 0)
+            close(descriptor);
+    }
 
     void Close()
     {
@@ -1058,8 +1064,11 @@ bool AudioEncoder::OpenWith(const char* path, const EncoderSettings& e, bool pin
         return false;
     }
     if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
-        // "file:" keeps the name a local file whatever it looks like.
-        std::string url = "file:" + s.path;
+        // "file:" keeps the name a local file whatever it looks like; a
+        // descriptor's own entry is the file it was opened on, whatever
+        // now has its name.
+        std::string url =
+            s.descriptor >= 0 ? "file:/proc/self/fd/" + std::to_string(s.descriptor) : "file:" + s.path;
         if (gAv.ioOpen(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE) < 0) {
             s.Close();
             return false;
@@ -1067,7 +1076,7 @@ bool AudioEncoder::OpenWith(const char* path, const EncoderSettings& e, bool pin
         s.fileOpen = true;
     }
     if (gAv.writeHeader(s.output, nullptr) < 0) {
-        bool made = s.fileOpen;
+        bool made = s.fileOpen && s.descriptor < 0;
         s.Close();
         if (made)
             unlink(s.path.c_str());
@@ -1281,10 +1290,17 @@ int AudioEncoder::InitialPadding() const
     return s.codec && s.codecOpen ? std::max(s.codec->initial_padding, 0) : 0;
 }
 
+void AudioEncoder::WriteThrough(int descriptor)
+{
+    if (s_->descriptor >= 0)
+        close(s_->descriptor);
+    s_->descriptor = descriptor;
+}
+
 void AudioEncoder::Cancel()
 {
     State& s = *s_;
-    const bool made = s.fileOpen;
+    const bool made = s.fileOpen && s.descriptor < 0;
     s.Close();
     if (made)
         unlink(s.path.c_str());

@@ -48,6 +48,11 @@ public:
     // has no encoder for, a depth or layout it does not take).
     bool Open(const char* path, const EncoderSettings& settings);
 
+    // Before Open: the file is written through descriptor (the encoder's
+    // from then on, closed with it), never opened by path, which then only
+    // names the container.
+    void WriteThrough(int descriptor);
+
     // Frames per encoder call; 0 before Open.
     int FrameSize() const;
     int Channels() const;

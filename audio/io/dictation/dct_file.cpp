@@ -587,9 +587,16 @@ bool DctFileSink::Assemble(const std::vector<std::vector<uint8_t>>& blocks)
     for (int i = 0; i < 4; ++i)
         file[size_t(2 + i)] = char((length >> (8 * i)) & 0xFF);
 
-    // Beside the target and renamed over it whole, so a failed save leaves
-    // whatever was there before.
-    return WriteFileReplacing(path_.c_str(), file.data(), file.size());
+    // A temporary its save holds is written through its descriptor; any
+    // other path beside the target and renamed over it whole, so a failed
+    // save leaves whatever was there before.
+    const int held = TakeHeldTemporary(path_.c_str());
+    if (held >= 0) {
+        const bool ok = WriteFully(held, file.data(), file.size());
+        close(held);
+        return ok;
+    }
+    return errno == ENOENT && WriteFileReplacing(path_.c_str(), file.data(), file.size());
 }
 
 void CreateDctFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)

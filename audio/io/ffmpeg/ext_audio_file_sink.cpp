@@ -1,6 +1,10 @@
 #include "audio/io/ffmpeg/ext_audio_file_sink.h"
 
+#include "audio/io/save/sample_pack.h"
+#include "core/files/replace_file.h"
 #include "platform/media/audio_encoder.h"
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +14,28 @@ using platform::media::BitRateRange;
 using platform::media::CodecId;
 using platform::media::EncoderSettings;
 
-LEncoderFeed::LEncoderFeed(AudioEncoder* encoder)
-    : encoder_(encoder), channels_(encoder->Channels()),
+LEncoderFeed::LEncoderFeed(AudioEncoder* encoder, bool int24)
+    : encoder_(encoder), int24_(int24 && encoder->BitsPerSample() == 32), channels_(encoder->Channels()),
       samplesPerCall_(size_t(encoder->FrameSize()) * size_t(encoder->Channels())), carry_(samplesPerCall_)
 {
+    if (int24_)
+        codes_.resize(samplesPerCall_);
+}
+
+bool LEncoderFeed::Encode(const float* frames, int count)
+{
+    if (!int24_)
+        return encoder_->EncodeFrames(frames, count);
+    // Planes one after another for a planar format, interleaved otherwise.
+    const bool planar = encoder_->IsPlanar();
+    for (int i = 0; i < count; ++i)
+        for (int c = 0; c < channels_; ++c) {
+            const size_t at =
+                planar ? size_t(c) * size_t(count) + size_t(i) : size_t(i) * size_t(channels_) + size_t(c);
+            codes_[at] =
+                int32_t(uint32_t(QuantiseInt24(frames[size_t(i) * size_t(channels_) + size_t(c)])) << 8);
+        }
+    return encoder_->EncodeConverted(codes_.data(), count);
 }
 
 bool LEncoderFeed::Write(const float* frames, LSoundTime n)
@@ -21,14 +43,15 @@ bool LEncoderFeed::Write(const float* frames, LSoundTime n)
     bool ok = true;
     const float* in = frames;
     size_t remaining = size_t(n) * size_t(channels_);
+    const int whole = encoder_->FrameSize();
     while (carried_ + remaining >= samplesPerCall_ && samplesPerCall_ > 0) {
         const size_t take = samplesPerCall_ - carried_;
         if (carried_ > 0) {
             std::copy_n(in, take, carry_.data() + carried_);
             carried_ = 0;
-            ok = encoder_->EncodeFrame(carry_.data()) && ok;
+            ok = Encode(carry_.data(), whole) && ok;
         } else {
-            ok = encoder_->EncodeFrame(in) && ok;
+            ok = Encode(in, whole) && ok;
         }
         in += take;
         remaining -= take;
@@ -44,7 +67,7 @@ bool LEncoderFeed::Flush()
         return true;
     const int frames = int(carried_ / size_t(channels_));
     carried_ = 0;
-    return encoder_->EncodeFrames(carry_.data(), frames);
+    return Encode(carry_.data(), frames);
 }
 
 int64_t PickAacBitRate(int64_t wanted, const std::vector<BitRateRange>& ranges)
@@ -109,6 +132,17 @@ void LExtAudioFileSink::Finish()
         SetFailed();
 }
 
+bool OpenEncoderOutput(platform::media::AudioEncoder* encoder, const char* path,
+                       const platform::media::EncoderSettings& settings)
+{
+    const int held = TakeHeldTemporary(path);
+    if (held >= 0)
+        encoder->WriteThrough(held);
+    else if (errno != ENOENT)
+        return false;
+    return encoder->Open(path, settings);
+}
+
 void CreateExtAudioFileSink(LSoundSink* out, const char* path, ExtAudioFileSinkFormat* f)
 {
     if (!path || !*path || !f) {
@@ -154,11 +188,15 @@ void CreateExtAudioFileSink(LSoundSink* out, const char* path, ExtAudioFileSinkF
     }
     // HE-AAC ('aach', 'aacp'), an unset or unknown format, ALAC at a depth
     // other than 16 or 24: no encoder, and nothing in their place.
-    if (e.codec == CodecId::kNone || !e.container || e.channels == 0 || !sink->encoder_->Open(path, e)) {
+    if (e.codec == CodecId::kNone || !e.container || e.channels == 0 ||
+        !OpenEncoderOutput(sink->encoder_.get(), path, e)) {
         sink->SetFailed();
         return;
     }
-    sink->feed_.reset(new LEncoderFeed(sink->encoder_.get()));
+    // 24-bit ALAC and PCM take 32-bit samples whose top 24 bits are coded.
+    const bool int24 =
+        (e.codec == CodecId::kAlac || e.codec == CodecId::kPcmS16) && !e.isFloat && e.bits == 24;
+    sink->feed_.reset(new LEncoderFeed(sink->encoder_.get(), int24));
     sink->open_ = true;
 }
 

@@ -15,26 +15,38 @@ namespace platform {
 namespace media {
 class AudioEncoder;
 struct BitRateRange;
+struct EncoderSettings;
 } // namespace media
 } // namespace platform
 
 // Collects interleaved frames into whole encoder calls for an open encoder.
+// With int24 the encoder codes 24 bits held in 32-bit samples: each sample
+// goes in as the 24-bit code the other 24-bit writers make of it.
 class LEncoderFeed
 {
 public:
-    explicit LEncoderFeed(platform::media::AudioEncoder* encoder);
+    explicit LEncoderFeed(platform::media::AudioEncoder* encoder, bool int24 = false);
     // False when an encoder call failed.
     bool Write(const float* frames, LSoundTime n);
     // Encodes what is carried as a last, short call.
     bool Flush();
 
 private:
+    bool Encode(const float* frames, int count);
+
     platform::media::AudioEncoder* encoder_;
+    bool int24_;
+    std::vector<int32_t> codes_; // one call's 24-bit codes, shifted to the top of 32 bits
     int channels_;
     size_t samplesPerCall_;
     std::vector<float> carry_;
     size_t carried_ = 0;
 };
+
+// Opens encoder on path: a temporary its save holds is written through its
+// descriptor, never the name. False when that fails.
+bool OpenEncoderOutput(platform::media::AudioEncoder* encoder, const char* path,
+                       const platform::media::EncoderSettings& settings);
 
 class LExtAudioFileSink : public LSoundSinkBase
 {

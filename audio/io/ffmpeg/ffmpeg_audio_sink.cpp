@@ -1,17 +1,24 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 
 #include "audio/stream/sample_convert.h"
+#include "core/files/replace_file.h"
 #include "core/settings/settings_store.h"
 #include "platform/media/audio_encoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 LFfmpegAudioSink::LFfmpegAudioSink(const char* path, platform::media::CodecId codec, int32_t rate,
                                    uint8_t channels, int64_t bitRate)
     : LSoundSinkBase(rate, channels), encoder_(new platform::media::AudioEncoder)
 {
-    open_ = encoder_->Open(path, codec, rate, channels, bitRate);
+    // A temporary its save holds is written through its descriptor, never the name.
+    const int held = TakeHeldTemporary(path);
+    const bool reached = held >= 0 || errno == ENOENT;
+    if (held >= 0)
+        encoder_->WriteThrough(held);
+    open_ = reached && encoder_->Open(path, codec, rate, channels, bitRate);
     if (!open_) {
         SetFailed();
         return;

@@ -156,7 +156,7 @@ void CreateMovieAudioSink(LSoundSink* out, const char* path, const MovEncoderSet
         if (identity)
             sink->order_.clear();
     }
-    if (!sink->encoder_->Open(path, e)) {
+    if (!OpenEncoderOutput(sink->encoder_.get(), path, e)) {
         sink->status_ = kMovieFailed;
         sink->SetFailed();
         return;

@@ -3,6 +3,7 @@
 #include "audio/io/flac/flac_clones.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/sample_pack.h"
+#include "core/files/replace_file.h"
 #include "core/settings/settings_store.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ FlacSink::~FlacSink()
 void FlacSink::Open(const char* path)
 {
     // Not truncated before the lock is ours: a file another writer holds is left as it is.
-    fd_ = open(path, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd_ = OpenWriterOutput(path, O_RDWR | O_CREAT | O_NONBLOCK, 0666);
     if (fd_ >= 0 && (flock(fd_, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd_, 0) != 0)) {
         close(fd_);
         fd_ = -1;

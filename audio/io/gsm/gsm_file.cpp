@@ -147,7 +147,7 @@ LGsmSinkBase::LGsmSinkBase(const char* path, int32_t rate, int unitFrames)
 {
     encoder_.Reset();
     // A shared lock: another process's exclusive lock fails the open at once.
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_SH, 0);
+    fd_ = OpenLockedOutput(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_SH, 0);
     if (fd_ < 0)
         SetFailed();
 }

@@ -112,7 +112,7 @@ void VoxAdpcmSource::Read(float* buffer, LSoundTime frames)
 
 VoxAdpcmSink::VoxAdpcmSink(const char* path, int32_t rate) : LSoundSinkBase(rate, 1)
 {
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_SH, 0);
+    fd_ = OpenLockedOutput(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_SH, 0);
     if (fd_ < 0)
         SetFailed();
     buffer_.reset(new uint8_t[kVoxBufferBytes]);

@@ -59,7 +59,8 @@ LMP3FileSink::LMP3FileSink(const char* path, const MP3EncoderSettings* settings,
     LoadLameLibrary(&lame_, library);
     keepOutput_ = path == nullptr;
     if (path) {
-        fd_ = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutSmallFile);
+        fd_ = OpenLockedOutput(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX,
+                               kLockTimeoutSmallFile);
         // A file we cannot have to ourselves is a failed save, not an encoder run into nothing.
         if (fd_ < 0)
             SetFailed();

@@ -110,7 +110,8 @@ void LRssPodcastSink::Finish()
         struct stat st;
         int64_t length = stat(mp3Temp_.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
         std::string feed = BuildPodcastFeed(title, rootUrl_.c_str(), NameOf(mp3Target_).c_str(), length);
-        int fd = OpenLocked(feedPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, 0);
+        int fd =
+            OpenLockedOutput(feedPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, 0);
         bool ok = fd >= 0 && WriteAll(fd, feed);
         if (fd >= 0 && close(fd) != 0)
             ok = false;

@@ -70,11 +70,11 @@ void ExtAudioFile(LSoundSink* out, const char* path, const ExtAudioFileSinkForma
         FailedSink(out);
 }
 
-void PipeEncoder(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate, uint8_t channels,
-                 const std::string& preamble = std::string())
+void PipeEncoder(LSoundSink* out, const std::vector<std::string>& argv, const char* path, bool seekable,
+                 uint32_t rate, uint8_t channels, const std::string& preamble = std::string())
 {
     if (gFactories.pipeEncoder && !argv.empty())
-        gFactories.pipeEncoder(out, argv, rate, channels, preamble);
+        gFactories.pipeEncoder(out, argv, path, seekable, rate, channels, preamble);
     else
         FailedSink(out);
 }
@@ -214,7 +214,8 @@ void CreateMusepackRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t
     }
     uint32_t r = MusepackRate(rate);
     int32_t quality = ReadSettingInt("MPCEncoder", "Quality", 5);
-    PipeEncoder(out, BuildMusepackArguments(program.c_str(), quality, path), r, channels,
+    // The encoder goes back to its header at the end: it needs the file itself.
+    PipeEncoder(out, BuildMusepackArguments(program.c_str(), quality, "-"), path, true, r, channels,
                 MusepackWaveHeader(r, channels));
 }
 
@@ -240,7 +241,8 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
     o.vbrMinimum = s.vbrMinBitRate;
     o.stripComments = s.stripComments != 0;
     uint32_t r = OggEncoderRate(rate, o.qualityMode);
-    PipeEncoder(out, BuildOggEncoderArguments(program.c_str(), r, o, path), r, o.channels);
+    PipeEncoder(out, BuildOggEncoderArguments(program.c_str(), r, o, kEncoderOutputName), path, false, r,
+                o.channels);
     // The encoder takes its input as Vorbis lays channels out.
     PutInVorbisChannelOrder(out);
 }
@@ -253,7 +255,7 @@ void CreateAmrRow(LSoundSink* out, const char* path)
         FailedSink(out);
         return;
     }
-    PipeEncoder(out, BuildAmrArguments(program.c_str(), mode, path), 8000, 1);
+    PipeEncoder(out, BuildAmrArguments(program.c_str(), mode, kEncoderOutputName), path, false, 8000, 1);
 }
 
 void FillAacRecord(ExtAudioFileSinkFormat& f, uint32_t rate, uint8_t channels, uint32_t fileType)

@@ -58,9 +58,12 @@ struct LSaveWriterFactories
     // Finds or installs an encoder program by component name; false when missing.
     bool (*findProgram)(const char* component, std::string& out) = nullptr;
     // Starts argv with our samples as raw 16-bit PCM on its standard input;
-    // preamble bytes go into the pipe before any sample.
-    void (*pipeEncoder)(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,
-                        uint8_t channels, const std::string& preamble) = nullptr;
+    // preamble bytes go into the pipe before any sample. The program writes
+    // to kEncoderOutputName, which leads to output; seekable for a program
+    // that goes back into its file.
+    void (*pipeEncoder)(LSoundSink* out, const std::vector<std::string>& argv, const char* output,
+                        bool seekable, uint32_t rate, uint8_t channels,
+                        const std::string& preamble) = nullptr;
     void (*extAudioFile)(LSoundSink* out, const char* path, const ExtAudioFileSinkFormat& format) = nullptr;
     void (*opus)(LSoundSink* out, const char* path, const LOpusSinkParams& params) = nullptr;
     // These read their own encoder settings records.
@@ -101,6 +104,11 @@ constexpr const char* kComponentSpeexEncoder = "speex";
 
 // Tests the folder of path for writing, then the installed MP3 writer.
 void CreateMP3Sink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);
+
+// The file name an encoder program is given for its output: its standard
+// output, which leads to our file, so it never opens a name of ours. The
+// Musepack encoder takes its standard output only as "-".
+constexpr const char* kEncoderOutputName = "/dev/fd/1";
 
 // Encoder-program arguments. Built as argument vectors, never as shell lines,
 // so no file name can change what runs.

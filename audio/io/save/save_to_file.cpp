@@ -88,41 +88,58 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     const std::string resolved = ResolveWriteTarget(path);
     const char* target = resolved.c_str();
     // The format is the name's as given: a link to a file of another name
-    // is written in the format the user chose.
-    const std::string hidden = MakeSiblingTempFile(path);
+    // is written in the format the user chose. Every writer reaches the
+    // temporary through the descriptor it was made with, never its name: a
+    // link another user puts at the name must not carry our bytes away.
+    int descriptor = -1;
+    const std::string hidden = MakeSiblingTempFile(path, &descriptor);
     if (hidden.empty())
         return kSaveCannotCreate;
     const char* temp = hidden.c_str();
+    struct Closer
+    {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{descriptor};
     TargetNote note(temp, target);
-    LSoundSink sink;
-    if (options.makeSink)
-        options.makeSink(&sink, temp);
-    else
-        CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels(), options.sourceFormat);
-    if (!sink.Get() || sink->HasFailed()) {
+    bool taken = false;
+    bool failed = true;
+    uint8_t result = kWriteFailed;
+    {
+        LHeldTemporary held(hidden, descriptor);
+        LSoundSink sink;
+        if (options.makeSink)
+            options.makeSink(&sink, temp);
+        else
+            CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels(),
+                                options.sourceFormat);
+        if (!sink.Get() || sink->HasFailed()) {
+            sink.Release();
+            unlink(temp);
+            return kSaveCannotCreate;
+        }
+        SoundWriteJob job;
+        job.title = options.title;
+        job.limit = options.limit;
+        job.source = source;
+        job.sink = sink.Get();
+        result = WriteSourceToSink(task, &job);
+        // The final header (or the encoder's end) is part of the outcome.
+        sink->Finish();
+        failed = sink->HasFailed();
         sink.Release();
-        unlink(temp);
-        return kSaveCannotCreate;
+        // A writer that opened the name instead wrote somewhere we cannot vouch for.
+        taken = held.Taken();
     }
-    SoundWriteJob job;
-    job.title = options.title;
-    job.limit = options.limit;
-    job.source = source;
-    job.sink = sink.Get();
-    uint8_t result = WriteSourceToSink(task, &job);
-    // The final header (or the encoder's end) is part of the outcome.
-    sink->Finish();
-    bool failed = sink->HasFailed();
-    sink.Release();
     if (result == kWriteCancelled) {
         unlink(temp);
         return kSaveCancelled;
     }
-    if (result != kWriteDone || failed) {
+    if (result != kWriteDone || failed || !taken) {
         unlink(temp);
         return kSaveWriteFailed;
     }
-    if (!CommitSiblingFile(temp, target))
+    if (!CommitSiblingDescriptor(descriptor, temp, target))
         return kSaveWriteFailed;
     bool companionsMoved = true;
     for (const auto& c : note.Take())

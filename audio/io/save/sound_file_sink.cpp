@@ -210,7 +210,7 @@ LSoundFileSink::LSoundFileSink(const char* path, int32_t rate, uint8_t channels,
         codes_.reset(new int32_t[uint64_t(channels_) * kStreamBlockFrames]);
         dither_.Enable(dither, rate, channels_);
     }
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_SH, 0);
+    fd_ = OpenLockedOutput(path, O_RDWR | O_CREAT | O_TRUNC, 0666, LOCK_SH, 0);
     if (fd_ < 0)
         SetFailed();
     WriteHeader(false);

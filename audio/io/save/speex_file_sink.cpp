@@ -2,7 +2,9 @@
 
 #include "audio/io/wave/wave_sink.h"
 #include "core/files/app_folders.h"
+#include "core/files/replace_file.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -149,9 +151,15 @@ void LSpeexFileSink::Finish()
             for (const std::string& a : SplitCommandAtBlanks(command_))
                 args.push_back(a);
             args.push_back(tempWav_);
-            args.push_back(path_);
-            if (!CallSpeexComponent(library_.c_str(), "EncodeSpeex", args))
+            // A temporary its save holds is reached through its descriptor's
+            // own entry, whatever now has its name.
+            const int held = TakeHeldTemporary(path_.c_str());
+            const bool reached = held >= 0 || errno == ENOENT;
+            args.push_back(held >= 0 ? "/proc/self/fd/" + std::to_string(held) : path_);
+            if (!reached || !CallSpeexComponent(library_.c_str(), "EncodeSpeex", args))
                 SetFailed();
+            if (held >= 0)
+                close(held);
         }
         unlink(tempWav_.c_str());
     }

@@ -59,7 +59,7 @@ LWaveFileSink::LWaveFileSink(const char* path, int32_t rate, uint8_t channels, u
     buffer_.reset(new uint8_t[bytesPerFrame_ * kStreamBlockFrames]);
     // A shared lock: another process's exclusive lock makes the open fail at
     // once instead of waiting.
-    fd_ = OpenLocked(path, O_RDWR | O_CREAT, 0666, LOCK_SH, 0);
+    fd_ = OpenLockedOutput(path, O_RDWR | O_CREAT, 0666, LOCK_SH, 0);
     if (fd_ < 0) {
         SetFailed();
         return;

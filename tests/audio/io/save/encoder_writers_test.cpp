@@ -124,7 +124,9 @@ TEST_F(EncoderWriters, AFailingProgramFailsTheSaveAndKeepsTheOldFile)
         SCOPED_TRACE(c.name);
         std::string path = dir_.Write("old.ogg", "old contents\n");
         LSaveOptions options;
-        options.makeSink = [&](LSoundSink* out, const char*) { CreatePipeEncoderSink(out, c.argv, 44100, 2, ""); };
+        options.makeSink = [&](LSoundSink* out, const char* temp) {
+            CreatePipeEncoderSink(out, c.argv, temp, false, 44100, 2, "");
+        };
         LSoundSource source = Signal(100000);
         EXPECT_NE(SaveSourceToFile(&task_, source.Get(), path.c_str(), options), kSaveDone);
         EXPECT_EQ(ReadFileBytes(path), "old contents\n");
@@ -138,7 +140,7 @@ TEST_F(EncoderWriters, AFailingProgramFailsTheSaveAndKeepsTheOldFile)
 {
     MarkUnattendedRun(true);
     LUnattendedSubject subject("/out/x.mpc");
-    LPipeEncoderSink sink({"/bin/sh", "-c", script}, 8000, 1);
+    LPipeEncoderSink sink({"/bin/sh", "-c", script}, "/dev/null", false, 8000, 1);
     std::vector<float> frames(40000, 0.25f);
     sink.Write(frames.data(), LSoundTime(frames.size()));
     sink.Finish();
@@ -178,7 +180,7 @@ TEST_F(EncoderWriters, PipeCarriesThePreambleAndRoundedSamples)
 {
     std::string out = dir_.File("pcm.raw");
     {
-        LPipeEncoderSink sink({"/bin/dd", "of=" + out, "status=none"}, 8000, 2, "HDR");
+        LPipeEncoderSink sink({"/bin/dd", "status=none"}, out.c_str(), false, 8000, 2, "HDR");
         const float frames[] = {0.5f, -1.0f, 1.5f, -0.25f, 0.0f, 3e-5f};
         sink.Write(frames, 3);
         sink.Finish();

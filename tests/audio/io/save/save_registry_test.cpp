@@ -30,6 +30,7 @@ struct Captured
     LOpusSinkParams opus;
     std::vector<std::string> argv;
     std::string preamble;
+    bool seekable = false;
 };
 Captured gCaptured;
 
@@ -67,11 +68,12 @@ protected:
             out = std::string("/opt/enc/") + component;
             return true;
         };
-        f.pipeEncoder = [](LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate, uint8_t ch,
-                           const std::string& preamble) {
-            Note(out, "pipe", nullptr, rate, ch);
+        f.pipeEncoder = [](LSoundSink* out, const std::vector<std::string>& argv, const char* output,
+                           bool seekable, uint32_t rate, uint8_t ch, const std::string& preamble) {
+            Note(out, "pipe", output, rate, ch);
             gCaptured.argv = argv;
             gCaptured.preamble = preamble;
+            gCaptured.seekable = seekable;
         };
         f.extAudioFile = [](LSoundSink* out, const char* path, const ExtAudioFileSinkFormat& format) {
             Note(out, "ext", path, format.sampleRate, format.channels);
@@ -447,14 +449,17 @@ TEST_F(SaveRegistry, OpusRatesFamiliesAndBitrates)
 TEST_F(SaveRegistry, EncoderProgramsGetArgumentVectors)
 {
     InstallRecordingFactories();
-    // A name the shell would expand must reach the program as it is.
+    // The program never gets our file's name: it writes to its standard
+    // output, the file itself for Musepack, which goes back to its header.
     std::string path = dir_.File("$(touch x) \"q\".mpc");
     LSoundSink sink;
     CreateSoundFileSink(&sink, path.c_str(), 22050, 2);
     EXPECT_FALSE(sink->HasFailed());
     EXPECT_EQ(gCaptured.rate, 32000u);
     EXPECT_EQ(gCaptured.argv, (std::vector<std::string>{"/opt/enc/mpcenc", "--quality", "5", "--silent",
-                                                        "--overwrite", "-", path}));
+                                                        "--overwrite", "-", "-"}));
+    EXPECT_EQ(gCaptured.path, path);
+    EXPECT_TRUE(gCaptured.seekable);
     ASSERT_EQ(gCaptured.preamble.size(), 46u);
     EXPECT_EQ(LoadLE32At(gCaptured.preamble, 4), 0xFFFFFFFFu);
     EXPECT_EQ(LoadLE32At(gCaptured.preamble, 24), 32000u);
@@ -467,6 +472,8 @@ TEST_F(SaveRegistry, EncoderProgramsGetArgumentVectors)
     EXPECT_EQ(gCaptured.rate, 8000u);
     EXPECT_EQ(gCaptured.channels, 1);
     EXPECT_EQ(gCaptured.argv[1], "MR74");
+    EXPECT_EQ(gCaptured.argv.back(), "/dev/fd/1");
+    EXPECT_FALSE(gCaptured.seekable);
     WriteSettingString(kSettingsCurrentUser, "AMREncoder", "ModeRateSelection", "8");
     CreateSoundFileSink(&sink, dir_.File("b.amr").c_str(), 44100, 2);
     EXPECT_TRUE(sink->HasFailed());
