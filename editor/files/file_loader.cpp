@@ -264,12 +264,14 @@ int LoadIntoCutList(LTaskContext* task, FileLoadRequest* request)
 
 int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
 {
+    // Every road (a cache kept from before, a decode) records the file's own
+    // format: the document keeps it across saves. Read as the file is
+    // opened, not after the load: by then the name may lead elsewhere.
+    const LSampleFormat format = OpenedFileSampleFormat(request->path.c_str());
     request->format = LSampleFormat();
     const int status = LoadIntoCutList(task, request);
-    // Every road (a cache kept from before, a decode) records the file's own
-    // format: the document keeps it across saves.
     if (status == kLoadDone)
-        request->format = OpenedFileSampleFormat(request->path.c_str());
+        request->format = format;
     return status;
 }
 

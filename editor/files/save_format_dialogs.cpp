@@ -664,8 +664,7 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
         wave = LoadWaveSaveFormatForDialog(source, rate, channels);
         GetWaveSaveFormatPath(wavePath);
         // The writer's rule for a save under Auto, from the same format.
-        waveAuto = WaveSaveFormatForSource(
-            rate, channels, request.sourceFormat.Known() ? request.sourceFormat : ProbeFileSampleFormat(source));
+        waveAuto = WaveSaveFormatForSource(rate, channels, request.sourceFormat);
     }
 
     // Only a confirmed WAV dialog stores its record: storing the record of a

@@ -250,8 +250,8 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
 
     LSaveOptions options;
     options.title = "Saving file...";
-    const LSampleFormat source =
-        request->sourceFormat.Known() ? request->sourceFormat : ProbeFileSampleFormat(request->sourcePath.c_str());
+    // The document's own record: the source's name may lead elsewhere by now.
+    const LSampleFormat source = request->sourceFormat;
     options.sourceFormat = source;
     options.limit = 1;
     std::vector<int64_t> cues;
