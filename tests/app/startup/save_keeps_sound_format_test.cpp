@@ -73,6 +73,8 @@ protected:
             return false;
         KRFileWindow window(nullptr, source.c_str(), &sound);
         window.Document()->path = source;
+        // As the program's open does: the document holds the file's format.
+        window.Document()->sampleFormat = request.format;
         window.Document()->modified = 1;
         NoWindowSaveHost host;
         KRSaveState state;
