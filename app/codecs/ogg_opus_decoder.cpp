@@ -197,6 +197,11 @@ int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath)
                 streamSerial = serial;
             }
             gOgg.ogg_stream_pagein(&stream, &page);
+            // The last page's granule position marks where the audio ends
+            // (RFC 7845 4.5), for every packet that page completes: the
+            // encoder's padding beyond it is dropped.
+            const bool lastPage = page.headerLength > 5 && (page.header[5] & 4) != 0;
+            const int64_t endGranule = lastPage ? gOgg.ogg_page_granulepos(&page) : -1;
             LOggPacket packet;
             while (!failed && gOgg.ogg_stream_packetout(&stream, &packet) == 1) {
                 if (packet.beginOfStream && packet.bytes >= 8 && memcmp(packet.packet, "OpusHead", 8) == 0) {
@@ -277,13 +282,10 @@ int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath)
                         failed = true;
                         break;
                     }
-                    // The last page's granule position marks where the audio ends
-                    // (RFC 7845 4.5): the encoder's padding beyond it is dropped.
                     const int64_t before = link.decoded;
                     link.decoded += frames;
-                    if (packet.endOfStream && packet.granulePosition >= 0 &&
-                        packet.granulePosition < link.decoded)
-                        frames = int(std::max<int64_t>(0, packet.granulePosition - before));
+                    if (endGranule >= 0 && endGranule < link.decoded)
+                        frames = int(std::max<int64_t>(0, endGranule - before));
                     size_t samples = size_t(frames) * size_t(link.channels);
                     if (link.gainFactor != 1.0f)
                         for (size_t i = 0; i < samples; ++i)
