@@ -1,6 +1,7 @@
 #include "audio/io/flac/flac_decoder.h"
 
 #include "audio/io/flac/flac_encoder.h"
+#include "audio/io/open/cut_file_notice.h"
 
 #include "core/settings/system_info.h"
 
@@ -303,6 +304,16 @@ FlacSource::~FlacSource()
 LSoundTime FlacSource::GetLength()
 {
     return length_;
+}
+
+bool FlacSource::Query(uint32_t code, void* data)
+{
+    if (code != kQueryDeclaredLength || !data || info_.totalSamples == 0)
+        return LSoundSourceBase::Query(code, data);
+    auto* declared = static_cast<LDeclaredLength*>(data);
+    declared->frames = LSoundTime(info_.totalSamples);
+    declared->codecFrame = std::max<LSoundTime>(1, info_.maxBlockSize);
+    return true;
 }
 
 void FlacSource::RefreshFileSize()

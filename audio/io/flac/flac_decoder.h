@@ -132,6 +132,8 @@ public:
     LSoundTime GetPosition() override { return position_; }
     LSoundTime GetLength() override;
     void Seek(LSoundTime frame) override;
+    // Answers kQueryDeclaredLength with STREAMINFO's total, where it has one.
+    bool Query(uint32_t code, void* data) override;
 
     // Where decoding starts, after the last metadata block.
     int64_t FirstFrameOffset() const { return firstFrame_; }

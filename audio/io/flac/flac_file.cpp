@@ -112,6 +112,33 @@ struct FrameScanner
                FlacCrc16(bytes.data(), bytes.size()) == 0;
     }
 
+    // Whether a frame starts at `from` and ends by its CRC-16 before the
+    // end of the file, trailing bytes or not; a file cut inside its last
+    // frame keeps none of it, as the reference decoders read it.
+    bool EndsInFile(int64_t from) const
+    {
+        constexpr int64_t kLargestFrame = int64_t(1) << 24;
+        constexpr size_t kChunk = 1 << 16;
+        std::vector<uint8_t> buf(kChunk);
+        uint32_t crc = 0;
+        const int64_t end = std::min(size, from + kLargestFrame);
+        for (int64_t at = from; at < end;) {
+            const ssize_t got = pread(fd, buf.data(), size_t(std::min<int64_t>(int64_t(kChunk), end - at)), at);
+            if (got <= 0)
+                return false;
+            for (ssize_t i = 0; i < got; ++i) {
+                crc ^= uint32_t(buf[size_t(i)]) << 8;
+                for (int b = 0; b < 8; ++b)
+                    crc = (crc & 0x8000) ? (crc << 1 ^ 0x8005) & 0xFFFF : crc << 1 & 0xFFFF;
+                // Sync, codes, CRC-8, one subframe byte and the CRC-16 at least.
+                if (crc == 0 && at + i - from >= 7)
+                    return true;
+            }
+            at += got;
+        }
+        return false;
+    }
+
     // The first header starting in [lo, hi), or -1.
     int64_t Forward(int64_t lo, int64_t hi, FlacFrameHeader* f) const
     {
@@ -330,10 +357,17 @@ void OpenFlacFile(LSoundSource& out, const char* path)
             }
         }
         if (lastAt >= 0) {
-            const LSoundTime frames = startOf(last) + last.blockSize - startOf(first);
-            if (frames > 0)
-                length = frames;
+            const bool cut = !scan.EndsInFile(lastAt);
+            const LSoundTime frames = startOf(last) + (cut ? 0 : last.blockSize) - startOf(first);
+            if (frames > 0 || (cut && lastAt == firstFrame))
+                length = std::max<LSoundTime>(0, frames);
         }
+    } else if (haveInfo && info.totalSamples != 0 && status == kStreamOk) {
+        // Metadata that declares sound, and no frame holding any: nothing
+        // to open, rather than minutes of silence.
+        FlacFrameHeader any;
+        if (scan.Forward(firstFrame, size, &any) < 0)
+            return fail();
     }
 
     // The stream takes the descriptor and starts at the current position.

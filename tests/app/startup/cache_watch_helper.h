@@ -8,6 +8,7 @@
 
 #include "tests/app/startup/save_format_table_helper.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -50,6 +53,7 @@ struct WatchedRun
     double processorSeconds = 0; // the program's and its helpers'
     int64_t largestAudBytes = 0; // the largest ".aud" total seen
     int looksWithAud = 0;        // how many looks found a ".aud" at all
+    std::string errors;          // what the program wrote to its standard error
 };
 
 inline double ProcessorSeconds(const struct rusage& usage)
@@ -71,13 +75,20 @@ inline WatchedRun RunWatchingCache(const std::string& root, std::vector<std::str
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string errorsPath = root + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return run;
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
     struct rusage usage{};
-    while (std::chrono::steady_clock::now() - start < limit) {
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() - start < limit) {
         const int64_t bytes = AudBytesUnder(root);
         if (bytes > 0)
             run.looksWithAud++;
@@ -85,12 +96,17 @@ inline WatchedRun RunWatchingCache(const std::string& root, std::vector<std::str
         if (wait4(pid, &status, WNOHANG, &usage) == pid) {
             run.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             run.processorSeconds = ProcessorSeconds(usage);
-            return run;
+            ended = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2)); // fixed wait: poll step of the look at the cache
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // fixed wait: poll step of the look at the cache
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    std::ifstream errors(errorsPath, std::ios::binary);
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     return run;
 }
 

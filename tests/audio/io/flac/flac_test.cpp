@@ -2,6 +2,7 @@
 #include "audio/io/flac/flac_file.h"
 
 #include "audio/io/flac/flac_fixtures_helper.h"
+#include "audio/io/open/cut_file_notice.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
 
@@ -503,13 +504,17 @@ TEST(FlacDamage, TruncatedAndDamagedFilesPlayToTheEnd)
         LSoundSource s;
         OpenFlacFile(s, cut.c_str());
         ASSERT_EQ(s->GetStatus(), kStreamOk);
-        // The last header in the file is frame 10's: the sound ends with it.
-        EXPECT_EQ(s->GetLength(), 11 * block);
+        // The last header in the file is frame 10's, whose frame the cut
+        // ends: the sound ends with frame 9, as the reference decoders end
+        // it, and the file's declared length is there for the notice.
+        EXPECT_EQ(s->GetLength(), 10 * block);
         const std::vector<float> got = ReadAll(s);
-        EXPECT_EQ(s->GetPosition(), 11 * block);
-        std::vector<float> head(got.begin(), got.begin() + 10 * block * 2);
-        EXPECT_EQ(FirstDifference(head, std::vector<float>(want.begin(), want.begin() + 10 * block * 2)), -1);
-        EXPECT_TRUE(std::all_of(got.begin() + 10 * block * 2, got.end(), [](float v) { return v == 0.0f; }));
+        EXPECT_EQ(s->GetPosition(), 10 * block);
+        EXPECT_EQ(FirstDifference(got, std::vector<float>(want.begin(), want.begin() + 10 * block * 2)), -1);
+        LDeclaredLength declared;
+        ASSERT_TRUE(s->Query(kQueryDeclaredLength, &declared));
+        EXPECT_EQ(declared.frames, 88200);
+        EXPECT_EQ(declared.codecFrame, block);
     }
     {
         SCOPED_TRACE("frame 7's first subframe of a reserved type");
