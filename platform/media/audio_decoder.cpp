@@ -295,7 +295,24 @@ int AudioDecoder::FindAudioStream(int wanted, bool needParams) const
         return -1;
     if (wanted == -1) {
         int r = gAv.findBestStream(f, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-        return r < 0 ? -1 : r;
+        if (r < 0)
+            return -1;
+        // The audio streams of an ASF file are versions of one sound at
+        // several bit rates; unless one is marked as the default, the
+        // richest plays: the highest bit rate, then the highest rate.
+        if (f->iformat && f->iformat->name && strcmp(f->iformat->name, "asf") == 0 &&
+            !(f->streams[r]->disposition & AV_DISPOSITION_DEFAULT)) {
+            for (unsigned i = 0; i < f->nb_streams; i++) {
+                const AVCodecParameters* par = f->streams[i]->codecpar;
+                const AVCodecParameters* best = f->streams[r]->codecpar;
+                if (par->codec_type != AVMEDIA_TYPE_AUDIO || int(i) == r)
+                    continue;
+                if (par->bit_rate > best->bit_rate ||
+                    (par->bit_rate == best->bit_rate && par->sample_rate > best->sample_rate))
+                    r = int(i);
+            }
+        }
+        return r;
     }
     std::vector<int> eligible;
     int firstAudio = -1;

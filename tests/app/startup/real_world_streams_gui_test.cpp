@@ -114,6 +114,7 @@ enum class Reference
 {
     kOpusdec,  // opusdec --float at 48 kHz
     kFlacTool, // flac -d -F, 16-bit
+    kFfmpeg,   // ffmpeg -f f32le, of the stream the case maps
 };
 
 enum class Told
@@ -133,8 +134,9 @@ struct StreamCase
     void (*patch)(const std::string& path);
     Reference reference;
     Told told;
-    // Ours goes through 16 bits with dither where the reference gives floats.
+    // Ours goes through 16 bits, with dither where the reference gives floats.
     double tolerance;
+    const char* map = "0:a:0"; // ffmpeg's stream
 };
 
 const StreamCase kCases[] = {
@@ -144,6 +146,12 @@ const StreamCase kCases[] = {
      Told::kEndsEarly, 0.0},
     {"flac_cut_inside_a_frame_level_8_blocks_4608", "flac -s -f -8 -b 4608 -o in.flac s.wav", ".flac",
      CutInsideFrames, Reference::kFlacTool, Told::kEndsEarly, 0.0},
+    // Two versions of one sound at one bit rate, neither marked default:
+    // the one of the higher rate plays, though the other comes first.
+    {"wma_versions_the_richer_plays",
+     "ffmpeg -nostdin -v error -i s.wav -map 0:a -map 0:a -c:a wmav2 -ar:a:0 22050 -b:a:0 32k -ar:a:1 44100 "
+     "-b:a:1 32k in.wma",
+     ".wma", nullptr, Reference::kFfmpeg, Told::kNothing, 2.0 / 32768, "0:a:1"},
     {"flac_metadata_and_no_frame", "flac -s -f -o in.flac s.wav", ".flac", KeepMetadataOnly,
      Reference::kFlacTool, Told::kRefused, 0.0},
 };
@@ -161,11 +169,14 @@ std::vector<float> Floats(const std::string& raw)
 }
 
 // The reference decoder's samples of in, interleaved, on ffmpeg's float scale.
-std::vector<float> ReferenceSamples(Reference reference, const std::string& in)
+std::vector<float> ReferenceSamples(const StreamCase& c, const std::string& in)
 {
     std::vector<float> v;
     std::string raw;
-    if (reference == Reference::kOpusdec) {
+    if (c.reference == Reference::kFfmpeg) {
+        EXPECT_TRUE(RunMediaTool({"ffmpeg", "-nostdin", "-v", "error", "-i", in, "-map", c.map, "-f", "f32le", "-"}, &raw));
+        v = Floats(raw);
+    } else if (c.reference == Reference::kOpusdec) {
         const std::string out = in + ".ref.raw";
         EXPECT_TRUE(RunMediaTool({"opusdec", "--quiet", "--float", "--rate", "48000", in, out}));
         v = Floats(Slurp(out));
@@ -240,10 +251,19 @@ TEST_P(RealWorldStreamsGui, SavesWhatTheReferenceDecodes)
         return;
     }
     ASSERT_EQ(run.rc, 0) << run.errors;
-    const std::string probe = ProbeAudioStream(in, "sample_rate,channels");
+    std::string probe;
+    ASSERT_TRUE(RunMediaTool({"ffprobe", "-v", "error", "-select_streams", std::string(c.map).substr(2),
+                              "-show_entries", "stream=sample_rate,channels", "-of", "csv=p=0", in},
+                             &probe));
     int rate = 0, channels = 0;
     ASSERT_EQ(sscanf(probe.c_str(), "%d,%d", &rate, &channels), 2) << probe;
-    const std::vector<float> want = ReferenceSamples(c.reference, in);
+    // OUT is at the reference's rate: the stream it decodes.
+    std::string saved;
+    ASSERT_TRUE(RunMediaTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels", "-of",
+                              "csv=p=0", out},
+                             &saved));
+    EXPECT_EQ(saved, probe);
+    const std::vector<float> want = ReferenceSamples(c, in);
     ASSERT_GT(want.size(), 48000u);
     const std::vector<float> got = DecodeToFloats(out);
     ASSERT_EQ(got.size() / size_t(channels), want.size() / size_t(channels)) << "frames";
