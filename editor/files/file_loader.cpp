@@ -7,6 +7,7 @@
 #include "audio/analysis/cache_reuse.h"
 #include "audio/io/open/cut_file_notice.h"
 #include "audio/io/open/open_sound_file.h"
+#include "audio/io/wave/wave_file.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
@@ -219,6 +220,14 @@ int LoadIntoCutList(LTaskContext* task, FileLoadRequest* request)
     LSoundSource stream;
     int status = OpenSoundFileForEffect(task, stream, path, false);
     request->notice = FormatChangeNotice(stream);
+    if (status == kOpenFailed && extension == ".wav") {
+        // A sound above the rates we take is no empty file: say which rate.
+        const std::string refusal = WaveRateRefusalText(path);
+        if (!refusal.empty()) {
+            request->failureText = refusal;
+            return kLoadFailed;
+        }
+    }
     if (stream.IsEmpty() || stream->GetLength() == 0)
         request->hasAudio = false;
     if (status != kOpenFailed) {
@@ -309,6 +318,22 @@ std::string OverlongDecodeText(const char* path)
 {
     return std::string("The decoder delivered more audio than \"") + FileNamePart(path) +
            "\" announced. The file was not opened, since a shortened copy could pass for the whole file.";
+}
+
+std::string WaveRateRefusalText(const char* path)
+{
+    uint8_t format[kWaveFormatRecordSize] = {};
+    ReadWaveFormatHeader(format, path);
+    const uint32_t rate = uint32_t(format[4]) | uint32_t(format[5]) << 8 | uint32_t(format[6]) << 16 |
+                          uint32_t(format[7]) << 24;
+    if (rate <= uint32_t(kMaxWaveRate))
+        return {};
+    char text[520];
+    FormatToBuffer(text, sizeof text,
+                   "Cannot open the file \"%s\" because its sample rate of %u Hz is above %d Hz, the highest "
+                   "Klangor opens.",
+                   path, rate, kMaxWaveRate);
+    return text;
 }
 
 std::string LoadFailureText(const char* path)

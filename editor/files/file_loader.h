@@ -83,6 +83,9 @@ bool FindMP4FileTypeBox(const char* path, std::string* brand);
 
 // "Error loading file" texts by extension (letter case ignored).
 std::string LoadFailureText(const char* path);
+// For a WAV file whose sample rate lies above the reader's highest, the text
+// that names it; "" otherwise.
+std::string WaveRateRefusalText(const char* path);
 // The text for a decode that delivered more than the file announced.
 std::string OverlongDecodeText(const char* path);
 

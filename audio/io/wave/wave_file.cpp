@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t kMaxWaveRate = 196000;
 
 uint16_t Get16(const uint8_t* p)
 {

@@ -24,6 +24,9 @@ constexpr uint16_t kWaveTagExtensible = 0xFFFE;
 
 constexpr const char* kUnknownWaveFormatName = "Microsoft Unknown Wave Format";
 
+// The highest sample rate the reader opens.
+constexpr int32_t kMaxWaveRate = 196000;
+
 // Always leaves a stream in out. Failures give a null stream with status 4
 // (cannot open), 3 (malformed), 5 (format not decoded here) or 7 (known but
 // unsupported).

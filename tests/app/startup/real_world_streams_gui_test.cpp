@@ -137,6 +137,7 @@ struct StreamCase
     // Ours goes through 16 bits, with dither where the reference gives floats.
     double tolerance;
     const char* map = "0:a:0"; // ffmpeg's stream
+    const char* says = "";     // what a refusal's line holds
 };
 
 const StreamCase kCases[] = {
@@ -153,7 +154,14 @@ const StreamCase kCases[] = {
      "-b:a:1 32k in.wma",
      ".wma", nullptr, Reference::kFfmpeg, Told::kNothing, 2.0 / 32768, "0:a:1"},
     {"flac_metadata_and_no_frame", "flac -s -f -o in.flac s.wav", ".flac", KeepMetadataOnly,
-     Reference::kFlacTool, Told::kRefused, 0.0},
+     Reference::kFlacTool, Told::kRefused, 0.0, "", "File has no audio."},
+    // Valid files above the highest rate we open: the refusal names the rate.
+    {"wav_at_384_khz", "sox -V1 s.wav -r 384000 in.wav", ".wav", nullptr, Reference::kFfmpeg, Told::kRefused, 0.0,
+     "", "sample rate of 384000 Hz is above 196000 Hz"},
+    {"wav_at_352_8_khz", "sox -V1 s.wav -r 352800 in.wav", ".wav", nullptr, Reference::kFfmpeg, Told::kRefused,
+     0.0, "", "sample rate of 352800 Hz is above 196000 Hz"},
+    {"wav_at_200_khz", "sox -V1 s.wav -r 200000 in.wav", ".wav", nullptr, Reference::kFfmpeg, Told::kRefused, 0.0,
+     "", "sample rate of 200000 Hz is above 196000 Hz"},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os)
@@ -244,8 +252,12 @@ TEST_P(RealWorldStreamsGui, SavesWhatTheReferenceDecodes)
 
     const std::vector<std::string> failures = LinesWith(run.errors, "klangor: " + in + ": ");
     if (c.told == Told::kRefused) {
+        // A file ffmpeg reads is valid: its refusal must say why.
+        if (c.reference == Reference::kFfmpeg)
+            EXPECT_GT(ReferenceSamples(c, in).size(), 48000u);
         EXPECT_NE(run.rc, 0);
-        EXPECT_FALSE(failures.empty()) << "refused without a word: " << run.errors;
+        ASSERT_EQ(failures.size(), 1u) << "refused without one line: " << run.errors;
+        EXPECT_NE(failures[0].find(c.says), std::string::npos) << failures[0];
         EXPECT_NE(access(out.c_str(), F_OK), 0) << "a file with no frame was saved";
         EXPECT_EQ(run.looksWithAud, 0) << "a sound cache of " << run.largestAudBytes << " bytes";
         return;
