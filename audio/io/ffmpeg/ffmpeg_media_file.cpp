@@ -607,17 +607,29 @@ bool LFfmpegAudioSource::IsGrowing()
 
 bool LFfmpegAudioSource::Query(uint32_t code, void* data)
 {
-    if (code != kQueryDeclaredLength || !data || !file_ ||
-        strcmp(file_->Decoder().FormatName(), "mov,mp4,m4a,3gp,3g2,mj2") != 0)
+    if (code != kQueryDeclaredLength || !data || !file_)
         return LSoundSourceBase::Query(code, data);
     platform::media::AudioDecoder& d = file_->Decoder();
-    const int stream = file_->SelectedStream();
-    int num = 0, den = 0;
-    const int64_t duration = d.StreamDuration(stream);
-    if (duration <= 0 || !d.StreamTimeBase(stream, &num, &den) || num <= 0 || den <= 0)
-        return false;
+    const char* format = d.FormatName();
+    int64_t frames = -1;
+    if (strcmp(format, "mov,mp4,m4a,3gp,3g2,mj2") == 0) {
+        const int stream = file_->SelectedStream();
+        int num = 0, den = 0;
+        const int64_t duration = d.StreamDuration(stream);
+        if (duration <= 0 || !d.StreamTimeBase(stream, &num, &den) || num <= 0 || den <= 0)
+            return false;
+        frames = int64_t(__int128(duration) * num * rate_ / den);
+    } else if (strcmp(format, "matroska,webm") == 0 && file_->FindBestVideoStream() < 0) {
+        // An audio-only Matroska file: its segment's duration is the sound's.
+        const int64_t duration = d.ContainerDuration();
+        if (duration <= 0)
+            return false;
+        frames = int64_t(__int128(duration) * rate_ / 1000000);
+    } else {
+        return LSoundSourceBase::Query(code, data);
+    }
     auto* declared = static_cast<LDeclaredLength*>(data);
-    declared->frames = int64_t(__int128(duration) * num * rate_ / den);
+    declared->frames = frames;
     declared->codecFrame = std::max<int64_t>(1, file_->LargestDecodedFrame());
     return true;
 }

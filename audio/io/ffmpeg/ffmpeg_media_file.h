@@ -332,7 +332,8 @@ public:
     LSoundTime GetLength() override;
     void Seek(LSoundTime frame) override;
     bool IsGrowing() override;
-    // An MP4 or QuickTime file answers kQueryDeclaredLength.
+    // An MP4 or QuickTime file, or an audio-only Matroska one, answers
+    // kQueryDeclaredLength.
     bool Query(uint32_t code, void* data) override;
 
     // As Read, answering how many of the frames were the file's (0 at the end).

@@ -112,6 +112,29 @@ struct FrameScanner
                FlacCrc16(bytes.data(), bytes.size()) == 0;
     }
 
+    // Whether a frame may end at `end`: the file ends there, or a frame's
+    // sync code, a tag or zeros follow. A cut frame's CRC-16 comes good by
+    // chance once in 65536 bytes; what follows tells it from a real end.
+    bool EndsHere(int64_t end) const
+    {
+        if (end >= size)
+            return true;
+        uint8_t next[kFlacMaxHeaderBytes] = {};
+        const ssize_t got = pread(fd, next, sizeof next, end);
+        if (got <= 0)
+            return true;
+        // A frame's sync code, its header whole or cut short.
+        if (got >= 2 && next[0] == 0xFF && (next[1] & 0xFE) == 0xF8)
+            return true;
+        static const char* const kTrailers[] = {"TAG", "APETAGEX", "ID3", "LYRICSBEGIN"};
+        for (const char* t : kTrailers)
+            if (size_t(got) >= strlen(t) && memcmp(next, t, strlen(t)) == 0)
+                return true;
+        std::vector<uint8_t> rest(size_t(std::min<int64_t>(size - end, 1 << 16)));
+        const ssize_t tail = pread(fd, rest.data(), rest.size(), end);
+        return end + tail == size && std::all_of(rest.begin(), rest.begin() + tail, [](uint8_t b) { return b == 0; });
+    }
+
     // Whether a frame starts at `from` and ends by its CRC-16 before the
     // end of the file, trailing bytes or not; a file cut inside its last
     // frame keeps none of it, as the reference decoders read it.
@@ -131,7 +154,7 @@ struct FrameScanner
                 for (int b = 0; b < 8; ++b)
                     crc = (crc & 0x8000) ? (crc << 1 ^ 0x8005) & 0xFFFF : crc << 1 & 0xFFFF;
                 // Sync, codes, CRC-8, one subframe byte and the CRC-16 at least.
-                if (crc == 0 && at + i - from >= 7)
+                if (crc == 0 && at + i - from >= 7 && EndsHere(at + i + 1))
                     return true;
             }
             at += got;

@@ -100,6 +100,14 @@ void CutInsideFrames(const std::string& path)
     Spit(path, b);
 }
 
+// The first half of the file's bytes, as a download that stopped.
+void CutInHalf(const std::string& path)
+{
+    std::string b = Slurp(path);
+    b.resize(b.size() / 2);
+    Spit(path, b);
+}
+
 // The metadata alone, as a download that stopped before the first frame.
 void KeepMetadataOnly(const std::string& path)
 {
@@ -120,7 +128,7 @@ enum class Reference
 enum class Told
 {
     kNothing,
-    kEndsEarly, // one "The file ends early" line; the declared length by metaflac
+    kEndsEarly, // one "The file ends early" line; the declared length by metaflac or ffprobe
     kRefused,   // no OUT, a failure line, no cache of any size
 };
 
@@ -147,6 +155,8 @@ const StreamCase kCases[] = {
      Told::kEndsEarly, 0.0},
     {"flac_cut_inside_a_frame_level_8_blocks_4608", "flac -s -f -8 -b 4608 -o in.flac s.wav", ".flac",
      CutInsideFrames, Reference::kFlacTool, Told::kEndsEarly, 0.0},
+    {"matroska_vorbis_cut_in_half", "ffmpeg -nostdin -v error -i s.wav -c:a libvorbis in.mka", ".mka", CutInHalf,
+     Reference::kFfmpeg, Told::kEndsEarly, 2.0 / 32768},
     // Two versions of one sound at one bit rate, neither marked default:
     // the one of the higher rate plays, though the other comes first.
     {"wma_versions_the_richer_plays",
@@ -288,9 +298,18 @@ TEST_P(RealWorldStreamsGui, SavesWhatTheReferenceDecodes)
 
     const std::vector<std::string> cut = LinesWith(run.errors, "The file ends early");
     if (c.told == Told::kEndsEarly) {
+        int64_t declared = 0;
         std::string total;
-        ASSERT_TRUE(RunMediaTool({"metaflac", "--show-total-samples", in}, &total));
-        const int64_t declared = std::atoll(total.c_str());
+        if (c.reference == Reference::kFlacTool) {
+            ASSERT_TRUE(RunMediaTool({"metaflac", "--show-total-samples", in}, &total));
+            declared = std::atoll(total.c_str());
+        } else {
+            // The container's duration in microseconds, as ffprobe reads it.
+            ASSERT_TRUE(RunMediaTool(
+                {"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", in}, &total));
+            const int64_t us = std::llround(std::atof(total.c_str()) * 1e6);
+            declared = us * rate / 1000000;
+        }
         const int64_t frames = int64_t(want.size()) / channels;
         const std::string line = "klangor: " + in + ": The file ends early: only " +
                                  ClockText(frames * 1000 / rate) + " of its " + ClockText(declared * 1000 / rate) +
