@@ -346,9 +346,6 @@ void RecentFileRecord::RefreshMenus()
     LExplorerBar* bar = main ? main->explorerBar : nullptr;
     if (!bar)
         return;
-    LExplorerBarGroup* topic = bar->groups.head;
-    for (int i = 0; topic && i < kRecentFilesTopic; ++i)
-        topic = topic->next;
     bar->SuspendLayout();
     for (int place = 0; place < kRecentFilePlaces; ++place) {
         const std::string path = ReadRecentFilePlace(place);
@@ -360,17 +357,8 @@ void RecentFileRecord::RefreshMenus()
                 item->toolTip = path;
             }
             bar->SetItemHidden(command, path.empty());
-        } else if (!name.empty() && topic) {
-            int32_t items = 0;
-            for (LExplorerBarGroup* g = bar->groups.head; g; g = g->next)
-                for (LExplorerBarItem* it = g->items.head; it; it = it->next)
-                    ++items;
-            LExplorerBarItem* made = topic->AddItem(200 + items);
-            made->command = command;
-            made->text = name;
-            made->toolTip = path;
-            made->imageItem = topic->grid;
-            bar->UpdateLayout();
+        } else if (!name.empty()) {
+            bar->AddTopicItem(kRecentFilesTopic, command, name, path);
         }
     }
     bar->ResumeLayout();

@@ -116,6 +116,9 @@ public:
     // topic's collapse flag from "ExplorerBar<panel id>"/"Topic<index>" and
     // lays the bar out.
     void Initialize(LWindow* ownerWindow, const ExplorerBarTopicDef* topics, const ExplorerBarItemDef* items);
+    // Appends a text item posting the command to topic i (creation order), with
+    // its painted control when the bar has a view; null past the last topic.
+    LExplorerBarItem* AddTopicItem(int topic, int32_t command, const std::string& text, const std::string& toolTip);
     // The first item with the command, topics and items in order; null when none.
     LExplorerBarItem* FindItem(int32_t command);
     // Hides or shows that item; a change asks for a layout.

@@ -210,6 +210,34 @@ template <class Bar> auto TopicAt(Bar& bar, int topic) -> decltype(bar.groups.he
 
 } // namespace
 
+LExplorerBarItem* LExplorerBar::AddTopicItem(int topic, int32_t command, const std::string& text,
+                                             const std::string& toolTip)
+{
+    LExplorerBarGroup* group = TopicAt(*this, topic);
+    if (!group)
+        return nullptr;
+    // The next free view id after every item the bar holds.
+    int32_t id = kFirstItemViewId;
+    for (LExplorerBarGroup* g = groups.head; g; g = g->next)
+        for (LExplorerBarItem* it = g->items.head; it; it = it->next)
+            id = std::max(id, it->id + 1);
+    LExplorerBarItem* item = group->AddItem(id);
+    item->command = command;
+    item->text.assign(text, 0, kItemTextRoom);
+    item->toolTip = toolTip;
+    item->imageItem = group->grid;
+    // Without its control the item would only take room in the layout.
+    if (auto* viewGroup = dynamic_cast<LExplorerBarViewGroup*>(group); viewGroup && viewGroup->topic) {
+        LExplorerBarLink* link = MakeItemView(this, *item, toolTip.c_str());
+        LExplorerBarLink** end = &viewGroup->topic->items.head;
+        while (*end)
+            end = &(*end)->next;
+        *end = link;
+    }
+    UpdateLayout();
+    return item;
+}
+
 void LExplorerBar::SetTopicHidden(int topic, bool hidden)
 {
     LExplorerBarGroup* group = TopicAt(*this, topic);

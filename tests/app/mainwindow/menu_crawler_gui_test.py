@@ -29,6 +29,8 @@ for as long as the program is still busy with it (at most 30 s):
                whole effect the stored value is); another row that only
                stores a value does nothing
   tick         its check mark changed when the menu was opened again
+  rows         the menu that held it reads other rows when opened again
+               (File > More Recent Files after Clear Recent Files List)
   xdg          xdg-open or xdg-email was called
   exited       the program ended with status 0
   callout      a bubble of the program mapped by a button once the menu closed
@@ -577,6 +579,7 @@ class Crawler:
         self.x = session.x
         self.results = []  # (path, outcome, detail)
         self.pending_greyed = []  # indexes in results of rows greyed with the selection
+        self.rows_before = None  # the rows beside the item last pressed
         self.log = session.work + "/xdg.log"
 
     # --- menus, opened by presses on the screen
@@ -759,6 +762,7 @@ class Crawler:
             self.close_menus()
             return "disabled", ""
         ticked = is_ticked(node)
+        self.rows_before = self.rows_beside(node)
         windows_before = {w["id"] for w in self.x.windows()}
         self.press(node)
         self.park()
@@ -800,6 +804,24 @@ class Crawler:
             return self.unseen_outcome(path, before, ticked)
         return got
 
+    def rows_beside(self, node):
+        """The texts of the visible rows of the menu that holds node."""
+        try:
+            parent = node.get_parent()
+        except Exception:
+            return None
+        return [name_of(c) for c in children(parent) if is_item(c) and has(c, Atspi.StateType.VISIBLE)] \
+            if parent is not None else None
+
+    def menu_rows(self, path):
+        """The texts of the visible rows of the menu at path (a menu bar
+        title or a submenu's row), opened again; None when it is not reached."""
+        node = self.open_path(path)
+        rows = [name_of(c) for c in children(node) if is_item(c) and has(c, Atspi.StateType.VISIBLE)] \
+            if node is not None else None
+        self.close_menus()
+        return rows
+
     def unseen_outcome(self, path, before, ticked):
         """What a row that showed nothing did: its check mark changed, its
         choice is in force, or it stored a value whose whole effect that is
@@ -812,6 +834,9 @@ class Crawler:
         key = row_key(path[-1])
         if again is not None and now != ticked:
             return "tick", ""
+        rows = self.menu_rows(path[:-1]) if len(path) > 1 else None
+        if rows is not None and self.rows_before is not None and rows != self.rows_before:
+            return "rows", "its menu now reads " + ", ".join(r for r in rows if r)[:120]
         if changed and key in SETTINGS_ROWS:
             return "settings", ", ".join(changed[:3]) + ": " + SETTINGS_ROWS[key]
         if ticked and now and again is not None:
@@ -1024,9 +1049,7 @@ class Crawler:
 
 # Rows whose whole effect is the value they store, and why: nothing but a
 # later command or a menu reads it (row_key's text).
-SETTINGS_ROWS = {
-    "Clear Recent Files List": "the list it empties is drawn only by File > More Recent Files",
-}
+SETTINGS_ROWS = {}
 
 NO_BOOKMARK = "the song has no bookmark"
 NO_REGION = "the song has no region"
