@@ -20,6 +20,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/frames/main_window.h"
@@ -199,7 +200,10 @@ bool MainDialogSaveFacet::CloseFileWindow(KRTabbedFileWindow* container, KRFileW
     if (window == documents_.GetActiveFileWindow() && !host_.StopTransportForSave())
         return false;
     KREditDocument* document = window->Document();
-    if (document && !document->regions.empty()) {
+    // The analyzers' silence suggestions ride in the same list (an undo step
+    // copies them in), but they are not the user's regions to lose.
+    if (document && std::any_of(document->regions.begin(), document->regions.end(),
+                                [](const RegionNode& r) { return !IsSilenceSuggestion(r); })) {
         const int answer = AskRegionsWarning(commands_.FileCommandWindow().CommandView());
         if (answer == 2)
             return false;
