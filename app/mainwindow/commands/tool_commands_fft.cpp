@@ -37,9 +37,16 @@ void MainDialogToolCommandsFacet::ShowFrequencyAnalysis(bool create)
             return;
         auto made = std::make_unique<KRFFTDlg>(rate, uint32_t(spectra.size()), spectra, d.Path());
         dialog = made.get();
+        // A tool window over the file, never a second document: docked, it
+        // would float the file window out of the document area with it.
+        dialog->neverDocks = true;
         facets_.toolWindows.FftWindowHolder() = std::move(made);
         dialog->CreateFrame(window_.view.get(), 400, 400, dialog->WindowTitle());
         dialog->RestorePlacement();
+        // Its stored size, in the middle of the main window (at the stored
+        // corner it ran over the transport row).
+        if (dialog->frame)
+            dialog->frame->CenterOnOwner();
         dialog->SetFileTitle(d.Path());
         SetFftTimeLabel(&dialog->panel, d.cursor, rate);
         facets_.activeFile.AutoArrangeIfEnabled();

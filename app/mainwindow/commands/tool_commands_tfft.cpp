@@ -47,6 +47,8 @@ void MainDialogToolCommandsFacet::TemporalFrequencyAnalysisCommand()
         window_.CloseMDIChild(temporalFftWindow->view.get());
     facets_.toolWindows.CloseToolWindow(temporalFftWindow);
     LKRTFFTDlg* made = pane.get();
+    // Over the file, like the frequency analysis: the file window stays docked.
+    made->neverDocks = true;
     temporalFftWindow = std::move(pane);
     // The frame comes back at the panes' shared placement: the analysis
     // pane has its own width.
