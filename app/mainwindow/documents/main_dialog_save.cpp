@@ -226,6 +226,8 @@ bool MainDialogSaveFacet::CloseFileWindow(KRTabbedFileWindow* container, KRFileW
     if (container->TabCount() > 0 && (!container->current || container->current->closing))
         container->SetCurrentFileWindow(container->tabs.back().window);
     IncrementUsageCounter("CmClose");
+    // The status bar and the tool windows showed the closed file's figures.
+    files_.UpdateFileDependentViews(false);
     return true;
 }
 
