@@ -9,6 +9,7 @@
 #include "core/settings/usage_counter.h"
 #include "effects/framework/effect_operation.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/native_height.h"
 #include "platform/ui/scroll_view.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_support.h"
@@ -109,7 +110,9 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
 {
     *out = FileWindowLayout();
     const int s = RoundAddHalfTruncate(2.94 * in.duy);
-    const int m = RoundAddHalfTruncate(2.75 * in.rulerDux);
+    // No narrower than the buttons are drawn: a button wider than its column
+    // ran past the window's edge or over what lies beside it.
+    const int m = std::max(RoundAddHalfTruncate(2.75 * in.rulerDux), in.buttonWidth);
     const int b = RoundAddHalfTruncate(1.29 * in.rulerDuy);
     const int A = in.height - s;
     const int w = in.width - m;
@@ -359,6 +362,10 @@ void KRFileWindow::OnLayout(int, int, int w, int h)
     in.dividerFraction = dividerFraction;
     in.dividerInitialised = dividerInitialised;
     in.dividerPercent = ReadSettingInt("FileWindow", "TFFTDividerYPercent", 50);
+    if (view)
+        for (int32_t id : {kZoomInButtonId, kZoomOutButtonId, kZoomDefaultButtonId})
+            if (platform::View* button = LControl::Find(view.get(), id))
+                in.buttonWidth = std::max(in.buttonWidth, int(std::ceil(platform::NativeWidth(button) * in.scale)));
     FileWindowLayout& out = lastLayout;
     ComputeFileWindowLayout(in, &out);
     overviewHeight = out.overviewHeight;

@@ -96,6 +96,8 @@ struct FileWindowLayoutInput
     bool dividerInitialised = false;
     int32_t dividerPercent = 50; // "FileWindow"/"TFFTDividerYPercent"
     bool dividerHasHost = true;
+    // The least width the backend draws the zoom buttons at, in pixels (0: unknown).
+    int32_t buttonWidth = 0;
 };
 struct FileWindowColumn
 {
