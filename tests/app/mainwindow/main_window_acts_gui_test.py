@@ -36,6 +36,32 @@ Cases (the argument names one):
                            takes them away, a second one gives the same strip
                            back; On the Right moves them right, On the Left
                            back left.
+  RecentFilesTopicOpensTheFile
+                           a.wav, b.wav and c.wav opened, the command bar
+                           shown: its Recent Files topic reads the three
+                           names; the chosen one closed by File > Close
+                           File, a press on its name brings its tab back.
+  AnalysisLeavesTheFileDocked
+                           Tools > Frequency Analysis (FFT), then Temporal
+                           Frequency Analysis (TFFT): the X tree gains the
+                           analysis window but no top-level of the file, the
+                           main window's chosen tab reads song.wav, and the
+                           transport row keeps its pixels.
+  SuggestionsAskNoRegionsQuestion
+                           song.wav with two silent seconds at each end, the
+                           Trim suggestions drawn; Delete, Undo, File > Close
+                           File: no question about regions (a Save changes
+                           one at most, Don't Save); the file closes.
+  FileLengthFollowsTheClose
+                           a.wav (10 s) and b.wav (14 s) open, b.wav shown:
+                           the status bar's File Length reads what soxi
+                           says of b.wav; File > Close File: a.wav's tab
+                           alone, and its File Length as soxi says.
+  ZoomButtonsInsideTheFileWindow
+                           the command bar at the left, then On the Right:
+                           the vertical zoom buttons (+, -, =), placed by the
+                           accessibility bus, lie inside the main window and
+                           left of the bar's Recent Files topic.
   CrossfadeReturnApplies   Effects > Fade > Crossfade Selection... and
                            Crossfade Loop... (its Crossfade Settings window
                            after it), Return in each window: it closes, the
@@ -129,9 +155,9 @@ def band(session):
     """A band of the main waveform above where the dialog sits: its rows
     as a numpy array (height, width, 3)."""
     m = session.main
-    shot = crawl.shot({"x": 0, "y": 300, "width": m["x"] + m["width"] - 25, "height": 100})
+    shot = crawl.shot({"x": 0, "y": 300, "width": session.right, "height": 100})
     pixels, stride = shot
-    rows = pixels.reshape(100, stride)[:, :(m["x"] + m["width"] - 25) * 3]
+    rows = pixels.reshape(100, stride)[:, :session.right * 3]
     return rows.reshape(100, -1, 3)
 
 
@@ -173,7 +199,7 @@ def select_time_preview_plays(session, crawler):
     assert still is not None, "the waveform does not hold still"
     base = still[0]
     crawler.x.click(*crawl.centre(preview))
-    width = session.main["x"] + session.main["width"] - 25
+    width = session.right
     at = lambda seconds: 1 + int(seconds / 10.0 * (width - 1))
     first = within(5, lambda: play_line(session, base))
     assert first is not None, "no play line in the waveform after Preview"
@@ -264,33 +290,11 @@ def raise_and_focus(session, window):
 
 
 def tab_words(session, frame):
-    """The file tabs of a tab window that tesseract reads, (name, x, y, width,
-    height), from the strip at its top; the chosen tab's white on blue face
+    """The file tabs of the main window that tesseract reads, (name, x, y,
+    width, height), from its tab strip; the chosen tab's white on blue face
     is not among them."""
-    return [w for w in read_words(frame["x"], frame["y"], frame["width"], 40, session.work)
-            if w[0].endswith(".wav")]
-
-
-def chosen_tab(frame, first):
-    """Which of two tabs is drawn chosen (a blue face): "a.wav" when the blue
-    covers the first tab's word, "b.wav" when it lies right of it, else None."""
-    name, x, y, width, height = first
-    shot = crawl.shot({"x": frame["x"], "y": y, "width": frame["width"], "height": height})
-    if shot is None:
-        return None
-    pixels, stride = shot
-    # The last row of a pixbuf is not padded to the stride.
-    rows = crawl.numpy.array([pixels[r * stride:r * stride + frame["width"] * 3] for r in range(height)])
-    rgb = rows.reshape(height, frame["width"], 3).astype(int)
-    blue = ((rgb[:, :, 2] > 150) & (rgb[:, :, 2] > rgb[:, :, 0] + 60)).mean(axis=0) > 0.5
-    columns = crawl.numpy.nonzero(blue)[0] + frame["x"]
-    if len(columns) < 40:
-        return None
-    if columns.min() <= x + width // 2 <= columns.max():
-        return "a.wav"
-    if columns.min() > x + width + 30:
-        return "b.wav"
-    return None
+    return [w for w in read_words(max(0, frame["x"]), frame["y"] + crawl.TAB_TOP, frame["width"], crawl.TAB_HEIGHT,
+                                  session.work) if w[0].lower().endswith(".wav")]
 
 
 def temporal_window_click(session, crawler):
@@ -298,21 +302,23 @@ def temporal_window_click(session, crawler):
     analysis = within(10, lambda: next((w for w in session.others()
                                         if w["name"].startswith("Temporal Frequency Analysis")), None))
     assert analysis, "no Temporal Frequency Analysis window"
-    files = within(10, lambda: next((w for w in session.others() if w["name"] == "b.wav"), None))
-    assert files, "no window of the files beside the analysis"
+    # The files stay docked in the main window, their tabs there.
+    files = session.main
     raise_and_focus(session, files)
-    first = within(5, lambda: next((t for t in tab_words(session, files) if t[0].endswith("a.wav")), None))
-    assert first is not None, "no a.wav tab in the files' window"
-    assert within(5, lambda: chosen_tab(files, first) == "b.wav"), \
-        "the analysis opened over b.wav, but the chosen tab is %r" % chosen_tab(files, first)
+    first = within(5, lambda: next((t for t in tab_words(session, files) if t[0].lower().endswith("a.wav")), None))
+    if first is None:
+        snap(session, "temporal_tabs")
+    assert first is not None, "no a.wav tab in the main window: %r" % tab_words(session, files)
+    assert within(5, lambda: chosen_tab(session, first) == "b.wav"), \
+        "the analysis opened over b.wav, but the chosen tab is %r" % chosen_tab(session, first)
     crawler.x.click(first[1] + first[3] // 2, first[2] + first[4] // 2)
-    assert within(5, lambda: chosen_tab(files, first) == "a.wav"), "a.wav's tab was not chosen"
-    # A click into the analysis, above the files' window.
+    assert within(5, lambda: chosen_tab(session, first) == "a.wav"), "a.wav's tab was not chosen"
+    # A click into the analysis, above the main window.
     raise_and_focus(session, analysis)
     crawler.x.click(analysis["x"] + 60, analysis["y"] + 120)
     raise_and_focus(session, files)
-    assert within(5, lambda: chosen_tab(files, first) == "b.wav"), \
-        "after the click into the analysis the chosen tab is %r" % chosen_tab(files, first)
+    assert within(5, lambda: chosen_tab(session, first) == "b.wav"), \
+        "after the click into the analysis the chosen tab is %r" % chosen_tab(session, first)
     print("b.wav's tab is chosen again")
 
 
@@ -573,6 +579,357 @@ def command_bar_shows_and_moves(session, crawler):
     print("after On the Left the left strip reads %s" % " ".join(left))
 
 
+def chosen_face(session):
+    """The columns (left, right) of the main window's chosen file tab, its
+    blue face in the tab strip; None when no tab is drawn chosen."""
+    y = session.main["y"] + crawl.TAB_TOP
+    shot = crawl.shot({"x": 0, "y": y, "width": 1920, "height": crawl.TAB_HEIGHT})
+    if shot is None:
+        return None
+    pixels, stride = shot
+    rows = crawl.numpy.array([pixels[r * stride:r * stride + 1920 * 3] for r in range(crawl.TAB_HEIGHT)])
+    rgb = rows.reshape(crawl.TAB_HEIGHT, 1920, 3).astype(int)
+    blue = ((rgb[:, :, 2] > 150) & (rgb[:, :, 2] > rgb[:, :, 0] + 60)).mean(axis=0) > 0.5
+    columns = crawl.numpy.nonzero(blue)[0]
+    return (int(columns.min()), int(columns.max())) if len(columns) >= 40 else None
+
+
+def chosen_tab(session, first):
+    """Which of two tabs is drawn chosen: "a.wav" when the blue face covers
+    the first tab's word, "b.wav" when it lies right of it, else None."""
+    face = chosen_face(session)
+    name, x, y, width, height = first
+    if face is None:
+        return None
+    if face[0] <= x + width // 2 <= face[1]:
+        return "a.wav"
+    if face[0] > x + width + 30:
+        return "b.wav"
+    return None
+
+
+def chosen_tab_name(session):
+    """The name on the main window's chosen file tab (its white on blue
+    face), read by tesseract; "" when no tab is drawn chosen."""
+    face = chosen_face(session)
+    if face is None:
+        return ""
+    y = session.main["y"] + crawl.TAB_TOP
+    # Inside the face's edge, on a white margin: tesseract misreads a letter
+    # that touches the picture's edge.
+    left, right = face[0] + 3, face[1] - 3
+    pb = crawl.Gdk.pixbuf_get_from_window(crawl.Gdk.get_default_root_window(), left, y, right - left + 1,
+                                          crawl.TAB_HEIGHT)
+    if pb is None:
+        return ""
+    big = pb.scale_simple(pb.get_width() * 3, pb.get_height() * 3, crawl.GdkPixbuf.InterpType.BILINEAR)
+    n, stride, height = big.get_n_channels(), big.get_rowstride(), big.get_height()
+    data = crawl.numpy.frombuffer(big.get_pixels(), dtype=crawl.numpy.uint8)
+    data = crawl.numpy.concatenate([data, crawl.numpy.zeros(max(0, stride * height - len(data)), crawl.numpy.uint8)])
+    rgb = data[:stride * height].reshape(height, stride)[:, :big.get_width() * n].reshape(height, -1, n)[:, :, :3]
+    ink = crawl.numpy.pad(crawl.numpy.where(rgb.min(axis=2) > 150, 0, 255).astype(crawl.numpy.uint8), 30,
+                          constant_values=255)
+    image = session.work + "/tab.pgm"
+    with open(image, "wb") as fh:
+        fh.write(b"P5 %d %d 255\n" % (ink.shape[1], ink.shape[0]))
+        fh.write(ink.tobytes())
+    return subprocess.run(["tesseract", image, "-", "--psm", "7"], capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.strip().lower()
+
+
+def squeezed(text):
+    """Letters and digits only, each run of one letter as one (tesseract
+    doubles a letter of the light tab title now and then)."""
+    return re.sub(r"(.)\1+", r"\1", re.sub(r"[^a-z0-9]", "", text.lower()))
+
+
+def tab_chosen(session, name):
+    """Whether the main window's chosen tab reads name."""
+    return squeezed(name) in squeezed(chosen_tab_name(session))
+
+
+def recent_entries(session, side="left"):
+    """The words tesseract reads in the command bar's "Recent Files" topic
+    (the bar at that side), between its title and the next topic's:
+    [(name, x, y, width, height)]."""
+    words = [(t.lower(),) + tuple(rest) for t, *rest in read_words(*strip_of(session, side), session.work)]
+    title = next((w for w in words if w[0] == "recent"), None)
+    if title is None:
+        return []
+    below = [w[2] for w in words if w[0] in BAR_TOPICS - {"recent", "files"} and w[2] > title[2] + title[4]]
+    bottom = min(below) if below else title[2] + 400
+    return [w for w in words if title[2] + title[4] < w[2] < bottom]
+
+
+def recent_files_topic_opens_the_file(session, crawler):
+    names = {os.path.basename(f) for f in session.files}
+    crawler.park()
+    # The first start opened the three files: the topic lists them all.
+    listed = within(30, lambda: (lambda e: e if names <= {w[0] for w in e} else None)(recent_entries(session)),
+                    step=0.5)
+    if not listed:
+        snap(session, "recent_files")
+    assert listed, "the Recent Files topic reads %r, not %s" % ([w[0] for w in recent_entries(session)],
+                                                                 sorted(names))
+    chosen = within(10, lambda: next((n for n in names if tab_chosen(session, n)), None), step=0.5)
+    assert chosen, "no file's tab is drawn chosen: it reads %r" % chosen_tab_name(session)
+    # Closed, the file stays in the topic, and a press on it opens it again.
+    click_item(crawler, ["File", "Close File"])
+    crawler.park()
+    gone = within(15, lambda: chosen_tab_name(session) and not tab_chosen(session, chosen), step=0.5)
+    assert gone, "File > Close File left %s's tab chosen" % chosen
+    entries = within(10, lambda: (lambda e: e if chosen in {w[0] for w in e} else None)(recent_entries(session)),
+                     step=0.5)
+    assert entries, "after the close Recent Files reads %r" % [w[0] for w in recent_entries(session)]
+    entry = next(w for w in entries if w[0] == chosen)
+    crawler.x.click(entry[1] + entry[3] // 2, entry[2] + entry[4] // 2)
+    crawler.park()
+    brought = within(20, lambda: tab_chosen(session, chosen), step=0.5)
+    if not brought:
+        snap(session, "recent_files_press")
+    assert brought, "after a press on %s in Recent Files the chosen tab reads %r; windows %r" % (
+        chosen, chosen_tab_name(session), [w["name"] for w in session.others()])
+    print("Recent Files lists %s; a press on %s, closed, opened it again" % (
+        " ".join(w[0] for w in listed), chosen))
+
+
+def transport_strip(session):
+    """The transport row's buttons at the bottom left of the main window
+    (play to loop), as pixels."""
+    m = session.main
+    bottom = m["y"] + m["height"]
+    return crawl.shot({"x": max(0, m["x"]), "y": bottom - 80, "width": 420, "height": 40})[0]
+
+
+def still_tree(session):
+    """The program's top-level windows once two looks in a row find the same
+    ones at the same places: [(id, name, x, y, width, height)], or None."""
+    look = lambda: sorted((w["id"], w["name"], w["x"], w["y"], w["width"], w["height"]) for w in session.others())
+    first = look()
+    return first if within(0.5, lambda: look() == first, step=0.1) and look() == first else None
+
+
+# The analysis rows, the title their window starts with.
+ANALYSIS_ROWS = [(["Tools", "Frequency Analysis (FFT)"], "Frequency Analysis"),
+                 (["Tools", "Temporal Frequency Analysis (TFFT)"], "Temporal Frequency Analysis")]
+
+
+def analysis_leaves_the_file_docked(session, crawler):
+    crawler.park()
+    still = within(10, lambda: (lambda a, b: [a] if crawl.numpy.array_equal(a, b) else None)(
+        transport_strip(session), transport_strip(session)), step=0.25)
+    assert still is not None, "the transport row does not hold still"
+    transport = still[0]
+    name = os.path.basename(session.files[0])
+    for path, title in ANALYSIS_ROWS:
+        shown = {w["id"] for w in session.others()}
+        click_item(crawler, path)
+        crawler.park()
+        analysis = within(20, lambda: next((w for w in session.others() if w["id"] not in shown
+                                            and w["name"].startswith(title)), None))
+        assert analysis, "%s: no %s window; windows %r" % (" > ".join(path), title,
+                                                          [w["name"] for w in session.others()])
+        tree = within(20, lambda: still_tree(session))
+        assert tree, "%s: the program's windows keep moving" % " > ".join(path)
+        print("%s: windows %r" % (" > ".join(path), [(t[1], t[2], t[3], t[4], t[5]) for t in tree]), flush=True)
+        # The file stays in the main window, its tab there and chosen.
+        floated = [t for t in tree if t[1] == name]
+        assert not floated, "%s: the file window became a window of its own at %r" % (" > ".join(path), floated[0][2:])
+        assert within(10, lambda: tab_chosen(session, name), step=0.5), \
+            "%s: the main window's chosen tab reads %r" % (" > ".join(path), chosen_tab_name(session))
+        # Nothing of the program lies over the transport row.
+        uncovered = within(10, lambda: crawl.numpy.array_equal(transport_strip(session), transport), step=0.25)
+        if not uncovered:
+            snap(session, "transport_covered")
+        assert uncovered, "%s: the transport row's pixels changed under %r" % (
+            " > ".join(path), [(t[1], t[2], t[3], t[4], t[5]) for t in still_tree(session) or tree])
+
+
+def make_quiet_ends(path):
+    """Ten seconds of the sweep between two seconds of silence at each end:
+    the analyzers suggest trimming both."""
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "10", "sine", "200:4000",
+                    "tremolo", "5", "60", "norm", "-6", "pad", "2", "2"], check=True)
+
+
+def plain_words(words):
+    return [re.sub(r"[^a-z]", "", t.lower()) for t, *_ in words]
+
+
+def answer_questions(session, crawler, done, answer, seen, guard=60):
+    """Until done(), reads each window of the program but the main window,
+    keeps its words in seen (one list a window) and clicks the word answer
+    in it (a button's first word), once it holds still."""
+    answered = set()
+
+    def step():
+        if done():
+            return True
+        for w in session.others():
+            if w["id"] in answered:
+                continue
+            before = crawl.shot(w)
+            if before is None or not within(2, lambda: (lambda now: now is not None and crawl.numpy.array_equal(
+                    now[0], before[0]))(crawl.shot(w))):
+                continue
+            words = read_words(w["x"], w["y"], w["width"], w["height"], session.work)
+            button = next((x for x in words if re.sub(r"[^a-z]", "", x[0].lower()) == answer), None)
+            if button is None:
+                continue
+            seen.append(plain_words(words))
+            answered.add(w["id"])
+            raise_and_focus(session, w)
+            crawler.x.click(button[1] + button[3] // 2, button[2] + button[4] // 2)
+        return False
+    return within(guard, step, step=0.25)
+
+
+def suggestions_ask_no_regions_question(session, crawler):
+    name = os.path.basename(session.files[0])
+    # The analyzers' trim suggestions are drawn over the waveform.
+    m = session.main
+    # (Read at the left, where the file's first seconds are silent: two
+    # framings, since tesseract takes the small light label on the dark view
+    # in one and not the other.)
+    framings = [(200, 640, m["height"] - 420), (265, 600, 400)]
+    trim = within(60, lambda: any("trim" in plain_words(read_words(max(0, m["x"]), m["y"] + top, width, height,
+                                                                   session.work))
+                                  for top, width, height in framings), step=1.0)
+    if not trim:
+        snap(session, "no_trim_suggestion")
+    assert trim, "no Trim suggestion drawn over the waveform"
+    # An undo step carries the suggestions over into the document.
+    click_item(crawler, ["Edit", "Delete"])
+    await_undo_rows(crawler, ("Undo Delete", "Redo"), "Edit > Delete")
+    click_item(crawler, ["Edit", "Undo Delete"])
+    await_undo_rows(crawler, ("Undo", "Redo Delete"), "Edit > Undo Delete")
+    click_item(crawler, ["File", "Close File"])
+    seen = []
+    # Closed: no question left and no tab drawn chosen, on two looks.
+    closed = answer_questions(session, crawler, lambda: not session.others() and not any(
+        chosen_tab_name(session) for _ in range(2)), "dont", seen)
+    if not closed or len(seen) != 1:
+        snap(session, "close_questions")
+    print("questions: %r" % [" ".join(q) for q in seen])
+    assert not any("regions" in q for q in seen), "a question names regions: %r" % [" ".join(q) for q in seen]
+    assert closed, "the file did not close; questions %r, windows %r" % (
+        [" ".join(q) for q in seen], [w["name"] for w in session.others()])
+    # The sound is as loaded again: at most the question about its changes.
+    assert len(seen) <= 1 and all("changes" in q for q in seen), \
+        "the close asked %r, not a Save changes question or none" % [" ".join(q) for q in seen]
+
+
+def make_by_name(path):
+    """The sweep, ten seconds long for a.wav and fourteen for b.wav."""
+    pad = ["pad", "0", "4"] if os.path.basename(path).startswith("b") else []
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "10", "sine", "200:4000",
+                    "tremolo", "5", "60", "norm", "-6"] + pad, check=True)
+
+
+def soxi_seconds(path):
+    return float(subprocess.run(["soxi", "-D", path], capture_output=True, text=True, check=True).stdout)
+
+
+def file_length(session):
+    """The status bar's File Length in seconds, read from the screen: the
+    time right of "File" "Length:" on its row; None when none is read."""
+    m = session.main
+    words = read_words(max(0, m["x"]), m["y"] + m["height"] - 120, m["width"] // 2, 100, session.work)
+    for label in words:
+        if not label[0].lower().startswith("length"):
+            continue
+        row = [w for w in words if abs((w[2] + w[4] // 2) - (label[2] + label[4] // 2)) <= label[4]]
+        if not any(w[0].lower() == "file" and w[1] < label[1] for w in row):
+            continue
+        for text, *_ in sorted((w for w in row if w[1] > label[1]), key=lambda w: w[1]):
+            t = TIME.search(text)
+            if t:
+                h, mi, sec, ms = (int(g) for g in t.groups())
+                return h * 3600 + mi * 60 + sec + ms / 1000.0
+    return None
+
+
+def file_length_follows_the_close(session, crawler):
+    a, b = session.files
+    crawler.park()
+    for shown, closing in ((b, None), (a, b)):
+        if closing:
+            click_item(crawler, ["File", "Close File"])
+            crawler.park()
+        name = os.path.basename(shown)
+        assert within(15, lambda: tab_chosen(session, name) and len(tab_words(session, session.main)) == 0, step=0.5) \
+            if closing else within(15, lambda: tab_chosen(session, name), step=0.5), \
+            "the chosen tab reads %r, not %s" % (chosen_tab_name(session), name)
+        wanted = soxi_seconds(shown)
+        got = within(10, lambda: (lambda t: t if t is not None and abs(t - wanted) < 0.0015 else None)(
+            file_length(session)), step=0.5)
+        if got is None:
+            snap(session, "file_length")
+        assert got is not None, "%s shown%s: the status bar's File Length reads %r, soxi says %.3f" % (
+            name, " after %s closed" % os.path.basename(closing) if closing else "", file_length(session), wanted)
+        print("%s: File Length %.3f" % (name, got))
+
+
+def zoom_buttons(session):
+    """The file window's vertical zoom buttons ("+", "-", "=") as the
+    accessibility bus places them: {name: (x, y, width, height)}, once all
+    three are showing."""
+    found = {}
+    for b in all_of(session.app, crawl.Atspi.Role.PUSH_BUTTON):
+        name = crawl.name_of(b)
+        if name in ("+", "-", "=") and crawl.has(b, crawl.Atspi.StateType.SHOWING):
+            e = crawl.extents(b)
+            if e[2] > 0 and e[0] > session.main["x"] + session.main["width"] // 2:
+                found[name] = e
+    return found if len(found) == 3 else None
+
+
+def topic_body_left(session):
+    """The left edge of the Recent Files topic of the command bar at the
+    right: from its entry
+    leftwards over the topic's body colour to the first other pixel."""
+    entries = recent_entries(session, "right")
+    if not entries:
+        return None
+    name, x, y, width, height = entries[0]
+    row = crawl.shot({"x": 0, "y": y + height // 2, "width": 1920, "height": 1})
+    if row is None:
+        return None
+    rgb = row[0][:1920 * 3].reshape(1920, 3).astype(int)
+    body = rgb[x - 3]
+    left = x - 3
+    while left > 0 and abs(rgb[left - 1] - body).max() <= 2:
+        left -= 1
+    return left
+
+
+def zoom_buttons_inside_the_file_window(session, crawler):
+    m = session.main
+    for side in ("left", "right"):
+        if side == "right":
+            click_item(crawler, ["View", "Command Bar", "On the Right"])
+        crawler.park()
+        docked = within(30, lambda: len(topics_in(session, side)) >= 2, step=0.5)
+        assert docked, "no command bar at the %s: %r" % (side, topics_in(session, side))
+        buttons = within(10, lambda: (lambda b: b if b and all(
+            (e[0] < m["x"] + m["width"] - 100) == (side == "right") for e in b.values()) else None)(
+                zoom_buttons(session)), step=0.25)
+        assert buttons, "the zoom buttons are not on the accessibility bus: %r" % zoom_buttons(session)
+        print("bar at the %s: zoom buttons %r" % (side, buttons), flush=True)
+        # Whole inside the main window, and clear of the bar beside them.
+        right = m["x"] + m["width"]
+        outside = {n: e for n, e in buttons.items() if e[0] < m["x"] or e[0] + e[2] > right}
+        assert not outside, "bar at the %s: zoom buttons past the window's edge at x %d: %r" % (side, right, outside)
+        if side == "right":
+            edge = within(10, lambda: topic_body_left(session), step=0.5)
+            assert edge, "no Recent Files topic read in the bar"
+            over = {n: e for n, e in buttons.items() if e[0] + e[2] > edge}
+            if over:
+                snap(session, "zoom_buttons_over_bar")
+            assert not over, "zoom buttons over the command bar, whose topic starts at x %d: %r" % (edge, over)
+            print("the bar's topic starts at x %d" % edge)
+
+
 # The crossfade rows, the window titles Return is pressed in (in the order
 # they come) and Edit's first row after the edit.
 CROSSFADE_ROWS = [
@@ -616,10 +973,18 @@ CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegio
          "TranscriptBannerNamesTheEngine": transcript_banner_names_the_engine,
          "TranscriptBannerNamesTheEngineLarge": transcript_banner_names_the_engine,
          "CommandBarShowsAndMoves": command_bar_shows_and_moves,
+         "RecentFilesTopicOpensTheFile": recent_files_topic_opens_the_file,
+         "AnalysisLeavesTheFileDocked": analysis_leaves_the_file_docked,
+         "SuggestionsAskNoRegionsQuestion": suggestions_ask_no_regions_question,
+         "FileLengthFollowsTheClose": file_length_follows_the_close,
+         "ZoomButtonsInsideTheFileWindow": zoom_buttons_inside_the_file_window,
          "CrossfadeReturnApplies": crossfade_return_applies}
 SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes", "TranscriptBannerNamesTheEngine",
           "TranscriptBannerNamesTheEngineLarge")
-FILES = dict({"TemporalWindowClick": ("a.wav", "b.wav")}, **{case: ("voice.wav",) for case in SPEECH})
+FILES = dict({"TemporalWindowClick": ("a.wav", "b.wav"), "FileLengthFollowsTheClose": ("a.wav", "b.wav"), "RecentFilesTopicOpensTheFile": ("a.wav", "b.wav", "c.wav")},
+             **{case: ("voice.wav",) for case in SPEECH})
+# Cases that see the command bar as the program first shows it.
+COMMAND_BAR = ("CommandBarShowsAndMoves", "RecentFilesTopicOpensTheFile", "ZoomButtonsInsideTheFileWindow")
 
 
 def main(argv):
@@ -637,11 +1002,15 @@ def main(argv):
             settings["Analyzers/EnableSpeechAnalyzer"] = "0"
     if case in SPEECH:
         make = make_voice
-    if case == "CommandBarShowsAndMoves":
+    if case == "SuggestionsAskNoRegionsQuestion":
+        make = make_quiet_ends
+    if case == "FileLengthFollowsTheClose":
+        make = make_by_name
+    if case in COMMAND_BAR:
         settings = {"Settings/ShowCommandBar": None}  # the program's default
     return crawl.run_in_session(argv, lambda session, crawler: CASES[case](session, crawler),
                                 files=FILES.get(case, ("song.wav",)), make=make, settings=settings,
-                                select=case not in SPEECH + ("CommandBarShowsAndMoves",),
+                                select=case not in SPEECH + COMMAND_BAR,
                                 font_scale=1.5 if case.endswith("Large") else None)
 
 

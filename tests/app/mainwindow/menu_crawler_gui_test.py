@@ -309,6 +309,7 @@ class Session:
         self.process = None
         self.main = None
         self.app = None
+        self.right = None  # where the waveform ends on the screen (start finds it)
         # Values the store holds before the first start ("Section/Name": text),
         # and whether the start selects a part of the song. The command bar
         # is off unless asked for (None: the key is left unwritten): the file
@@ -438,6 +439,7 @@ class Session:
         if not self.bar:
             raise SystemExit("no menu bar on the accessibility bus")
         self.x.focus(self.main["id"])
+        self.right = within(10, self.zoom_column_left) or self.main["x"] + self.main["width"] - 25
         if self.select:
             self.select_song_part()
 
@@ -478,11 +480,30 @@ class Session:
             return None
         return walk(self.app, 0)
 
+    def zoom_column_left(self):
+        """The left edge of the file window's zoom column (its scroll bar and
+        buttons, as wide as the buttons are drawn): the least x of its "+",
+        "-" and "=" buttons on the accessibility bus; None until all three show."""
+        found = []
+
+        def walk(node, depth):
+            if depth > 14:
+                return
+            for c in children(node):
+                if role_of(c) == Atspi.Role.PUSH_BUTTON and name_of(c) in ("+", "-", "=") and \
+                        has(c, Atspi.StateType.SHOWING):
+                    e = extents(c)
+                    if e[2] > 0 and e[0] > self.main["x"] + self.main["width"] // 2:
+                        found.append(e[0])
+                walk(c, depth + 1)
+        walk(self.app, 0)
+        return min(found) if len(found) >= 3 else None
+
     def select_song_part(self):
         """Drags over 1.0 s to 4.0 s in the waveform, which shows the whole
-        song across the window (10 s over the width left of its scroll bar)."""
+        song across the window (10 s over the width left of its zoom column)."""
         m = self.main
-        width = m["x"] + m["width"] - 25
+        width = self.right
         at = lambda seconds: 1 + int(seconds / 10.0 * (width - 1))
         y = m["y"] + m["height"] // 2
         before = shot(m)
@@ -886,7 +907,7 @@ class Crawler:
         """The file's waveform as pixels: the file area under its tab strip,
         above the rulers and the transport row, left of the scroll bar."""
         m = self.s.main
-        return shot({"x": m["x"], "y": m["y"] + 200, "width": m["width"] - 25, "height": m["height"] - 420})
+        return shot({"x": m["x"], "y": m["y"] + 200, "width": self.s.right - m["x"], "height": m["height"] - 420})
 
     def tab_marked(self):
         """The file's tab reads "*song.wav", the modified mark, by tesseract."""

@@ -318,7 +318,7 @@ class ToolBarCrawler(crawl.Crawler):
         """Presses what opens the first menu of path; answers the menu node."""
         if path[0] == WAVEFORM:
             m = self.s.main
-            width = m["x"] + m["width"] - 25
+            width = self.s.right
             px, py = 1 + int(2.5 / 10.0 * (width - 1)), m["y"] + m["height"] // 2
             self.x.click(px, py, 3)
             return within(crawl.MENU_GUARD, self.popup_menu)
