@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -49,15 +50,6 @@ int PollForTls(int fd, platform::TlsStatus status)
 bool TimeLeft(uint64_t start, uint32_t timeoutMs)
 {
     return timeoutMs == kWaitForever || NowMs() - start <= timeoutMs;
-}
-
-void TrimPiece(const char* piece, size_t* count, bool* ended)
-{
-    *ended = *count && piece[*count - 1] == '\n';
-    if (*ended)
-        --*count;
-    if (*count && piece[*count - 1] == '\r')
-        --*count;
 }
 
 } // namespace
@@ -310,65 +302,42 @@ int LSocketConnection::ReadLinePiece(LTaskContext* ctx, char buffer[kLinePieceSi
     }
 }
 
+namespace {
+
+class ConnectionLineSource : public LLinePieceSource
+{
+public:
+    explicit ConnectionLineSource(LSocketConnection* c) : c_(c) {}
+    int ReadPiece(LTaskContext* ctx, char buffer[kLinePieceSize], size_t* count, uint32_t timeoutMs) override
+    {
+        return c_->ReadLinePiece(ctx, buffer, count, timeoutMs);
+    }
+    bool PeerClosed() override { return c_->PeerHasClosed(); }
+
+private:
+    LSocketConnection* c_;
+};
+
+} // namespace
+
 int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t capacity, size_t* length,
                                        uint32_t timeoutMs)
 {
     *length = 0;
-    bool first = true;
-    uint64_t seen = 0;
-    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
-    for (;;) {
-        char piece[kLinePieceSize];
-        size_t count = 0;
-        uint32_t left = first ? timeoutMs : deadline.LeftMs();
-        if (left == 0)
-            return kNetFailed;
-        int result = ReadLinePiece(ctx, piece, &count, left);
-        if (result == kNetCancelled)
-            return result;
-        if (result != kNetDone)
-            return !first && PeerHasClosed() ? kNetDone : kNetFailed;
-        first = false;
-        bool ended;
-        TrimPiece(piece, &count, &ended);
-        seen += count;
-        if (seen > kMaxLineLength)
-            return kNetFailed;
-        size_t room = capacity - *length;
-        size_t take = count < room ? count : room;
-        std::memcpy(data + *length, piece, take);
+    ConnectionLineSource source(this);
+    return ReadBoundedLine(ctx, &source, timeoutMs, kMaxLineLength, [&](const char* bytes, size_t n) {
+        size_t take = std::min(n, capacity - *length);
+        std::memcpy(data + *length, bytes, take);
         *length += take;
-        if (ended)
-            return kNetDone;
-    }
+        return true;
+    });
 }
 
 int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* line, uint32_t timeoutMs,
                                 uint64_t maxLength)
 {
     line->Clear();
-    bool first = true;
-    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
-    for (;;) {
-        char piece[kLinePieceSize];
-        size_t count = 0;
-        uint32_t left = first ? timeoutMs : deadline.LeftMs();
-        if (left == 0)
-            return kNetFailed;
-        int result = ReadLinePiece(ctx, piece, &count, left);
-        if (result == kNetCancelled)
-            return result;
-        if (result != kNetDone)
-            return !first && PeerHasClosed() ? kNetDone : kNetFailed;
-        first = false;
-        bool ended;
-        TrimPiece(piece, &count, &ended);
-        // Past the limit the line keeps its first maxLength bytes (see tcp.h).
-        uint64_t room = maxLength - line->Length();
-        bool tooLong = count > room;
-        if (!line->AppendBytesLimited(piece, tooLong ? room : count) || tooLong)
-            return kNetFailed;
-        if (ended)
-            return kNetDone;
-    }
+    ConnectionLineSource source(this);
+    return ReadBoundedLine(ctx, &source, timeoutMs, maxLength,
+                           [&](const char* bytes, size_t n) { return line->AppendBytesLimited(bytes, n); });
 }

@@ -487,12 +487,25 @@ bool TrimPiece(const char* piece, size_t* count)
     return ended;
 }
 
+class PlainLineSource : public LLinePieceSource
+{
+public:
+    explicit PlainLineSource(int fd) : fd_(fd) {}
+    int ReadPiece(LTaskContext* ctx, char buffer[kLinePieceSize], size_t* count, uint32_t timeoutMs) override
+    {
+        return ReadLinePiecePlain(ctx, fd_, buffer, count, timeoutMs);
+    }
+    bool PeerClosed() override { return IsPeerClosed(fd_); }
+
+private:
+    int fd_;
+};
+
 } // namespace
 
-int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, size_t* length,
-                       uint32_t timeoutMs)
+int ReadBoundedLine(LTaskContext* ctx, LLinePieceSource* source, uint32_t timeoutMs, uint64_t maxLength,
+                    const std::function<bool(const char* bytes, size_t n)>& put)
 {
-    *length = 0;
     bool first = true;
     uint64_t seen = 0;
     const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
@@ -502,53 +515,46 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
         uint32_t left = first ? timeoutMs : deadline.LeftMs();
         if (left == 0)
             return kNetFailed;
-        int result = ReadLinePiecePlain(ctx, fd, piece, &count, left);
+        int result = source->ReadPiece(ctx, piece, &count, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
-            return !first && IsPeerClosed(fd) ? kNetDone : kNetFailed;
+            return !first && source->PeerClosed() ? kNetDone : kNetFailed;
         first = false;
         bool ended = TrimPiece(piece, &count);
-        seen += count;
-        if (seen > kMaxLineLength)
+        // Past the limit the line keeps its first maxLength bytes, so a caller
+        // can tell a line too long from a read that found nothing.
+        uint64_t room = maxLength - seen;
+        bool tooLong = count > room;
+        size_t take = tooLong ? size_t(room) : count;
+        if (!put(piece, take) || tooLong)
             return kNetFailed;
-        size_t room = capacity - *length;
-        size_t take = count < room ? count : room;
-        std::memcpy(data + *length, piece, take);
-        *length += take;
+        seen += take;
         if (ended)
             return kNetDone;
     }
+}
+
+int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, size_t* length,
+                       uint32_t timeoutMs)
+{
+    *length = 0;
+    PlainLineSource source(fd);
+    return ReadBoundedLine(ctx, &source, timeoutMs, kMaxLineLength, [&](const char* bytes, size_t n) {
+        size_t take = std::min(n, capacity - *length);
+        std::memcpy(data + *length, bytes, take);
+        *length += take;
+        return true;
+    });
 }
 
 int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* line, uint32_t timeoutMs,
                        uint64_t maxLength)
 {
     line->Clear();
-    bool first = true;
-    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
-    for (;;) {
-        char piece[kLinePieceSize];
-        size_t count = 0;
-        uint32_t left = first ? timeoutMs : deadline.LeftMs();
-        if (left == 0)
-            return kNetFailed;
-        int result = ReadLinePiecePlain(ctx, fd, piece, &count, left);
-        if (result == kNetCancelled)
-            return result;
-        if (result != kNetDone)
-            return !first && IsPeerClosed(fd) ? kNetDone : kNetFailed;
-        first = false;
-        bool ended = TrimPiece(piece, &count);
-        // Past the limit the line keeps its first maxLength bytes, so a caller
-        // can tell a line too long from a read that found nothing.
-        uint64_t room = maxLength - line->Length();
-        bool tooLong = count > room;
-        if (!line->AppendBytesLimited(piece, tooLong ? room : count) || tooLong)
-            return kNetFailed;
-        if (ended)
-            return kNetDone;
-    }
+    PlainLineSource source(fd);
+    return ReadBoundedLine(ctx, &source, timeoutMs, maxLength,
+                           [&](const char* bytes, size_t n) { return line->AppendBytesLimited(bytes, n); });
 }
 
 bool IsPeerClosed(int fd)

@@ -12,6 +12,7 @@
 #include "core/text/string_long.h"
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class LTaskContext;
 
@@ -85,6 +86,21 @@ constexpr size_t kLinePieceSize = 48;
 constexpr uint64_t kMaxLineLength = 65536;
 int ReadLinePiecePlain(LTaskContext* ctx, int fd, char buffer[kLinePieceSize], size_t* count,
                        uint32_t timeoutMs);
+// Where a line read takes its pieces from: a plain socket or a TLS session.
+class LLinePieceSource
+{
+public:
+    virtual int ReadPiece(LTaskContext* ctx, char buffer[kLinePieceSize], size_t* count, uint32_t timeoutMs) = 0;
+    virtual bool PeerClosed() = 0;
+
+protected:
+    ~LLinePieceSource() = default;
+};
+// The one bounded line read every reader goes through: the whole line within
+// timeoutMs, at most maxLength bytes of it handed to put (false from put
+// fails the read); a longer line fails (2) after its first maxLength bytes.
+int ReadBoundedLine(LTaskContext* ctx, LLinePieceSource* source, uint32_t timeoutMs, uint64_t maxLength,
+                    const std::function<bool(const char* bytes, size_t n)>& put);
 // Copies what fits into data[0..capacity) and sets length; no NUL is written.
 int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, size_t* length,
                        uint32_t timeoutMs);
