@@ -22,6 +22,8 @@ Rules (RULES below):
   milliseconds, with or without a rounding term, a quotient by a thousand
   times such a factor, a product with 0.001, and the whole seconds form
   "% 1000) * rate ... / 1000"; a formula broken over lines is caught too.
+  So is a rate over a thousand alone (rate / 1000, the frames of one
+  millisecond, rounded down before it is used); a bit rate is no frame rate.
 
 - rounding-copy: a rounding rule of core/formats/rounding.h written again
   under another name: a function or lambda of one double whose whole body
@@ -100,6 +102,11 @@ _WHOLE_SECONDS = re.compile(r"%\s*" + _THOUSAND + r"\s*\)?\s*\*\s*" + _OPERAND +
                             r"\s*/\s*2)?\s*\)?\s*/\s*" + _THOUSAND)
 
 
+# A sample rate over a thousand: the frames of a millisecond, by hand.
+_RATE_PER_MS = re.compile(_START + r"(" + _OPERAND + r")\s*/\s*" + _THOUSAND)
+_SAMPLE_RATE = re.compile(r"[rR]ate")
+_BIT_RATE = re.compile(r"[bB]it_?[rR]ate|[kK]bps")
+
 _ANCHOR = re.compile(_THOUSAND + "|" + _THOUSANDTH)
 
 
@@ -129,6 +136,18 @@ def ms_to_frames(text):
                     found.add(m.start())
                 at = m.start() + 1
         found.update(m.start() for m in _WHOLE_SECONDS.finditer(text, begin, end))
+        at = begin
+        while True:
+            m = _RATE_PER_MS.search(text, at, end)
+            if not m:
+                break
+            # A rate that is itself a divisor (frames / rate / 1000) or a sum
+            # in brackets ((rate + 1000) / 1000, kilohertz) counts no frames.
+            divisor = re.sub(r"[\w:]*$", "", text[max(m.start() - 200, 0):m.start()]).rstrip().endswith("/")
+            if (m.start() <= anchor.start() < m.end() and _SAMPLE_RATE.search(m.group(1)) and
+                    not _BIT_RATE.search(m.group(1)) and not m.group(1).startswith("(") and not divisor):
+                found.add(m.start())
+            at = m.start() + 1
     return sorted(found)
 
 

@@ -82,7 +82,7 @@ ClickRemovalStream::ClickRemovalStream(const LSoundSource& input, uint32_t sensi
     const LSoundTime rate = GetRate();
     capacity_ = rate;
     window_ = rate / 100;
-    refine_ = rate / 1000;
+    refine_ = MillisecondsToFrames(1, int32_t(rate));
     max_click_ = std::min<LSoundTime>(MillisecondsToFrames(max_length_ms, int32_t(rate)), rate / 4);
     // Past its 0..99 range (a damaged file) the thresholds turn negative and
     // every window reads as a click, each one a full linear-prediction repair.

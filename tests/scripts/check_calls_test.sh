@@ -54,6 +54,9 @@ printf 'int64_t a = MillisecondsToFrames(ms, rate);\nint64_t b = frames * 1000 /
 # count of items.
 printf 'double e = double(ms) / 1000.0;\nint64_t f = kbps * 1000 / 8 + items * 3 / 1000;\nint64_t g = ms * rate * 0.01 + ms * rate / 100;\nint64_t h = 1'"'"'000'"'"'000 + ms;\nbool i = c == '"'"'1'"'"' && ms * 2 > 0;\n' \
   >"$work/tools/cd/fine2.cpp"
+# Nor a bit rate in kilobits, kilohertz rounded, or frames into seconds.
+printf 'int32_t j = bitRate / 1000 + kbps_rate / 1000;\nint32_t k = (soundRate + 1000) / 1000;\nint64_t l = frames * 1000 / std::max(trackRate, 1) / 1000;\n' \
+  >"$work/tools/cd/fine3.cpp"
 check >/dev/null || { echo "the check failed the one form at home or a frames-to-ms formula" >&2; check >&2; exit 1; }
 forms=(
   'ms * rate / 1000'
@@ -90,6 +93,9 @@ forms=(
   'ms * 0.001 * rate'
   '0.001 * ms * rate'
   'rate * ms / kMsPerSecond'
+  'rate / 1000'
+  'd.sound.GetRate() / 1000'
+  'LSoundTime(rate_) / 1000'
 )
 for form in "${forms[@]}"; do
   printf 'int64_t F()\n{\n    return %s;\n}\n' "$form" >"$work/tools/cd/frames.cpp"

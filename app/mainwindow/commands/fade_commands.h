@@ -5,6 +5,7 @@
 // and the crossfade loop's dialog texts.
 
 #include "audio/storage/cut_list.h"
+#include "audio/stream/sound_source.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +56,7 @@ FadeAutoPick PickAutoFade(LSoundTime length, int32_t rate, bool selection, LSoun
 // The duration dialog's whole frames per millisecond (44 at 44100 Hz).
 inline LSoundTime FadeFramesPerMs(int32_t rate)
 {
-    return rate > 0 ? rate / 1000 : 0;
+    return MillisecondsToFrames(1, rate);
 }
 
 // The states of the fade menu's clip items.

@@ -420,7 +420,7 @@ void MainDialogPlayFacet::RewindOrForward(bool step)
     const KREditDocument& d = *window->Document();
     if (step) {
         const int64_t n =
-            std::max<int64_t>(std::min<int64_t>(SamplesPerPixel(window), d.sound.GetRate() / 1000), 1);
+            std::max<int64_t>(std::min<int64_t>(SamplesPerPixel(window), MillisecondsToFrames(1, int32_t(d.sound.GetRate()))), 1);
         MoveCursorTo(back ? d.cursor - n : d.cursor + n, false, false, SnapFlag());
     }
     host_.UpdatePauseScrubButton();
