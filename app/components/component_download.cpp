@@ -159,7 +159,12 @@ int DownloadComponentArchive(LTaskContext* task, const char* host, const char* n
     FormatToBuffer(archive, sizeof archive, "%si.zip", name);
     FormatToBuffer(local, sizeof local, "%si.zip", base);
     FormatToBuffer(url, sizeof url, "https://%s/components/mac/%s", host, archive);
-    int status = HttpGetDownload(task, url, local, false);
+    // The list names the archive's size: nothing longer is taken.
+    uint64_t listedSize;
+    char listedDigest[65];
+    if (!LookupComponentListEntry(name, &listedSize, listedDigest))
+        return 2;
+    int status = HttpGetDownload(task, url, local, false, listedSize);
     if (status != 0) {
         unlink(local);
         return status;
@@ -225,16 +230,21 @@ bool InstallComponentWithProgress(const char* name, std::string& path, LWindow* 
 
 int DownloadSharedComponentArchive(LTaskContext* task, const char* host, const char* name, const char* zip)
 {
-    char url[1024];
+    char url[1024], entry[300];
     FormatToBuffer(url, sizeof url, "https://%s/components/shared/%s.zip", host, name);
-    int status = HttpGetDownload(task, url, zip, false);
+    FormatToBuffer(entry, sizeof entry, "shared/%s", name);
+    uint64_t listedSize;
+    char listedDigest[65];
+    if (!LookupComponentListEntry(entry, &listedSize, listedDigest))
+        return 2;
+    int status = HttpGetDownload(task, url, zip, false, listedSize);
     if (status == 0)
         return 0;
     unlink(zip);
     // A cancel is the user's answer; only a failure is tried once more.
     if (status == 1)
         return 1;
-    status = HttpGetDownload(task, url, zip, false);
+    status = HttpGetDownload(task, url, zip, false, listedSize);
     if (status != 0)
         unlink(zip);
     return status;

@@ -38,7 +38,7 @@ std::string PlainExtension(const char* url)
 bool LDownloadFileTask::Run(LTaskContext* context)
 {
     context->SetStatusText(request_->url.c_str(), 0);
-    result_ = HttpGetDownload(context, request_->url.c_str(), request_->path.c_str(), true);
+    result_ = HttpGetDownload(context, request_->url.c_str(), request_->path.c_str(), true, kMaxBytes);
     return true;
 }
 

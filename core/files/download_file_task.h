@@ -27,6 +27,8 @@ public:
     virtual bool Run(LTaskContext* context);
     int32_t result() const { return result_; }
     static constexpr const char* kCaption = "Downloading File";
+    // A file added by its address: a stream past this is cut off, not saved.
+    static constexpr uint64_t kMaxBytes = 2ull << 30;
 
 private:
     const DownloadFileRequest* request_;

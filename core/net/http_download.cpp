@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,12 +20,11 @@ namespace {
 
 constexpr size_t kPiece = 8192;
 constexpr uint32_t kGetConnectMs = 20000;
-constexpr uint32_t kGetLineMs = 20000;
-constexpr uint32_t kRedirectLineMs = 10000;
 constexpr uint32_t kGetBodyMs = 40000;
 constexpr uint32_t kDownloadMs = 60000;
 constexpr uint32_t kDownloadSendMs = 33194;
-constexpr uint32_t kDownloadStatusMs = 180000;
+// Free space is looked at again after each such stretch written.
+constexpr uint64_t kFreeSpaceCheckBytes = 1ull << 20;
 
 bool Cancelled(LTaskContext* ctx)
 {
@@ -78,24 +78,43 @@ private:
 };
 
 // The file being written: a temporary name beside the target, renamed over
-// it when complete and removed otherwise.
+// it when complete and removed otherwise. It holds no more than its cap and
+// leaves the volume its reserve.
 class DownloadFile
 {
 public:
-    explicit DownloadFile(const char* target) : target_(target) {}
+    DownloadFile(LTaskContext* ctx, const char* target, uint64_t cap) : ctx_(ctx), target_(target), cap_(cap) {}
     ~DownloadFile() { Discard(); }
 
-    bool Open()
+    // A declared length is weighed before anything is written.
+    bool Open(bool hasLength, uint64_t length)
     {
+        if (hasLength && length > cap_)
+            return TooLarge();
         temp_ = MakeSiblingTempFile(target_.c_str());
         fd_ = temp_.empty() ? -1 : open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-        if (fd_ >= 0)
-            return true;
-        Discard();
-        return false;
+        if (fd_ < 0) {
+            Discard();
+            return false;
+        }
+        return RoomFor(hasLength ? length : 0);
     }
 
-    bool Write(const char* bytes, size_t n) { return WriteFully(fd_, bytes, n); }
+    bool Write(const char* bytes, size_t n)
+    {
+        if (n > cap_ - written_)
+            return TooLarge();
+        if (!WriteFully(fd_, bytes, n)) {
+            Discard();
+            return false;
+        }
+        written_ += n;
+        if (written_ - checked_ >= kFreeSpaceCheckBytes) {
+            checked_ = written_;
+            return RoomFor(0);
+        }
+        return true;
+    }
 
     bool Commit()
     {
@@ -117,42 +136,74 @@ public:
     }
 
 private:
+    bool TooLarge()
+    {
+        Discard();
+        if (ctx_)
+            ShowMessageFormatted(ctx_, "The download of \"%s\" was stopped: it is larger than %llu bytes.",
+                                 target_.c_str(), static_cast<unsigned long long>(cap_));
+        return false;
+    }
+
+    // What is still to come must fit above the reserve.
+    bool RoomFor(uint64_t more)
+    {
+        struct statvfs info;
+        if (fstatvfs(fd_, &info) != 0)
+            return true; // nothing known to go by
+        uint64_t free = uint64_t(info.f_bavail) * info.f_frsize;
+        if (free >= kDownloadFreeSpaceReserve && free - kDownloadFreeSpaceReserve >= more)
+            return true;
+        Discard();
+        if (ctx_)
+            ShowMessageFormatted(ctx_, "The download of \"%s\" was stopped: the disk is nearly full.",
+                                 target_.c_str());
+        return false;
+    }
+
+    LTaskContext* ctx_;
     std::string target_;
+    uint64_t cap_;
+    uint64_t written_ = 0;
+    uint64_t checked_ = 0;
     std::string temp_;
     int fd_ = -1;
 };
 
-// Reads the header lines for the Location; false when there is none or they cannot be read.
-bool FindLocation(LTaskContext* ctx, LSocketConnection* c, std::string* location)
+// Reads the header lines for the Location by the head's deadline; false when
+// there is none or they cannot be read.
+bool FindLocation(LTaskContext* ctx, LSocketConnection* c, const LNetDeadline& headDeadline,
+                  std::string* location)
 {
     LHttpHeaders headers;
-    if (ReadHttpHeaders(ctx, c, kRedirectLineMs, &headers) != kNetDone || headers.location.empty())
+    if (ReadHttpHeaders(ctx, c, headDeadline, &headers) != kNetDone || headers.location.empty())
         return false;
     *location = headers.location;
     return true;
 }
 
 int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
-                bool requireTls);
+                bool requireTls, uint64_t maxBytes);
 
 // Follows one redirect: resolves the location, refuses a step down from TLS
 // to plain HTTP, and fetches without following further.
-int FollowRedirect(LTaskContext* ctx, LSocketConnection* c, const char* requested, const char* filePath,
-                   bool requireTls, LTaskContext* fetchContext, bool followAgain)
+int FollowRedirect(LTaskContext* ctx, LSocketConnection* c, const LNetDeadline& headDeadline,
+                   const char* requested, const char* filePath, bool requireTls, LTaskContext* fetchContext,
+                   bool followAgain, uint64_t maxBytes)
 {
     std::string location;
-    if (!FindLocation(ctx, c, &location))
+    if (!FindLocation(ctx, c, headDeadline, &location))
         return kNetFailed;
     std::string next;
     if (!ResolveRedirectLocation(requested, location.c_str(), &next))
         return kNetFailed;
     bool secure = requireTls || c->IsTls();
     c->Reset();
-    return FetchToFile(fetchContext, next.c_str(), filePath, followAgain, secure);
+    return FetchToFile(fetchContext, next.c_str(), filePath, followAgain, secure, maxBytes);
 }
 
 int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
-                bool requireTls)
+                bool requireTls, uint64_t maxBytes)
 {
     bool tls = StartsWithNoCase(url, "https:");
     if (requireTls && !tls)
@@ -183,9 +234,11 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
     if (result != kNetDone)
         return result;
 
+    // Status line and headers, a redirect's too, within one wait from the send.
+    const LNetDeadline headDeadline = LNetDeadline::In(kDownloadHeadMs);
     char statusLine[260];
     size_t length = 0;
-    result = c.ReadLineBounded(ctx, statusLine, 259, &length, kDownloadStatusMs);
+    result = c.ReadLineBounded(ctx, statusLine, 259, &length, headDeadline.LeftMs());
     if (result != kNetDone)
         return result;
     statusLine[length] = 0;
@@ -193,18 +246,18 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
         return kNetFailed;
     int status = ParseHttpStatusCode(statusLine);
     if (status >= 300 && status <= 399 && followRedirects)
-        return FollowRedirect(ctx, &c, url, filePath, requireTls || tls, ctx, false);
+        return FollowRedirect(ctx, &c, headDeadline, url, filePath, requireTls || tls, ctx, false, maxBytes);
     if (status < 200 || status > 299)
         return kNetFailed;
 
     LHttpHeaders headers;
-    result = ReadHttpHeaders(ctx, &c, kDownloadMs, &headers);
+    result = ReadHttpHeaders(ctx, &c, headDeadline, &headers);
     if (result != kNetDone)
         return result;
     bool hasLength = headers.hasLength;
     uint64_t contentLength = headers.contentLength;
-    DownloadFile file(filePath);
-    if (!file.Open())
+    DownloadFile file(ctx, filePath, maxBytes);
+    if (!file.Open(hasLength, contentLength))
         return kNetFailed;
     double step =
         hasLength ? 1.0 / double((contentLength >> 13) + 1) : 1.0 / double((0xFFFFFFFFull >> 13) + 1);
@@ -305,9 +358,10 @@ bool ResolveRedirectLocation(const char* requested, const char* location, std::s
     return true;
 }
 
-int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects)
+int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
+                    uint64_t maxBytes)
 {
-    return FetchToFile(ctx, url, filePath, followRedirects, false);
+    return FetchToFile(ctx, url, filePath, followRedirects, false, maxBytes);
 }
 
 int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* extraHeaders,
@@ -340,9 +394,9 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         return result;
 
     // The head, status line and all, within one wait from the send.
-    const LNetDeadline headDeadline = LNetDeadline::In(kGetLineMs);
+    const LNetDeadline headDeadline = LNetDeadline::In(kHttpGetHeadMs);
     LStringLongTemplate<char> line;
-    result = c.ReadLine(ctx, &line, kGetLineMs);
+    result = c.ReadLine(ctx, &line, headDeadline.LeftMs());
     if (result != kNetDone)
         return result;
     Progress(ctx, 0.1);
@@ -354,7 +408,7 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
         if (code >= 300 && code <= 399 && followRedirects) {
             // The redirect target may redirect once more.
             RangeTaskContext sub(ctx, 0.1, 0.9);
-            return FollowRedirect(ctx, &c, url, filePath, false, &sub, true);
+            return FollowRedirect(ctx, &c, headDeadline, url, filePath, false, &sub, true, maxResponseBytes);
         }
         return kNetFailed;
     }
@@ -368,8 +422,8 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
     Progress(ctx, 0.15);
     if (response && hasLength && contentLength > maxResponseBytes)
         return kNetFailed;
-    DownloadFile file(filePath ? filePath : "");
-    if (!response && !file.Open())
+    DownloadFile file(ctx, filePath ? filePath : "", maxResponseBytes);
+    if (!response && !file.Open(hasLength, contentLength))
         return kNetFailed;
 
     double step = hasLength ? 0.7999999999999999 / double(contentLength / 8193 + 1) : 6.250274577144521e-05;

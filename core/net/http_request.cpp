@@ -542,13 +542,14 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
 }
 
 int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLongTemplate<char>* response,
-                     uint64_t maxResponseBytes, uint32_t statusLineMs, int* statusOut)
+                     uint64_t maxResponseBytes, uint32_t headMs, int* statusOut)
 {
     if (statusOut)
         *statusOut = 0;
     LSocketConnection& c = *connection;
+    const LNetDeadline headDeadline = LNetDeadline::In(headMs);
     LStringLongTemplate<char> line;
-    int result = c.ReadLine(ctx, &line, statusLineMs);
+    int result = ReadLineBy(ctx, &c, &line, headDeadline);
     if (result != kNetDone)
         return result;
     int status = ParseHttpStatusCode(line.Text());
@@ -559,7 +560,7 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
         return outcome;
 
     LHttpHeaders headers;
-    result = ReadHttpHeaders(ctx, &c, kHeadLineMs, &headers);
+    result = ReadHttpHeaders(ctx, &c, headDeadline, &headers);
     if (result != kNetDone)
         return result;
 

@@ -98,15 +98,17 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
                 const char* extraHeaders, const char* uploadPath, const LStringLongTemplate<char>* body,
                 LStringLongTemplate<char>* response, const char* contentType,
                 uint64_t maxResponseBytes = kHttpMemoryBodyLimit);
-// How long HttpRequest waits for the status line (the server may work long).
-constexpr uint32_t kHttpStatusLineMs = 1200000;
-// The response part of HttpRequest over an open connection: status line
-// (within statusLineMs), headers, then a Content-Length, chunked or unframed
+// How long HttpRequest waits for the head of its answer, status line and
+// headers together, from the end of the send: two minutes, as a server may
+// work that long on an upload before it answers.
+constexpr uint32_t kHttpAnswerHeadMs = 120000;
+// The response part of HttpRequest over an open connection: status line and
+// headers (both within headMs), then a Content-Length, chunked or unframed
 // body into response (skipped when null). 0 for a 2xx status, 2 for any other
 // or a bad answer; status (when given) receives the number, 0 before one was read.
 int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
-                     uint64_t maxResponseBytes = kHttpMemoryBodyLimit,
-                     uint32_t statusLineMs = kHttpStatusLineMs, int* status = nullptr);
+                     uint64_t maxResponseBytes = kHttpMemoryBodyLimit, uint32_t headMs = kHttpAnswerHeadMs,
+                     int* status = nullptr);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
 // HTTP/1.0 POST over TLS; the response body, framed as its headers say (the

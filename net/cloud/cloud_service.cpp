@@ -1,6 +1,7 @@
 #include "net/cloud/cloud_service.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -236,4 +237,12 @@ int KRCloudService::CreateShortcutToFile(LTaskContext*, const char*, const char*
 int KRCloudService::CreateShortcutToFolder(LTaskContext*, const char*, const char*)
 {
     return kCloudFailed;
+}
+
+uint64_t CloudDownloadCap(uint64_t listedSize)
+{
+    constexpr uint64_t kSlack = 1ull << 20;
+    if (listedSize > (UINT64_MAX - kSlack) / 9 * 8)
+        return UINT64_MAX;
+    return listedSize + listedSize / 8 + kSlack;
 }

@@ -48,6 +48,9 @@ struct CloudFileEntry
     static CloudFileEntry* Create();
 };
 void FreeCloudFileList(CloudFileEntry** head);
+// What a download of a listed file may take: its listed size and an eighth
+// more, plus 1 MiB, as the file may have changed since the listing.
+uint64_t CloudDownloadCap(uint64_t listedSize);
 // Folders before files, each group ascending by path (byte order); the entry
 // goes after those with an equal path.
 void InsertCloudFileEntry(CloudFileEntry** head, CloudFileEntry* entry);
@@ -104,8 +107,10 @@ public:
     // link: 260 bytes or null.
     virtual int UploadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, char* link,
                            bool overwrite, const char* revision) = 0;
+    // listedSize: the file's size in its listing; the download stops past
+    // CloudDownloadCap of it.
     virtual int DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath,
-                             uint32_t serial, const char* revision) = 0;
+                             uint32_t serial, const char* revision, uint64_t listedSize) = 0;
     virtual int DeleteItem(LTaskContext* ctx, const char* remotePath) = 0;
     // 0 when a file (not a folder) exists at the path.
     virtual int RemoteFileExists(LTaskContext* ctx, const char* remotePath) = 0;

@@ -472,7 +472,7 @@ int DropboxService::UploadInSession(LTaskContext* ctx, const char* path, const c
 }
 
 int DropboxService::DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, uint32_t,
-                                 const char* revision)
+                                 const char* revision, uint64_t listedSize)
 {
     const std::string pathWhole = DropboxPath(remotePath);
     const char* path = pathWhole.c_str();
@@ -483,7 +483,8 @@ int DropboxService::DownloadFile(LTaskContext* ctx, const char* remotePath, cons
     std::string url = DropboxContentBase() + "/2/files/download";
     // No redirect is followed: the token never goes to another host, and the
     // file never comes over plain HTTP.
-    int result = HttpGet(ctx, url.c_str(), "", headers.c_str(), localPath, nullptr, nullptr, false);
+    int result = HttpGet(ctx, url.c_str(), "", headers.c_str(), localPath, nullptr, nullptr, false,
+                         CloudDownloadCap(listedSize));
     if (result == kCloudDone) {
         ctx->SetStatusText("Download completed", 1);
         ctx->SetProgress(1.0);

@@ -370,7 +370,7 @@ int GoogleDriveService::FindFileId(LTaskContext* ctx, const char* filePath, char
 }
 
 int GoogleDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath,
-                                     uint32_t, const char*)
+                                     uint32_t, const char*, uint64_t listedSize)
 {
     ctx->SetStatusText("Downloading file from Google Drive", 0);
     ctx->SetStatusText("Downloading File...", 1);
@@ -390,7 +390,7 @@ int GoogleDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, 
     CloudUrlEncodeAppend(&url, id);
     LSubTaskContext sub(ctx, 0.15, 0.7);
     return HttpGet(&sub, url.c_str(), query.c_str(), Bearer(token).c_str(), localPath, nullptr, nullptr,
-                   true);
+                   true, CloudDownloadCap(listedSize));
 }
 
 int GoogleDriveService::FileOrFolderId(LTaskContext* ctx, const char* path, char* id)

@@ -20,7 +20,7 @@ public:
     int UploadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, char* link,
                    bool overwrite, const char* revision) override;
     int DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, uint32_t serial,
-                     const char* revision) override;
+                     const char* revision, uint64_t listedSize) override;
     int DeleteItem(LTaskContext* ctx, const char* remotePath) override;
     int RemoteFileExists(LTaskContext* ctx, const char* remotePath) override;
     int FindFolder(LTaskContext* ctx, const char* folderPath) override;

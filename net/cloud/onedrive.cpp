@@ -294,7 +294,7 @@ int OneDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, const
 }
 
 int OneDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, uint32_t,
-                                  const char*)
+                                  const char*, uint64_t listedSize)
 {
     ctx->SetStatusText(LastComponent(remotePath).c_str(), 0);
     std::string url = OneDriveItemAddress(remotePath) + "/content";
@@ -302,7 +302,8 @@ int OneDriveService::DownloadFile(LTaskContext* ctx, const char* remotePath, con
     // The content answers with a redirect to a pre-authorized address; the
     // download follows it without sending the token there.
     if (url.size() <= kMaxUrl)
-        result = HttpGet(ctx, url.c_str(), nullptr, Bearer().c_str(), localPath, nullptr, nullptr, true);
+        result = HttpGet(ctx, url.c_str(), nullptr, Bearer().c_str(), localPath, nullptr, nullptr, true,
+                         CloudDownloadCap(listedSize));
     if (result == kCloudFailed)
         ctx->ShowMessage("Couldn't download file.");
     return result;

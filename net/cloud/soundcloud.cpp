@@ -498,7 +498,7 @@ int SoundCloudService::UploadTrack(LTaskContext* ctx, const char* remotePath, co
 }
 
 int SoundCloudService::DownloadFile(LTaskContext* ctx, const char*, const char* localPath, uint32_t serial,
-                                    const char*)
+                                    const char*, uint64_t listedSize)
 {
     ctx->SetStatusText("Downloading file...", 1);
     ctx->SetProgress(0);
@@ -533,7 +533,7 @@ int SoundCloudService::DownloadFile(LTaskContext* ctx, const char*, const char* 
     {
         LSubTaskContext fetching(ctx, 0.05, 0.95);
         result = HttpGet(&fetching, address.c_str(), nullptr, sameHost ? authorization.c_str() : nullptr,
-                         localPath, nullptr, nullptr, true);
+                         localPath, nullptr, nullptr, true, CloudDownloadCap(listedSize));
     }
     if (result != kCloudDone)
         return result;

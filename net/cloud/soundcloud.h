@@ -59,7 +59,7 @@ public:
                    bool overwrite, const char* revision) override;
     // serial: the track id a listing gave.
     int DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, uint32_t serial,
-                     const char* revision) override;
+                     const char* revision, uint64_t listedSize) override;
     // Deletes the first listed track whose title is the path's last component.
     int DeleteItem(LTaskContext* ctx, const char* remotePath) override;
     // 0 when a listed track's title equals the path's last component (any case).

@@ -288,7 +288,7 @@ void NotificationPoller::Run()
     const int64_t polled = StoredTime("PushNotifications", "Polled");
     if (polled < 1 || polled + kNoticePollSeconds < now) {
         // The download replaces the list only when complete.
-        const int result = HttpGetDownload(this, url_.c_str(), listPath_.c_str(), false);
+        const int result = HttpGetDownload(this, url_.c_str(), listPath_.c_str(), false, kNoticeListLimit);
         if (result == 1 || IsCancelled())
             return;
         char text[32];

@@ -49,6 +49,8 @@ struct PushNotification
 constexpr int32_t kNoticeProgramVersion = 2462;
 constexpr int32_t kNoticeBuildNumber = 883857;
 constexpr int64_t kNoticePollSeconds = 604800;
+// The notice list is a few records: a download past this is refused.
+constexpr uint64_t kNoticeListLimit = 1ull << 20;
 constexpr int64_t kNoticeRemindSeconds = 43200;
 
 // "+" a blank, "%hh" that byte (a non-hex digit counts as 0, a NUL is dropped).

@@ -453,7 +453,7 @@ void KRSoundLibraryWindow::DownloadSelected(bool closeAfter)
                 [&](LTaskContext* task) {
                     task->SetStatusText("Downloading..", 0);
                     task->SetStatusText(self->name.c_str(), 1);
-                    return DownloadStockFile(task, remote, local);
+                    return DownloadStockFile(task, remote, local, kStockSoundLimit);
                 },
                 2);
         }
@@ -504,7 +504,7 @@ void KRSoundLibraryWindow::PlayPreview()
                 self->window, self->window->view.get(), "Downloading File",
                 [&](LTaskContext* task) {
                     task->SetStatusText("Downloading..", 0);
-                    return DownloadStockFile(task, remote, local);
+                    return DownloadStockFile(task, remote, local, kStockSoundLimit);
                 },
                 2);
         }

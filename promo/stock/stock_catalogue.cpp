@@ -228,12 +228,13 @@ bool RestoreStockBackup(const StockService& service, const std::string& file)
     return MoveFile(backup, file);
 }
 
-int DownloadStockFile(LTaskContext* task, const std::string& remote, const std::string& local)
+int DownloadStockFile(LTaskContext* task, const std::string& remote, const std::string& local,
+                      uint64_t maxBytes)
 {
     const std::string url = StockUrlEncode(remote);
     // The client writes beside local and renames only a whole 2xx body, so a
     // failure leaves nothing half written to delete.
-    return HttpGetDownload(task, url.c_str(), local.c_str(), true);
+    return HttpGetDownload(task, url.c_str(), local.c_str(), true, maxBytes);
 }
 
 bool EnsureStockRootIndex(LTaskContext* task, const StockService& service)
@@ -248,7 +249,7 @@ bool EnsureStockRootIndex(LTaskContext* task, const StockService& service)
     // The built-in service is the maker's and does not answer this build.
     if (IsBuiltInStockService(service))
         return false;
-    return DownloadStockFile(task, service.baseUrl + "/index.csv", index) == 0;
+    return DownloadStockFile(task, service.baseUrl + "/index.csv", index, kStockIndexLimit) == 0;
 }
 
 uint32_t LoadStockFolder(LTaskContext* task, const StockService& service, StockLoadRequest& r)
@@ -290,7 +291,7 @@ uint32_t LoadStockFolder(LTaskContext* task, const StockService& service, StockL
             const bool hadOne = Exists(index);
             if (hadOne)
                 MoveStockFileToBackup(service, index);
-            const int result = DownloadStockFile(task, service.baseUrl + "/" + f + "/index.csv", index);
+            const int result = DownloadStockFile(task, service.baseUrl + "/" + f + "/index.csv", index, kStockIndexLimit);
             if (result != 0) {
                 if (hadOne)
                     RestoreStockBackup(service, index);

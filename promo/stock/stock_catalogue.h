@@ -128,9 +128,13 @@ StockSoundPaths GetStockSoundPaths(const StockService& service, const std::strin
 StockSoundPaths GetStockPreviewPaths(const StockService& service, const std::string& folder,
                                      const std::string& name);
 
-// One download of an encoded remote into local; a failed one leaves no file.
-// 0 done, 1 cancelled, 2 failed.
-int DownloadStockFile(LTaskContext* task, const std::string& remote, const std::string& local);
+// One download of an encoded remote into local, of at most maxBytes; a
+// failed one leaves no file. 0 done, 1 cancelled, 2 failed.
+int DownloadStockFile(LTaskContext* task, const std::string& remote, const std::string& local,
+                      uint64_t maxBytes);
+// The caps: a catalogue index lists names, a sound is a clip of minutes.
+constexpr uint64_t kStockIndexLimit = 16ull << 20;
+constexpr uint64_t kStockSoundLimit = 512ull << 20;
 
 // Steps of one sound's download below the window: an existing ".wav" is used
 // as it is; an existing ".ns" is only descrambled ("Re-Downloaded");

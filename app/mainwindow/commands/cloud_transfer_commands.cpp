@@ -272,7 +272,8 @@ bool MainDialogCommandGroupsFacet::OpenFromCloud(KRCloudService* client, const c
                 task->SetStatusText("Waiting for file selection...", 0);
                 task->SetStatusText("Connected successfully.", 1);
                 task->SetStatusText(downloading.c_str(), 0);
-                return client->DownloadFile(task, entry->path.c_str(), local.c_str(), entry->serial, nullptr);
+                return client->DownloadFile(task, entry->path.c_str(), local.c_str(), entry->serial, nullptr,
+                                           uint64_t(std::max<int64_t>(entry->size, 0)));
             },
             kCloudFailed);
         if (result == kCloudCancelled) {

@@ -268,13 +268,14 @@ TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
         const char* what;
         std::string list;
         std::string served;
+        int requests; // an archive the list does not name is not even fetched
     };
     const Case cases[] = {
-        {"digest differs", "qcpenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n", flipped},
-        {"size differs", "qcpenc " + std::to_string(same.size() + 1) + " " + HexDigest(zip_) + "\n", same},
+        {"digest differs", "qcpenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n", flipped, 2},
+        {"size differs", "qcpenc " + std::to_string(same.size() + 1) + " " + HexDigest(zip_) + "\n", same, 2},
         {"another archive", "qcpenc " + std::to_string(same.size()) + " " + HexDigest(zip_) + "\n",
-         FileBytes(other)},
-        {"not listed", "lame 10 " + HexDigest(zip_) + "\n", same},
+         FileBytes(other), 2},
+        {"not listed", "lame 10 " + HexDigest(zip_) + "\n", same, 0},
     };
     for (const Case& c : cases) {
         WriteList(c.list);
@@ -288,10 +289,47 @@ TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
         EXPECT_EQ(DownloadComponent(&task, &request), 2) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed())) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")) << c.what;
-        EXPECT_EQ(primaryHits_ + secondaryHits_, 2) << c.what;
+        EXPECT_EQ(primaryHits_ + secondaryHits_, c.requests) << c.what;
         ASSERT_FALSE(task.messages.empty()) << c.what;
         EXPECT_EQ(task.messages.back(), "Error downloading component qcpenc");
     }
+}
+
+// An archive served without length and without end stops at the size the
+// list names, on both servers, with nothing left in the components folder.
+TEST_F(ComponentDownload, AnArchiveWithoutEndStopsAtItsListedSize)
+{
+    const std::string archivePath = "/components/mac/qcpenci.zip";
+    auto flood = [&] {
+        return std::make_unique<TestServer>(
+            [=](TestPeer& peer, const TestRequest& request) {
+                if (request.target != archivePath) {
+                    peer.Write(kNotFound);
+                    return;
+                }
+                const std::string block(65536, 'x');
+                if (peer.Write("HTTP/1.0 200 OK\r\n\r\n"))
+                    while (!peer.Stopping() && peer.Write(block)) {
+                    }
+            },
+            authority_->MakeServerContext("IP:127.0.0.1"));
+    };
+    primary_ = flood();
+    secondary_ = flood();
+    PointHosts();
+    const std::string components = Installed().substr(0, Installed().rfind('/'));
+    const std::vector<std::string> before = nettest::FolderEntries(components);
+    nettest::FolderSizeWatch watch(components);
+    TestTaskContext task;
+    std::string path;
+    ComponentRequest request{"qcpenc", &path};
+    EXPECT_EQ(DownloadComponent(&task, &request), 2);
+    EXPECT_LE(watch.Stop(), FileBytes(zip_).size() + (1u << 20));
+    EXPECT_EQ(nettest::FolderEntries(components), before);
+    ASSERT_FALSE(task.messages.empty());
+    EXPECT_NE(task.messages[0].find("larger than " + std::to_string(FileBytes(zip_).size()) + " bytes"),
+              std::string::npos)
+        << task.messages[0];
 }
 
 TEST_F(ComponentDownload, ACancelledDownloadReturnsOneWithoutRetrying)

@@ -155,7 +155,7 @@ TEST(HttpGetFile, FailuresLeaveNoFileAndKeepAnOldOne)
         FILE* f = std::fopen(folder.File("old.bin").c_str(), "wb");
         std::fputs("previous", f);
         std::fclose(f);
-        EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("old.bin").c_str(), false),
+        EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("old.bin").c_str(), false, kHttpMemoryBodyLimit),
                   c.result)
             << c.name;
         EXPECT_EQ(ReadWholeFile(folder.File("old.bin")), "previous") << c.name;
@@ -169,7 +169,7 @@ TEST(HttpGetFile, BodyWithoutLengthEndsAtClose)
     TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(Ok(data, false)); });
     TempFolder folder;
     TestTaskContext ctx;
-    EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("a.bin").c_str(), false), kNetDone);
+    EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("a.bin").c_str(), false, kHttpMemoryBodyLimit), kNetDone);
     EXPECT_EQ(ReadWholeFile(folder.File("a.bin")), data);
     EXPECT_EQ(HttpGet(&ctx, server.Url("/f").c_str(), "", "", folder.File("b.bin").c_str(), nullptr, nullptr,
                       false),
@@ -185,7 +185,7 @@ TEST(HttpGetFile, HeaderNamesInAnyCaseFrameTheBody)
     });
     TempFolder folder;
     TestTaskContext ctx;
-    EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("a.bin").c_str(), false), kNetDone);
+    EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("a.bin").c_str(), false, kHttpMemoryBodyLimit), kNetDone);
     EXPECT_EQ(ReadWholeFile(folder.File("a.bin")), "body");
     LStringLongTemplate<char> response;
     EXPECT_EQ(HttpGet(&ctx, server.Url("/f").c_str(), "", "", nullptr, &response, nullptr, false), kNetDone);
@@ -204,7 +204,7 @@ TEST(HttpGetFile, CancelledDownloadLeavesNoFile)
         TestTaskContext ctx;
         ctx.cancelAfterTests = 12;
         int result =
-            download ? HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("c.bin").c_str(), false)
+            download ? HttpGetDownload(&ctx, server.Url("/f").c_str(), folder.File("c.bin").c_str(), false, kHttpMemoryBodyLimit)
                      : HttpGet(&ctx, server.Url("/f").c_str(), "", "", folder.File("c.bin").c_str(), nullptr,
                                nullptr, false);
         EXPECT_EQ(result, kNetCancelled) << download;
@@ -254,7 +254,7 @@ TEST(HttpGetFile, ABodyTrickledPastItsDeadlineFailsAndLeavesNoFile)
             TestTaskContext ctx;
             const std::string file = folder.File("t.bin");
             const auto start = std::chrono::steady_clock::now();
-            outcomes[i].result = c.download ? HttpGetDownload(&ctx, server.Url("/f").c_str(), file.c_str(), false)
+            outcomes[i].result = c.download ? HttpGetDownload(&ctx, server.Url("/f").c_str(), file.c_str(), false, kHttpMemoryBodyLimit)
                                             : HttpGet(&ctx, server.Url("/f").c_str(), "", "", file.c_str(),
                                                       nullptr, nullptr, false);
             outcomes[i].took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -299,7 +299,7 @@ protected:
 TEST_F(HttpRedirectTest, RelativeLocationIsResolved)
 {
     TestTaskContext ctx;
-    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/dir/file").c_str(), folder_.File("r").c_str(), true),
+    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/dir/file").c_str(), folder_.File("r").c_str(), true, kHttpMemoryBodyLimit),
               kNetDone);
     EXPECT_EQ(ReadWholeFile(folder_.File("r")), "content of /dir/x");
     EXPECT_EQ(HttpGet(&ctx, server_.Url("/dir/file").c_str(), "", "", folder_.File("s").c_str(), nullptr,
@@ -311,10 +311,10 @@ TEST_F(HttpRedirectTest, RelativeLocationIsResolved)
 TEST_F(HttpRedirectTest, DownloadFollowsOneHopGetFollowsTwo)
 {
     TestTaskContext ctx;
-    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/a").c_str(), folder_.File("one").c_str(), true),
+    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/a").c_str(), folder_.File("one").c_str(), true, kHttpMemoryBodyLimit),
               kNetFailed);
     EXPECT_FALSE(FileExists(folder_.File("one")));
-    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/b").c_str(), folder_.File("one").c_str(), false),
+    EXPECT_EQ(HttpGetDownload(&ctx, server_.Url("/b").c_str(), folder_.File("one").c_str(), false, kHttpMemoryBodyLimit),
               kNetFailed);
     int status = 0;
     EXPECT_EQ(
@@ -374,7 +374,7 @@ TEST_F(HttpsDownloadTest, SecureGetAndNoStepDownToPlain)
     TestServer upgrade([&](TestPeer& peer, const TestRequest&) {
         peer.Write("HTTP/1.0 302 Found\r\nLocation: " + secure.Url("/data", true) + "\r\n\r\n");
     });
-    EXPECT_EQ(HttpGetDownload(&ctx, upgrade.Url("/").c_str(), folder_.File("g").c_str(), true), kNetDone);
+    EXPECT_EQ(HttpGetDownload(&ctx, upgrade.Url("/").c_str(), folder_.File("g").c_str(), true, kHttpMemoryBodyLimit), kNetDone);
     EXPECT_EQ(ReadWholeFile(folder_.File("g")), data);
 }
 

@@ -168,7 +168,7 @@ int Download(const std::string& url)
 {
     TempFolder folder;
     LNullTaskContext ctx;
-    int result = HttpGetDownload(&ctx, url.c_str(), folder.File("f").c_str(), false);
+    int result = HttpGetDownload(&ctx, url.c_str(), folder.File("f").c_str(), false, kHttpMemoryBodyLimit);
     return FolderEntries(folder.path()).empty() ? result : 4;
 }
 
@@ -259,7 +259,7 @@ TEST(HttpHostileServer, HeaderLinesUpToTheCapAreRead)
                   c.result)
             << c.valueLength;
         TempFolder folder;
-        EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/x").c_str(), folder.File("f").c_str(), false), c.result)
+        EXPECT_EQ(HttpGetDownload(&ctx, server.Url("/x").c_str(), folder.File("f").c_str(), false, kHttpMemoryBodyLimit), c.result)
             << c.valueLength;
     }
 }

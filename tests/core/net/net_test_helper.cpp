@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -363,6 +364,36 @@ LStringLongTemplate<char> Long(const std::string& bytes)
     LStringLongTemplate<char> text;
     text.AppendBytes(bytes.data(), bytes.size());
     return text;
+}
+
+FolderSizeWatch::FolderSizeWatch(std::string folder) : folder_(std::move(folder))
+{
+    thread_ = std::thread([this] {
+        while (!done_) {
+            uint64_t total = 0;
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
+                std::error_code sizeError;
+                const uint64_t size = entry.file_size(sizeError);
+                total += sizeError ? 0 : size;
+            }
+            largest_ = std::max<uint64_t>(largest_, total);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+FolderSizeWatch::~FolderSizeWatch()
+{
+    Stop();
+}
+
+uint64_t FolderSizeWatch::Stop()
+{
+    done_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    return largest_;
 }
 
 bool FileExists(const std::string& path)

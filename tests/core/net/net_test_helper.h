@@ -148,6 +148,22 @@ private:
 std::string Str(const LStringLongTemplate<char>& text);
 LStringLongTemplate<char> Long(const std::string& bytes);
 
+// Watches a folder from its own thread: the most its files (hidden ones too)
+// held at once, seen every few milliseconds until Stop.
+class FolderSizeWatch
+{
+public:
+    explicit FolderSizeWatch(std::string folder);
+    ~FolderSizeWatch();
+    uint64_t Stop();
+
+private:
+    std::string folder_;
+    std::atomic<bool> done_{false};
+    std::atomic<uint64_t> largest_{0};
+    std::thread thread_;
+};
+
 bool FileExists(const std::string& path);
 std::string ReadWholeFile(const std::string& path);
 std::vector<std::string> FolderEntries(const std::string& folder);

@@ -21,7 +21,7 @@ public:
     int Authorize(LTaskContext*, uint32_t) override { return 2; }
     void ClearAuthorization() override {}
     int UploadFile(LTaskContext*, const char*, const char*, char*, bool, const char*) override { return 2; }
-    int DownloadFile(LTaskContext*, const char*, const char*, uint32_t, const char*) override { return 2; }
+    int DownloadFile(LTaskContext*, const char*, const char*, uint32_t, const char*, uint64_t) override { return 2; }
     int DeleteItem(LTaskContext*, const char*) override { return 2; }
     int RemoteFileExists(LTaskContext*, const char*) override { return 2; }
     int ListFolder(LTaskContext*, const char*, CloudFileEntry**) override { return 2; }

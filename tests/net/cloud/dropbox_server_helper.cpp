@@ -183,10 +183,11 @@ void FakeDropbox::Handle(nettest::TestPeer& peer, const nettest::TestRequest& re
     Answer answer;
     bool scripted = false;
     std::string validToken, grantedToken, sessionId, file;
-    bool fileFound = false;
+    bool fileFound = false, flood = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         seen_.push_back(seen);
+        flood = floodDownload;
         validToken = this->validToken;
         grantedToken = this->grantedToken;
         sessionId = this->sessionId;
@@ -239,7 +240,12 @@ void FakeDropbox::Handle(nettest::TestPeer& peer, const nettest::TestRequest& re
     } else if (seen.path == "/2/files/upload_session/append_v2") {
         Send(peer, Answer{200, "null"});
     } else if (seen.path == "/2/files/download") {
-        if (fileFound)
+        if (flood) {
+            const std::string block(65536, 'x');
+            if (peer.Write("HTTP/1.1 200 OK\r\nDropbox-API-Result: {}\r\nConnection: close\r\n\r\n"))
+                while (!peer.Stopping() && peer.Write(block)) {
+                }
+        } else if (fileFound)
             Send(peer, Answer{200, file, "Dropbox-API-Result: {}\r\n"});
         else
             Send(peer, Answer{409, R"({"error_summary": "path/not_found/.."})"});

@@ -66,6 +66,7 @@ public:
     std::string grantedToken = "token-2";
     std::string sessionId = "session-7";
     std::map<std::string, std::string> files; // download contents by path
+    bool floodDownload = false;               // downloads: a head without length, then bytes without end
     // Authorization page: what the fragment of its redirect carries.
     bool deny = false;            // "error=access_denied"
     bool omitState = false;       // no "state"

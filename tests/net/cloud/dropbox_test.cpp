@@ -279,7 +279,7 @@ TEST_F(DropboxClient, DownloadsByPathOrRevisionAndFollowsNoRedirect)
     service->files["rev:015a"] = "older";
     RecordingContext ctx;
     std::string out = folder.File("a.wav");
-    ASSERT_EQ(client.DownloadFile(&ctx, "Music/a.wav", out.c_str(), 4, nullptr), 0);
+    ASSERT_EQ(client.DownloadFile(&ctx, "Music/a.wav", out.c_str(), 4, nullptr, 10), 0);
     EXPECT_EQ(nettest::ReadWholeFile(out), "RIFF-bytes");
     Seen seen = service->Requests().back();
     EXPECT_EQ(seen.method, "GET");
@@ -288,7 +288,7 @@ TEST_F(DropboxClient, DownloadsByPathOrRevisionAndFollowsNoRedirect)
     EXPECT_EQ(seen.authorization, "Bearer token-1");
     EXPECT_EQ(ctx.lines.back(), "1Download completed");
 
-    ASSERT_EQ(client.DownloadFile(&ctx, "Music/a.wav", out.c_str(), 4, "015a"), 0);
+    ASSERT_EQ(client.DownloadFile(&ctx, "Music/a.wav", out.c_str(), 4, "015a", 5), 0);
     EXPECT_EQ(nettest::ReadWholeFile(out), "older");
     EXPECT_EQ(service->Requests().back().arg, R"({"path":"rev:015a"})");
 
@@ -299,9 +299,28 @@ TEST_F(DropboxClient, DownloadsByPathOrRevisionAndFollowsNoRedirect)
     });
     service->Script("/2/files/download", 302, "", "Location: " + other.Url("/file") + "\r\n");
     std::string moved = folder.File("moved.wav");
-    EXPECT_EQ(client.DownloadFile(&ctx, "/b.wav", moved.c_str(), 0, nullptr), 2);
+    EXPECT_EQ(client.DownloadFile(&ctx, "/b.wav", moved.c_str(), 0, nullptr, 0), 2);
     EXPECT_EQ(other.connections(), 0);
     EXPECT_FALSE(nettest::FileExists(moved));
+}
+
+// A file listed at 2 MiB that comes without length and without end stops at
+// its listed size and slack, with nothing left where it was to go.
+TEST_F(DropboxClient, ADownloadWithoutEndStopsPastTheListedSize)
+{
+    {
+        std::lock_guard<std::mutex> hold(service->mutex);
+        service->floodDownload = true;
+    }
+    nettest::TempFolder into;
+    RecordingContext ctx;
+    const uint64_t listed = 2u << 20;
+    nettest::FolderSizeWatch watch(into.path());
+    EXPECT_EQ(client.DownloadFile(&ctx, "Music/a.wav", into.File("a.wav").c_str(), 4, nullptr, listed), 2);
+    const uint64_t cap = CloudDownloadCap(listed);
+    EXPECT_LE(watch.Stop(), cap + (1u << 20));
+    EXPECT_TRUE(nettest::FolderEntries(into.path()).empty());
+    EXPECT_EQ(cap, listed + listed / 8 + (1u << 20));
 }
 
 TEST_F(DropboxClient, FindFileTreatsDeletedEntriesAsMissing)

@@ -215,14 +215,14 @@ TEST_F(GoogleDriveFiles, DownloadWritesTheHeadRevisionIntoTheLocalFile)
     std::string folder = drive->AddFolder("a");
     std::string file = drive->AddFile("t.wav", folder, std::string("RIFF\0data", 9));
     nettest::TempFolder local;
-    ASSERT_EQ(service.DownloadFile(&ctx, "/a/t.wav", local.File("t.wav").c_str(), 0, nullptr), 0);
+    ASSERT_EQ(service.DownloadFile(&ctx, "/a/t.wav", local.File("t.wav").c_str(), 0, nullptr, 9), 0);
     EXPECT_EQ(nettest::ReadWholeFile(local.File("t.wav")), std::string("RIFF\0data", 9));
     auto get = drive->RequestsTo("GET", Api() + "/" + file).back();
     EXPECT_EQ(get.target,
               Api() + "/" + file + "?revisionID=rev-" + file + "&alt=media&supportsAllDrives=true");
     EXPECT_EQ(ctx.lines[0], "0Downloading file from Google Drive");
     EXPECT_EQ(ctx.lines[1], "1Downloading File...");
-    EXPECT_EQ(service.DownloadFile(&ctx, "/a/none.wav", local.File("n.wav").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(service.DownloadFile(&ctx, "/a/none.wav", local.File("n.wav").c_str(), 0, nullptr, 0), 2);
     EXPECT_FALSE(nettest::FileExists(local.File("n.wav")));
 }
 
@@ -236,7 +236,7 @@ TEST_F(GoogleDriveFiles, DownloadRedirectedElsewhereDropsTheAuthorization)
     drive->redirectMediaTo = storage.Url("/content/1", true);
     drive->AddFile("t.wav", "root", "unused");
     nettest::TempFolder local;
-    ASSERT_EQ(service.DownloadFile(&ctx, "/t.wav", local.File("t.wav").c_str(), 0, nullptr), 0);
+    ASSERT_EQ(service.DownloadFile(&ctx, "/t.wav", local.File("t.wav").c_str(), 0, nullptr, 9), 0);
     EXPECT_EQ(nettest::ReadWholeFile(local.File("t.wav")), "bytes");
     auto fetched = storage.Requests();
     ASSERT_EQ(fetched.size(), 1u);

@@ -432,7 +432,7 @@ TEST_F(OneDriveFiles, ContentThroughTheRedirectArrivesWholeWithoutTheToken)
     service->AddFolder("/Music");
     service->AddFile("/Music/take 1.wav", bytes);
     service->contentOnSecondHost = true;
-    ASSERT_EQ(drive.DownloadFile(&ctx, "/Music/take 1.wav", Local("take.wav").c_str(), 7, nullptr), 0)
+    ASSERT_EQ(drive.DownloadFile(&ctx, "/Music/take 1.wav", Local("take.wav").c_str(), 7, nullptr, bytes.size()), 0)
         << (ctx.messages.empty() ? "" : ctx.messages[0]);
     EXPECT_EQ(nettest::ReadWholeFile(Local("take.wav")), bytes);
     EXPECT_EQ(ctx.lines.front(), "0take 1.wav");
@@ -448,7 +448,7 @@ TEST_F(OneDriveFiles, ContentThroughTheRedirectArrivesWholeWithoutTheToken)
 
     // A missing item: the message, and no file left behind.
     SleeplessContext missing;
-    EXPECT_EQ(drive.DownloadFile(&missing, "/Music/none.wav", Local("none.wav").c_str(), 0, nullptr), 2);
+    EXPECT_EQ(drive.DownloadFile(&missing, "/Music/none.wav", Local("none.wav").c_str(), 0, nullptr, 0), 2);
     EXPECT_EQ(missing.messages, std::vector<std::string>{"Couldn't download file."});
     EXPECT_FALSE(nettest::FileExists(Local("none.wav")));
 }

@@ -34,7 +34,7 @@ public:
     {
         return kCloudFailed;
     }
-    int DownloadFile(LTaskContext*, const char*, const char*, uint32_t, const char*) override
+    int DownloadFile(LTaskContext*, const char*, const char*, uint32_t, const char*, uint64_t) override
     {
         return kCloudFailed;
     }

@@ -708,7 +708,7 @@ TEST_F(SoundCloudTest, DownloadCarriesTheTokenOnlyToTheServiceHost)
     SoundCloudService client;
     std::string local = files.File("track.wav");
     RecordingContext ctx;
-    ASSERT_EQ(client.DownloadFile(&ctx, "ignored", local.c_str(), 5, nullptr), 0);
+    ASSERT_EQ(client.DownloadFile(&ctx, "ignored", local.c_str(), 5, nullptr, 12), 0);
     EXPECT_EQ(nettest::ReadWholeFile(local), "RIFF-track-5");
     auto fetched = service->RequestsTo("GET", "/tracks/5/download");
     ASSERT_EQ(fetched.size(), 1u);
@@ -721,7 +721,7 @@ TEST_F(SoundCloudTest, DownloadCarriesTheTokenOnlyToTheServiceHost)
     });
     service->downloadUrl = other.Url("/file.mp3", false);
     // Plain HTTP from a TLS service is refused.
-    EXPECT_EQ(client.DownloadFile(&ctx, "", local.c_str(), 5, nullptr), 2);
+    EXPECT_EQ(client.DownloadFile(&ctx, "", local.c_str(), 5, nullptr, 12), 2);
     EXPECT_EQ(other.connections(), 0);
     nettest::TestServer otherTls(
         [](nettest::TestPeer& peer, const nettest::TestRequest&) {
@@ -729,7 +729,7 @@ TEST_F(SoundCloudTest, DownloadCarriesTheTokenOnlyToTheServiceHost)
         },
         Authority().MakeServerContext("IP:127.0.0.1"));
     service->downloadUrl = otherTls.Url("/file.mp3", true);
-    ASSERT_EQ(client.DownloadFile(&ctx, "", local.c_str(), 5, nullptr), 0);
+    ASSERT_EQ(client.DownloadFile(&ctx, "", local.c_str(), 5, nullptr, 12), 0);
     EXPECT_EQ(nettest::ReadWholeFile(local), "other");
     auto seen = otherTls.Requests();
     ASSERT_EQ(seen.size(), 1u);

@@ -172,6 +172,14 @@ protected:
         platform::SetTlsExtraTrustFile(authority_.WritePem(folder_.path(), "ca.pem").c_str());
         server_ = std::make_unique<TestServer>(
             [this](TestPeer& peer, const TestRequest&) {
+                if (flood_) {
+                    // No length, and no end: the list's cap must stop it.
+                    const std::string block(65536, 'x');
+                    if (peer.Write("HTTP/1.0 200 OK\r\n\r\nid=f&body="))
+                        while (!peer.Stopping() && peer.Write(block)) {
+                        }
+                    return;
+                }
                 std::lock_guard<std::mutex> hold(mutex_);
                 peer.Write("HTTP/1.0 " + std::to_string(status_) + " X\r\nContent-Length: " +
                            std::to_string(list_.size()) + "\r\n\r\n" + list_);
@@ -237,6 +245,7 @@ protected:
     std::mutex mutex_;
     std::string list_;
     int status_ = 200;
+    std::atomic<bool> flood_{false};
     NotificationPollerTimes times_;
     std::string listPath_;
 };
@@ -269,6 +278,18 @@ TEST_F(PollerTest, AFailedDownloadStillCountsAsAPoll)
     EXPECT_EQ(server_->Requests().size(), 1u);
     EXPECT_EQ(Polled(), Now());
     EXPECT_FALSE(nettest::FileExists(listPath_));
+}
+
+TEST_F(PollerTest, AListThatNeverEndsStopsAtItsCapAndLeavesNothing)
+{
+    flood_ = true;
+    const std::vector<std::string> before = nettest::FolderEntries(folder_.path());
+    nettest::FolderSizeWatch watch(folder_.path());
+    EXPECT_TRUE(RunPoller().empty());
+    EXPECT_LE(watch.Stop(), kNoticeListLimit + (1u << 20) + 4096); // the list's cap, a MiB, the ca.pem
+    EXPECT_EQ(nettest::FolderEntries(folder_.path()), before);
+    EXPECT_FALSE(nettest::FileExists(listPath_));
+    EXPECT_EQ(Polled(), Now());
 }
 
 TEST_F(PollerTest, RemindLaterElevenHoursAgoWaitsThirteenDelivers)

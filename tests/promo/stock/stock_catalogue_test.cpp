@@ -327,7 +327,7 @@ int RunDownload(void* context, const std::string& remote, const std::string& loc
     auto* calls = static_cast<std::vector<std::string>*>(context);
     calls->push_back(local);
     nettest::TestTaskContext task;
-    return DownloadStockFile(&task, remote, local);
+    return DownloadStockFile(&task, remote, local, kStockSoundLimit);
 }
 
 TEST_F(StockLoad, ASoundIsDownloadedOnceDescrambledAndEqualsTheServersWav)

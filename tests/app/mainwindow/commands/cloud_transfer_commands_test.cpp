@@ -142,7 +142,7 @@ public:
         return uploadResult;
     }
     int DownloadFile(LTaskContext*, const char* remote, const char* local, uint32_t serial,
-                     const char* revision) override
+                     const char* revision, uint64_t) override
     {
         log.push_back(std::string("download ") + remote + " #" + std::to_string(serial) +
                       (revision ? " revision" : ""));
