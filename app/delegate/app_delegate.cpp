@@ -68,12 +68,17 @@ void FinishBackgroundHousekeeping()
 
 bool RunFirstRunSteps()
 {
-    // The desktop entry first: the housekeeping makes it the project files' handler.
-    WriteDesktopEntry();
-    FinishBackgroundHousekeeping();
-    auto housekeeping = std::make_unique<KRInstallHousekeepingThread>();
-    housekeeping->AddHandlerRegistration([](LTaskContext* task) { RegisterUrlSchemeHandler(task); });
-    housekeeping->Start(kThreadPriorityBackground);
+    // The desktop entry first: the housekeeping makes it the project files'
+    // handler. Desktop registration (xdg-mime on the person's mimeapps.list)
+    // is left to a start with a person.
+    std::unique_ptr<KRInstallHousekeepingThread> housekeeping;
+    if (!IsUnattendedRun()) {
+        WriteDesktopEntry();
+        FinishBackgroundHousekeeping();
+        housekeeping = std::make_unique<KRInstallHousekeepingThread>();
+        housekeeping->AddHandlerRegistration([](LTaskContext* task) { RegisterUrlSchemeHandler(task); });
+        housekeeping->Start(kThreadPriorityBackground);
+    }
     WriteSettingString(kSettingsCurrentUser, "Settings", "ContinueInstallAtExit", "1");
     DeleteSetting("Software", "SVar");
     std::string caches;
@@ -89,9 +94,10 @@ bool RunFirstRunSteps()
     // The local steps are waited for; the handler registrations and the
     // network request (a 22 s connect time-out, and more) finish in the
     // background.
-    if (housekeeping->StartedSignal().IsSet())
+    if (housekeeping && housekeeping->StartedSignal().IsSet())
         mainThread.Wait(housekeeping->SettledSignal(), kWaitForever);
-    gBackgroundHousekeeping = std::move(housekeeping);
+    if (housekeeping)
+        gBackgroundHousekeeping = std::move(housekeeping);
     return true;
 }
 

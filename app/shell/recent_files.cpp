@@ -7,6 +7,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
@@ -59,6 +60,10 @@ std::string ReadRecentFilePlace(int place)
 
 void WriteRecentFileList(const std::vector<std::string>& paths)
 {
+    // The list is the person's: a run nobody watches adds nothing to it, and
+    // whole-list writes of runs side by side would lose each other's entries.
+    if (IsUnattendedRun())
+        return;
     for (int i = 0; i < kRecentFilePlaces; ++i) {
         char name[16];
         PlaceName(i, name);

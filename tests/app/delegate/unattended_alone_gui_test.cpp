@@ -9,8 +9,10 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +25,26 @@ using namespace unattended;
 class UnattendedAlone : public UnattendedRuns
 {
 protected:
+    // The person's recent files, window placement and usage counts as the
+    // settings file on disk holds them: "key=value" lines, keys in order.
+    static std::string PersonalSections()
+    {
+        const char* config = getenv("XDG_CONFIG_HOME");
+        const std::string text = ReadWhole(std::string(config ? config : "") + "/" + kDomain + ".plist");
+        static const std::regex pair("<key>([^<]*)</key>\\s*<string>([^<]*)</string>");
+        std::map<std::string, std::string> kept;
+        for (std::sregex_iterator it(text.begin(), text.end(), pair), end; it != end; ++it) {
+            const std::string key = (*it)[1];
+            for (const char* section : {"RecentFileList/", "MainWindow/", "UsageStats/"})
+                if (key.rfind(section, 0) == 0)
+                    kept[key] = (*it)[2];
+        }
+        std::string out;
+        for (const auto& [key, value] : kept)
+            out += key + "=" + value + "\n";
+        return out;
+    }
+
     // Six conversions to MP3 started half a second apart; each must have
     // written its file when it ends, and say nothing.
     void RunSixConversions()
@@ -201,8 +223,12 @@ TEST_F(UnattendedAloneWithAPerson, RunsBesideAPersonsProgramDoTheirOwnWorkAndTou
     }
     {
         SCOPED_TRACE("six conversions");
+        const std::string personal = PersonalSections();
+        EXPECT_NE(personal.find("RecentFileList/File0=" + other_ + "\n"), std::string::npos) << personal;
         RunSixConversions();
         ExpectPersonUntouched();
+        EXPECT_EQ(PersonalSections(), personal)
+            << "the runs wrote the person's recent files, window or counts";
         EXPECT_EQ(Setting("Settings/KlangorRuns"), runsBefore_) << "the unattended runs were counted";
     }
 }
@@ -210,7 +236,9 @@ TEST_F(UnattendedAloneWithAPerson, RunsBesideAPersonsProgramDoTheirOwnWorkAndTou
 TEST_F(UnattendedAlone, SixConversionsAtOnceEachWriteTheirOwnFileAndLeaveNoCache)
 {
     const std::string runsBefore = Setting("Settings/KlangorRuns");
+    const std::string personal = PersonalSections();
     RunSixConversions();
+    EXPECT_EQ(PersonalSections(), personal) << "the runs wrote the person's recent files, window or counts";
     // No cache file ("<number>.<extension>") anywhere under the working
     // folder, nor a folder a run kept its caches in.
     std::string left;

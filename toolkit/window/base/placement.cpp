@@ -2,6 +2,7 @@
 // conversions its values use.
 
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
@@ -50,7 +51,8 @@ int LWindow::GetStatusBarHeight() const
 
 void LWindow::SavePlacement(const char* section)
 {
-    if (!view || !section)
+    // A run nobody watches keeps the person's window where they left it.
+    if (!view || !section || IsUnattendedRun())
         return;
     bool zoomed = nsWindow && (nsWindow->Style() & platform::kStyleResizable) && nsWindow->IsZoomed();
     WriteSettingString(kSettingsCurrentUser, section, "Maximized", zoomed ? "1" : "0");

@@ -1,6 +1,7 @@
 #include "toolkit/window/frames/main_window.h"
 
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/threads/thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -316,6 +317,8 @@ void LMainWindow::SavePlacement(const char* section)
     // is what the restore adds back; storing the content view's height
     // instead would shrink the window by its title bar on every cycle.
     LWindow::SavePlacement(section);
+    if (IsUnattendedRun())
+        return;
     if (!view || GetBoundWindow(view.get()) != this)
         WriteSettingString(kSettingsCurrentUser, section, "Maximized", "0");
 }
