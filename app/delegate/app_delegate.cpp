@@ -31,6 +31,7 @@
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/dialogs/message_box.h"
 
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -201,8 +202,12 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
             ReportCommandLineRefused(refused);
             return false;
         }
-    } else if (HandToRunningInstance(gProgramArgCount, gProgramArgs)) {
-        return false;
+    } else {
+        // A person's start opens what it can and says what it did not take.
+        for (const std::string& word : UnknownCommandLineOptions(gProgramArgCount, gProgramArgs))
+            fprintf(stderr, "klangor: unknown option \"%s\" not taken\n", word.c_str());
+        if (HandToRunningInstance(gProgramArgCount, gProgramArgs))
+            return false;
     }
     // 2.
     if (gProgramArgCount >= 2 && strcmp(gProgramArgs[1], "-scheduled_launch") == 0)

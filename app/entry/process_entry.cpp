@@ -260,6 +260,14 @@ ProcessJob PrepareProcess(int argc, char** argv)
     // The file-creation mask stays the user's: files holding secrets are
     // created with explicit private modes instead.
     BuildProgramArgs(argc, argv);
+    // Asked for the usage or the version: answered before any display,
+    // setting or file is touched.
+    const std::string answer = InformationRequestAnswer(gProgramArgCount, gProgramArgs, kProgramVersionText);
+    if (!answer.empty()) {
+        fputs(answer.c_str(), stdout);
+        fflush(stdout);
+        _exit(0);
+    }
     // Before any window or file: every question of the run reads it.
     MarkUnattendedRun(IsUnattendedCommandLine(gProgramArgCount, gProgramArgs));
     uint8_t major, minor, patch;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 
@@ -47,18 +48,20 @@ namespace {
 
 // Every word the command line walk takes as an option.
 const char* const kCommandLineOptions[] = {
-    "-block",       "-minimize",
-    "-maximize",    "-restore",
-    "-runedit",     "-save",
-    "-saveas",      "-close",
-    "-exit",        "-play",
-    "-record",      "-stop",
-    "-restart",     "-window",
-    "-batch",       "-list",
-    "-inpdir",      "-destdir",
-    "-output",      "-run",
-    "-quit",        "-scheduled_launch",
-    "-surveysched",
+    "-block",        "-minimize",
+    "-maximize",     "-restore",
+    "-runedit",      "-save",
+    "-saveas",       "-close",
+    "-exit",         "-play",
+    "-record",       "-stop",
+    "-restart",      "-window",
+    "-batch",        "-list",
+    "-inpdir",       "-destdir",
+    "-output",       "-run",
+    "-quit",         "-scheduled_launch",
+    "-surveysched",  "-installer",
+    "-crashhandler", "-exe",
+    "-elevated",     "-call_launchctl_script",
 };
 
 bool IsCommandLineOption(const char* word)
@@ -66,7 +69,15 @@ bool IsCommandLineOption(const char* word)
     for (const char* option : kCommandLineOptions)
         if (strcasecmp(word, option) == 0)
             return true;
-    return false;
+    // The related programs' installer carries its selection in the word.
+    return strncmp(word, "-installrelated", 15) == 0;
+}
+
+// A word that looks like an option and is none of ours. A file name that
+// starts with "-" is given with its folder ("./-x.wav").
+bool IsUnknownOption(const char* word)
+{
+    return word[0] == '-' && !IsCommandLineOption(word);
 }
 
 // The values of `option` at words[at + 1 ..], `values` of them: empty when
@@ -81,6 +92,9 @@ std::string MissingValues(int count, const char* const* words, int at, int value
         if (IsCommandLineOption(words[at + k]))
             return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") +
                    ", not the option \"" + words[at + k] + "\"";
+        if (!words[at + k][0])
+            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") +
+                   ", not an empty word";
     }
     return {};
 }
@@ -91,6 +105,8 @@ std::string RefusedUnattendedCommandLine(int count, const char* const* words)
 {
     for (int i = 1; i < count && words && words[i]; ++i) {
         const char* word = words[i];
+        if (IsUnknownOption(word))
+            return "unknown option \"" + std::string(word) + "\"";
         if (strcasecmp(word, "-saveas") == 0 || strcasecmp(word, "-window") == 0 ||
             strcasecmp(word, "-list") == 0) {
             const int values = strcasecmp(word, "-window") == 0 ? 2 : 1;
@@ -103,6 +119,8 @@ std::string RefusedUnattendedCommandLine(int count, const char* const* words)
         } else if (strcasecmp(word, "-batch") == 0) {
             // The rest of the command line is the batch's.
             for (int j = i + 1; j < count && words[j]; ++j) {
+                if (IsUnknownOption(words[j]))
+                    return "unknown option \"" + std::string(words[j]) + "\"";
                 if (strcasecmp(words[j], "-inpdir") != 0 && strcasecmp(words[j], "-destdir") != 0 &&
                     strcasecmp(words[j], "-output") != 0)
                     continue;
@@ -114,6 +132,32 @@ std::string RefusedUnattendedCommandLine(int count, const char* const* words)
             return {};
         }
     }
+    return {};
+}
+
+std::vector<std::string> UnknownCommandLineOptions(int count, const char* const* words)
+{
+    std::vector<std::string> out;
+    for (int i = 1; i < count && words && words[i]; ++i) {
+        if (IsUnknownOption(words[i]))
+            out.emplace_back(words[i]);
+        // A value is no option, whatever it looks like.
+        else if (strcasecmp(words[i], "-saveas") == 0 || strcasecmp(words[i], "-list") == 0)
+            ++i;
+        else if (strcasecmp(words[i], "-window") == 0)
+            i += 2;
+    }
+    return out;
+}
+
+std::string InformationRequestAnswer(int count, const char* const* words, const char* version)
+{
+    if (count != 2 || !words || !words[1])
+        return {};
+    if (strcmp(words[1], "--help") == 0)
+        return std::string(kCommandLineUsage) + "\n";
+    if (strcmp(words[1], "--version") == 0)
+        return std::string("Klangor ") + version + "\n";
     return {};
 }
 

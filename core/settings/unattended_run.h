@@ -12,6 +12,7 @@
 // says how the run went.
 
 #include <string>
+#include <vector>
 
 constexpr int kExitAllWritten = 0;
 constexpr int kExitFileFailed = 1;
@@ -23,10 +24,20 @@ bool IsUnattendedCommandLine(int count, const char* const* words);
 
 // The command line of an unattended run, judged whole before anything runs:
 // an option that takes a value (-saveas, -window's two numbers, -list, and
-// after -batch: -inpdir, -destdir, -output) whose value is missing or is
-// itself one of the options refuses it. Empty when it can be carried out;
+// after -batch: -inpdir, -destdir, -output) whose value is missing, empty or
+// itself one of the options refuses it, and so does a word that looks like
+// an option and is none. Empty when it can be carried out;
 // otherwise what to say, naming the option.
 std::string RefusedUnattendedCommandLine(int count, const char* const* words);
+
+// The words that look like options ("-zzz", "--frobnicate") and are none of
+// ours, in order; an interactive start says it did not take them.
+std::vector<std::string> UnknownCommandLineOptions(int count, const char* const* words);
+
+// "klangor --help" and "klangor --version" are answered before any window
+// or setting: the text to print (the usage line, or "Klangor <version>"
+// with the version given), empty for any other command line.
+std::string InformationRequestAnswer(int count, const char* const* words, const char* version);
 
 // Only the first call counts: the mark cannot change once files are open.
 void MarkUnattendedRun(bool unattended);

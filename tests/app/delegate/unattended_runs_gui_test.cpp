@@ -8,6 +8,8 @@
 
 #include "tests/app/delegate/unattended_runs_helper.h"
 
+#include <sys/wait.h>
+
 #include <X11/keysym.h>
 
 #include <map>
@@ -442,6 +444,64 @@ TEST_F(UnattendedRuns, AnOptionTakingAnOptionAsItsValueRefusesTheCommandLine)
             if (!beforeHere.count(path))
                 written += here + path + "\n";
         EXPECT_EQ(written, "");
+    }
+}
+
+// Words the program does not take: an unknown option or an empty value
+// refuses an unattended run (status 3, one line naming it, the usage line);
+// "--help" and "--version" are answered on standard output without a display.
+TEST_F(UnattendedRuns, UnknownWordsAndEmptyValuesAreRefusedAndHelpNeedsNoDisplay)
+{
+    const struct
+    {
+        std::vector<std::string> args;
+        int code;
+        const char* named; // the word the refusal names, or the whole answer
+    } rows[] = {
+        {{song_, "--frobnicate", "-saveas", File("j.wav"), "-exit"}, 3, "--frobnicate"},
+        {{"-zzz", "-exit"}, 3, "-zzz"},
+        {{song_, "-saveas", "", "-exit"}, 3, "-saveas"},
+        {{"--help"}, 0, nullptr},
+        {{"--version"}, 0, "Klangor 24.62\n"},
+    };
+    for (const auto& row : rows) {
+        std::string line;
+        for (const std::string& a : row.args)
+            line += "[" + a + "] ";
+        SCOPED_TRACE(line);
+        if (row.code == 0) {
+            // No display at all: the answer comes before any window could.
+            std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + KlangorBinary() + "'";
+            for (const std::string& a : row.args)
+                command += " '" + a + "'";
+            FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+            ASSERT_NE(pipe, nullptr);
+            std::string out;
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                out.append(buffer, n);
+            const int status = pclose(pipe);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << out;
+            if (row.named)
+                EXPECT_EQ(out, row.named);
+            else
+                EXPECT_EQ(out.rfind("usage: klangor ", 0), 0u) << out;
+            EXPECT_FALSE(Exists(File("j.wav")));
+            continue;
+        }
+        ChildRun run(row.args, File("words-stderr.txt"));
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr() << KeepScene("words");
+            continue;
+        }
+        EXPECT_EQ(run.Code(), row.code) << run.Stderr();
+        const std::vector<std::string> lines = Lines(run.Stderr());
+        ASSERT_EQ(lines.size(), 2u) << run.Stderr();
+        EXPECT_EQ(lines[0].rfind("klangor: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(std::string("\"") + row.named + "\""), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("usage: klangor ", 0), 0u) << lines[1];
+        EXPECT_TRUE(run.Seen().empty()) << "a window was mapped: " << *run.Seen().begin();
+        EXPECT_FALSE(Exists(File("j.wav")));
     }
 }
 

@@ -62,6 +62,15 @@ TEST(UnattendedCommandLine, OptionValuesAreCheckedWhole)
         {{"klangor", "-batch", "-inpdir", "in", "-output", "-run", "-quit"}, "\"-output\""},
         // After -batch the words are the batch's: "-saveas" is a file name there.
         {{"klangor", "-batch", "a.wav", "-quit"}, nullptr},
+        // A word that looks like an option and is none, or an empty value.
+        {{"klangor", "a.wav", "--frobnicate", "-saveas", "b.wav", "-exit"}, "\"--frobnicate\""},
+        {{"klangor", "-zzz", "-exit"}, "\"-zzz\""},
+        {{"klangor", "-batch", "a.wav", "-fast", "-quit"}, "\"-fast\""},
+        {{"klangor", "a.wav", "-saveas", "", "-exit"}, "\"-saveas\" needs a value, not an empty word"},
+        {{"klangor", "-batch", "-inpdir", "", "-quit"}, "\"-inpdir\""},
+        // Values are no options, whatever they look like.
+        {{"klangor", "-window", "-800", "-600", "a.wav", "-exit"}, nullptr},
+        {{"klangor", "./-x.wav", "-saveas", "-y.wav", "-exit"}, nullptr},
     };
     for (const auto& c : cases) {
         std::string line;
