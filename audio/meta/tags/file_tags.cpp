@@ -178,7 +178,9 @@ enum class CommentRule
     kEmptyWithoutEquals,  // Opus and FLAC
 };
 
-std::string FlacName(const std::string& name)
+// One naming for the comments of FLAC, Ogg Vorbis and Opus alike: the
+// writers name these keys back the same way for all three.
+std::string CommentKey(const std::string& name)
 {
     if (name == "DISCNUMBER")
         return "DISKNUMBER";
@@ -192,7 +194,7 @@ std::string FlacName(const std::string& name)
 // Reads a comment list from the descriptor's position (the vendor's length
 // first). The vendor goes into "COMMENT" when asked (given before the list,
 // so a comment of that name replaces it).
-void ReadCommentList(TagSet* tags, int fd, CommentRule rule, bool vendorAsComment, bool flacNames)
+void ReadCommentList(TagSet* tags, int fd, CommentRule rule, bool vendorAsComment)
 {
     const uint64_t vendorLength = ReadLE32Length(fd);
     if (vendorLength == 0)
@@ -220,8 +222,7 @@ void ReadCommentList(TagSet* tags, int fd, CommentRule rule, bool vendorAsCommen
         std::string name = Upper(comment.substr(0, std::min<size_t>(equals, 259)));
         if (name.empty())
             continue;
-        if (flacNames)
-            name = FlacName(name);
+        name = CommentKey(name);
         const std::string value = equals == std::string::npos ? "" : comment.substr(equals + 1);
         if (seen.insert(name).second)
             tags->Set(name.c_str(), value.c_str());
@@ -377,7 +378,7 @@ bool ReadOggVorbisTags(TagSet* tags, const char* path)
         return false;
     lseek(packet.Get(), 7, SEEK_SET);
     // The vendor string names the encoder: it is no comment of the user's.
-    ReadCommentList(tags, packet.Get(), CommentRule::kIgnoreWithoutEquals, false, false);
+    ReadCommentList(tags, packet.Get(), CommentRule::kIgnoreWithoutEquals, false);
     TakeCommentPictures(tags);
     return true;
 }
@@ -391,19 +392,20 @@ bool ReadOpusTags(TagSet* tags, const char* path)
     if (packet.Get() < 0)
         return false;
     lseek(packet.Get(), 8, SEEK_SET);
-    ReadCommentList(tags, packet.Get(), CommentRule::kEmptyWithoutEquals, false, false);
+    ReadCommentList(tags, packet.Get(), CommentRule::kEmptyWithoutEquals, false);
     TakeCommentPictures(tags);
     return true;
 }
 
-bool ReadFlacTags(TagSet* tags, const char* path)
+namespace {
+
+// The FLAC stream's metadata from the "fLaC" at start.
+bool ReadFlacMetadata(TagSet* tags, int fd, uint64_t start)
 {
-    Fd file(open(path, O_RDONLY | O_CLOEXEC));
-    const int fd = file.Get();
     uint8_t magic[4];
-    if (fd < 0 || ReadFully(fd, magic, 4) != 4 || memcmp(magic, "fLaC", 4) != 0)
+    if (fd < 0 || pread(fd, magic, 4, off_t(start)) != 4 || memcmp(magic, "fLaC", 4) != 0)
         return false;
-    uint64_t at = 4;
+    uint64_t at = start + 4;
     bool commentsRead = false;
     for (bool last = false; !last;) {
         uint8_t header[4];
@@ -418,13 +420,69 @@ bool ReadFlacTags(TagSet* tags, const char* path)
         // went out rounded down to whole seconds with every save.
         if (type == 4 && !commentsRead) {
             commentsRead = true;
-            ReadCommentList(tags, fd, CommentRule::kEmptyWithoutEquals, false, true);
+            ReadCommentList(tags, fd, CommentRule::kEmptyWithoutEquals, false);
         } else if (type == 6) {
             ReadFlacPicture(tags, fd, length);
         }
         at += 4 + length;
     }
     return true;
+}
+
+// Where the stream starts behind a leading ID3v2 tag (its footer too); 0 without one.
+uint64_t BehindID3v2(int fd)
+{
+    uint8_t h[10];
+    if (pread(fd, h, 10, 0) != 10 || memcmp(h, "ID3", 3) != 0)
+        return 0;
+    for (int i = 6; i < 10; ++i)
+        if (h[i] >= 128)
+            return 0;
+    uint64_t end = 10 + uint64_t(ID3SyncsafeInt(h + 6));
+    if (h[3] == 4 && (h[5] & 0x10))
+        end += 10;
+    return end;
+}
+
+// A FLAC with an ID3v2 tag in front: its own comments and pictures first;
+// the ID3 tag gives only the keys they do not hold, and its pictures only
+// when the stream has none (a tagger that put both copied the same cover).
+void ReadFlacBehindID3(TagSet* tags, const char* path)
+{
+    Fd file(open(path, O_RDONLY | O_CLOEXEC));
+    const int fd = file.Get();
+    if (fd < 0)
+        return;
+    ReadFlacMetadata(tags, fd, BehindID3v2(fd));
+    TagSet id3;
+    ReadMP3Tags(&id3, path);
+    for (LStringMapNode* node = id3.Map().First(); node; node = LStringMap::Next(node)) {
+        const std::string& key = node->key;
+        if (!node->value || key == "IMAGE" || key.compare(0, 6, "image_") == 0 || tags->Get(key.c_str()))
+            continue;
+        const std::vector<std::string> values = id3.Values(key.c_str());
+        for (size_t i = 0; i < values.size(); ++i)
+            if (i == 0)
+                tags->Set(key.c_str(), values[i].c_str());
+            else
+                tags->Add(key.c_str(), values[i].c_str());
+    }
+    if (GetImageCount(*tags) > 0)
+        return;
+    for (int32_t i = 0; i < GetImageCount(id3); ++i) {
+        std::string picture, description;
+        uint8_t type = 0;
+        if (GetPicture(id3, uint32_t(i), &picture, &description, &type))
+            AddPicture(tags, picture.c_str(), description.c_str(), type);
+    }
+}
+
+} // namespace
+
+bool ReadFlacTags(TagSet* tags, const char* path)
+{
+    Fd file(open(path, O_RDONLY | O_CLOEXEC));
+    return ReadFlacMetadata(tags, file.Get(), 0);
 }
 
 bool ReadAiffTags(TagSet* tags, const char* path)
@@ -496,7 +554,7 @@ void ReadFileTags(TagSet* tags, const char* path)
         ReadOpusTags(tags, path);
     else if (ExtensionIs(extension, {".flac"})) {
         if (StartsWith(path, "ID3", 3))
-            ReadMP3Tags(tags, path);
+            ReadFlacBehindID3(tags, path);
         else
             ReadFlacTags(tags, path);
     } else if (ExtensionIs(extension, {".aif", ".aiff", ".aifc"}))
