@@ -248,9 +248,10 @@ void DispatchFrame(TagSet* tags, const char* id, bool v22, const uint8_t* data, 
             return;
         if (id[0] == 'C') {
             AddComment(tags, description.c_str(), text.c_str());
-            // The comment other formats know: the one without a description,
-            // else the first.
-            if (description.empty() || !tags->Get("COMMENT"))
+            // The comment other formats know is the one without a description:
+            // a described one is a program's note (iTunNORM, iTunPGAP), never
+            // the user's comment.
+            if (description.empty())
                 tags->Set("COMMENT", text.c_str());
         } else
             tags->Set("LYRICS", text.c_str());

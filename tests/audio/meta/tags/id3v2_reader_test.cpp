@@ -179,10 +179,11 @@ TEST_F(ID3v2Read, FramesToKeys)
         {"UTF-16 FE FF", Tag(3, Frame("TIT2", "\1" + Utf16BE(u"T\u00eftle", true))), {{"TITLE", "T\u00eftle"}}},
         {"UTF-16BE", Tag(4, Frame("TIT2", "\2" + Utf16BE(u"T\u00eftle", false))), {{"TITLE", "T\u00eftle"}}},
         {"latin-1", Tag(3, T("TIT2", "T\xeftle")), {{"TITLE", "T\u00eftle"}}},
+        // A described comment is a program's note, never the plain comment.
         {"comment",
          Tag(3, Frame("COMM", "\1eng" + Utf16LE(u"desc", true) + Z("\0\0", 2) + Utf16LE(u"text", true))),
          {{"ID3/comment_count", "1"}, {"ID3/comment_1_desc", "desc"}, {"ID3/comment_1_text", "text"},
-          {"COMMENT", "text"}}},
+          {"COMMENT", ""}}},
         // The comment without a description is the plain comment, wherever it stands.
         {"comments with and without a description",
          Tag(3, Frame("COMM", "\1eng" + Utf16LE(u"first", true) + Z("\0\0", 2) + Utf16LE(u"one", true)) +
