@@ -8,6 +8,7 @@
 #include "core/files/replace_file.h"
 #include "core/text/formatter.h"
 #include "core/text/text_encoding.h"
+#include "core/text/utf_conversion.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -84,8 +85,21 @@ void SetID3v1Field(TagSet* tags, const char* key, const uint8_t* field, uint32_t
         return;
     std::string raw(reinterpret_cast<const char*>(field), width);
     raw.resize(strnlen(raw.c_str(), width));
+    // Taggers pad with blanks as often as with NULs: the padding is no text.
+    while (!raw.empty() && raw.back() == ' ')
+        raw.pop_back();
+    if (raw.empty())
+        return;
+    // Some taggers put UTF-8 into the fields; such bytes are taken as they
+    // say, not turned into code-page mojibake. Bytes the code page lacks are
+    // Latin-1's.
+    if (UTF8ValidPrefixLength(raw.c_str()) == raw.size()) {
+        tags->Set(key, raw.c_str());
+        return;
+    }
     std::vector<char> text(raw.size() * 4 + 1);
-    ConvertTextEncoding(text.data(), raw.c_str(), text.size(), "UTF-8", kID3v1Encoding);
+    if (!ConvertTextEncoding(text.data(), raw.c_str(), text.size(), "UTF-8", kID3v1Encoding))
+        ConvertTextEncoding(text.data(), raw.c_str(), text.size(), "UTF-8", "ISO-8859-1");
     if (text[0])
         tags->Set(key, text.data());
 }
