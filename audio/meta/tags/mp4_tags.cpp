@@ -1,6 +1,7 @@
 #include "audio/meta/tags/mp4_tags.h"
 
 #include "audio/meta/tags/marker_tags.h"
+#include "audio/meta/tags/picture_recognizer.h"
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"
 #include "audio/meta/tags/tag_vocabulary.h"
@@ -63,6 +64,7 @@ constexpr TextItem kTextItems[] = {
      "ENCODEDBY"},
     {"catg", "CATEGORY"},
     {"cprt", "COPYRIGHT"},
+    {"\xA9lyr", "LYRICS"},
 };
 
 void SetNumber(TagSet* tags, const char* key, int64_t value)
@@ -70,58 +72,108 @@ void SetNumber(TagSet* tags, const char* key, int64_t value)
     tags->Set(key, std::to_string(value).c_str());
 }
 
+// One child atom of an item: its size, and for a "data" atom its type
+// indicator and payload (other children, a freeform item's "mean" and
+// "name", leave the payload empty); false when it is damaged (the items end there).
+bool ReadItemChild(int fd, uint64_t at, uint64_t end, uint64_t* size, bool* data, uint32_t* indicator,
+                   std::vector<uint8_t>* payload)
+{
+    uint8_t h[16];
+    if (at + 8 > end || !ReadFullyAt(fd, at, h, 8))
+        return false;
+    *size = LoadBe32(h);
+    *data = memcmp(h + 4, "data", 4) == 0;
+    payload->clear();
+    if (*size < 8 || at + *size > end)
+        return false;
+    if (!*data)
+        return true;
+    if (*size < 16 || !ReadFullyAt(fd, at + 8, h + 8, 8))
+        return false;
+    *indicator = LoadBe32(h + 8) & 0xFFFFFF;
+    payload->assign(*size - 16 + 1, 0);
+    return ReadFullyAt(fd, at + 16, payload->data(), *size - 16);
+}
+
+const char* CoverExtension(uint32_t indicator, const uint8_t* data, uint64_t size)
+{
+    if (indicator == 13)
+        return ".jpg";
+    if (indicator == 14)
+        return ".png";
+    if (indicator == 27)
+        return ".bmp";
+    return RecognizePicture(data, size);
+}
+
 void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
 {
     const uint64_t end = ilst + ilstSize;
     for (uint64_t at = ilst + 8; at + 8 <= end;) {
-        uint8_t h[12];
-        if (!ReadFullyAt(fd, at, h, 12))
+        uint8_t h[8];
+        if (!ReadFullyAt(fd, at, h, 8))
             return;
         const uint64_t itemSize = LoadBe32(h);
         const std::string type(reinterpret_cast<const char*>(h + 4), 4);
-        const uint64_t dataSize = LoadBe32(h + 8);
-        if (dataSize < 16 || itemSize < 8 || at + 8 + dataSize > end)
+        if (itemSize < 8 || at + itemSize > end)
             return;
-        uint8_t d[8];
-        if (!ReadFullyAt(fd, at + 16, d, 8))
-            return;
-        const uint32_t indicator = LoadBe32(d);
-        std::vector<uint8_t> payload(dataSize - 16 + 1, 0);
-        if (!ReadFullyAt(fd, at + 24, payload.data(), dataSize - 16))
-            return;
-        const uint64_t n = dataSize - 16;
-        const uint8_t* p = payload.data();
-        if (type == "trkn" || type == "disk") {
-            if (n >= 4)
-                SetNumber(tags, type == "trkn" ? "TRACKNUMBER" : "DISKNUMBER", LoadBe16(p + 2));
-            if (n >= 6 && LoadBe16(p + 4) != 0)
-                tags->SetGroupValue(type == "trkn" ? "TOTALTRACKS" : "TOTALDISCS",
-                                    std::to_string(LoadBe16(p + 4)).c_str(), "M4A");
-        } else if (type == "gnre") {
-            if (n >= 2) {
-                const int32_t g = int32_t(LoadBe16(p)) - 1;
-                if (const char* name = GenreName(g))
-                    tags->Set("GENRE", name);
+        // An item holds one data atom per value: two artists, two covers.
+        uint64_t dataSize = 0;
+        uint32_t indicator = 0;
+        std::vector<uint8_t> payload;
+        bool first = true, data = false;
+        uint64_t d = at + 8;
+        for (; d < at + itemSize && ReadItemChild(fd, d, at + itemSize, &dataSize, &data, &indicator, &payload);
+             d += dataSize) {
+            if (!data)
+                continue;
+            const bool later = !first;
+            first = false;
+            const uint64_t n = dataSize - 16;
+            const uint8_t* p = payload.data();
+            if (type == "covr") {
+                AddPictureData(tags, p, n, CoverExtension(indicator, p, n), "", 0);
+                continue;
             }
-        } else if (type == "tmpo") {
-            if (n >= 2)
-                SetNumber(tags, "BPM", LoadBe16(p));
-        } else if (type == "rtng") {
-            // A one-byte payload reads with the zero appended as its low byte.
-            if (n >= 1)
-                SetNumber(tags, "RATING", LoadBe16(p));
-        } else if (type == "covr") {
-            AddPictureData(tags, p, n, indicator == 13 ? ".jpg" : ".png", "", 0);
-        } else if (type == "\xA9"
-                           "day") {
-            // Kept whole: a year alone, or a year with its month and day.
-            if (p[0])
-                tags->Set("DATE", reinterpret_cast<const char*>(p));
-        } else {
-            for (const TextItem& t : kTextItems)
-                if (type == t.atom && p[0])
-                    tags->Set(t.key, reinterpret_cast<const char*>(p));
+            if (later) {
+                for (const TextItem& t : kTextItems)
+                    if (type == t.atom && p[0])
+                        tags->Add(t.key, reinterpret_cast<const char*>(p));
+                continue;
+            }
+            if (type == "trkn" || type == "disk") {
+                if (n >= 4)
+                    SetNumber(tags, type == "trkn" ? "TRACKNUMBER" : "DISKNUMBER", LoadBe16(p + 2));
+                if (n >= 6 && LoadBe16(p + 4) != 0)
+                    tags->SetGroupValue(type == "trkn" ? "TOTALTRACKS" : "TOTALDISCS",
+                                        std::to_string(LoadBe16(p + 4)).c_str(), "M4A");
+            } else if (type == "gnre") {
+                if (n >= 2) {
+                    const int32_t g = int32_t(LoadBe16(p)) - 1;
+                    if (const char* name = GenreName(g))
+                        tags->Set("GENRE", name);
+                }
+            } else if (type == "tmpo") {
+                if (n >= 2)
+                    SetNumber(tags, "BPM", LoadBe16(p));
+            } else if (type == "rtng") {
+                // A one-byte payload reads with the zero appended as its low byte.
+                if (n >= 1)
+                    SetNumber(tags, "RATING", LoadBe16(p));
+            } else if (type == "\xA9"
+                               "day") {
+                // Kept whole: a year alone, or a year with its month and day.
+                if (p[0])
+                    tags->Set("DATE", reinterpret_cast<const char*>(p));
+            } else {
+                for (const TextItem& t : kTextItems)
+                    if (type == t.atom && p[0])
+                        tags->Set(t.key, reinterpret_cast<const char*>(p));
+            }
         }
+        // A damaged data atom ends the items, as one past the item's end would.
+        if (d != at + itemSize)
+            return;
         at += itemSize;
     }
 }
@@ -334,6 +386,7 @@ constexpr SlotKey kSlots[kIlstSlotCount] = {
     {"tvnn", 1, nullptr},
     {"tvsh", 1, nullptr},
     {"\xA9isr", 1, "ISRC"},
+    {"\xA9lyr", 1, "LYRICS"},
     {"covr", 13, nullptr},
 };
 

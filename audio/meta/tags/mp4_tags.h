@@ -109,7 +109,7 @@ public:
     bool present = false;
 };
 
-constexpr int kIlstSlotCount = 24;
+constexpr int kIlstSlotCount = 25;
 
 class Mp4IlstAtom : public Mp4Atom
 {
