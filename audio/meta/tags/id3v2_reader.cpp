@@ -35,7 +35,7 @@ constexpr FramePair kV22Ids[] = {
     {"TT2", "TIT2"}, {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TAL", "TALB"}, {"TRK", "TRCK"}, {"TCO", "TCON"},
     {"TLE", "TLEN"}, {"TBP", "TBPM"}, {"CNT", "PCNT"}, {"TCM", "TCOM"}, {"TT1", "TIT1"}, {"TYE", "TYER"},
     {"TDA", "TDAT"}, {"TIM", "TIME"}, {"POP", "POPM"}, {"COM", "COMM"}, {"TPB", "TPUB"}, {"TCR", "TCOP"},
-    {"TSS", "TSSE"}, {"TEN", "TENC"}, {"WXX", "WXXX"},
+    {"TSS", "TSSE"}, {"TEN", "TENC"}, {"WXX", "WXXX"}, {"TPA", "TPOS"},
 };
 
 constexpr FramePair kFrameKeys[] = {
@@ -45,7 +45,8 @@ constexpr FramePair kFrameKeys[] = {
     {"TIT1", "CATEGORY"}, {"TDAT", "DATE"},      {"TIME", "TIME"},      {"POPM", "RATING"},
     {"COMM", "COMMENT"},  {"TPUB", "PRODUCER"},  {"TCOP", "COPYRIGHT"}, {"TSSE", "ENCODER"},
     {"TENC", "ENCODEDBY"}, {"TSRC", "ISRC"},     {"TDEN", "ENCODINGTIME"}, {"WXXX", "URL"},
-    {"TMED", "MEDIA"},
+    {"TMED", "MEDIA"},    {"TSO2", "ALBUMARTISTSORT"}, {"TSOP", "ARTISTSORT"}, {"TSOA", "ALBUMSORT"},
+    {"TSOT", "TITLESORT"}, {"TSOC", "COMPOSERSORT"}, {"TCMP", "COMPILATION"},
 };
 
 bool IsIdChar(uint8_t c)
@@ -202,6 +203,32 @@ void ReadTextFrame(TagSet* tags, const char* id, Cursor c)
         tags->SetGroupValue(id, text.c_str(), "ID3");
 }
 
+// A user-defined text (MusicBrainz ids, catalog numbers) under "ID3/TXXX:" and its description.
+void ReadUserText(TagSet* tags, Cursor c)
+{
+    if (c.Left() < 1)
+        return;
+    const uint8_t encoding = c.data[c.at++];
+    const std::string description = c.Text(encoding, c.Left());
+    const std::string text = c.Text(encoding, c.Left());
+    if (description.empty() || text.empty() || DescribesEncodedSound(description.c_str()))
+        return;
+    tags->SetGroupValue(("TXXX:" + description).c_str(), text.c_str(), "ID3");
+}
+
+// A unique file identifier under "ID3/UFID:" and its owner, when the
+// identifier is text (as a MusicBrainz id is).
+void ReadFileIdentifier(TagSet* tags, const uint8_t* data, uint64_t size)
+{
+    const uint64_t owner = strnlen(reinterpret_cast<const char*>(data), size);
+    if (owner == 0 || owner + 1 >= size)
+        return;
+    const std::string id(reinterpret_cast<const char*>(data) + owner + 1, size - owner - 1);
+    if (id.find('\0') != std::string::npos || UTF8ValidPrefixLength(id.c_str()) != id.size())
+        return;
+    tags->SetGroupValue(("UFID:" + Latin1ToUtf8(data, owner)).c_str(), id.c_str(), "ID3");
+}
+
 void ReadMarkers(TagSet* tags, Cursor c)
 {
     if (c.Left() < 1)
@@ -269,6 +296,20 @@ void DispatchFrame(TagSet* tags, const char* id, bool v22, const uint8_t* data, 
         tags->Set("PLAYCOUNT", std::to_string(int32_t(BigEndian(data, 4))).c_str());
     } else if (strcmp(id, "OCUE") == 0) {
         ReadMarkers(tags, c);
+    } else if (strcmp(id, "TXXX") == 0) {
+        ReadUserText(tags, c);
+    } else if (strcmp(id, "UFID") == 0) {
+        ReadFileIdentifier(tags, data, size);
+    } else if (id[0] == 'W' && !v22) {
+        // A web address frame (WOAR, WCOM ...): its whole body is the address.
+        const std::string url = Latin1ToUtf8(data, strnlen(reinterpret_cast<const char*>(data), size));
+        if (url.empty())
+            return;
+        const std::string key = std::string("ID3/") + id;
+        if (tags->Get(key.c_str()))
+            tags->Add(key.c_str(), url.c_str());
+        else
+            tags->Set(key.c_str(), url.c_str());
     } else if (id[0] == 'T' && strcmp(id, "TXXX") != 0) {
         ReadTextFrame(tags, id, c);
     }

@@ -36,6 +36,9 @@ constexpr KeyFrame kKeyFrames[] = {
     {"DATE", "TYER"},      {"TIME", "TIME"},       {"RATING", "POPM"},      {"COMMENT", ""},
     {"PRODUCER", "TPUB"},  {"COPYRIGHT", "TCOP"},  {"ENCODER", "TSSE"},     {"ENCODEDBY", "TENC"},
     {"ISRC", "TSRC"},      {"URL", "WXXX"},
+    // Sort names and the compilation flag, as the common taggers write them.
+    {"ALBUMARTISTSORT", "TSO2"}, {"ARTISTSORT", "TSOP"}, {"ALBUMSORT", "TSOA"}, {"TITLESORT", "TSOT"},
+    {"COMPOSERSORT", "TSOC"}, {"COMPILATION", "TCMP"},
 };
 
 using Bytes = std::string;
@@ -156,6 +159,20 @@ bool WriteKeyFrame(TagWriter* w, const std::string& key, const char* id, const s
         return w->Frame("POPM", body);
     }
     return w->Text(id, value);
+}
+
+// A TXXX frame (description and text) or a UFID frame (owner and identifier).
+bool WriteDescribedFrame(TagWriter* w, const std::string& id, const std::string& name, const std::string& value)
+{
+    if (name.empty() || value.empty())
+        return true;
+    if (id == "UFID")
+        return w->Frame("UFID", Utf8ToLatin1(name) + '\0' + value);
+    Bytes body(1, '\1');
+    PutMarkedText(&body, name);
+    PutUnits(&body, {0});
+    PutMarkedText(&body, value);
+    return w->Frame("TXXX", body);
 }
 
 bool WriteComments(TagWriter* w, const TagSet& tags)
@@ -303,7 +320,18 @@ bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
             ok = WriteKeyFrame(&w, n->key, id, WithTotal(tags, n->key, tags.Joined(n->key.c_str(), "/")));
             continue;
         }
+        if (n->key.compare(0, 9, "ID3/TXXX:") == 0 || n->key.compare(0, 9, "ID3/UFID:") == 0) {
+            ok = WriteDescribedFrame(&w, n->key.substr(4, 4), n->key.substr(9), *n->value);
+            continue;
+        }
         const std::string frameId = n->key.compare(0, 4, "ID3/") == 0 ? n->key.substr(4) : n->key;
+        if (n->key.compare(0, 4, "ID3/") == 0 && IsFrameId(frameId) && frameId[0] == 'W') {
+            // A web address frame's body is the address alone, once per value.
+            for (const std::string& url : tags.Values(n->key.c_str()))
+                if (ok && !url.empty())
+                    ok = w.Frame(frameId.c_str(), Utf8ToLatin1(url));
+            continue;
+        }
         // Only well-formed frame ids: anything else would end a reader's frame loop.
         if (IsFrameId(frameId) && frameId != "UMID")
             ok = w.Text(frameId.c_str(), tags.Joined(n->key.c_str(), "/"));

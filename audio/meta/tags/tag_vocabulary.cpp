@@ -93,3 +93,9 @@ int64_t RatingToXtraRating(int64_t rating)
             return p.xtra;
     return rating;
 }
+
+bool DescribesEncodedSound(const char* name)
+{
+    return name && (strncasecmp(name, "REPLAYGAIN_", 11) == 0 || strcasecmp(name, "iTunNORM") == 0 ||
+                    strcasecmp(name, "iTunSMPB") == 0 || strcasecmp(name, "iTunPGAP") == 0);
+}

@@ -22,3 +22,8 @@ void SetDateYear(TagSet* tags, const char* year);
 // back; values outside the table pass unchanged.
 int64_t XtraRatingToRating(int64_t xtra);
 int64_t RatingToXtraRating(int64_t rating);
+
+// True for the name of a note that describes the sound as it was encoded
+// (ReplayGain and iTunes loudness and gapless figures, ignoring case), which
+// a saved, re-encoded sound no longer has.
+bool DescribesEncodedSound(const char* name);
