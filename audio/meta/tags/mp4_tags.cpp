@@ -65,6 +65,11 @@ constexpr TextItem kTextItems[] = {
     {"catg", "CATEGORY"},
     {"cprt", "COPYRIGHT"},
     {"\xA9lyr", "LYRICS"},
+    {"soaa", "ALBUMARTISTSORT"},
+    {"soar", "ARTISTSORT"},
+    {"soal", "ALBUMSORT"},
+    {"sonm", "TITLESORT"},
+    {"soco", "COMPOSERSORT"},
 };
 
 void SetNumber(TagSet* tags, const char* key, int64_t value)
@@ -72,21 +77,28 @@ void SetNumber(TagSet* tags, const char* key, int64_t value)
     tags->Set(key, std::to_string(value).c_str());
 }
 
-// One child atom of an item: its size, and for a "data" atom its type
-// indicator and payload (other children, a freeform item's "mean" and
-// "name", leave the payload empty); false when it is damaged (the items end there).
-bool ReadItemChild(int fd, uint64_t at, uint64_t end, uint64_t* size, bool* data, uint32_t* indicator,
+// One child atom of an item: its size and type, and the payload of a "data"
+// atom (with its type indicator) or of a freeform item's "mean" and "name"
+// (other children leave the payload empty); false when it is damaged (the
+// items end there).
+bool ReadItemChild(int fd, uint64_t at, uint64_t end, uint64_t* size, std::string* child, uint32_t* indicator,
                    std::vector<uint8_t>* payload)
 {
     uint8_t h[16];
     if (at + 8 > end || !ReadFullyAt(fd, at, h, 8))
         return false;
     *size = LoadBe32(h);
-    *data = memcmp(h + 4, "data", 4) == 0;
+    child->assign(reinterpret_cast<const char*>(h + 4), 4);
     payload->clear();
     if (*size < 8 || at + *size > end)
         return false;
-    if (!*data)
+    if (*child == "mean" || *child == "name") {
+        if (*size < 12)
+            return false;
+        payload->assign(*size - 12 + 1, 0);
+        return ReadFullyAt(fd, at + 12, payload->data(), *size - 12);
+    }
+    if (*child != "data")
         return true;
     if (*size < 16 || !ReadFullyAt(fd, at + 8, h + 8, 8))
         return false;
@@ -121,12 +133,24 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
         uint64_t dataSize = 0;
         uint32_t indicator = 0;
         std::vector<uint8_t> payload;
-        bool first = true, data = false;
+        bool first = true;
+        std::string child, mean, name;
+        std::vector<std::string> freeform;
         uint64_t d = at + 8;
-        for (; d < at + itemSize && ReadItemChild(fd, d, at + itemSize, &dataSize, &data, &indicator, &payload);
+        for (; d < at + itemSize && ReadItemChild(fd, d, at + itemSize, &dataSize, &child, &indicator, &payload);
              d += dataSize) {
-            if (!data)
+            const char* text = reinterpret_cast<const char*>(payload.data());
+            if (child == "mean" || child == "name") {
+                (child == "mean" ? mean : name) = text;
                 continue;
+            }
+            if (child != "data")
+                continue;
+            if (type == "----") {
+                if (indicator == 1 && text[0])
+                    freeform.push_back(text);
+                continue;
+            }
             const bool later = !first;
             first = false;
             const uint64_t n = dataSize - 16;
@@ -156,6 +180,9 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
             } else if (type == "tmpo") {
                 if (n >= 2)
                     SetNumber(tags, "BPM", LoadBe16(p));
+            } else if (type == "cpil") {
+                if (n >= 1)
+                    SetNumber(tags, "COMPILATION", p[0]);
             } else if (type == "rtng") {
                 // A one-byte payload reads with the zero appended as its low byte.
                 if (n >= 1)
@@ -174,6 +201,16 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
         // A damaged data atom ends the items, as one past the item's end would.
         if (d != at + itemSize)
             return;
+        // A freeform text item is kept whole for a save to MP4: its "mean"
+        // and "name" make the key.
+        if (!freeform.empty() && !mean.empty() && !name.empty() && !DescribesEncodedSound(name.c_str())) {
+            const std::string key = "M4A/----:" + mean + ":" + name;
+            for (size_t i = 0; i < freeform.size(); ++i)
+                if (i == 0)
+                    tags->Set(key.c_str(), freeform[i].c_str());
+                else
+                    tags->Add(key.c_str(), freeform[i].c_str());
+        }
         at += itemSize;
     }
 }
@@ -387,6 +424,12 @@ constexpr SlotKey kSlots[kIlstSlotCount] = {
     {"tvsh", 1, nullptr},
     {"\xA9isr", 1, "ISRC"},
     {"\xA9lyr", 1, "LYRICS"},
+    {"soaa", 1, "ALBUMARTISTSORT"},
+    {"soar", 1, "ARTISTSORT"},
+    {"soal", 1, "ALBUMSORT"},
+    {"sonm", 1, "TITLESORT"},
+    {"soco", 1, "COMPOSERSORT"},
+    {"cpil", 21, "COMPILATION"},
     {"covr", 13, nullptr},
 };
 
@@ -463,6 +506,10 @@ std::vector<uint8_t> Mp4DataAtom::Payload() const
     case 21:
         // A tempo is a 16-bit value on its own, as other readers take it;
         // a 4-byte payload would read to them as 65536 times the tempo.
+        if (itemName == Mp4Type("cpil")) {
+            p.assign(1, uint8_t(number != 0));
+            break;
+        }
         p.resize(itemName == Mp4Type("tmpo") ? 2 : 4, 0);
         PutBE(p.data(), Clamp16(number), 2);
         break;
@@ -525,6 +572,8 @@ uint32_t Mp4IlstAtom::Size() const
     for (const Mp4ItemAtom& p : pictures)
         if (p.present)
             size += p.Size();
+    for (const std::string& f : freeform)
+        size += uint32_t(f.size());
     return size;
 }
 
@@ -538,6 +587,8 @@ uint8_t* Mp4IlstAtom::Write(uint8_t* out) const
     for (const Mp4ItemAtom& p : pictures)
         if (p.present)
             out = p.Write(out);
+    for (const std::string& f : freeform)
+        out = PutBytes(out, f.data(), f.size());
     return out;
 }
 
@@ -674,6 +725,31 @@ void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
                     item.moreTexts.push_back(values[v].substr(0, 259));
         }
         item.present = true;
+    }
+    ilst->freeform.clear();
+    for (LStringMapNode* node = tags.Map().First(); node; node = LStringMap::Next(node)) {
+        const std::string& key = node->key;
+        if (key.compare(0, 9, "M4A/----:") != 0 || !node->value)
+            continue;
+        const size_t colon = key.find(':', 9);
+        if (colon == std::string::npos || colon == 9 || colon + 1 == key.size())
+            continue;
+        const std::string mean = key.substr(9, colon - 9), name = key.substr(colon + 1);
+        std::string item;
+        const auto atom = [](const char* type, const std::string& head, const std::string& body) {
+            const uint32_t n = uint32_t(8 + head.size() + body.size());
+            return std::string{char(n >> 24), char(n >> 16 & 0xFF), char(n >> 8 & 0xFF), char(n & 0xFF)} + type +
+                   head + body;
+        };
+        std::string body = atom("mean", std::string(4, '\0'), mean) + atom("name", std::string(4, '\0'), name);
+        bool any = false;
+        for (const std::string& value : tags.Values(key.c_str()))
+            if (!value.empty()) {
+                body += atom("data", std::string("\0\0\0\1\0\0\0\0", 8), value);
+                any = true;
+            }
+        if (any)
+            ilst->freeform.push_back(atom("----", "", body));
     }
     const int32_t count = GetImageCount(tags);
     if (count == 0)

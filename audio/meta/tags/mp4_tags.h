@@ -109,7 +109,7 @@ public:
     bool present = false;
 };
 
-constexpr int kIlstSlotCount = 25;
+constexpr int kIlstSlotCount = 31;
 
 class Mp4IlstAtom : public Mp4Atom
 {
@@ -121,6 +121,7 @@ public:
 
     Mp4ItemAtom slots[kIlstSlotCount];
     std::vector<Mp4ItemAtom> pictures; // "covr" items
+    std::vector<std::string> freeform; // whole "----" items
 };
 
 class Mp4MetaAtom : public Mp4Atom
