@@ -33,7 +33,8 @@ namespace {
 // Makes the sources in the folder given as its argument.
 const char* const kMakeSources = R"py(
 import sys, subprocess, mutagen
-from mutagen.id3 import ID3, TIT2, COMM, USLT
+from mutagen.id3 import ID3, TIT2, COMM, USLT, TXXX, UFID, WOAR, WCOM
+from mutagen.flac import FLAC
 from mutagen.oggvorbis import OggVorbis
 from mutagen.oggopus import OggOpus
 from mutagen.mp4 import MP4, MP4Cover
@@ -87,9 +88,55 @@ f['\xa9ART'] = ['First Artist', 'Second Artist']
 f['\xa9gen'] = ['Jazz', 'Blues']
 f['\xa9lyr'] = 'M4a lyrics'
 f['covr'] = [MP4Cover(jpeg, MP4Cover.FORMAT_JPEG), MP4Cover(png, MP4Cover.FORMAT_PNG)]
-# A freeform item (its "mean" and "name" before the data) stands first.
+# A freeform item (its "mean" and "name" before the data) stands before the covers.
 f['----:com.apple.iTunes:CATALOGNUMBER'] = b'CAT-1'
 f.save()
+# Freeform items: the recording's, and the encoded sound's own.
+m4a = d + '/freeform.m4a'
+run('ffmpeg', '-v', 'error', '-i', wav, '-c:a', 'aac', '-y', m4a)
+f = MP4(m4a)
+f['\xa9nam'] = 'Freeform'
+f['----:com.apple.iTunes:CATALOGNUMBER'] = b'CAT-2'
+f['----:com.apple.iTunes:MusicBrainz Album Id'] = [b'1f2e-aa', b'1f2e-bb']
+f['----:com.apple.iTunes:iTunSMPB'] = b' 00000000 00000840 000001C0'
+f.save()
+# An MP3 with what names the recording (user texts, an identifier, web
+# addresses) and what names its encoded sound (a loudness figure).
+mp3 = d + '/ids.mp3'
+run('lame', '--quiet', wav, mp3)
+t = ID3()
+t.add(TIT2(encoding=1, text='Ids'))
+t.add(TXXX(encoding=1, desc='MusicBrainz Album Id', text='1f2e-aa'))
+t.add(TXXX(encoding=1, desc='CATALOGNUMBER', text='CAT-3'))
+t.add(TXXX(encoding=1, desc='REPLAYGAIN_TRACK_GAIN', text='-6.00 dB'))
+t.add(UFID(owner='http://musicbrainz.org', data=b'9a8b-cc'))
+t.add(WOAR(url='http://example.org/artist'))
+t.add(WCOM(url='http://example.org/buy'))
+t.add(WCOM(url='http://example.org/buy-too'))
+t.save(mp3, v2_version=3)
+# Sort names and the compilation flag in FLAC and MP4.
+flac = d + '/sorts.flac'
+run('flac', '-s', '-f', '-o', flac, wav)
+f = FLAC(flac)
+f.update({'title': 'Sorts', 'albumartistsort': 'Band, The', 'artistsort': 'Singer, A', 'albumsort': 'Album, An',
+          'titlesort': 'Sorts, The', 'composersort': 'Writer, A', 'compilation': '1'})
+f.save()
+m4a = d + '/sorts.m4a'
+run('ffmpeg', '-v', 'error', '-i', wav, '-c:a', 'aac', '-y', m4a)
+f = MP4(m4a)
+f.update({'\xa9nam': 'Sorts', 'soaa': 'Band, The', 'soar': 'Singer, A', 'soal': 'Album, An', 'sonm': 'Sorts, The',
+          'soco': 'Writer, A', 'cpil': True})
+f.save()
+# An ID3v2.2 tag (which mutagen does not write): a title and a disc number.
+def frame22(fid, text):
+    body = b'\0' + text
+    return fid + len(body).to_bytes(3, 'big') + body
+frames = frame22(b'TT2', b'Two Two') + frame22(b'TPA', b'1/2')
+size = bytes([len(frames) >> 21 & 0x7F, len(frames) >> 14 & 0x7F, len(frames) >> 7 & 0x7F, len(frames) & 0x7F])
+mp3 = d + '/tpa.mp3'
+run('lame', '--quiet', wav, mp3)
+stream = open(mp3, 'rb').read()
+open(mp3, 'wb').write(b'ID3\2\0\0' + size + frames + stream)
 )py";
 
 // The file's tags as mutagen reads them, one "field=repr" line per field,
@@ -103,6 +150,12 @@ f = mutagen.File(p)
 t = f.tags if f is not None and f.tags is not None else {}
 out = {}
 def md5(b): return hashlib.md5(b).hexdigest()[:12]
+# Sort names and the compilation flag: Vorbis names, ID3 frames, MP4 atoms.
+SORTS = [('albumartistsort', 'TSO2'), ('artistsort', 'TSOP'), ('albumsort', 'TSOA'), ('titlesort', 'TSOT'),
+         ('composersort', 'TSOC'), ('compilation', 'TCMP')]
+MP4SORTS = ['soaa', 'soar', 'soal', 'sonm', 'soco', 'cpil']
+# Loudness and gapless figures of the encoded sound, which a save re-encodes.
+def sound(name): return name.lower().startswith('replaygain_') or name.lower() in ('itunnorm', 'itunsmpb', 'itunpgap')
 if ext in ('mp3', 'wav', 'aiff', 'aif'):
     def texts(fid): return [str(x) for fr in (t.getall(fid) if t else []) for x in fr.text]
     def split(vals): return [v for s in vals for v in s.split('/')]
@@ -121,6 +174,12 @@ if ext in ('mp3', 'wav', 'aiff', 'aif'):
             c = raw[97:125] if raw[125] == 0 and raw[126] != 0 else raw[97:127]
             v1 = c.split(b'\0')[0].strip().decode('latin1')
     out['v1comment'] = v1
+    notes = [(fr.desc, list(fr.text)) for fr in (t.getall('TXXX') if t else [])]
+    out['txxx'] = sorted(n for n in notes if not sound(n[0]))
+    out['soundnotes'] = sorted(n for n in notes if sound(n[0]))
+    out['ufid'] = [(fr.owner, fr.data.decode('latin1')) for fr in (t.getall('UFID') if t else [])]
+    out['sorts'] = sorted((name, ', '.join(texts(fid))) for name, fid in SORTS if texts(fid))
+    out['urls'] = sorted((k[:4], fr.url) for k, fr in (t.items() if t else []) if k[0] == 'W' and k[:4] != 'WXXX')
 elif ext in ('flac', 'ogg', 'opus'):
     def vals(k): return list(t.get(k, [])) if t else []
     out['title'] = vals('title')
@@ -134,6 +193,8 @@ elif ext in ('flac', 'ogg', 'opus'):
     pics = f.pictures if ext == 'flac' else [Picture(base64.b64decode(b)) for b in vals('metadata_block_picture')]
     out['pictures'] = [(x.mime, md5(x.data)) for x in pics]
     out['v1comment'] = ''
+    out['soundnotes'] = sorted(k for k in (t.keys() if t else []) if sound(k))
+    out['sorts'] = sorted((name, ', '.join(vals(name))) for name, fid in SORTS if vals(name))
 else:
     def vals(k): return [str(v) for v in t.get(k, [])] if t else []
     out['title'] = vals('\xa9nam')
@@ -146,6 +207,11 @@ else:
     out['pictures'] = [('image/jpeg' if c.imageformat == 13 else 'image/png', md5(bytes(c)))
                        for c in (t.get('covr', []) if t else [])]
     out['v1comment'] = ''
+    out['sorts'] = sorted((name, ', '.join(vals(atom)) if atom != 'cpil' else str(int(t['cpil'])))
+                          for name, atom in zip([n for n, _ in SORTS], MP4SORTS) if t and atom in t)
+    free = [(k, [bytes(v).decode() for v in t[k]]) for k in (t.keys() if t else []) if k.startswith('----:')]
+    out['freeform'] = sorted(f for f in free if not sound(f[0].rsplit(':', 1)[1]))
+    out['soundnotes'] = sorted(f for f in free if sound(f[0].rsplit(':', 1)[1]))
 for k in sorted(out):
     print(k + '=' + repr(out[k]))
 )py";
@@ -171,7 +237,9 @@ struct Source
     const char* file;
     std::vector<std::string> targets;
     std::vector<std::string> fields;                 // each as mutagen read it in the source
-    std::map<std::string, std::string> instead = {}; // a field mutagen cannot read as the bytes say
+    // A field whose value is not the source's: one mutagen cannot read as
+    // the bytes say, or one a save must leave out.
+    std::map<std::string, std::string> instead = {};
 };
 
 const Source kSources[] = {
@@ -187,6 +255,15 @@ const Source kSources[] = {
     {"disc.opus", {".wav", ".aiff", ".mp3", ".m4a"}, {"title", "disc", "lyrics"}},
     // Every value of a repeated key, both covers with their image types, lyrics.
     {"multi.m4a", kEveryTarget, {"title", "artist", "genre", "pictures", "lyrics"}},
+    // What names the recording goes over to the same tag format whole; what
+    // names the encoded sound does not.
+    {"ids.mp3", {".mp3", ".wav", ".aiff"}, {"title", "txxx", "ufid", "urls"}, {{"soundnotes", "[]"}}},
+    {"freeform.m4a", {".m4a"}, {"title", "freeform"}, {{"soundnotes", "[]"}}},
+    // Sort names and the compilation flag reach every format that has them.
+    {"sorts.flac", {".wav", ".aiff", ".mp3", ".m4a"}, {"title", "sorts"}},
+    {"sorts.m4a", kEveryTarget, {"title", "sorts"}},
+    // The ID3v2.2 disc number.
+    {"tpa.mp3", kEveryTarget, {"title", "disc"}},
 };
 
 class SavesKeepTagsGui : public testing::Test
@@ -279,11 +356,13 @@ TEST_F(SavesKeepTagsGui, EveryTaggedFormatKeepsWhatTheSourceHeldAndInventsNothin
             expected[s.file] = Probe(probe_, jobs[n].first);
         const std::map<std::string, std::string> got = Probe(probe_, jobs[n].second);
         ASSERT_FALSE(got.empty()) << "mutagen read nothing of " << jobs[n].second;
-        for (const std::string& field : s.fields) {
-            const auto instead = s.instead.find(field);
-            const std::string want = instead != s.instead.end() ? instead->second : expected[s.file][field];
-            ASSERT_FALSE(want.empty()) << "mutagen read no " << field << " from the source";
-            EXPECT_EQ(got.count(field) ? got.at(field) : "<none>", want) << field;
+        std::map<std::string, std::string> want = s.instead;
+        for (const std::string& field : s.fields)
+            if (!want.count(field))
+                want[field] = expected[s.file][field];
+        for (const auto& [field, value] : want) {
+            ASSERT_FALSE(value.empty()) << "mutagen read no " << field << " from the source";
+            EXPECT_EQ(got.count(field) ? got.at(field) : "<none>", value) << field;
         }
     }
 }
