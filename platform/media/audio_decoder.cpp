@@ -431,6 +431,38 @@ int64_t AudioDecoder::ContainerDuration() const
     return s_->format && s_->format->duration != AV_NOPTS_VALUE ? s_->format->duration : 0;
 }
 
+std::vector<std::pair<std::string, std::string>> AudioDecoder::ContainerTags() const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!s_->format)
+        return out;
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = gAv.dictGet(s_->format->metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+        if (entry->key && entry->value)
+            out.emplace_back(entry->key, entry->value);
+    return out;
+}
+
+std::vector<AudioDecoder::AttachedPicture> AudioDecoder::AttachedPictures() const
+{
+    std::vector<AttachedPicture> out;
+    if (!s_->format)
+        return out;
+    for (unsigned i = 0; i < s_->format->nb_streams; i++) {
+        const AVStream* stream = s_->format->streams[i];
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !stream->attached_pic.data ||
+            stream->attached_pic.size <= 0)
+            continue;
+        AttachedPicture picture;
+        picture.data.assign(stream->attached_pic.data, stream->attached_pic.data + stream->attached_pic.size);
+        const AVDictionaryEntry* comment = gAv.dictGet(stream->metadata, "comment", nullptr, 0);
+        if (comment && comment->value)
+            picture.description = comment->value;
+        out.push_back(std::move(picture));
+    }
+    return out;
+}
+
 void AudioDecoder::SetContainerDuration(int64_t microseconds)
 {
     if (s_->format)

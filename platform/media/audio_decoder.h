@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -221,6 +222,17 @@ public:
     int FindBestVideoStream() const;
     // The container's duration in microseconds (0 when it states none).
     int64_t ContainerDuration() const;
+    // The container's own tags as its demuxer names them ("title",
+    // "artist", an APEv2 item's own name), in their order; empty before Open.
+    std::vector<std::pair<std::string, std::string>> ContainerTags() const;
+    // The pictures the container attaches (cover art): the bytes, and the
+    // picture's description as the demuxer gives it ("Cover (front)").
+    struct AttachedPicture
+    {
+        std::vector<uint8_t> data;
+        std::string description;
+    };
+    std::vector<AttachedPicture> AttachedPictures() const;
     void SetContainerDuration(int64_t microseconds);
     // Marks a video stream as one still picture lasting duration (in its
     // time base): one frame, and a one-entry key-frame index at 0 (kept
