@@ -1,6 +1,7 @@
 #include "audio/meta/tags/file_tag_writer.h"
 
 #include "audio/stream/sound_source.h"
+#include "audio/meta/tags/container_tags.h"
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/mp3_tags.h"
@@ -790,6 +791,8 @@ bool WriteFileTags(const char* path, const TagSet& tags)
         return UpdateAiffTags(tags, path);
     if (IsOneOf(ext, {".m4a", ".m4b", ".mp4", ".m4r"}))
         return UpdateMP4Tags(tags, path);
+    if (IsOneOf(ext, {".mpc", ".mpp"}))
+        return UpdateApeTags(tags, path);
     return false;
 }
 

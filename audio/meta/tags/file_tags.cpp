@@ -2,6 +2,7 @@
 
 #include "audio/io/aiff/aiff_file.h"
 #include "audio/io/save/sound_file_sink.h"
+#include "audio/meta/tags/container_tags.h"
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/mp3_tags.h"
@@ -559,6 +560,8 @@ void ReadFileTags(TagSet* tags, const char* path)
             ReadFlacTags(tags, path);
     } else if (ExtensionIs(extension, {".aif", ".aiff", ".aifc"}))
         ReadAiffTags(tags, path);
+    else if (ExtensionIs(extension, {".wma", ".asf", ".mpc", ".mpp", ".wv", ".ape"}))
+        ReadContainerTags(tags, path);
 }
 
 bool ReadArtistAndTitleTags(const char* path, char* artist, char* title)
