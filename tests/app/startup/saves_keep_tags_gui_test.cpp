@@ -34,7 +34,10 @@ namespace {
 const char* const kMakeSources = R"py(
 import sys, subprocess, mutagen
 from mutagen.id3 import ID3, TIT2, COMM, USLT, TXXX, UFID, WOAR, WCOM
+from mutagen.apev2 import APEValue, BINARY
+from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import FLAC
+from mutagen.musepack import Musepack
 from mutagen.oggvorbis import OggVorbis
 from mutagen.oggopus import OggOpus
 from mutagen.mp4 import MP4, MP4Cover
@@ -127,6 +130,27 @@ f = MP4(m4a)
 f.update({'\xa9nam': 'Sorts', 'soaa': 'Band, The', 'soar': 'Singer, A', 'soal': 'Album, An', 'sonm': 'Sorts, The',
           'soco': 'Writer, A', 'cpil': True})
 f.save()
+# WMA attributes and a Musepack stream's APEv2 tag, each with a cover.
+wma = d + '/tagged.wma'
+run('ffmpeg', '-v', 'error', '-i', wav, '-c:a', 'wmav2', '-y', wma)
+f = ASF(wma)
+f['Title'] = 'Wma Title'
+f['Author'] = 'Wma Artist'
+f['WM/AlbumTitle'] = 'Wma Album'
+f['WM/Genre'] = 'Jazz'
+f['Description'] = 'Wma comment'
+f['Copyright'] = '(c) Wma'
+mime = 'image/jpeg'.encode('utf-16-le') + b'\0\0'
+f['WM/Picture'] = [ASFByteArrayAttribute(b'\3' + len(jpeg).to_bytes(4, 'little') + mime + b'\0\0' + jpeg)]
+f.save()
+mpc = d + '/tagged.mpc'
+run('mpcenc', '--silent', wav, mpc)
+f = Musepack(mpc)
+f.add_tags()
+f.tags.update({'Title': 'Mpc Title', 'Artist': 'Mpc Artist', 'Album': 'Mpc Album', 'Genre': 'Blues',
+               'Comment': 'Mpc comment'})
+f.tags['Cover Art (Front)'] = APEValue(b'cover.jpg\0' + jpeg, BINARY)
+f.save()
 # An ID3v2.2 tag (which mutagen does not write): a title and a disc number.
 def frame22(fid, text):
     body = b'\0' + text
@@ -195,6 +219,32 @@ elif ext in ('flac', 'ogg', 'opus'):
     out['v1comment'] = ''
     out['soundnotes'] = sorted(k for k in (t.keys() if t else []) if sound(k))
     out['sorts'] = sorted((name, ', '.join(vals(name))) for name, fid in SORTS if vals(name))
+elif ext in ('wma', 'asf'):
+    def vals(k): return [str(v) for v in t.get(k, [])] if t else []
+    out['title'] = vals('Title')
+    out['artist'] = vals('Author')
+    out['album'] = vals('WM/AlbumTitle')
+    out['genre'] = vals('WM/Genre')
+    out['comment'] = vals('Description')
+    out['pictures'] = []
+    for v in (t.get('WM/Picture', []) if t else []):
+        b = bytes(v.value)
+        mime_end = b.index(b'\0\0', 5)
+        mime_end += (mime_end - 5) % 2
+        desc_end = b.index(b'\0\0', mime_end + 2)
+        desc_end += (desc_end - mime_end) % 2
+        out['pictures'].append((b[5:mime_end].decode('utf-16-le'), md5(b[desc_end + 2:])))
+    out['v1comment'] = ''
+elif ext in ('mpc', 'mpp', 'wv', 'ape'):
+    def vals(k): return list(t[k]) if t and k in t else []
+    out['title'] = vals('Title')
+    out['artist'] = vals('Artist')
+    out['album'] = vals('Album')
+    out['genre'] = vals('Genre')
+    out['comment'] = vals('Comment')
+    covers = [t[k].value.split(b'\0', 1)[1] for k in (t.keys() if t else []) if k.lower().startswith('cover art')]
+    out['pictures'] = [('image/jpeg' if c[:2] == b'\xff\xd8' else 'image/png', md5(c)) for c in covers]
+    out['v1comment'] = ''
 else:
     def vals(k): return [str(v) for v in t.get(k, [])] if t else []
     out['title'] = vals('\xa9nam')
@@ -231,6 +281,8 @@ std::map<std::string, std::string> Probe(const std::string& script, const std::s
 }
 
 const std::vector<std::string> kEveryTarget = {".wav", ".aiff", ".mp3", ".ogg", ".flac", ".opus", ".m4a"};
+const std::vector<std::string> kEveryTargetAndMusepack = {".wav",  ".aiff", ".mp3", ".ogg",
+                                                          ".flac", ".opus", ".m4a", ".mpc"};
 
 struct Source
 {
@@ -262,6 +314,10 @@ const Source kSources[] = {
     // Sort names and the compilation flag reach every format that has them.
     {"sorts.flac", {".wav", ".aiff", ".mp3", ".m4a"}, {"title", "sorts"}},
     {"sorts.m4a", kEveryTarget, {"title", "sorts"}},
+    // WMA attributes and Musepack's APEv2 items, read through FFmpeg; a
+    // Musepack file gets an APEv2 tag of its own.
+    {"tagged.wma", kEveryTarget, {"title", "artist", "album", "genre", "comment", "pictures"}},
+    {"tagged.mpc", kEveryTargetAndMusepack, {"title", "artist", "album", "genre", "comment", "pictures"}},
     // The ID3v2.2 disc number.
     {"tpa.mp3", kEveryTarget, {"title", "disc"}},
 };
