@@ -24,6 +24,6 @@ int64_t XtraRatingToRating(int64_t xtra);
 int64_t RatingToXtraRating(int64_t rating);
 
 // True for the name of a note that describes the sound as it was encoded
-// (ReplayGain and iTunes loudness and gapless figures, ignoring case), which
+// (ReplayGain and the iTun* loudness and gapless notes, ignoring case), which
 // a saved, re-encoded sound no longer has.
 bool DescribesEncodedSound(const char* name);
