@@ -430,21 +430,6 @@ bool ReadFlacMetadata(TagSet* tags, int fd, uint64_t start)
     return true;
 }
 
-// Where the stream starts behind a leading ID3v2 tag (its footer too); 0 without one.
-uint64_t BehindID3v2(int fd)
-{
-    uint8_t h[10];
-    if (pread(fd, h, 10, 0) != 10 || memcmp(h, "ID3", 3) != 0)
-        return 0;
-    for (int i = 6; i < 10; ++i)
-        if (h[i] >= 128)
-            return 0;
-    uint64_t end = 10 + uint64_t(ID3SyncsafeInt(h + 6));
-    if (h[3] == 4 && (h[5] & 0x10))
-        end += 10;
-    return end;
-}
-
 // A FLAC with an ID3v2 tag in front: its own comments and pictures first;
 // the ID3 tag gives only the keys they do not hold, and its pictures only
 // when the stream has none (a tagger that put both copied the same cover).
@@ -454,7 +439,7 @@ void ReadFlacBehindID3(TagSet* tags, const char* path)
     const int fd = file.Get();
     if (fd < 0)
         return;
-    ReadFlacMetadata(tags, fd, BehindID3v2(fd));
+    ReadFlacMetadata(tags, fd, ID3v2TagEnd(fd, FileSize(fd)));
     TagSet id3;
     ReadMP3Tags(&id3, path);
     for (LStringMapNode* node = id3.Map().First(); node; node = LStringMap::Next(node)) {

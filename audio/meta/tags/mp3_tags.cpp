@@ -39,22 +39,6 @@ uint64_t FileSize(int fd)
     return fstat(fd, &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
-// Where the audio starts: behind an ID3v2 tag with a valid header, else at 0.
-uint64_t AudioStart(int fd, uint64_t fileSize)
-{
-    uint8_t h[10];
-    if (pread(fd, h, 10, 0) != 10 || memcmp(h, "ID3", 3) != 0 || h[3] == 255 || h[4] == 255)
-        return 0;
-    for (int i = 6; i < 10; ++i)
-        if (h[i] >= 128)
-            return 0;
-    uint64_t end = 10 + uint64_t(ID3SyncsafeInt(h + 6));
-    // A version 4 tag may carry a 10-byte footer after its frames.
-    if (h[3] == 4 && (h[5] & 0x10))
-        end += 10;
-    return end <= fileSize ? end : 0;
-}
-
 bool HasID3v1Tag(int fd, uint64_t fileSize, uint8_t tag[kID3v1Size])
 {
     return fileSize >= kID3v1Size &&
@@ -78,6 +62,21 @@ bool CopyRange(int from, int to, uint64_t start, uint64_t end)
 }
 
 } // namespace
+
+uint64_t ID3v2TagEnd(int fd, uint64_t fileSize)
+{
+    uint8_t h[10];
+    if (pread(fd, h, 10, 0) != 10 || memcmp(h, "ID3", 3) != 0 || h[3] == 255 || h[4] == 255)
+        return 0;
+    for (int i = 6; i < 10; ++i)
+        if (h[i] >= 128)
+            return 0;
+    uint64_t end = 10 + uint64_t(ID3SyncsafeInt(h + 6));
+    // A version 4 tag may carry a 10-byte footer after its frames.
+    if (h[3] == 4 && (h[5] & 0x10))
+        end += 10;
+    return end <= fileSize ? end : 0;
+}
 
 void SetID3v1Field(TagSet* tags, const char* key, const uint8_t* field, uint32_t width)
 {
@@ -210,7 +209,7 @@ bool UpdateMP3Tags(const TagSet& tags, const char* givenPath)
     }
     const uint64_t size = uint64_t(st.st_size);
     uint8_t v1[kID3v1Size] = {};
-    const uint64_t start = AudioStart(fd, size);
+    const uint64_t start = ID3v2TagEnd(fd, size);
     uint64_t end = HasID3v1Tag(fd, size, v1) ? size - kID3v1Size : size;
     if (end < start)
         end = start;

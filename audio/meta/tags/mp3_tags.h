@@ -21,6 +21,10 @@ void SetID3v1Field(TagSet* tags, const char* key, const uint8_t* field, uint32_t
 // lacks, and a NUL follows only where room is left.
 void WriteID3v1Field(const TagSet& tags, const char* key, uint8_t* field, uint32_t width);
 
+// Where the audio starts: behind an ID3v2 tag at the start whose header is
+// valid (its footer too) and whose end lies within the file, else at 0.
+uint64_t ID3v2TagEnd(int fd, uint64_t fileSize);
+
 // The ID3v1 tag of the tag set over base (the file's old tag or zeros).
 void BuildID3v1Tag(const TagSet& tags, uint8_t tag[kID3v1Size]);
 
