@@ -4,18 +4,21 @@
 // same plain fields, and each field a row names must come out as mutagen
 // found it in the source.
 
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
 #include "tests/app/klangor_binary_helper.h"
+#include "tests/app/main_window_on_display_helper.h"
 #include "tests/app/media_tools_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/installed_package.h"
-
-#include <gtest/gtest.h>
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -421,6 +424,36 @@ TEST_F(SavesKeepTagsGui, EveryTaggedFormatKeepsWhatTheSourceHeldAndInventsNothin
             EXPECT_EQ(got.count(field) ? got.at(field) : "<none>", value) << field;
         }
     }
+}
+
+// The same save from the window: the padded ID3v1 source opened in the real
+// program and saved as Wave through the Save As panel.
+TEST_F(SavesKeepTagsGui, SaveAsFromTheWindowKeepsTheTagsAsTheCommandLineDoes)
+{
+    onscreen::MainWindowSession session; // fresh settings
+    std::string why;
+    ASSERT_TRUE(session.Prepare(&why)) << why;
+    session.snapPrefix = "saves_keep_tags_";
+    const std::string source = session.folder.File("padded.mp3");
+    ASSERT_TRUE(RunMediaTool({"cp", sources_.File("padded.mp3"), source}));
+    const std::map<std::string, std::string> expected = Probe(probe_, source);
+    ASSERT_EQ(expected.count("title"), 1u) << "mutagen read no title from the source";
+    ASSERT_TRUE(session.StartOn(source, &why)) << why;
+    const std::string target = session.folder.File("out.wav");
+    ASSERT_TRUE(session.SaveAsWave("out.wav", {"Layer", "(*.mp3)"}, &why)) << why;
+    std::map<std::string, std::string> got;
+    const bool saved = session.AnswerUntil("Wave Encoder Options", {"Save"}, [&] {
+        if (access(target.c_str(), R_OK) != 0)
+            return false;
+        got = Probe(probe_, target);
+        return got.count("title") && got.at("title") != "[]";
+    });
+    session.Snap(session.snapPrefix + "saved");
+    ASSERT_TRUE(saved) << "no tagged WAV was saved";
+    session.program.reset();
+    for (const char* field : {"title", "album", "comment"})
+        EXPECT_EQ(got[field], expected.at(field)) << field;
+    EXPECT_EQ(got["artist"], "['J\xC3\xB3ga']") << "the UTF-8 bytes of the ID3v1 artist";
 }
 
 } // namespace
