@@ -192,6 +192,8 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
                 // Kept whole: a year alone, or a year with its month and day.
                 if (p[0])
                     tags->Set("DATE", reinterpret_cast<const char*>(p));
+            } else if (type == "catg" && HasValue(*tags, "CATEGORY")) {
+                // The grouping atom's content group wins over a podcast category.
             } else {
                 for (const TextItem& t : kTextItems)
                     if (type == t.atom && p[0])
@@ -403,7 +405,9 @@ constexpr SlotKey kSlots[kIlstSlotCount] = {
     {"\xA9gen", 1, "GENRE"},
     {"tmpo", 21, "BPM"},
     {"\xA9wrt", 1, "COMPOSER"},
-    {"catg", 1, "CATEGORY"},
+    // The content group is the grouping atom, as ID3's TIT1 is; catg (a
+    // podcast's category) is read when the file has no grouping.
+    {"catg", 1, nullptr},
     {"\xA9"
      "day",
      1, "DATE"},
@@ -417,7 +421,7 @@ constexpr SlotKey kSlots[kIlstSlotCount] = {
      "enc",
      1, "ENCODEDBY"},
     {"desc", 1, nullptr},
-    {"\xA9grp", 1, nullptr},
+    {"\xA9grp", 1, "CATEGORY"},
     {"keyw", 1, nullptr},
     {"tven", 1, nullptr},
     {"tvnn", 1, nullptr},

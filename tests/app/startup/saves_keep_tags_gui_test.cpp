@@ -120,6 +120,17 @@ t.add(WOAR(url='http://example.org/artist'))
 t.add(WCOM(url='http://example.org/buy'))
 t.add(WCOM(url='http://example.org/buy-too'))
 t.save(mp3, v2_version=3)
+# A content group: MP4's grouping atom, and a FLAC CATEGORY.
+m4a = d + '/grouping.m4a'
+run('ffmpeg', '-v', 'error', '-i', wav, '-c:a', 'aac', '-y', m4a)
+f = MP4(m4a)
+f.update({'\xa9nam': 'Grouping', '\xa9grp': 'Live Sets'})
+f.save()
+flac = d + '/category.flac'
+run('flac', '-s', '-f', '-o', flac, wav)
+f = FLAC(flac)
+f.update({'title': 'Category', 'category': 'Live Sets'})
+f.save()
 # Sort names and the compilation flag in FLAC and MP4.
 flac = d + '/sorts.flac'
 run('flac', '-s', '-f', '-o', flac, wav)
@@ -206,6 +217,7 @@ if ext in ('mp3', 'wav', 'aiff', 'aif'):
     out['soundnotes'] = sorted(n for n in notes if sound(n[0]))
     out['ufid'] = [(fr.owner, fr.data.decode('latin1')) for fr in (t.getall('UFID') if t else [])]
     out['sorts'] = sorted((name, ', '.join(texts(fid))) for name, fid in SORTS if texts(fid))
+    out['grouping'] = texts('TIT1')
     out['urls'] = sorted((k[:4], fr.url) for k, fr in (t.items() if t else []) if k[0] == 'W' and k[:4] != 'WXXX')
 elif ext in ('flac', 'ogg', 'opus'):
     def vals(k): return list(t.get(k, [])) if t else []
@@ -222,6 +234,7 @@ elif ext in ('flac', 'ogg', 'opus'):
     out['v1comment'] = ''
     out['soundnotes'] = sorted(k for k in (t.keys() if t else []) if sound(k))
     out['sorts'] = sorted((name, ', '.join(vals(name))) for name, fid in SORTS if vals(name))
+    out['grouping'] = vals('category')
 elif ext in ('wma', 'asf'):
     def vals(k): return [str(v) for v in t.get(k, [])] if t else []
     out['title'] = vals('Title')
@@ -262,6 +275,7 @@ else:
     out['v1comment'] = ''
     out['sorts'] = sorted((name, ', '.join(vals(atom)) if atom != 'cpil' else str(int(t['cpil'])))
                           for name, atom in zip([n for n, _ in SORTS], MP4SORTS) if t and atom in t)
+    out['grouping'] = vals('\xa9grp')
     free = [(k, [bytes(v).decode() for v in t[k]]) for k in (t.keys() if t else []) if k.startswith('----:')]
     out['freeform'] = sorted(f for f in free if not sound(f[0].rsplit(':', 1)[1]))
     out['soundnotes'] = sorted(f for f in free if sound(f[0].rsplit(':', 1)[1]))
@@ -314,6 +328,9 @@ const Source kSources[] = {
     // names the encoded sound does not.
     {"ids.mp3", {".mp3", ".wav", ".aiff"}, {"title", "txxx", "ufid", "urls"}, {{"soundnotes", "[]"}}},
     {"freeform.m4a", {".m4a"}, {"title", "freeform"}, {{"soundnotes", "[]"}}},
+    // The content group is MP4's grouping atom, as it is ID3's TIT1.
+    {"grouping.m4a", {".m4a"}, {"title", "grouping"}},
+    {"category.flac", {".m4a"}, {"title", "grouping"}},
     // Sort names and the compilation flag reach every format that has them.
     {"sorts.flac", {".wav", ".aiff", ".mp3", ".m4a"}, {"title", "sorts"}},
     {"sorts.m4a", kEveryTarget, {"title", "sorts"}},
