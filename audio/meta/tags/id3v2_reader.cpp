@@ -289,6 +289,16 @@ void DispatchFrame(TagSet* tags, const char* id, bool v22, const uint8_t* data, 
         const uint64_t at = uint64_t(static_cast<const uint8_t*>(nul) - data) + 1;
         if (at >= size)
             return;
+        // A rating of its own per e-mail address (one per player), kept
+        // with its play counter; RATING is the first one.
+        if (at > 1) {
+            std::string value = std::to_string(unsigned(data[at]));
+            if (size - at - 1 >= 4)
+                value += " " + std::to_string(BigEndian(data + at + 1, 4));
+            tags->SetGroupValue(("POPM:" + Latin1ToUtf8(data, at - 1)).c_str(), value.c_str(), "ID3");
+            if (tags->Get("RATING"))
+                return;
+        }
         tags->Set("RATING", std::to_string(unsigned(data[at])).c_str());
     } else if (strcmp(id, "PCNT") == 0) {
         if (size < 4)

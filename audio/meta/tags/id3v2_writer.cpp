@@ -161,6 +161,30 @@ bool WriteKeyFrame(TagWriter* w, const std::string& key, const char* id, const s
     return w->Text(id, value);
 }
 
+// A POPM frame of a player's e-mail address: "rating" or "rating count".
+bool WritePlayerRating(TagWriter* w, const std::string& email, const std::string& value)
+{
+    if (email.empty() || value.empty())
+        return true;
+    Bytes body = Utf8ToLatin1(email) + '\0' + char(uint8_t(ParseInt64(value.c_str()) & 0xFF));
+    const size_t space = value.find(' ');
+    if (space != std::string::npos) {
+        const uint32_t count = uint32_t(ParseInt64(value.c_str() + space + 1));
+        body += Bytes{char(count >> 24), char(count >> 16), char(count >> 8), char(count)};
+    }
+    return w->Frame("POPM", body);
+}
+
+// True when a player's POPM holds this rating already.
+bool RatedByAPlayer(const TagSet& tags, const std::string& rating)
+{
+    for (LStringMapNode* n = tags.Map().First(); n; n = LStringMap::Next(n))
+        if (n->key.compare(0, 9, "ID3/POPM:") == 0 && n->value &&
+            ParseInt64(n->value->c_str()) == ParseInt64(rating.c_str()))
+            return true;
+    return false;
+}
+
 // A TXXX frame (description and text) or a UFID frame (owner and identifier).
 bool WriteDescribedFrame(TagWriter* w, const std::string& id, const std::string& name, const std::string& value)
 {
@@ -310,6 +334,9 @@ bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
         // A source's length frame names the source, not what is saved.
         if (!n->value || n->value->empty() || n->key == "LENGTH" || n->key == "ID3/TLEN")
             continue;
+        // The rating is a player's own where one stated it: no POPM without an address beside it.
+        if (n->key == "RATING" && RatedByAPlayer(tags, *n->value))
+            continue;
         const char* id = nullptr;
         for (const KeyFrame& k : kKeyFrames)
             if (n->key == k.key)
@@ -318,6 +345,10 @@ bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
             // ID3v2.3 has one text per frame: a key held more than once is
             // its values joined by "/", as other ID3v2.3 writers join them.
             ok = WriteKeyFrame(&w, n->key, id, WithTotal(tags, n->key, tags.Joined(n->key.c_str(), "/")));
+            continue;
+        }
+        if (n->key.compare(0, 9, "ID3/POPM:") == 0) {
+            ok = WritePlayerRating(&w, n->key.substr(9), *n->value);
             continue;
         }
         if (n->key.compare(0, 9, "ID3/TXXX:") == 0 || n->key.compare(0, 9, "ID3/UFID:") == 0) {

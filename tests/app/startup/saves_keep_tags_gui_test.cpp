@@ -36,7 +36,7 @@ namespace {
 // Makes the sources in the folder given as its argument.
 const char* const kMakeSources = R"py(
 import sys, subprocess, mutagen
-from mutagen.id3 import ID3, TIT2, COMM, USLT, TXXX, UFID, WOAR, WCOM
+from mutagen.id3 import ID3, TIT2, COMM, USLT, TXXX, UFID, WOAR, WCOM, POPM
 from mutagen.apev2 import APEValue, BINARY
 from mutagen.asf import ASF, ASFByteArrayAttribute
 from mutagen.flac import FLAC
@@ -119,6 +119,8 @@ t.add(UFID(owner='http://musicbrainz.org', data=b'9a8b-cc'))
 t.add(WOAR(url='http://example.org/artist'))
 t.add(WCOM(url='http://example.org/buy'))
 t.add(WCOM(url='http://example.org/buy-too'))
+t.add(POPM(email='a@example.org', rating=196, count=5))
+t.add(POPM(email='b@example.org', rating=64))
 t.save(mp3, v2_version=3)
 # A content group: MP4's grouping atom, and a FLAC CATEGORY.
 m4a = d + '/grouping.m4a'
@@ -218,6 +220,7 @@ if ext in ('mp3', 'wav', 'aiff', 'aif'):
     out['ufid'] = [(fr.owner, fr.data.decode('latin1')) for fr in (t.getall('UFID') if t else [])]
     out['sorts'] = sorted((name, ', '.join(texts(fid))) for name, fid in SORTS if texts(fid))
     out['grouping'] = texts('TIT1')
+    out['ratings'] = sorted((fr.email, fr.rating, getattr(fr, 'count', 0)) for fr in (t.getall('POPM') if t else []))
     out['urls'] = sorted((k[:4], fr.url) for k, fr in (t.items() if t else []) if k[0] == 'W' and k[:4] != 'WXXX')
 elif ext in ('flac', 'ogg', 'opus'):
     def vals(k): return list(t.get(k, [])) if t else []
@@ -326,7 +329,7 @@ const Source kSources[] = {
     {"multi.m4a", kEveryTarget, {"title", "artist", "genre", "pictures", "lyrics"}},
     // What names the recording goes over to the same tag format whole; what
     // names the encoded sound does not.
-    {"ids.mp3", {".mp3", ".wav", ".aiff"}, {"title", "txxx", "ufid", "urls"}, {{"soundnotes", "[]"}}},
+    {"ids.mp3", {".mp3", ".wav", ".aiff"}, {"title", "txxx", "ufid", "urls", "ratings"}, {{"soundnotes", "[]"}}},
     {"freeform.m4a", {".m4a"}, {"title", "freeform"}, {{"soundnotes", "[]"}}},
     // The content group is MP4's grouping atom, as it is ID3's TIT1.
     {"grouping.m4a", {".m4a"}, {"title", "grouping"}},
