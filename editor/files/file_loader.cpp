@@ -140,6 +140,20 @@ void SetFileTagReader(LFileTagReader reader)
     gTagReader = reader;
 }
 
+bool AppendCacheSourceRecord(uint16_t id, const char* path, uint64_t modified, uint64_t size)
+{
+    LAudInfoAppender writer;
+    if (!writer.OpenAudInfoForAppend(id))
+        return false;
+    writer.BeginChunk(kAudInfoSource, kSDFContainer);
+    writer.WriteStringChunk(kAudInfoSourcePath, path);
+    writer.WriteUInt64Chunk(kAudInfoSourceTime, modified);
+    writer.WriteUInt64Chunk(kAudInfoSourceSize, size);
+    writer.WriteUInt32Chunk(kAudInfoSourceZero, 0);
+    writer.EndChunk();
+    return writer.CloseAudInfo();
+}
+
 int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound,
                        LRenderFailure* failure)
 {
@@ -165,16 +179,7 @@ int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* s
     segment.length = frames;
     sound->SetSingleSegment(segment, stream->GetRate(), stream->GetChannels());
     if (status == kLoadDone && exists) {
-        LAudInfoAppender writer;
-        if (writer.OpenAudInfoForAppend(id)) {
-            writer.BeginChunk(kAudInfoSource, kSDFContainer);
-            writer.WriteStringChunk(kAudInfoSourcePath, path);
-            writer.WriteUInt64Chunk(kAudInfoSourceTime, modified);
-            writer.WriteUInt64Chunk(kAudInfoSourceSize, size);
-            writer.WriteUInt32Chunk(kAudInfoSourceZero, 0);
-            writer.EndChunk();
-            writer.CloseAudInfo();
-        }
+        AppendCacheSourceRecord(id, path, modified, size);
         WakeAnalyzers(kAnalysisEventAudioReady);
     }
     ReleaseCacheFileRef(id);

@@ -71,6 +71,11 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request);
 int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound,
                        LRenderFailure* failure = nullptr);
 
+// Appends to the id's side file the record of the source file as it is now
+// (path, modification time in seconds, size): the record an open of that
+// file looks for to reuse the cache.
+bool AppendCacheSourceRecord(uint16_t id, const char* path, uint64_t modified, uint64_t size);
+
 // Fills a document's tags from its file; the start-up installs the tag
 // readers (without one no file has tags).
 using LFileTagReader = void (*)(const char* path, KREditDocument* document);

@@ -9,7 +9,9 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "audio/stream/stream_time.h"
+#include "core/settings/unattended_run.h"
 #include "editor/files/save_commands.h"
+#include "editor/files/source_tag_write_back.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -207,6 +209,9 @@ void MainDialogActiveRefreshFacet::StoreBpmTag(double bpm)
     KRFileWindow* window = ActiveAudioWindow(documents_);
     if (bpm <= 0 || !window)
         return;
+    // A script's run touches only its outputs: the tempo it finds is shown, never stored in its input.
+    if (IsUnattendedRun())
+        return;
     const char* path = window->Document()->Path();
     TagSet tags;
     ReadTags(&tags, path);
@@ -220,7 +225,11 @@ void MainDialogActiveRefreshFacet::StoreBpmTag(double bpm)
             FormatToBuffer(text, sizeof text, "%s", fixed.c_str());
         }
     tags.Set("BPM", text);
-    WriteEncodedByTag(path, &tags);
+    std::vector<uint16_t> caches;
+    for (const LCutListSegment& segment : window->Document()->sound.GetSegments())
+        caches.push_back(segment.id);
+    if (!WriteTagsIntoOpenedFile(path, &tags, caches))
+        return;
     // The program's own write: the file is not one another program changed.
     window->Document()->RecordFileModTime();
 }

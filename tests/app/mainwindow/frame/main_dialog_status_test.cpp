@@ -47,6 +47,24 @@ bool WriteTagsForTest(const char* path, const TagSet& tags)
     return true;
 }
 
+// What the writer was handed for path: an opened file's tags are written into
+// a hidden copy beside it (".<title>.XXXXXX<ext>"), which then replaces it.
+std::string StoredFor(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = path.substr(0, slash + 1), name = path.substr(slash + 1);
+    const std::string title = name.substr(0, name.rfind('.')), ext = name.substr(name.rfind('.'));
+    for (const auto& [written, bpm] : gStoredTags) {
+        if (written == path)
+            return bpm;
+        const std::string base = written.substr(written.rfind('/') + 1);
+        if (written.compare(0, folder.size(), folder) == 0 && base.rfind("." + title + ".", 0) == 0 &&
+            base.size() == title.size() + 8 + ext.size() && base.compare(base.size() - ext.size(), ext.size(), ext) == 0)
+            return bpm;
+    }
+    return "(nothing written)";
+}
+
 class StatusDialog : public MainDialog
 {
 public:
@@ -243,7 +261,7 @@ TEST_F(MainDialogStatus, TempoFromTheTagInTheUsersLocaleOrFromTheBeats)
         const std::string what = std::string(c.locale) + " " + (c.tag ? c.tag : "no tag");
         EXPECT_EQ(Part(4), c.shown) << what;
         if (c.stored) {
-            EXPECT_EQ(gStoredTags[path], c.stored) << what;
+            EXPECT_EQ(StoredFor(path), c.stored) << what;
         } else {
             EXPECT_TRUE(gStoredTags.empty()) << what;
         }
