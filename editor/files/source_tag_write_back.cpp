@@ -363,6 +363,12 @@ bool WriteTagsIntoOpenedFile(const char* path, TagSet* tags, const std::vector<u
         LSoundPayload after;
         same = written.Bytes() && ReadSoundPayload(written.Bytes(), written.Size(), extension, &after) &&
                after.pieces == payload.pieces;
+        // A writer that changed nothing leaves nothing to put in place: the
+        // file would only get a new time at every refresh of the status bar.
+        MappedFile original(path);
+        if (same && original.Bytes() && original.Size() == written.Size() &&
+            memcmp(original.Bytes(), written.Bytes(), written.Size()) == 0)
+            same = false;
     }
     struct stat now;
     // Another program's change since the copy is not ours to undo.

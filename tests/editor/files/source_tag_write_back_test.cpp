@@ -5,6 +5,7 @@
 
 #include "editor/files/source_tag_write_back.h"
 
+#include "tests/installed_package.h"
 #include "tests/run_tool.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace {
+
+// Debian's interpreter, the one python3-mutagen is installed for.
+const char* const kPython = "/usr/bin/python3";
 
 // A folder of the test's own under TMPDIR, removed with it.
 class ScratchFolder
@@ -75,12 +79,17 @@ class SoundPayload : public ::testing::TestWithParam<Format>
 protected:
     void SetUp() override
     {
-        for (const char* tool : {"sox", "flac", "oggenc", "opusenc", "lame", "python3"})
-            if (!RunTool({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}))
-                GTEST_SKIP() << tool << " is not installed";
-        if (!RunTool({"python3", "-c", "import mutagen"}))
-            GTEST_SKIP() << "python3-mutagen is not installed";
-        wav_ = folder_.File("tone.wav");
+        const struct
+        {
+            const char* tool;
+            const char* package;
+        } needs[] = {{"sox", "sox"}, {"flac", "flac"}, {"oggenc", "vorbis-tools"}, {"opusenc", "opus-tools"},
+                     {"lame", "lame"}};
+        for (const auto& need : needs)
+            KLANGOR_NEED_PACKAGE(RunTool({"sh", "-c", std::string("command -v ") + need.tool + " >/dev/null"}),
+                                 need.package);
+        KLANGOR_NEED_PACKAGE(RunTool({kPython, "-c", "import mutagen"}), "python3-mutagen");
+        wav_ = folder_.File("source.wav");
         ASSERT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav_, "synth", "3", "sine",
                              "300-3000", "gain", "-6"}));
         const Format& f = GetParam();
@@ -118,7 +127,7 @@ TEST_P(SoundPayload, TagsWrittenByAnotherToolLeaveTheSoundBytesEqual)
                                "except Exception:\n"
                                "    f.tags['BPM'] = ['120.00']\n"
                                "f.save()\n";
-    ASSERT_TRUE(RunTool({"python3", "-c", script, path_}));
+    ASSERT_TRUE(RunTool({kPython, "-c", script, path_}));
     const std::string tagged = Read();
     ASSERT_NE(tagged.find("120.00"), std::string::npos) << "mutagen wrote no tag";
     ASSERT_TRUE(Payload(tagged, f.extension, &after));
