@@ -1,0 +1,202 @@
+// The tempo the beat analysis finds, in a person's session of the real
+// program: the status bar shows it, and it goes into the file only where
+// that costs nothing. A file the program cannot read whole keeps every byte;
+// a clean one gains the tag with its sound untouched, and the cache decoded
+// from it still serves the next open.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "tests/app/main_window_on_display_helper.h"
+#include "tests/app/media_tools_helper.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+using onscreen::MainWindowSession;
+using onscreen::Word;
+
+// The analysis of a loaded machine: the beats of a 20-second track take a while.
+constexpr int kTempoGuardMs = 240000;
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    return RunMediaTool({"cmp", "-s", a, b});
+}
+
+// A kick on every beat at 120 a minute, a hat between, over a soft chord and
+// a faint noise floor (a sound that never falls silent counts as music, whose
+// beats are sought).
+bool MakeClickTrack(const std::string& folder, const std::string& wav, int seconds)
+{
+    const std::string kick = folder + "/kick.wav", hat = folder + "/hat.wav", beat = folder + "/beat.wav",
+                      beats = folder + "/beats.wav", floor = folder + "/floor.wav",
+                      bed = folder + "/bed.wav";
+    return RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", kick, "synth", "0.5", "sine", "60", "fade",
+                         "t", "0", "0.5", "0.45", "gain", "-2"}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", hat, "synth", "0.03", "whitenoise", "fade",
+                         "0", "0.03", "0.028", "gain", "-10", "pad", "0.25", "0.22"}) &&
+           RunMediaTool({"sox", "-m", kick, hat, beat}) &&
+           RunMediaTool({"sox", beat, beats, "repeat", std::to_string(seconds * 2 - 1)}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", floor, "synth", std::to_string(seconds),
+                         "whitenoise", "gain", "-40"}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", bed, "synth", std::to_string(seconds),
+                         "sine", "220", "sine", "330", "gain", "-12"}) &&
+           RunMediaTool({"sox", "-m", beats, bed, floor, "-c", "2", wav});
+}
+
+// The status bar's tempo, once it holds a value: "BPM:" then a number on its line.
+bool AwaitShownTempo(MainWindowSession& session, double* tempo)
+{
+    static const std::regex number(R"(^\d+[.,]\d\d$)");
+    return onscreen::Within(kTempoGuardMs, [&] {
+        const onscreen::TopWindow at = onscreen::Now(session.main);
+        const std::vector<Word> words = session.Read(at.x, at.y + at.height - 40, at.width, 40);
+        for (size_t i = 0; i + 1 < words.size(); ++i)
+            if (words[i].text == "BPM:" && words[i + 1].line == words[i].line &&
+                std::regex_match(words[i + 1].text, number)) {
+                std::string text = words[i + 1].text;
+                std::replace(text.begin(), text.end(), ',', '.');
+                *tempo = atof(text.c_str());
+                return true;
+            }
+        return false;
+    });
+}
+
+// The sound cache files of the working folder, by name, with their inode numbers.
+std::map<std::string, ino_t> CacheSoundFiles(const std::string& folder)
+{
+    std::map<std::string, ino_t> out;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            struct stat st;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aud") == 0 &&
+                stat((folder + "/" + name).c_str(), &st) == 0)
+                out[name] = st.st_ino;
+        }
+        closedir(dir);
+    }
+    return out;
+}
+
+std::string FlacTag(const std::string& path, const std::string& name)
+{
+    std::string out;
+    RunMediaTool({"metaflac", "--show-tag=" + name, path}, &out);
+    return out;
+}
+
+std::string FlacDecoded(const std::string& path)
+{
+    std::string out;
+    RunMediaTool({"flac", "-d", "-s", "-c", path}, &out);
+    return out;
+}
+
+TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
+{
+    MainWindowSession session;
+    std::string why;
+    if (!session.Prepare(&why))
+        GTEST_SKIP() << why;
+    for (const char* tool : {"opusenc", "flac", "metaflac", "cmp"})
+        if (!RunMediaTool({"sh", "-c", std::string("command -v ") + tool + " >/dev/null"}))
+            GTEST_SKIP() << tool << " is not installed";
+    const std::string scratch = session.folder.File("");
+    const std::string wav = session.folder.File("clicks 120.wav");
+    ASSERT_TRUE(MakeClickTrack(scratch, wav, 20));
+
+    // An Opus stream with a damaged stretch: its first half, 2,000 bytes no
+    // reader takes for pages, then the rest from the next page on.
+    const std::string whole = session.folder.File("whole.opus");
+    ASSERT_TRUE(RunMediaTool({"opusenc", "--quiet", wav, whole}));
+    const std::string bytes = ReadWhole(whole);
+    const size_t cut = bytes.find("OggS", bytes.size() / 2);
+    ASSERT_NE(cut, std::string::npos);
+    std::string noise(2000, '\0');
+    uint32_t seed = 284;
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    const std::string damaged = session.folder.File("damaged.opus");
+    std::ofstream(damaged, std::ios::binary) << bytes.substr(0, cut) << noise << bytes.substr(cut);
+    const std::string damagedBefore = session.folder.File("damaged before.opus");
+    ASSERT_TRUE(RunMediaTool({"cp", damaged, damagedBefore}));
+
+    ASSERT_TRUE(session.StartOn(damaged, &why)) << why;
+    double tempo = 0;
+    ASSERT_TRUE(AwaitShownTempo(session, &tempo)) << "no tempo on the status bar; "
+                                                  << onscreen::SaveGuardEvidence("tempo_damaged");
+    EXPECT_GT(tempo, 0);
+    EXPECT_TRUE(SameBytes(damaged, damagedBefore)) << "the damaged file was rewritten";
+
+    // A clean FLAC, opened by a second start as a file manager would: the
+    // tag goes in, the sound stays as it was.
+    const std::string flac = session.folder.File("clean.flac");
+    ASSERT_TRUE(RunMediaTool({"flac", "-s", "-f", wav, "-o", flac}));
+    const std::string flacDecodedBefore = FlacDecoded(flac);
+    ASSERT_FALSE(flacDecodedBefore.empty());
+    ASSERT_EQ(FlacTag(flac, "BPM"), "");
+    Word tab;
+    {
+        onscreen::Program second({flac});
+        ASSERT_TRUE(session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+            << onscreen::SaveGuardEvidence("no_flac_tab");
+        onscreen::Within(10000, [&] { return second.Exited(); });
+    }
+    // Its tab picked, as a person does, so that its tempo is the one shown.
+    session.input.Click(tab.CentreX(), tab.CentreY());
+    ASSERT_TRUE(onscreen::Within(kTempoGuardMs, [&] { return !FlacTag(flac, "BPM").empty(); }))
+        << "no BPM tag in the clean file; " << onscreen::SaveGuardEvidence("tempo_clean");
+    EXPECT_NE(FlacTag(flac, "BPM").find("BPM="), std::string::npos);
+    EXPECT_TRUE(FlacDecoded(flac) == flacDecodedBefore) << "the tag write changed the sound";
+
+    // Closed and opened again: the same cache files serve it, none is made
+    // anew. Each is held open so that a file deleted and made again cannot
+    // come back under the same inode number.
+    const std::string cacheFolder = session.root + "/data/klangor";
+    const std::map<std::string, ino_t> before = CacheSoundFiles(cacheFolder);
+    ASSERT_FALSE(before.empty()) << "no cache in " << cacheFolder;
+    std::vector<int> held;
+    for (const auto& [name, inode] : before)
+        held.push_back(open((cacheFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
+    onscreen::Focus(session.main);
+    session.input.Tap(XK_w, true);
+    ASSERT_TRUE(onscreen::Within(20000, [&] {
+        return !session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab, 1);
+    })) << onscreen::SaveGuardEvidence("flac_tab_stayed");
+    {
+        onscreen::Program again({flac});
+        ASSERT_TRUE(session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+            << onscreen::SaveGuardEvidence("no_flac_tab_again");
+        onscreen::Within(10000, [&] { return again.Exited(); });
+    }
+    session.input.Click(tab.CentreX(), tab.CentreY());
+    EXPECT_TRUE(AwaitShownTempo(session, &tempo));
+    EXPECT_EQ(CacheSoundFiles(cacheFolder), before) << "the second open decoded the file again";
+    for (int fd : held)
+        if (fd >= 0)
+            close(fd);
+    EXPECT_TRUE(SameBytes(damaged, damagedBefore));
+}
+
+} // namespace
