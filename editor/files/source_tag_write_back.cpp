@@ -7,6 +7,7 @@
 #include "audio/meta/tags/ogg_pages.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
+#include "core/files/file_io.h"
 #include "core/files/replace_file.h"
 #include "core/text/paths.h"
 #include "editor/files/file_loader.h"
@@ -40,8 +41,8 @@ std::string Bytes(const uint8_t* p, size_t n)
 
 // RIFF/WAVE and FORM/AIFF alike: chunks that fill the container exactly,
 // the format chunk and the sample chunk once each.
-bool ReadChunkedPayload(const uint8_t* p, size_t size, bool bigEndian, const char* formatId, const char* dataId,
-                        LSoundPayload* out)
+bool ReadChunkedPayload(const uint8_t* p, size_t size, bool bigEndian, const char* formatId,
+                        const char* dataId, LSoundPayload* out)
 {
     if (size < 12)
         return false;
@@ -221,7 +222,8 @@ bool ReadMp3Payload(const uint8_t* p, size_t size, LSoundPayload* out)
         if (end - start >= 128 && memcmp(p + end - 128, "TAG", 3) == 0)
             end -= 128;
         if (end - start >= 32 && memcmp(p + end - 32, "APETAGEX", 8) == 0) {
-            const uint64_t length = uint64_t(Le32(p + end - 32 + 12)) + ((Le32(p + end - 32 + 20) & 0x80000000u) ? 32 : 0);
+            const uint64_t length =
+                uint64_t(Le32(p + end - 32 + 12)) + ((Le32(p + end - 32 + 20) & 0x80000000u) ? 32 : 0);
             if (length > end - start)
                 return false;
             end -= size_t(length);
@@ -281,18 +283,6 @@ bool SameFileState(const struct stat& a, const struct stat& b)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = write(fd, p, n);
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 } // namespace
 
 bool ReadSoundPayload(const uint8_t* bytes, size_t size, const std::string& extension, LSoundPayload* payload)
@@ -349,7 +339,7 @@ bool WriteTagsIntoOpenedFile(const char* path, TagSet* tags, const std::vector<u
         temp = MakeSiblingTempFile(path, &fd);
         if (temp.empty())
             return false;
-        const bool copied = WriteAll(fd, file.Bytes(), file.Size());
+        const bool copied = WriteFully(fd, file.Bytes(), file.Size());
         close(fd);
         if (!copied) {
             unlink(temp.c_str());

@@ -27,7 +27,8 @@ struct LSoundPayload
 // False when the file is not wholly understood: an extension without a
 // check, stray or damaged bytes, a cut end, a stream the file's own header
 // says is longer or shorter. True fills payload.
-bool ReadSoundPayload(const uint8_t* bytes, size_t size, const std::string& extension, LSoundPayload* payload);
+bool ReadSoundPayload(const uint8_t* bytes, size_t size, const std::string& extension,
+                      LSoundPayload* payload);
 
 // Writes tags (WriteEncodedByTag) into the opened file at path through a
 // checked copy; true when the file was replaced. False leaves it as it was.

@@ -83,11 +83,14 @@ protected:
         {
             const char* tool;
             const char* package;
-        } needs[] = {{"sox", "sox"}, {"flac", "flac"}, {"oggenc", "vorbis-tools"}, {"opusenc", "opus-tools"},
+        } needs[] = {{"sox", "sox"},
+                     {"flac", "flac"},
+                     {"oggenc", "vorbis-tools"},
+                     {"opusenc", "opus-tools"},
                      {"lame", "lame"}};
         for (const auto& need : needs)
-            KLANGOR_NEED_PACKAGE(RunTool({"sh", "-c", std::string("command -v ") + need.tool + " >/dev/null"}),
-                                 need.package);
+            KLANGOR_NEED_PACKAGE(
+                RunTool({"sh", "-c", std::string("command -v ") + need.tool + " >/dev/null"}), need.package);
         KLANGOR_NEED_PACKAGE(RunTool({kPython, "-c", "import mutagen"}), "python3-mutagen");
         wav_ = folder_.File("source.wav");
         ASSERT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav_, "synth", "3", "sine",
@@ -116,17 +119,19 @@ TEST_P(SoundPayload, TagsWrittenByAnotherToolLeaveTheSoundBytesEqual)
     const Format& f = GetParam();
     LSoundPayload before, after;
     ASSERT_TRUE(Payload(Read(), f.extension, &before));
-    const std::string script = "import sys, " + std::string(f.mutagen).substr(0, std::string(f.mutagen).rfind('.')) +
-                               " as m\n"
-                               "f = " + std::string("m.") + std::string(f.mutagen).substr(std::string(f.mutagen).rfind('.') + 1) +
-                               "(sys.argv[1])\n"
-                               "if f.tags is None: f.add_tags()\n"
-                               "try:\n"
-                               "    from mutagen.id3 import TBPM\n"
-                               "    f.tags.add(TBPM(encoding=3, text=['120.00']))\n"
-                               "except Exception:\n"
-                               "    f.tags['BPM'] = ['120.00']\n"
-                               "f.save()\n";
+    const std::string script =
+        "import sys, " + std::string(f.mutagen).substr(0, std::string(f.mutagen).rfind('.')) +
+        " as m\n"
+        "f = " +
+        std::string("m.") + std::string(f.mutagen).substr(std::string(f.mutagen).rfind('.') + 1) +
+        "(sys.argv[1])\n"
+        "if f.tags is None: f.add_tags()\n"
+        "try:\n"
+        "    from mutagen.id3 import TBPM\n"
+        "    f.tags.add(TBPM(encoding=3, text=['120.00']))\n"
+        "except Exception:\n"
+        "    f.tags['BPM'] = ['120.00']\n"
+        "f.save()\n";
     ASSERT_TRUE(RunTool({kPython, "-c", script, path_}));
     const std::string tagged = Read();
     ASSERT_NE(tagged.find("120.00"), std::string::npos) << "mutagen wrote no tag";
@@ -143,8 +148,8 @@ TEST_P(SoundPayload, ACutEndStrayBytesOrAChangedSoundByteAreCaught)
     LSoundPayload other;
     EXPECT_FALSE(Payload(bytes.substr(0, bytes.size() - 1000), f.extension, &other)) << "cut";
     const size_t middle = bytes.size() / 2;
-    EXPECT_FALSE(Payload(bytes.substr(0, middle) + std::string(2000, '\x5a') + bytes.substr(middle), f.extension,
-                         &other))
+    EXPECT_FALSE(Payload(bytes.substr(0, middle) + std::string(2000, '\x5a') + bytes.substr(middle),
+                         f.extension, &other))
         << "stray bytes";
     // A byte of sound changed: the file either no longer passes or no longer
     // has the same sound bytes.

@@ -46,18 +46,18 @@ bool SameBytes(const std::string& a, const std::string& b)
 bool MakeClickTrack(const std::string& folder, const std::string& wav, int seconds)
 {
     const std::string kick = folder + "/kick.wav", hat = folder + "/hat.wav", beat = folder + "/beat.wav",
-                      beats = folder + "/beats.wav", floor = folder + "/floor.wav",
-                      bed = folder + "/bed.wav";
-    return RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", kick, "synth", "0.5", "sine", "60", "fade",
-                         "t", "0", "0.5", "0.45", "gain", "-2"}) &&
-           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", hat, "synth", "0.03", "whitenoise", "fade",
-                         "0", "0.03", "0.028", "gain", "-10", "pad", "0.25", "0.22"}) &&
+                      beats = folder + "/beats.wav", floor = folder + "/floor.wav", bed = folder + "/bed.wav";
+    return RunMediaTool({"sox", "-n",   "-r", "44100", "-c", "1", "-b",  "16",   kick,   "synth",
+                         "0.5", "sine", "60", "fade",  "t",  "0", "0.5", "0.45", "gain", "-2"}) &&
+           RunMediaTool({"sox",  "-n",    "-r",    "44100", "-c",         "1",    "-b",
+                         "16",   hat,     "synth", "0.03",  "whitenoise", "fade", "0",
+                         "0.03", "0.028", "gain",  "-10",   "pad",        "0.25", "0.22"}) &&
            RunMediaTool({"sox", "-m", kick, hat, beat}) &&
            RunMediaTool({"sox", beat, beats, "repeat", std::to_string(seconds * 2 - 1)}) &&
-           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", floor, "synth", std::to_string(seconds),
-                         "whitenoise", "gain", "-40"}) &&
-           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", bed, "synth", std::to_string(seconds),
-                         "sine", "220", "sine", "330", "gain", "-12"}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", floor, "synth",
+                         std::to_string(seconds), "whitenoise", "gain", "-40"}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", bed, "synth",
+                         std::to_string(seconds), "sine", "220", "sine", "330", "gain", "-12"}) &&
            RunMediaTool({"sox", "-m", beats, bed, floor, "-c", "2", wav});
 }
 
@@ -144,8 +144,8 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
 
     ASSERT_TRUE(session.StartOn(damaged, &why)) << why;
     double tempo = 0;
-    ASSERT_TRUE(AwaitShownTempo(session, &tempo)) << "no tempo on the status bar; "
-                                                  << onscreen::SaveGuardEvidence("tempo_damaged");
+    ASSERT_TRUE(AwaitShownTempo(session, &tempo))
+        << "no tempo on the status bar; " << onscreen::SaveGuardEvidence("tempo_damaged");
     EXPECT_GT(tempo, 0);
     EXPECT_TRUE(SameBytes(damaged, damagedBefore)) << "the damaged file was rewritten";
 
@@ -159,7 +159,8 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
     Word tab;
     {
         onscreen::Program second({flac});
-        ASSERT_TRUE(session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+        ASSERT_TRUE(
+            session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
             << onscreen::SaveGuardEvidence("no_flac_tab");
         onscreen::Within(10000, [&] { return second.Exited(); });
     }
@@ -182,11 +183,13 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
     onscreen::Focus(session.main);
     session.input.Tap(XK_w, true);
     ASSERT_TRUE(onscreen::Within(20000, [&] {
-        return !session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab, 1);
+        return !session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab,
+                                  1);
     })) << onscreen::SaveGuardEvidence("flac_tab_stayed");
     {
         onscreen::Program again({flac});
-        ASSERT_TRUE(session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+        ASSERT_TRUE(
+            session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
             << onscreen::SaveGuardEvidence("no_flac_tab_again");
         onscreen::Within(10000, [&] { return again.Exited(); });
     }
