@@ -182,9 +182,14 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
         held.push_back(open((cacheFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
     onscreen::Focus(session.main);
     session.input.Tap(XK_w, true);
+    // Gone on two readings running: one word misread is no closed tab.
+    int unseen = 0;
     ASSERT_TRUE(onscreen::Within(20000, [&] {
-        return !session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab,
-                                  1);
+        Word still;
+        const bool seen = session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width,
+                                            250, &still, 1);
+        unseen = seen ? 0 : unseen + 1;
+        return unseen >= 2;
     })) << onscreen::SaveGuardEvidence("flac_tab_stayed");
     {
         onscreen::Program again({flac});
