@@ -111,6 +111,42 @@ std::string FlacDecoded(const std::string& path)
     return out;
 }
 
+// The row of the document tabs, found by the tab of a file that stays open:
+// the highest of the words that read its name (the side bar's recent files,
+// lower down, list the same names).
+bool AwaitTabRow(MainWindowSession& session, const std::string& name, Word* row)
+{
+    return onscreen::Within(20000, [&] {
+        const onscreen::TopWindow at = onscreen::Now(session.main);
+        bool found = false;
+        for (const Word& w : session.Read(at.x, at.y, at.width, 250))
+            if (w.text.find(name) != std::string::npos && (!found || w.y < row->y)) {
+                *row = w;
+                found = true;
+            }
+        return found;
+    });
+}
+
+// The tab named name in that row, as read now.
+bool ReadTab(MainWindowSession& session, const Word& row, const std::string& name, Word* tab)
+{
+    const onscreen::TopWindow at = onscreen::Now(session.main);
+    // The picked tab is light words on blue: read as ink, each way.
+    onscreen::Shot shot;
+    const Word* w = nullptr;
+    std::vector<Word> words;
+    for (bool ink : {false, true}) {
+        words = onscreen::ReadWords(shot, at.x, row.y - 16, at.width, row.height + 32,
+                                    session.folder.File(""), ink);
+        if ((w = onscreen::FindWord(words, name)))
+            break;
+    }
+    if (w)
+        *tab = *w;
+    return w != nullptr;
+}
+
 TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
 {
     MainWindowSession session;
@@ -143,6 +179,8 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
     ASSERT_TRUE(RunMediaTool({"cp", damaged, damagedBefore}));
 
     ASSERT_TRUE(session.StartOn(damaged, &why)) << why;
+    Word row;
+    ASSERT_TRUE(AwaitTabRow(session, "damaged.opus", &row)) << onscreen::SaveGuardEvidence("no_tab_row");
     double tempo = 0;
     ASSERT_TRUE(AwaitShownTempo(session, &tempo))
         << "no tempo on the status bar; " << onscreen::SaveGuardEvidence("tempo_damaged");
@@ -159,12 +197,13 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
     Word tab;
     {
         onscreen::Program second({flac});
-        ASSERT_TRUE(
-            session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+        ASSERT_TRUE(onscreen::Within(20000, [&] { return ReadTab(session, row, "clean.flac", &tab); }))
             << onscreen::SaveGuardEvidence("no_flac_tab");
         onscreen::Within(10000, [&] { return second.Exited(); });
     }
     // Its tab picked, as a person does, so that its tempo is the one shown.
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, tab.CentreX(), tab.CentreY()))
+        << onscreen::SaveGuardEvidence("flac_tab_not_ready");
     session.input.Click(tab.CentreX(), tab.CentreY());
     ASSERT_TRUE(onscreen::Within(kTempoGuardMs, [&] { return !FlacTag(flac, "BPM").empty(); }))
         << "no BPM tag in the clean file; " << onscreen::SaveGuardEvidence("tempo_clean");
@@ -180,24 +219,25 @@ TEST(TempoWriteBack, APersonsSessionTagsOnlyTheFileItReadWholeAndReusesItsCache)
     std::vector<int> held;
     for (const auto& [name, inode] : before)
         held.push_back(open((cacheFolder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC));
-    onscreen::Focus(session.main);
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, tab.CentreX(), tab.CentreY()))
+        << onscreen::SaveGuardEvidence("main_not_ready_for_keys");
     session.input.Tap(XK_w, true);
     // Gone on two readings running: one word misread is no closed tab.
     int unseen = 0;
     ASSERT_TRUE(onscreen::Within(20000, [&] {
         Word still;
-        const bool seen = session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width,
-                                            250, &still, 1);
+        const bool seen = ReadTab(session, row, "clean.flac", &still);
         unseen = seen ? 0 : unseen + 1;
         return unseen >= 2;
     })) << onscreen::SaveGuardEvidence("flac_tab_stayed");
     {
         onscreen::Program again({flac});
-        ASSERT_TRUE(
-            session.AwaitWord("clean.flac", session.main.x, session.main.y, session.main.width, 250, &tab))
+        ASSERT_TRUE(onscreen::Within(20000, [&] { return ReadTab(session, row, "clean.flac", &tab); }))
             << onscreen::SaveGuardEvidence("no_flac_tab_again");
         onscreen::Within(10000, [&] { return again.Exited(); });
     }
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, tab.CentreX(), tab.CentreY()))
+        << onscreen::SaveGuardEvidence("flac_tab_not_ready");
     session.input.Click(tab.CentreX(), tab.CentreY());
     EXPECT_TRUE(AwaitShownTempo(session, &tempo));
     EXPECT_EQ(CacheSoundFiles(cacheFolder), before) << "the second open decoded the file again";
