@@ -184,6 +184,8 @@ protected:
 
 TEST_F(SeparationSeams, AModelTheHostCannotGiveIsOneBoxAfterTheProgressWindow)
 {
+    // The list names the model, as the shipped list does; the host answers 404.
+    MakeModelArchive();
     Serve("");
     IsolateVocalsDialog* d = OpenIsolate();
     PreviewSamples(d); // the first request plays the input
@@ -222,6 +224,9 @@ TEST_F(SeparationSeams, AModelTheHostGivesSeparatesEveryFrame)
 TEST_F(SeparationSeams, TheModelInstallerAsksNothingInsideTheCallersTask)
 {
     std::string folder;
+    // The list names the model, as the shipped list does; the host first
+    // answers 404, then gives it.
+    const std::string archive = MakeModelArchive();
     Serve("");
     nettest::TestTaskContext failing;
     EXPECT_FALSE(InstallModelComponent(&failing, kVocalSeparationComponent, folder));
@@ -232,7 +237,7 @@ TEST_F(SeparationSeams, TheModelInstallerAsksNothingInsideTheCallersTask)
     EXPECT_FALSE(InstallModelComponent(&cancelled, kVocalSeparationComponent, folder));
     EXPECT_GT(cancelled.tests.load(), 0) << "the caller's cancel is asked";
 
-    Serve(MakeModelArchive());
+    Serve(archive);
     nettest::TestTaskContext fetching;
     ASSERT_TRUE(InstallModelComponent(&fetching, kVocalSeparationComponent, folder));
     struct stat st;
