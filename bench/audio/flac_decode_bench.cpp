@@ -3,7 +3,8 @@
 // reference tool's own decode of it (`flac -d` to raw integers), in the same
 // run. A 24-bit file shows the 64-bit prediction path, a `flac -8` one the
 // higher orders and partition orders, a 20-bit one (WAVE_FORMAT_EXTENSIBLE
-// input, valid bits 20) a depth left-justified into 24 bits.
+// input, valid bits 20) a depth left-justified into 24 bits, a 32-bit one
+// the samples held in 64 bits.
 
 #include "audio/io/flac/flac_file.h"
 #include "bench/bench_temp_folder.h"
@@ -29,6 +30,7 @@ struct Files
     std::string flac24;
     std::string flac16Level8;
     std::string flac20;
+    std::string flac32;
     bool ok = false;
 };
 
@@ -86,11 +88,12 @@ const Files& BenchFiles()
         f.folder = f.removal.Make("klangor-flac-bench");
         if (f.folder.empty())
             return f;
-        const std::string w16 = f.folder + "/in16.wav", w24 = f.folder + "/in24.wav";
+        const std::string w16 = f.folder + "/in16.wav", w24 = f.folder + "/in24.wav", w32 = f.folder + "/in32.wav";
         f.flac16 = f.folder + "/in16.flac";
         f.flac24 = f.folder + "/in24.flac";
         f.flac16Level8 = f.folder + "/in16-8.flac";
         f.flac20 = f.folder + "/in20.flac";
+        f.flac32 = f.folder + "/in32.flac";
         const std::string raw24 = f.folder + "/in24.raw", w20 = f.folder + "/in20.wav";
         // Music-like material: tones over noise, so every predictor kind is used.
         f.ok = RunTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", w16, "synth", "600", "sine",
@@ -100,11 +103,15 @@ const Files& BenchFiles()
                RunTool({"flac", "-s", "-5", "-o", f.flac16, w16}) && RunTool({"flac", "-s", "-5", "-o", f.flac24, w24}) &&
                RunTool({"flac", "-s", "-8", "-o", f.flac16Level8, w16}) &&
                RunTool({"sox", "-V1", w24, "-t", "s24", raw24}) && Write20BitWave(raw24, w20) &&
-               RunTool({"flac", "-s", "-5", "-o", f.flac20, w20});
+               RunTool({"flac", "-s", "-5", "-o", f.flac20, w20}) &&
+               RunTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "32", w32, "synth", "600", "sine",
+                        "220-880", "pinknoise", "vol", "0.7"}) &&
+               RunTool({"flac", "-s", "-5", "-o", f.flac32, w32});
         remove(w16.c_str());
         remove(w24.c_str());
         remove(raw24.c_str());
         remove(w20.c_str());
+        remove(w32.c_str());
         return f;
     }();
     return files;
@@ -188,6 +195,14 @@ void BM_FlacTool20(benchmark::State& state)
 {
     DecodeWithTool(state, BenchFiles().flac20, false);
 }
+void BM_FlacSource32(benchmark::State& state)
+{
+    DecodeOurs(state, BenchFiles().flac32);
+}
+void BM_FlacTool32(benchmark::State& state)
+{
+    DecodeWithTool(state, BenchFiles().flac32);
+}
 
 BENCHMARK(BM_FlacSource16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FlacTool16)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -197,6 +212,8 @@ BENCHMARK(BM_FlacSource16Level8)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_FlacTool16Level8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FlacSource20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_FlacTool20)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FlacSource32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FlacTool32)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
 
