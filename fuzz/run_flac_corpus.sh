@@ -54,6 +54,14 @@ for bits, ch in ((12, 2), (20, 1), (32, 2), (4, 1)):
     open('%s/d%d.wav' % (d, bits), 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)
 PY
 for b in 12 20 32 4; do flac -s --lax -8 --blocksize=192 --no-padding -o "$c/depth$b.flac" "$dir/d$b.wav"; done
+# The input that drove the 64-bit prediction past its range (found by this
+# target under UBSan): two 8-byte runs spliced into depth32.flac's first frame.
+python3 - "$c" <<'PY'
+import sys
+c = sys.argv[1]
+b = open(c + '/depth32.flac', 'rb').read()
+open(c + '/depth32_spliced.flac', 'wb').write(b[:533] + b'fmt \0\1\0\0' + b[533:628] + b'RIFF\2\0\0\0' + b[628:])
+PY
 flac -s --lax -8 -r 15 --blocksize=2048 --no-padding -o "$c/order15.flac" "$dir/s16.wav" 2>/dev/null ||
   flac -s --lax -8 -r 11 --blocksize=2048 --no-padding -o "$c/order15.flac" "$dir/s16.wav"
 python3 - "$c" <<'PY'

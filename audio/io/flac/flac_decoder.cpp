@@ -86,15 +86,96 @@ bool NeedsWideSum(uint32_t bits, uint32_t precision, const int32_t* coef, uint32
     return bits > 32 || (magnitude << (bits - 1)) >= (uint64_t(1) << 31);
 }
 
-// Samples and residuals of frames above 24 bits, all in 64 bits.
-void PredictWide64(int64_t* x, const int64_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
+// Samples and residuals of frames above 24 bits, all in 64 bits. A valid
+// stream's samples fit the subframe's b bits (33 at most), so a prediction
+// from samples in range stays below 2^52 (32 coefficients of 15 bits) and
+// the residual (62 bits at most from a Rice code) adds to it exactly. The
+// sums wrap unsigned: a damaged subframe's samples may run on harmlessly and
+// the first one past b bits fails it, without a branch in the loop.
+bool Fits64(uint64_t v, uint64_t half)
 {
-    for (int64_t i = order; i < n; ++i) {
-        int64_t sum = 0;
-        for (uint32_t j = 0; j < order; ++j)
-            sum += int64_t(coef[j]) * x[i - 1 - j];
-        x[i] = (sum >> shift) + residual[i - order];
+    return v + half < 2 * half;
+}
+
+template <int Order> bool PredictFixed64(int64_t* x, const int64_t* residual, int64_t n, uint32_t b)
+{
+    const uint64_t half = uint64_t(1) << (b - 1);
+    bool out = false;
+    for (int64_t i = Order; i < n; ++i) {
+        int64_t p = 0;
+        if constexpr (Order == 1)
+            p = x[i - 1];
+        else if constexpr (Order == 2)
+            p = int64_t(2 * uint64_t(x[i - 1]) - uint64_t(x[i - 2]));
+        else if constexpr (Order == 3)
+            p = int64_t(3 * uint64_t(x[i - 1]) - 3 * uint64_t(x[i - 2]) + uint64_t(x[i - 3]));
+        else if constexpr (Order == 4)
+            p = int64_t(4 * uint64_t(x[i - 1]) - 6 * uint64_t(x[i - 2]) + 4 * uint64_t(x[i - 3]) - uint64_t(x[i - 4]));
+        const uint64_t v = uint64_t(p) + uint64_t(residual[i - Order]);
+        out |= !Fits64(v, half);
+        x[i] = static_cast<int64_t>(v);
     }
+    return !out;
+}
+
+bool PredictFixed64(int64_t* x, const int64_t* residual, int64_t n, uint32_t order, uint32_t b)
+{
+    switch (order) {
+    case 0:
+        return PredictFixed64<0>(x, residual, n, b);
+    case 1:
+        return PredictFixed64<1>(x, residual, n, b);
+    case 2:
+        return PredictFixed64<2>(x, residual, n, b);
+    case 3:
+        return PredictFixed64<3>(x, residual, n, b);
+    default:
+        return PredictFixed64<4>(x, residual, n, b);
+    }
+}
+
+// Above order 12 the order is given at run time (Order 0).
+template <int Order>
+bool PredictWide64(int64_t* x, const int64_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift,
+                   uint32_t b)
+{
+    const uint32_t k = Order > 0 ? uint32_t(Order) : order;
+    const uint64_t half = uint64_t(1) << (b - 1);
+    bool out = false;
+    for (int64_t i = k; i < n; ++i) {
+        uint64_t sum = 0;
+        for (uint32_t j = 0; j < k; ++j)
+            sum += uint64_t(int64_t(coef[j])) * uint64_t(x[i - 1 - j]);
+        const uint64_t v = uint64_t(static_cast<int64_t>(sum) >> shift) + uint64_t(residual[i - k]);
+        out |= !Fits64(v, half);
+        x[i] = static_cast<int64_t>(v);
+    }
+    return !out;
+}
+
+bool PredictWide64(int64_t* x, const int64_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift,
+                   uint32_t b)
+{
+#define KLANGOR_FLAC_ORDER(k)                                                                                     \
+    case k:                                                                                                      \
+        return PredictWide64<k>(x, residual, coef, n, order, shift, b);
+    switch (order) {
+        KLANGOR_FLAC_ORDER(1)
+        KLANGOR_FLAC_ORDER(2)
+        KLANGOR_FLAC_ORDER(3)
+        KLANGOR_FLAC_ORDER(4)
+        KLANGOR_FLAC_ORDER(5)
+        KLANGOR_FLAC_ORDER(6)
+        KLANGOR_FLAC_ORDER(7)
+        KLANGOR_FLAC_ORDER(8)
+        KLANGOR_FLAC_ORDER(9)
+        KLANGOR_FLAC_ORDER(10)
+        KLANGOR_FLAC_ORDER(11)
+        KLANGOR_FLAC_ORDER(12)
+    default:
+        return PredictWide64<0>(x, residual, coef, n, order, shift, b);
+    }
+#undef KLANGOR_FLAC_ORDER
 }
 
 template <bool Wide>
@@ -530,7 +611,11 @@ bool FlacSource::DecodeSamples(FlacChannelState& ch, T* x, T* r, uint32_t bits, 
     }
     if (!FlacDecodeResidual(ch, r, n, order))
         return false;
-    if (ch.type == kFlacFixed) {
+    if constexpr (kWide) {
+        if (!(ch.type == kFlacFixed ? PredictFixed64(x, r, n, order, b)
+                                    : PredictWide64(x, r, ch.coefs, n, order, shift, b)))
+            return false;
+    } else if (ch.type == kFlacFixed) {
         const T* e = r - order;
         switch (order) {
         case 0:
@@ -554,8 +639,6 @@ bool FlacSource::DecodeSamples(FlacChannelState& ch, T* x, T* r, uint32_t bits, 
                                       e[i]);
             break;
         }
-    } else if constexpr (kWide) {
-        PredictWide64(x, r, ch.coefs, n, order, shift);
     } else if (NeedsWideSum(b, precision, ch.coefs, order)) {
         Predict<true>(x, r, ch.coefs, n, order, shift);
     } else {

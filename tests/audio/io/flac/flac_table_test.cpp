@@ -10,6 +10,7 @@
 #include "audio/io/flac/flac_fixtures_helper.h"
 #include "audio/io/flac/flac_table_rows.h"
 #include "audio/io/reference_tools_helper.h"
+#include "audio/io/sink_test_helper.h"
 #include "audio/io/wave_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +287,122 @@ TEST(FlacHandMade, APredictorSumPast32BitsAt16Bits)
     m.bytes = w.Data();
     m.expected = x;
     ExpectDecodesAsMade(m);
+}
+
+// A 32-bit LPC subframe of one coefficient at precision 15 and shift 0: the
+// warm-up, then the residuals in one partition of Rice parameter `rice`.
+void PutLpcOrderOne32(FlacBitWriter& w, int64_t warmUp, uint32_t bits, int32_t coef, uint32_t rice,
+                      const std::vector<int32_t>& residuals)
+{
+    w.Put(0, 1);
+    w.Put(32, 6); // LPC, order 1
+    w.Put(0, 1);
+    w.PutSigned(warmUp, int(bits));
+    w.Put(15 - 1, 4);
+    w.Put(0, 5);
+    w.PutSigned(coef, 15);
+    w.Put(0, 2);
+    w.Put(0, 4);
+    w.Put(rice, 4);
+    for (int32_t r : residuals)
+        w.PutRice(r, int(rice));
+}
+
+TEST(FlacHandMade, ThirtyTwoBitPredictionsReachTheEndsOfTheDepthAndDamagedOnesPastThemAreSilence)
+{
+    // Stereo at 32 bits, frames of 576. Frame 0 (left/side) predicts -x[i-1]
+    // in both subframes: the left channel goes from one end of 32 bits to the
+    // other (each prediction one past the end, brought back by a residual of
+    // -1), the right the other way, so the 33-bit side goes between
+    // +-(2^32 - 1). Frames 1 and 2 are damaged: their samples leave their
+    // depth and would run on past 64 bits, the side's under an LPC
+    // coefficient of -16,384 (times 2^14 a step), the first channel's under
+    // the fixed order-4 predictor over escaped residuals of 2^30 - 1 (as the
+    // fourth power); their CRC-16 no longer holds. Frame 3 is constant.
+    // flac -d refuses the file, and decoding through the errors gives frames
+    // 1 and 2 as silence: so must the reader, and play frame 3.
+    const uint32_t n = 576;
+    const FlacTestInfo info = {44100, 2, 32, 4 * n, uint16_t(n)};
+    const int64_t top = INT32_MAX, bottom = INT32_MIN;
+    FlacBitWriter w;
+    w.Bytes(FlacFileHead(info));
+    PutFlacFrameHeader(w, n, 8, 0, 7);
+    PutLpcOrderOne32(w, top, 32, -1, 0, std::vector<int32_t>(n - 1, -1));
+    PutLpcOrderOne32(w, top - bottom, 33, -1, 0, std::vector<int32_t>(n - 1, 0));
+    PutFlacFrameFooter(w);
+    std::vector<size_t> damagedEnds;
+    PutFlacFrameHeader(w, n, 8, 1, 7);
+    w.Put(0, 8);
+    w.PutSigned(5, 32);
+    PutLpcOrderOne32(w, top - bottom, 33, -16384, 0, std::vector<int32_t>(n - 1, 0));
+    PutFlacFrameFooter(w);
+    damagedEnds.push_back(w.Data().size());
+    PutFlacFrameHeader(w, n, 1, 2, 7);
+    w.Put(0, 1);
+    w.Put(12, 6); // fixed, order 4
+    w.Put(0, 1);
+    for (int i = 0; i < 4; ++i)
+        w.PutSigned(0, 32);
+    w.Put(0, 2);
+    w.Put(0, 4);
+    w.Put(15, 4); // escaped, 31 bits
+    w.Put(31, 5);
+    for (uint32_t i = 4; i < n; ++i)
+        w.PutSigned((1 << 30) - 1, 31);
+    w.Put(0, 8);
+    w.PutSigned(5, 32);
+    PutFlacFrameFooter(w);
+    damagedEnds.push_back(w.Data().size());
+    PutFlacFrameHeader(w, n, 1, 3, 7);
+    w.Put(0, 8);
+    w.PutSigned(1000, 32);
+    w.Put(0, 8);
+    w.PutSigned(-1000, 32);
+    PutFlacFrameFooter(w);
+    std::string bytes = w.Data();
+    for (size_t end : damagedEnds)
+        bytes[end - 1] = char(bytes[end - 1] ^ 0x5A);
+
+    std::vector<int32_t> expected;
+    for (uint32_t i = 0; i < n; ++i) {
+        expected.push_back(int32_t(i % 2 ? bottom : top));
+        expected.push_back(int32_t(i % 2 ? top : bottom));
+    }
+    expected.insert(expected.end(), 2 * 2 * n, 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        expected.push_back(1000);
+        expected.push_back(-1000);
+    }
+    IoTestFolder dir;
+    const std::string path = dir.Write("made.flac", bytes);
+    const std::string raw = dir.File("through.raw");
+    ASSERT_FALSE(RunReferenceTool({"flac", "-d", "-s", "-f", "--force-raw-format", "--endian=little",
+                                   "--sign=signed", "-o", dir.File("refused.raw"), path}))
+        << "flac -d took the damaged frames";
+    ASSERT_TRUE(RunReferenceTool({"flac", "-d", "-F", "-s", "-f", "--force-raw-format", "--endian=little",
+                                  "--sign=signed", "-o", raw, path}));
+    const std::string kept = ReadFileBytes(raw);
+    std::vector<int32_t> reference;
+    for (size_t at = 0; at + 4 <= kept.size(); at += 4)
+        reference.push_back(int32_t(FlacRowLe(kept, at, 4)));
+    // Frames 0 to 2; flac -d also drops the frame after a damaged one (its
+    // search for the next frame starts past that frame's header).
+    const size_t checked = 3 * 2 * n;
+    ASSERT_GE(reference.size(), checked);
+    const auto differ = std::mismatch(expected.begin(), expected.begin() + long(checked), reference.begin());
+    ASSERT_TRUE(differ.first == expected.begin() + long(checked))
+        << "flac -d -F does not agree with the formula at sample " << (differ.first - expected.begin());
+
+    LSoundSource s;
+    OpenFlacFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_EQ(s->GetLength(), LSoundTime(4 * n));
+    std::vector<float> want;
+    for (int32_t v : expected)
+        want.push_back(FlacSampleToFloat(v, 32));
+    const std::vector<float> got = ReadWholeStream(s);
+    const long at = FirstFlacDifference(got, want);
+    EXPECT_EQ(at, -1) << "sample " << at;
 }
 
 } // namespace
