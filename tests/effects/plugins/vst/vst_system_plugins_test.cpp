@@ -161,6 +161,8 @@ void GuardedProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 f
             ++g.overrun;
 }
 
+// Restored by hand while the plug-in is still open: its descriptor is the
+// plug-in's own memory, freed by effClose.
 struct Guard
 {
     explicit Guard(AEffect* effect) : effect(effect)
@@ -170,9 +172,15 @@ struct Guard
         if (state.original)
             effect->processReplacing = &GuardedProcess;
     }
-    ~Guard()
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    ~Guard() { Restore(); }
+    void Restore()
     {
+        if (!effect)
+            return;
         effect->processReplacing = state.original;
+        effect = nullptr;
         gGuard = nullptr;
     }
     AEffect* effect;
@@ -281,9 +289,11 @@ TEST_F(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
         // 10 s of a 1 kHz sine through the effect stream, pulled in reads
         // of 8192 frames; the stream hands the plug-in blocks of the host's size.
         ASSERT_NE(p.Instance()->Effect(), nullptr);
-        Guard guard(p.Instance()->Effect());
         LSoundSource out;
         p.CreateStream(out, LSoundSource(new SineSource(2, kSeconds * 44100)));
+        // After the stream: a failed check ends the case with the guard gone
+        // first and the plug-in, which p closes, still open.
+        Guard guard(p.Instance()->Effect());
         ASSERT_FALSE(out.IsEmpty());
         ASSERT_EQ(out->GetStatus(), kStreamOk);
         const int32_t channels = out->GetChannels();
@@ -298,12 +308,15 @@ TEST_F(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
             ASSERT_EQ(guard.state.overrun, 0) << "written past the block";
             ASSERT_EQ(guard.state.notFinite, 0);
         }
+        guard.Restore();
         out = LSoundSource();
         EXPECT_GT(guard.state.calls, 0);
         EXPECT_EQ(guard.state.longest, kVSTHostBlockFrames);
         if (std::filesystem::path(path).filename().string().rfind("Zyn", 0) == 0)
             zyn.insert(path);
         p.Instance()->Close();
+        // The instance forgets the descriptor with effClose: nothing of the host reaches it again.
+        EXPECT_EQ(p.Instance()->Effect(), nullptr);
         const std::string said = errors.Restore();
         EXPECT_EQ(said.find("fIsActive"), std::string::npos) << said;
     }
