@@ -16,7 +16,9 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # The program gives every thread its own signal stack; ASan's would be
   # there first and the program's logic would never run under test.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:use_sigaltstack=0}"
-  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}"
+  # The table of suppressions used would reach every program's standard
+  # error at exit, where the tests hold each line to the program's own.
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 elif [[ "${1:-}" == "--tsan" ]]; then
   mode=(--tsan)
