@@ -21,6 +21,8 @@ for tool in strace xdotool; do
     exit 77
   fi
 done
+# LeakSanitizer cannot run under ptrace: a sanitizer build's runs leave it off.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 work=$(mktemp -d)
 program=
 cleanup() {
