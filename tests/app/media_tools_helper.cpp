@@ -91,3 +91,21 @@ MediaTestFolder::~MediaTestFolder()
     if (made_)
         RunMediaTool({"rm", "-rf", path_});
 }
+
+bool MakeClickTrack(const std::string& folder, const std::string& wav, int seconds)
+{
+    const std::string kick = folder + "/kick.wav", hat = folder + "/hat.wav", beat = folder + "/beat.wav",
+                      beats = folder + "/beats.wav", floor = folder + "/floor.wav", bed = folder + "/bed.wav";
+    return RunMediaTool({"sox", "-n",   "-r", "44100", "-c", "1", "-b",  "16",   kick,   "synth",
+                         "0.5", "sine", "60", "fade",  "t",  "0", "0.5", "0.45", "gain", "-2"}) &&
+           RunMediaTool({"sox",  "-n",    "-r",    "44100", "-c",         "1",    "-b",
+                         "16",   hat,     "synth", "0.03",  "whitenoise", "fade", "0",
+                         "0.03", "0.028", "gain",  "-10",   "pad",        "0.25", "0.22"}) &&
+           RunMediaTool({"sox", "-m", kick, hat, beat}) &&
+           RunMediaTool({"sox", beat, beats, "repeat", std::to_string(seconds * 2 - 1)}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", floor, "synth",
+                         std::to_string(seconds), "whitenoise", "gain", "-40"}) &&
+           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", bed, "synth",
+                         std::to_string(seconds), "sine", "220", "sine", "330", "gain", "-12"}) &&
+           RunMediaTool({"sox", "-m", beats, bed, floor, "-c", "2", wav});
+}

@@ -17,6 +17,10 @@ std::string ProbeAudioStream(const std::string& path,
 std::vector<float> DecodeToFloats(const std::string& path, int rate = 0);
 // Interleaved 16-bit samples as sox reads the file; empty when sox fails.
 std::vector<int16_t> SoxSamples16(const std::string& path);
+// A stereo WAV of seconds at 120 beats a minute made by sox in folder: a kick
+// on every beat, a hat between, over a soft chord and a faint noise floor (a
+// sound that never falls silent counts as music, whose beats are sought).
+bool MakeClickTrack(const std::string& folder, const std::string& wav, int seconds);
 
 // A fresh folder under /tmp, removed with everything in it. One that cannot
 // be made fails the test naming errno, and its files then lie below a path

@@ -5,6 +5,7 @@
 // the chance to be written.
 
 #include "tests/app/delegate/unattended_runs_helper.h"
+#include "tests/app/media_tools_helper.h"
 
 #include <dirent.h>
 
@@ -14,27 +15,6 @@
 namespace {
 
 using namespace unattended;
-
-// A kick on every beat at 120 a minute, a hat between, over a soft chord and
-// a faint noise floor (a sound that never falls silent counts as music, whose
-// beats are sought).
-bool MakeClickTrack(const std::string& folder, const std::string& wav, int seconds)
-{
-    const std::string kick = folder + "/kick.wav", hat = folder + "/hat.wav", beat = folder + "/beat.wav",
-                      beats = folder + "/beats.wav", floor = folder + "/floor.wav", bed = folder + "/bed.wav";
-    return RunMediaTool({"sox", "-n",   "-r", "44100", "-c", "1", "-b",  "16",   kick,   "synth",
-                         "0.5", "sine", "60", "fade",  "t",  "0", "0.5", "0.45", "gain", "-2"}) &&
-           RunMediaTool({"sox",  "-n",    "-r",    "44100", "-c",         "1",    "-b",
-                         "16",   hat,     "synth", "0.03",  "whitenoise", "fade", "0",
-                         "0.03", "0.028", "gain",  "-10",   "pad",        "0.25", "0.22"}) &&
-           RunMediaTool({"sox", "-m", kick, hat, beat}) &&
-           RunMediaTool({"sox", beat, beats, "repeat", std::to_string(seconds * 2 - 1)}) &&
-           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", floor, "synth",
-                         std::to_string(seconds), "whitenoise", "gain", "-40"}) &&
-           RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", bed, "synth",
-                         std::to_string(seconds), "sine", "220", "sine", "330", "gain", "-12"}) &&
-           RunMediaTool({"sox", "-m", beats, bed, floor, "-c", "2", wav});
-}
 
 std::string SdfDump()
 {
