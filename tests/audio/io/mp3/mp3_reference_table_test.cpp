@@ -586,7 +586,7 @@ TEST(Mp3FreeFormatSeek, LandsWhereMpg123HasTheSample)
 {
     const std::string folder = Mp3ScratchFolder();
     const std::string wav = folder + "/long.wav";
-    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "240", "sine",
+    ASSERT_TRUE(RunReferenceTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "240", "sine",
                                   "100-8000", "synth", "240", "pinknoise", "mix", "vol", "0.5"}));
     const std::string path = folder + "/long.mp3";
     ASSERT_TRUE(RunReferenceTool({"lame", "--quiet", "--freeformat", "-b", "400", "-t", wav, path}));
